@@ -1,0 +1,10 @@
+# Warnings for our own targets only; third-party headers come in as system includes.
+function(tavrimex_warnings target)
+    if(MSVC)
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+    if(TAVRIMEX_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()

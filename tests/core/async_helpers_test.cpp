@@ -1,0 +1,131 @@
+#include "serial_queue.h"
+#include "shared_operation.h"
+#include "wait_all.h"
+
+#include "async_test.h"
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tavrimex;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds d) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(d);
+    co_await timer;
+}
+
+} // namespace
+
+TEST(SharedOperationTest, LaterCallersJoinTheRunningOperation) {
+    SharedOperation<int> op;
+    int starts = 0;
+    auto start = [&]() -> QCoro::Task<int> {
+        ++starts;
+        co_await sleepFor(30ms);
+        co_return starts * 10;
+    };
+    auto both = [&]() -> QCoro::Task<std::pair<int, int>> {
+        auto first = op.run(start);
+        auto second = op.run(start);
+        EXPECT_TRUE(op.isRunning());
+        const int a = co_await first;
+        const int b = co_await second;
+        co_return std::pair{a, b};
+    };
+    const auto [a, b] = test::runTask(both());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 10);
+    EXPECT_FALSE(op.isRunning());
+    // After it finished, the next caller starts a fresh run.
+    EXPECT_EQ(test::runTask(op.run(start)), 20);
+}
+
+TEST(SharedOperationTest, JoinersSeeTheFailure) {
+    SharedOperation<> op;
+    auto failing = []() -> QCoro::Task<> {
+        co_await sleepFor(10ms);
+        throw std::runtime_error("boom");
+    };
+    auto both = [&]() -> QCoro::Task<int> {
+        auto first = op.run(failing);
+        auto second = op.run(failing);
+        int failures = 0;
+        try {
+            co_await first;
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+        try {
+            co_await second;
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+        co_return failures;
+    };
+    EXPECT_EQ(test::runTask(both()), 2);
+    EXPECT_FALSE(op.isRunning());
+}
+
+TEST(WaitAllTest, FinishesWhenAllDoneOrAtTheLimit) {
+    std::vector<QCoro::Task<>> quick;
+    quick.push_back(sleepFor(10ms));
+    quick.push_back(sleepFor(20ms));
+    EXPECT_TRUE(test::runTask(waitAllWithTimeout(std::move(quick), 1s)));
+
+    bool slowFinished = false;
+    auto slow = [&]() -> QCoro::Task<> {
+        co_await sleepFor(300ms);
+        slowFinished = true;
+    };
+    std::vector<QCoro::Task<>> mixed;
+    mixed.push_back(sleepFor(5ms));
+    mixed.push_back(slow());
+    EXPECT_FALSE(test::runTask(waitAllWithTimeout(std::move(mixed), 50ms)));
+    EXPECT_FALSE(slowFinished);
+    EXPECT_TRUE(test::runLoopUntil([&] { return slowFinished; }, 2s)) << "the late task goes on detached";
+
+    EXPECT_TRUE(test::runTask(waitAllWithTimeout({}, 10ms)));
+}
+
+TEST(SerialQueueTest, JobsRunOneAfterAnotherInOrder) {
+    SerialQueue queue;
+    std::vector<int> log;
+    auto job = [&](int n, std::chrono::milliseconds d, bool fail) {
+        return [&log, n, d, fail]() -> QCoro::Task<int> {
+            log.push_back(n);
+            co_await sleepFor(d);
+            log.push_back(-n);
+            if (fail) {
+                throw std::runtime_error("write failed");
+            }
+            co_return n;
+        };
+    };
+    auto all = [&]() -> QCoro::Task<int> {
+        auto a = queue.enqueue<int>(job(1, 30ms, false));
+        auto b = queue.enqueue<int>(job(2, 5ms, true));
+        auto c = queue.enqueue<int>(job(3, 5ms, false));
+        EXPECT_EQ(queue.pending(), 3);
+        int sum = co_await a;
+        try {
+            co_await b;
+        } catch (const std::runtime_error&) {
+            sum += 100;
+        }
+        sum += co_await c;
+        co_await queue.drain();
+        co_return sum;
+    };
+    EXPECT_EQ(test::runTask(all()), 104);
+    EXPECT_EQ(log, (std::vector<int>{1, -1, 2, -2, 3, -3})) << "a failed job does not stop the queue";
+    EXPECT_EQ(queue.pending(), 0);
+}
