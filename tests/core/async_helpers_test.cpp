@@ -94,6 +94,15 @@ TEST(WaitAllTest, FinishesWhenAllDoneOrAtTheLimit) {
     EXPECT_TRUE(test::runLoopUntil([&] { return slowFinished; }, 2s)) << "the late task goes on detached";
 
     EXPECT_TRUE(test::runTask(waitAllWithTimeout({}, 10ms)));
+
+    auto failing = []() -> QCoro::Task<> {
+        co_await sleepFor(5ms);
+        throw std::runtime_error("cleanup failed");
+    };
+    std::vector<QCoro::Task<>> withFailure;
+    withFailure.push_back(failing());
+    withFailure.push_back(sleepFor(20ms));
+    EXPECT_FALSE(test::runTask(waitAllWithTimeout(std::move(withFailure), 1s))) << "a failure is reported";
 }
 
 TEST(SerialQueueTest, JobsRunOneAfterAnotherInOrder) {

@@ -12,11 +12,13 @@
 namespace tavrimex {
 
 // Runs the tasks side by side and completes when all have finished or the limit has
-// passed, whichever comes first. Yields true when every task finished in time. A task's
-// own failure counts as finished. Tasks still running at the limit go on detached.
+// passed, whichever comes first. Yields true when every task finished in time without
+// failing; a failure does not cut the wait short for the others. Tasks still running at
+// the limit go on detached.
 inline QCoro::Task<bool> waitAllWithTimeout(std::vector<QCoro::Task<>> tasks, std::chrono::milliseconds limit) {
     struct State {
         std::size_t remaining = 0;
+        bool failed = false;
         SharedResult<bool> result;
     };
     auto state = std::make_shared<State>();
@@ -28,9 +30,10 @@ inline QCoro::Task<bool> waitAllWithTimeout(std::vector<QCoro::Task<>> tasks, st
         try {
             co_await task;
         } catch (...) {
+            s->failed = true;
         }
         if (--s->remaining == 0) {
-            s->result.setValue(true);
+            s->result.setValue(!s->failed);
         }
     };
     for (auto& task : tasks) {

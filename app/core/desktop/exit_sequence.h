@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace tavrimex {
+
+class WindowPort;
+
+inline constexpr std::chrono::milliseconds kExitCleanupLimit{400};
+inline constexpr std::chrono::milliseconds kExitFlushLimit{1000};
+
+// The one way the app ends itself. Runs once per process: a second call returns at once.
+class ExitSequence {
+public:
+    struct Deps {
+        WindowPort* window = nullptr;
+        // Run side by side, bounded together by 400 ms: stop keep-awake (recorded as
+        // "app-exit"), remove the tray icon, send the exit announcement.
+        std::vector<std::function<QCoro::Task<>()>> cleanups;
+        // Waits for queued store writes (the keep-awake history entry, window bounds,
+        // settings), so nothing the user did is lost with the process.
+        std::function<QCoro::Task<>()> flushStore;
+        // Ends the process when the window cannot be destroyed.
+        std::function<void(int)> terminateProcess;
+    };
+
+    explicit ExitSequence(Deps deps) : m_deps(std::move(deps)) {}
+
+    QCoro::Task<> exitApp(bool alreadyHidden = false);
+    bool hasStarted() const { return m_started; }
+
+private:
+    Deps m_deps;
+    bool m_started = false;
+};
+
+} // namespace tavrimex
