@@ -108,6 +108,7 @@ TEST(HostProcess, AnswersEveryChannelMethodThroughTheEngine) {
 
     const QStringList expected = {
         QStringLiteral("arguments: [/startup] [two words]"),
+        QStringLiteral("window: Tavrimex 500x600 at 10,10 visible=0"), // hidden, at 96 DPI
         QStringLiteral("centerWindow => success true"),
         QStringLiteral("isAppWindowOnTop => success false"), // the host never shows its window
         QStringLiteral("isDisplayOn => success true"),

@@ -4,6 +4,7 @@
 
 #include "method_codec.h"
 
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -125,8 +126,18 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
         {"getWakeOnLanStatus", {}},
         {"Sleep", {}},
     };
-    // Sent from the loop: the host registers its channel after this entry point returns, and the
-    // messenger delivers only from the loop anyway.
-    g_probe.sendNext();
+    // From the loop: the host attaches the view and registers its channel after this entry point
+    // returns.
+    QTimer::singleShot(0, [api] {
+        // The host's window as the app finds it: the parent of the engine's view.
+        auto* view = static_cast<QWindow*>(api->view_window(api->context));
+        if (QWindow* top = view ? view->parent() : nullptr) {
+            std::printf("window: %s %dx%d at %d,%d visible=%d\n", qPrintable(top->title()), top->width(), top->height(),
+                        top->x(), top->y(), top->isVisible() ? 1 : 0);
+        } else {
+            std::printf("window: none yet\n");
+        }
+        g_probe.sendNext();
+    });
     return 0;
 }
