@@ -68,10 +68,12 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
     throw HostMethodNotImplemented(method, m_channel);
 }
 
-QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method, std::optional<QVariantMap> arguments) {
+namespace {
+
+QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, QString method, QVariant arguments) {
     QVariant result;
     try {
-        result = co_await channel.invokeMethod(method, arguments ? QVariant(*arguments) : QVariant());
+        result = co_await channel.invokeMethod(method, std::move(arguments));
     } catch (const HostMethodError& e) {
         // An empty message says no more than none, so it falls back to the method name too.
         const auto& message = e.hostMessage();
@@ -82,6 +84,14 @@ QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method, std::
         co_return;
     }
     throw HostStateError((method + QStringLiteral(" failed")).toStdString());
+}
+
+} // namespace
+
+// Not a coroutine itself: built with GCC 12 at -O0, a std::optional parameter copied into the
+// coroutine frame read as garbage (a crash under the sanitizers); the frame gets a plain QVariant.
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method, std::optional<QVariantMap> arguments) {
+    return invokeRunnerMethodWith(channel, std::move(method), arguments ? QVariant(*arguments) : QVariant());
 }
 
 } // namespace tavrimex
