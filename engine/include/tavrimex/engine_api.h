@@ -54,7 +54,8 @@ typedef struct TvxEngineProject {
 /* ---- View controller ------------------------------------------------------------------------- */
 
 /*
- * Creates and runs the engine for a view of the given client size (physical pixels): loads the app
+ * Creates and runs the engine for a view of the given client size (in the host window's units:
+ * physical pixels on Windows, Qt's device-independent pixels on Linux): loads the app
  * library and calls its entry point with the project's arguments. Returns NULL when the engine cannot
  * start (the app library is missing or has no entry point, or its entry point reported failure).
  */
