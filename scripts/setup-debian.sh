@@ -5,11 +5,28 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build pkg-config file
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    file
+    python3
     # libraries
-    qt6-base-dev qt6-base-dev-tools libqt6dbus6 qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
+    qt6-base-dev
+    qt6-base-dev-tools
+    qt6-qpa-plugins
+    libqt6dbus6
+    qcoro-qt6-dev
+    nlohmann-json3-dev
+    libboost-dev
+    uuid-dev
+    libssl-dev
     # tests
-    libgtest-dev libgmock-dev openssl curl
+    libgtest-dev
+    libgmock-dev
+    openssl
+    curl
+    iproute2
 )
 
 missing=()
