@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
     # tests
     libgtest-dev libgmock-dev openssl curl
+    # Windows host: mingw-w64 cross build, run under Wine on a virtual display in a network namespace
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth iproute2 util-linux
 )
 
 missing=()
