@@ -55,6 +55,9 @@ struct TvxViewController {
     std::string icuDataPath;
     std::string appLibraryPath;
     std::vector<std::string> arguments;
+    // A top-level message that the engine claims as handled, with the result it answers.
+    UINT claimedMessage = 0;
+    intptr_t claimedResult = 0;
 };
 
 namespace test_engine {

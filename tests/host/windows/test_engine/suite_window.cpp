@@ -282,6 +282,21 @@ void CheckWindow(TvxViewController& controller, HWND topLevel, Report& report) {
 
     SendMessageW(topLevel, WM_FONTCHANGE, 0, 0);
     report.check(controller.engine.fontReloads == 1, "font change reloads the engine's fonts");
+    // A message the engine handles is answered with the engine's result and not handled again.
+    controller.claimedMessage = WM_FONTCHANGE;
+    controller.claimedResult = 42;
+    const LRESULT claimed = SendMessageW(topLevel, WM_FONTCHANGE, 0, 0);
+    controller.claimedMessage = 0;
+    report.check(claimed == 42 && controller.engine.fontReloads == 1,
+                 "a message the engine handled gets its result and nothing else");
+
+    // A DPI change applies the bounds the system suggests.
+    RECT suggested{100, 120, 100 + 750, 120 + 900};
+    SendMessageW(topLevel, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT afterDpiChange{};
+    GetWindowRect(topLevel, &afterDpiChange);
+    report.check(EqualRect(&afterDpiChange, &suggested) != 0, "DPI change applies the suggested bounds",
+                 RectText(afterDpiChange));
 
     CheckCentring(controller, topLevel, report);
     CheckZOrder(controller, topLevel, report);

@@ -86,9 +86,15 @@ TVX_ENGINE_API TvxView* tvx_view_controller_get_view(TvxViewController* controll
 
 TVX_ENGINE_API void* tvx_view_get_native_window(TvxView* view) { return view == nullptr ? nullptr : view->window; }
 
-TVX_ENGINE_API int tvx_view_controller_handle_top_level_message(TvxViewController*, void*, uint32_t, uintptr_t,
-                                                                intptr_t, intptr_t*) {
-    return 0; // the test engine leaves every top-level message to the host
+TVX_ENGINE_API int tvx_view_controller_handle_top_level_message(TvxViewController* controller, void*,
+                                                                uint32_t message, uintptr_t, intptr_t,
+                                                                intptr_t* result) {
+    // Every message goes to the host except the one a check asks the engine to claim.
+    if (controller == nullptr || controller->claimedMessage == 0 || message != controller->claimedMessage) {
+        return 0;
+    }
+    *result = controller->claimedResult;
+    return 1;
 }
 
 TVX_ENGINE_API void tvx_engine_reload_system_fonts(TvxEngine* engine) {
