@@ -7,7 +7,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config file
     # libraries
-    qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
     # tests
     libgtest-dev libgmock-dev openssl curl
     # Windows host: mingw-w64 cross build, run under Wine on a virtual display in a network namespace

@@ -77,7 +77,8 @@ TVX_ENGINE_API void* tvx_view_get_native_window(TvxView* view);
 /*
  * Offers a top-level window message to the view controller before the host handles it. Returns 1 and
  * stores the message's result in *result when the engine handled it (the host then does nothing else),
- * 0 when the host should handle it. On Linux there are no window messages: always 0.
+ * 0 when the host should handle it. On Linux the "message" is a Qt event of the host's top-level
+ * QWindow: `message` is its QEvent::Type, `wparam` the QEvent*, `lparam` 0.
  */
 TVX_ENGINE_API int tvx_view_controller_handle_top_level_message(TvxViewController* controller, void* window,
                                                                 uint32_t message, uintptr_t wparam,

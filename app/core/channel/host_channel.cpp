@@ -1,0 +1,87 @@
+#include "host_channel.h"
+
+#include "method_codec.h"
+#include "variant_codec.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+
+#include <memory>
+
+namespace tavrimex {
+
+HostMethodError::HostMethodError(QString method, QString code, std::optional<QString> message, QVariant details)
+    : HostChannelError(message ? message->toStdString() : (method + QStringLiteral(" failed")).toStdString()),
+      m_method(std::move(method)), m_code(std::move(code)), m_message(std::move(message)),
+      m_details(std::move(details)) {}
+
+HostMethodNotImplemented::HostMethodNotImplemented(const QString& method, const QString& channel)
+    : HostChannelError(
+          QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel).toStdString()) {}
+
+namespace {
+
+// The engine calls back exactly once with the answer bytes; the promise lives until then, so an
+// answer arriving after the caller went away lands in a future nobody watches.
+void completeAnswer(const uint8_t* answer, size_t size, void* userData) {
+    std::unique_ptr<QPromise<QByteArray>> promise(static_cast<QPromise<QByteArray>*>(userData));
+    promise->addResult(QByteArray(reinterpret_cast<const char*>(answer), static_cast<qsizetype>(size)));
+    promise->finish();
+}
+
+} // namespace
+
+HostChannel::HostChannel(const TvxAppEngineApi* api, QString channel) : m_api(api), m_channel(std::move(channel)) {}
+
+QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant arguments) {
+    const codec::Bytes call = codec::encodeMethodCall({method.toStdString(), toEncodable(arguments)});
+    if (!m_api || !m_api->send_channel_call) {
+        throw HostMethodNotImplemented(method, m_channel);
+    }
+    auto promise = std::make_unique<QPromise<QByteArray>>();
+    promise->start();
+    QFuture<QByteArray> future = promise->future();
+    const QByteArray channel = m_channel.toUtf8();
+    m_api->send_channel_call(m_api->context, channel.constData(), call.data(), call.size(), &completeAnswer,
+                             promise.release());
+    const QByteArray bytes = co_await future;
+
+    std::string error;
+    const auto answer = codec::decodeAnswer(
+        codec::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+        &error);
+    if (!answer) {
+        throw HostChannelError("malformed answer to " + method.toStdString() + ": " + error);
+    }
+    switch (answer->kind) {
+    case codec::MethodAnswer::Kind::success:
+        co_return fromEncodable(answer->value);
+    case codec::MethodAnswer::Kind::error:
+        throw HostMethodError(method, QString::fromStdString(answer->errorCode),
+                              answer->errorMessage ? std::optional(QString::fromStdString(*answer->errorMessage))
+                                                   : std::nullopt,
+                              fromEncodable(answer->errorDetails));
+    case codec::MethodAnswer::Kind::notImplemented:
+        break;
+    }
+    throw HostMethodNotImplemented(method, m_channel);
+}
+
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method, std::optional<QVariantMap> arguments) {
+    QVariant result;
+    try {
+        result = co_await channel.invokeMethod(method, arguments ? QVariant(*arguments) : QVariant());
+    } catch (const HostMethodError& e) {
+        // An empty message says no more than none, so it falls back to the method name too.
+        const auto& message = e.hostMessage();
+        throw HostStateError(message && !message->isEmpty() ? message->toStdString()
+                                                            : (method + QStringLiteral(" failed")).toStdString());
+    }
+    if (result.typeId() == QMetaType::Bool && result.toBool()) {
+        co_return;
+    }
+    throw HostStateError((method + QStringLiteral(" failed")).toStdString());
+}
+
+} // namespace tavrimex

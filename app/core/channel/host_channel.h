@@ -1,0 +1,81 @@
+#pragma once
+
+#include "tavrimex/app_api.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tavrimex {
+
+// The host's native channel.
+inline constexpr auto kHostChannelName = "tavrimex.kestro.com/windows";
+
+// Every failure of a host call is one of these.
+class HostChannelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host answered the call with an error: its code, message (possibly absent) and details.
+class HostMethodError : public HostChannelError {
+public:
+    HostMethodError(QString method, QString code, std::optional<QString> message, QVariant details);
+
+    const QString& method() const { return m_method; }
+    const QString& code() const { return m_code; }
+    const std::optional<QString>& hostMessage() const { return m_message; }
+    const QVariant& details() const { return m_details; }
+
+private:
+    QString m_method;
+    QString m_code;
+    std::optional<QString> m_message;
+    QVariant m_details;
+};
+
+// The host does not implement the method (or no host listens on the channel).
+class HostMethodNotImplemented : public HostChannelError {
+public:
+    HostMethodNotImplemented(const QString& method, const QString& channel);
+};
+
+// What a host call that did not succeed becomes under the convention that only a true answer is
+// success: the message is the host's error message or "<method> failed".
+class HostStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The app's end of a native channel: encodes a call with the standard method codec, sends it
+// through the engine and completes with the decoded answer. The engine table is injected, so tests
+// can put an in-process host behind it.
+//
+// Values: null <-> invalid QVariant, bool, integers (int when they fit in 32 bits, else qlonglong),
+// double, QString, QByteArray, QVariantList, QVariantMap (keys must be strings in answers).
+class HostChannel {
+public:
+    explicit HostChannel(const TvxAppEngineApi* api, QString channel = QString::fromLatin1(kHostChannelName));
+
+    const QString& channel() const { return m_channel; }
+
+    // Calls a method and gives the host's success value. Throws HostMethodError,
+    // HostMethodNotImplemented or HostChannelError (arguments or answer not encodable/decodable).
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {});
+
+private:
+    const TvxAppEngineApi* m_api;
+    QString m_channel;
+};
+
+// Calls a host method that answers true on success: done when the answer is true; any other
+// answer, or an error answer, fails with HostStateError (the host's message, or "<method> failed"
+// when it has none). Not implemented and transport failures pass on unchanged.
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method,
+                                     std::optional<QVariantMap> arguments = std::nullopt);
+
+} // namespace tavrimex
