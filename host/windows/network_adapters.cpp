@@ -86,7 +86,7 @@ codec::EncodableValue CollectIpv4InterfaceAddresses() {
             addresses.emplace_back(codec::EncodableMap{
                 {"address", std::string(text)},
                 {"interfaceName", interfaceName},
-                {"interfaceIndex", std::int64_t{static_cast<std::int32_t>(adapter->IfIndex)}},
+                {"interfaceIndex", std::int64_t{adapter->IfIndex}}, // an int32 on the wire for every real index
                 {"prefixLength", std::int64_t{unicast->OnLinkPrefixLength}},
                 {"isUp", adapter->OperStatus == IfOperStatusUp},
                 {"isPreferred", unicast->DadState == IpDadStatePreferred},
