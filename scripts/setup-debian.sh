@@ -27,6 +27,14 @@ packages=(
     openssl
     curl
     iproute2
+    util-linux
+    # Windows host: mingw-w64 cross build, run under Wine on a virtual display in a network namespace
+    g++-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64
+    wine
+    wine64
+    xvfb
+    xauth
 )
 
 missing=()
