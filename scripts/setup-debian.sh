@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config file
+    # the message catalogue generator (scripts/i18n)
+    python3
     # libraries
     qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
     # tests
