@@ -45,6 +45,11 @@ const Translations* LocaleSettings::loadedTranslations(AppLocale locale) const {
     return it == m_loaded.end() ? nullptr : it->second.get();
 }
 
+QString LocaleSettings::languageNameOf(AppLocale locale) const {
+    const Translations* translations = loadedTranslations(locale);
+    return translations ? translations->languageName() : QString();
+}
+
 QString LocaleSettings::deviceTypeLabel(int typeIndex) const {
     Q_ASSERT(typeIndex >= 0 && typeIndex < 7);
     return currentTranslations().deviceTypeLabels().value(typeIndex);

@@ -45,6 +45,8 @@ public:
     bool isLoaded(AppLocale locale) const { return loadedTranslations(locale) != nullptr; }
     bool isLoading(AppLocale locale) const { return m_loading.count(locale) != 0; }
 
+    // The own name (languageName) of a language, empty while its catalogue is not loaded.
+    QString languageNameOf(AppLocale locale) const;
     // Entry typeIndex of the current language's deviceTypeLabels (0..6, DeviceType order).
     QString deviceTypeLabel(int typeIndex) const;
     // The toolkit locales of the 22 values in index order (language and script only).

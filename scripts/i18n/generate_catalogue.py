@@ -643,6 +643,9 @@ def main(argv):
                     for p in paths:
                         print("    " + p, file=sys.stderr)
 
+    if incomplete and args.require_complete:
+        problems.append("every language needs every key; while translations are incomplete, configure with "
+                        "-DTAVRIMEX_I18N_REQUIRE_COMPLETE=OFF (never for a release)")
     root = build_tree(keys, aliases, problems)
     if problems:
         report(problems)
@@ -670,7 +673,7 @@ def main(argv):
 def report(problems):
     for p in problems:
         print("i18n: error: " + p, file=sys.stderr)
-    print("i18n: %d structural error(s) in the language files" % len(problems), file=sys.stderr)
+    print("i18n: %d error(s) in the language files" % len(problems), file=sys.stderr)
 
 
 if __name__ == "__main__":

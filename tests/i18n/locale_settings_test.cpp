@@ -141,11 +141,13 @@ TEST(LocaleSettings, AFailedLoadStoresNothingAndKeepsTheCurrentLanguage) {
 
 TEST(LocaleSettings, LoadAllLocalesLoadsEveryLanguage) {
     Fixture f;
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja), QString());
     test::runTask(f.settings.loadAllLocales());
     for (AppLocale locale : AppLocaleUtils::locales()) {
         EXPECT_TRUE(f.settings.isLoaded(locale)) << languageTag(locale).toStdString();
     }
-    EXPECT_EQ(f.settings.loadedTranslations(AppLocale::ja)->languageName(), QStringLiteral("日本語"));
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja), QStringLiteral("日本語"));
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::zhHant), QStringLiteral("繁體中文"));
 }
 
 TEST(LocaleSettings, StartUpInstallsTheDefaultRuleForFourteenLanguages) {
