@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace tavrimex {
+
+class Translations;
+
+// A keep-awake duration: the seconds as whole minutes (rounded half away from zero, at
+// least 1), written as "<hours> <minutes>" with duration.hours when there is a whole
+// hour and duration.minutes for the remaining minutes when there are any or no hour:
+// "1 hr 30 min", "1 hr", "1 min".
+QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds);
+
+// Remaining keep-awake time in whole seconds, negative read as 0 and capped at 86400:
+// "mm:ss", with "h:" in front from one hour on ("1:05:09").
+QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining);
+
+} // namespace tavrimex

@@ -1,0 +1,29 @@
+#include "language_units.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace tavrimex {
+
+LanguageUnits::LanguageUnits() { m_loaded.set(static_cast<size_t>(AppLocale::en)); }
+
+LanguageUnits::~LanguageUnits() = default;
+
+bool LanguageUnits::isLoaded(AppLocale locale) const { return m_loaded.test(static_cast<size_t>(locale)); }
+
+QCoro::Task<> LanguageUnits::load(AppLocale locale) {
+    if (isLoaded(locale)) {
+        co_return;
+    }
+    co_await loadUnit(locale);
+    m_loaded.set(static_cast<size_t>(locale));
+}
+
+QCoro::Task<> LanguageUnits::loadUnit(AppLocale /*locale*/) {
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+}
+
+} // namespace tavrimex

@@ -1,0 +1,182 @@
+#include "locale_settings.h"
+
+#include "i18n_logging.h"
+#include "locale_matching.h"
+#include "translation_factory.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+namespace tavrimex {
+
+bool keepsBuiltinPluralRule(AppLocale locale) {
+    switch (locale) {
+    case AppLocale::cs:
+    case AppLocale::de:
+    case AppLocale::en:
+    case AppLocale::es:
+    case AppLocale::fr:
+    case AppLocale::it:
+    case AppLocale::ru:
+    case AppLocale::sv: return true;
+    default: return false;
+    }
+}
+
+LocaleSettings::LocaleSettings(std::unique_ptr<DeviceLocaleSource> deviceLocales, std::unique_ptr<LanguageUnits> units,
+                               QObject* parent)
+    : QObject(parent), m_deviceLocales(std::move(deviceLocales)), m_units(std::move(units)) {
+    m_loaded[AppLocale::en] = buildTranslations(AppLocale::en, *m_units);
+}
+
+LocaleSettings::~LocaleSettings() = default;
+
+const Translations& LocaleSettings::currentTranslations() const {
+    if (m_current) {
+        if (const Translations* current = loadedTranslations(*m_current)) {
+            return *current;
+        }
+    }
+    return *m_loaded.at(AppLocale::en);
+}
+
+const Translations* LocaleSettings::loadedTranslations(AppLocale locale) const {
+    const auto it = m_loaded.find(locale);
+    return it == m_loaded.end() ? nullptr : it->second.get();
+}
+
+QString LocaleSettings::languageNameOf(AppLocale locale) const {
+    const Translations* translations = loadedTranslations(locale);
+    return translations ? translations->languageName() : QString();
+}
+
+QString LocaleSettings::deviceTypeLabel(int typeIndex) const {
+    Q_ASSERT(typeIndex >= 0 && typeIndex < 7);
+    return currentTranslations().deviceTypeLabels().value(typeIndex);
+}
+
+QList<QLocale> LocaleSettings::supportedLocales() {
+    QList<QLocale> locales;
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        locales.append(toQLocale(locale));
+    }
+    return locales;
+}
+
+void LocaleSettings::store(AppLocale locale, std::unique_ptr<Translations> translations) {
+    auto& slot = m_loaded[locale];
+    if (slot) {
+        m_retired.push_back(std::move(slot));
+    }
+    slot = std::move(translations);
+    emit translationsChanged(locale);
+}
+
+QCoro::Task<> LocaleSettings::loadLocale(AppLocale locale) {
+    if (isLoaded(locale) || isLoading(locale)) {
+        co_return;
+    }
+    m_loading.insert(locale);
+    QPointer<LocaleSettings> self(this);
+    std::unique_ptr<Translations> translations;
+    try {
+        translations = co_await loadTranslations(locale, *m_units);
+    } catch (...) {
+        if (self) {
+            m_loading.erase(locale);
+            emit loadEnded(locale);
+        }
+        throw;
+    }
+    if (!self) {
+        co_return;
+    }
+    m_loading.erase(locale);
+    store(locale, std::move(translations));
+    emit loadEnded(locale);
+}
+
+QCoro::Task<> LocaleSettings::ensureLoaded(AppLocale locale) {
+    QPointer<LocaleSettings> self(this);
+    while (self && isLoading(locale)) {
+        co_await qCoro(this, &LocaleSettings::loadEnded);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!isLoaded(locale)) {
+        co_await loadLocale(locale);
+    }
+    if (self && !isLoaded(locale)) {
+        throw LanguageUnitError(("the language " + languageTag(locale) + " could not be loaded").toStdString());
+    }
+}
+
+QCoro::Task<> LocaleSettings::loadAllLocales() {
+    QPointer<LocaleSettings> self(this);
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        if (!self) {
+            co_return;
+        }
+        co_await loadLocale(locale);
+    }
+}
+
+QCoro::Task<> LocaleSettings::makeCurrent(AppLocale locale, bool followDevice) {
+    QPointer<LocaleSettings> self(this);
+    co_await loadLocale(locale);
+    if (!self) {
+        co_return;
+    }
+    const bool changed = m_current != locale;
+    m_current = locale;
+    m_followDevice = followDevice;
+    if (changed) {
+        emit currentLocaleChanged(locale);
+    }
+}
+
+QCoro::Task<> LocaleSettings::setLocaleRaw(const QString& tag) { co_await makeCurrent(matchLocaleTag(tag), false); }
+
+QCoro::Task<> LocaleSettings::applyLocale(AppLocale locale) { co_await makeCurrent(locale, false); }
+
+QCoro::Task<> LocaleSettings::useDeviceLocale() { co_await makeCurrent(findDeviceLocale(), true); }
+
+AppLocale LocaleSettings::findDeviceLocale() const {
+    return matchDeviceLocales(m_deviceLocales ? m_deviceLocales->preferredLocaleTags() : QStringList());
+}
+
+QCoro::Task<> LocaleSettings::followDeviceLocaleChange() {
+    if (!m_followDevice) {
+        co_return;
+    }
+    co_await makeCurrent(findDeviceLocale(), true);
+}
+
+QCoro::Task<> LocaleSettings::installPluralRule(AppLocale locale, PluralRule rule) {
+    QPointer<LocaleSettings> self(this);
+    // Waits for a load under way: the rebuilt object needs the loaded one's overrides.
+    co_await ensureLoaded(locale);
+    if (!self) {
+        co_return;
+    }
+    const QVariantMap overrides = loadedTranslations(locale)->meta().overrides;
+    auto rebuilt = co_await loadTranslations(locale, *m_units, std::move(rule), overrides);
+    if (self) {
+        store(locale, std::move(rebuilt));
+    }
+}
+
+QCoro::Task<> LocaleSettings::installDefaultPluralRules() {
+    QPointer<LocaleSettings> self(this);
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        if (!self) {
+            co_return;
+        }
+        if (!keepsBuiltinPluralRule(locale)) {
+            co_await installPluralRule(locale, defaultPluralRule);
+        }
+    }
+}
+
+} // namespace tavrimex

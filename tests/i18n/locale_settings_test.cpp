@@ -1,0 +1,212 @@
+#include "async_test.h"
+#include "locale_settings.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tavrimex {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeDeviceLocales final : public DeviceLocaleSource {
+public:
+    explicit FakeDeviceLocales(QStringList* tags) : m_tags(tags) {}
+    QStringList preferredLocaleTags() const override { return *m_tags; }
+
+private:
+    QStringList* m_tags;
+};
+
+// Units whose load can be held open or made to fail.
+class ControlledUnits final : public LanguageUnits {
+public:
+    std::set<AppLocale> failing;
+    bool hold = false;
+    int loads = 0;
+    bool released = false;
+
+protected:
+    QCoro::Task<> loadUnit(AppLocale locale) override {
+        ++loads;
+        // A held load stays under way until the test releases it (bounded by the test's loop).
+        while (hold && !released) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(1);
+            co_await tick;
+        }
+        co_await LanguageUnits::loadUnit(locale);
+        if (failing.count(locale)) {
+            throw LanguageUnitError("unit missing");
+        }
+    }
+};
+
+struct Fixture {
+    QStringList device{"en-US"};
+    ControlledUnits* units = new ControlledUnits;
+    LocaleSettings settings{std::make_unique<FakeDeviceLocales>(&device), std::unique_ptr<LanguageUnits>(units)};
+};
+
+TEST(LocaleSettings, StartsWithEnglishOnly) {
+    Fixture f;
+    EXPECT_TRUE(f.settings.isLoaded(AppLocale::en));
+    EXPECT_FALSE(f.settings.isLoaded(AppLocale::de));
+    EXPECT_FALSE(f.settings.currentLocale());
+    EXPECT_EQ(f.settings.currentTranslations().meta().locale, AppLocale::en);
+    EXPECT_EQ(f.settings.deviceTypeLabel(6), QStringLiteral("This Device"));
+}
+
+TEST(LocaleSettings, DeviceLanguageIsFollowedUntilALanguageIsChosen) {
+    Fixture f;
+    f.device = {"pt-BR"};
+    int changed = 0;
+    QObject::connect(&f.settings, &LocaleSettings::currentLocaleChanged, [&changed] { ++changed; });
+    test::runTask(f.settings.useDeviceLocale());
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::pt);
+    EXPECT_TRUE(f.settings.followsDevice());
+    EXPECT_EQ(f.settings.currentTranslations().meta().locale, AppLocale::pt);
+    EXPECT_EQ(changed, 1);
+
+    // A change of the device language is followed.
+    f.device = {"sw", "de-CH"};
+    test::runTask(f.settings.followDeviceLocaleChange());
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::de);
+    EXPECT_EQ(f.settings.currentTranslations().powerTab().actions().wake(), QStringLiteral("Aufwecken"));
+
+    // Choosing a language stops following.
+    test::runTask(f.settings.applyLocale(AppLocale::en));
+    EXPECT_FALSE(f.settings.followsDevice());
+    f.device = {"ja"};
+    test::runTask(f.settings.followDeviceLocaleChange());
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::en);
+    // Earlier languages stay loaded.
+    EXPECT_TRUE(f.settings.isLoaded(AppLocale::pt));
+}
+
+TEST(LocaleSettings, StoredTagsAndChineseScripts) {
+    Fixture f;
+    test::runTask(f.settings.setLocaleRaw(QStringLiteral("zh-Hant")));
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::zhHant);
+    EXPECT_FALSE(f.settings.followsDevice());
+    test::runTask(f.settings.setLocaleRaw(QStringLiteral("klingon")));
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::en);
+    f.device = {"zh-Hant-TW"};
+    test::runTask(f.settings.useDeviceLocale());
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::zhHans);
+}
+
+TEST(LocaleSettings, ASecondLoadOfALoadingLanguageReturnsAtOnce) {
+    Fixture f;
+    f.units->hold = true;
+    bool firstDone = false;
+    auto first = [&]() -> QCoro::Task<> {
+        co_await f.settings.loadLocale(AppLocale::fr);
+        firstDone = true;
+    };
+    // Release the held load from a timer so the second call runs while it is under way.
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(f.settings.isLoading(AppLocale::fr));
+        bool secondDone = false;
+        auto second = [&]() -> QCoro::Task<> {
+            co_await f.settings.loadLocale(AppLocale::fr);
+            secondDone = true;
+        };
+        second();
+        EXPECT_TRUE(secondDone); // completed synchronously, without waiting
+        EXPECT_FALSE(f.settings.isLoaded(AppLocale::fr));
+        f.units->released = true;
+    });
+    first();
+    ASSERT_TRUE(test::runLoopUntil([&] { return firstDone; }, 5s));
+    EXPECT_TRUE(f.settings.isLoaded(AppLocale::fr));
+    EXPECT_FALSE(f.settings.isLoading(AppLocale::fr));
+    EXPECT_EQ(f.units->loads, 1);
+}
+
+TEST(LocaleSettings, AFailedLoadStoresNothingAndKeepsTheCurrentLanguage) {
+    Fixture f;
+    test::runTask(f.settings.applyLocale(AppLocale::de));
+    f.units->failing = {AppLocale::ko};
+    EXPECT_THROW(test::runTask(f.settings.applyLocale(AppLocale::ko)), LanguageUnitError);
+    EXPECT_FALSE(f.settings.isLoaded(AppLocale::ko));
+    EXPECT_FALSE(f.settings.isLoading(AppLocale::ko));
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::de);
+}
+
+TEST(LocaleSettings, LoadAllLocalesLoadsEveryLanguage) {
+    Fixture f;
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja), QString());
+    test::runTask(f.settings.loadAllLocales());
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        EXPECT_TRUE(f.settings.isLoaded(locale)) << languageTag(locale).toStdString();
+    }
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja), QStringLiteral("日本語"));
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::zhHant), QStringLiteral("繁體中文"));
+}
+
+TEST(LocaleSettings, StartUpInstallsTheDefaultRuleForFourteenLanguages) {
+    Fixture f;
+    test::runTask(f.settings.applyLocale(AppLocale::pl));
+    const Translations* before = f.settings.loadedTranslations(AppLocale::pl);
+    const QString title = before->powerTab().title();
+    test::runTask(f.settings.installDefaultPluralRules());
+    int withRule = 0;
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        const Translations* t = f.settings.loadedTranslations(locale);
+        if (keepsBuiltinPluralRule(locale)) {
+            EXPECT_TRUE(!t || !t->meta().cardinalResolver) << languageTag(locale).toStdString();
+        } else {
+            ASSERT_NE(t, nullptr) << languageTag(locale).toStdString();
+            EXPECT_TRUE(t->meta().cardinalResolver);
+            EXPECT_EQ(t->meta().locale, locale);
+            ++withRule;
+        }
+    }
+    EXPECT_EQ(withRule, 14);
+    // The replaced object is new, and a reference taken before stays readable.
+    EXPECT_NE(f.settings.loadedTranslations(AppLocale::pl), before);
+    EXPECT_EQ(before->powerTab().title(), title);
+    EXPECT_EQ(&f.settings.currentTranslations(), f.settings.loadedTranslations(AppLocale::pl));
+}
+
+TEST(LocaleSettings, InstallingARuleWaitsForALoadUnderWay) {
+    Fixture f;
+    f.units->hold = true;
+    bool loaded = false;
+    auto load = [&]() -> QCoro::Task<> {
+        co_await f.settings.loadLocale(AppLocale::tr);
+        loaded = true;
+    };
+    bool installed = false;
+    // Lives for the whole test: the suspended coroutine reads its captures through it.
+    auto install = [&]() -> QCoro::Task<> {
+        co_await f.settings.installPluralRule(AppLocale::tr, defaultPluralRule);
+        installed = true;
+    };
+    QTimer::singleShot(0, [&] {
+        install();
+        EXPECT_FALSE(installed);
+        f.units->released = true;
+    });
+    load();
+    ASSERT_TRUE(test::runLoopUntil([&] { return loaded && installed; }, 5s));
+    ASSERT_NE(f.settings.loadedTranslations(AppLocale::tr), nullptr);
+    EXPECT_TRUE(f.settings.loadedTranslations(AppLocale::tr)->meta().cardinalResolver);
+}
+
+TEST(LocaleSettings, SupportedLocalesCarryLanguageAndScript) {
+    const QList<QLocale> locales = LocaleSettings::supportedLocales();
+    ASSERT_EQ(locales.size(), 22);
+    EXPECT_EQ(locales[3].language(), QLocale::German);
+    EXPECT_EQ(locales[20].script(), QLocale::SimplifiedHanScript);
+    EXPECT_EQ(locales[21].script(), QLocale::TraditionalHanScript);
+}
+
+} // namespace
+} // namespace tavrimex
