@@ -1,5 +1,7 @@
 #include "core_test_support.h"
 
+#include "state_holder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,6 +10,11 @@ namespace tavrimex::test {
 const StoredSecurityContext& sharedIdentity() {
     static const StoredSecurityContext identity = createSecurityIdentity(QStringLiteral("Tavrimex"));
     return identity;
+}
+
+ChangeCounter::ChangeCounter(QObject* holder) {
+    auto count = m_count;
+    QObject::connect(static_cast<StateHolder*>(holder), &StateHolder::changed, [count] { ++*count; });
 }
 
 namespace {

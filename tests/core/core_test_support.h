@@ -17,6 +17,16 @@ namespace tavrimex::test {
 // test its generation.
 const StoredSecurityContext& sharedIdentity();
 
+// Counts the change notifications of a holder.
+class ChangeCounter {
+public:
+    explicit ChangeCounter(QObject* holder);
+    int count() const { return *m_count; }
+
+private:
+    std::shared_ptr<int> m_count = std::make_shared<int>(0);
+};
+
 // Records what is logged while it lives.
 class LogCapture {
 public:

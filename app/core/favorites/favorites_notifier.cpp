@@ -20,29 +20,31 @@ QCoro::Task<> FavoritesNotifier::commit(std::optional<FavoriteList> next) {
     publish(std::move(*next));
 }
 
+// The dispatchers are plain functions handing the job to the queue: a lambda temporary
+// inside a co_await expression is destroyed too early by GCC 12.
 QCoro::Task<> FavoritesNotifier::dispatch(AddFavoriteAction action) {
     action.favorite.fingerprint = normalizeFingerprint(action.favorite.fingerprint);
-    co_await m_queue.enqueue<void>([this, favorite = std::move(action.favorite)]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, favorite = std::move(action.favorite)]() -> QCoro::Task<> {
         return commit(addOrReplaceFavorite(state(), favorite));
     });
 }
 
 QCoro::Task<> FavoritesNotifier::dispatch(UpdateFavoriteAction action) {
     action.fingerprint = normalizeFingerprint(action.fingerprint);
-    co_await m_queue.enqueue<void>([this, update = std::move(action)]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, update = std::move(action)]() -> QCoro::Task<> {
         return commit(updateFavoriteFromPeer(state(), update));
     });
 }
 
 QCoro::Task<> FavoritesNotifier::dispatch(RemoveFavoriteAction action) {
     const QString fingerprint = normalizeFingerprint(action.fingerprint);
-    co_await m_queue.enqueue<void>([this, fingerprint]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, fingerprint]() -> QCoro::Task<> {
         return commit(removeFavorite(state(), fingerprint));
     });
 }
 
 QCoro::Task<> FavoritesNotifier::dispatch(MoveFavoriteAction action) {
-    co_await m_queue.enqueue<void>([this, action]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, action]() -> QCoro::Task<> {
         return commit(moveFavorite(state(), action.from, action.to));
     });
 }

@@ -43,9 +43,15 @@ QCoro::Task<> PowerHistoryNotifier::replaceWith(PowerHistoryList next) {
     publish(std::move(next));
 }
 
+namespace {
+QCoro::Task<> nothingToDo() { co_return; }
+} // namespace
+
+// The operations are plain functions handing their job to the queue: a lambda temporary
+// inside a co_await expression is destroyed too early by GCC 12.
 QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record) {
     if (!m_settings().saveHistory) {
-        co_return;
+        return nothingToDo();
     }
     PowerHistoryEntry entry;
     entry.id = newTimeUuidHex();
@@ -62,7 +68,7 @@ QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record
     entry.seconds = record.seconds;
     entry.statusCode = record.statusCode;
     entry.reason = std::move(record.reason);
-    co_await m_queue.enqueue<void>([this, entry = std::move(entry)]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, entry = std::move(entry)]() -> QCoro::Task<> {
         const int depth = clampHistoryDepth(m_settings().historyDepth);
         PowerHistoryList next;
         next.reserve(depth);
@@ -109,11 +115,11 @@ QCoro::Task<> PowerHistoryNotifier::recordLocalCommand(const FavoriteDevice& thi
 }
 
 QCoro::Task<> PowerHistoryNotifier::clearHistory() {
-    co_await m_queue.enqueue<void>([this]() -> QCoro::Task<> { return replaceWith({}); });
+    return m_queue.enqueue<void>([this]() -> QCoro::Task<> { return replaceWith({}); });
 }
 
 QCoro::Task<> PowerHistoryNotifier::deleteHistoryEntry(QString id) {
-    co_await m_queue.enqueue<void>([this, id]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, id]() -> QCoro::Task<> {
         PowerHistoryList next;
         for (const PowerHistoryEntry& entry : state()) {
             if (entry.id != id) {
@@ -125,7 +131,7 @@ QCoro::Task<> PowerHistoryNotifier::deleteHistoryEntry(QString id) {
 }
 
 QCoro::Task<> PowerHistoryNotifier::removeHistoryWhere(std::function<bool(const PowerHistoryEntry&)> predicate) {
-    co_await m_queue.enqueue<void>([this, predicate = std::move(predicate)]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, predicate = std::move(predicate)]() -> QCoro::Task<> {
         PowerHistoryList next;
         for (const PowerHistoryEntry& entry : state()) {
             if (!predicate(entry)) {

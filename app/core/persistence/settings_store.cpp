@@ -263,8 +263,10 @@ QCoro::Task<> SettingsStore::apply(std::vector<Change> changes) {
         }
         m_keyGeneration[change.key] = generation;
     }
+    // A named job: GCC 12 destroys a lambda temporary inside a co_await expression too early.
+    std::function<QCoro::Task<>()> job = [this, generation] { return persist(generation); };
     try {
-        co_await m_queue.enqueue<void>([this, generation] { return persist(generation); });
+        co_await m_queue.enqueue<void>(std::move(job));
     } catch (const SettingsStoreError&) {
         rollBack(generation, changes);
         throw;
