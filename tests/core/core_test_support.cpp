@@ -31,9 +31,13 @@ LogCapture::LogCapture() {
     g_previous = qInstallMessageHandler(capture);
 }
 
-LogCapture::~LogCapture() { qInstallMessageHandler(g_previous); }
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(g_previous);
+}
 
-const QList<LogCapture::Record>& LogCapture::records() const { return g_records; }
+const QList<LogCapture::Record>& LogCapture::records() const {
+    return g_records;
+}
 
 bool LogCapture::contains(const QString& category, QtMsgType type, const QString& fragment) const {
     for (const Record& r : g_records) {

@@ -3,7 +3,6 @@
 #include "favorites_notifier.h"
 #include "favorites_store.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace tavrimex;
@@ -80,14 +79,15 @@ TEST(FavoriteActionsTest, UpdateFromPeerChangesOnlyWhatThePeerOwns) {
     a.macAddresses = QStringList{QStringLiteral("aa:bb")};
     const FavoriteList list = {a};
 
-    UpdateFavoriteAction same{a.fingerprint, a.alias, a.ip, a.port, true, std::nullopt, a.remoteAllowedPowerActions};
+    UpdateFavoriteAction same{
+        a.fingerprint, a.alias, a.ip, a.port, true, std::nullopt, a.remoteAllowedPowerActions};
     EXPECT_FALSE(updateFavoriteFromPeer(list, same)) << "nothing new: nothing to write";
     UpdateFavoriteAction unknown = same;
     unknown.fingerprint = QStringLiteral("fp-zzz");
     EXPECT_FALSE(updateFavoriteFromPeer(list, unknown));
 
-    UpdateFavoriteAction fresh{a.fingerprint, QStringLiteral("New"), QStringLiteral("192.0.2.9"), 5000, true,
-                               std::nullopt, 2};
+    UpdateFavoriteAction fresh{
+        a.fingerprint, QStringLiteral("New"), QStringLiteral("192.0.2.9"), 5000, true, std::nullopt, 2};
     FavoriteDevice u = (*updateFavoriteFromPeer(list, fresh))[0];
     EXPECT_EQ(u.alias, QStringLiteral("New"));
     EXPECT_EQ(u.ip, QStringLiteral("192.0.2.9"));
@@ -137,7 +137,8 @@ TEST_F(FavoritesTest, ActionsPersistBeforeTheyPublish) {
     const int writes = store->fileWriteCount();
     const int notified = changed.count();
     const FavoriteDevice a = favorite("A");
-    runTask(n->dispatch(UpdateFavoriteAction{a.fingerprint, a.alias, a.ip, a.port, true, std::nullopt, 1022}));
+    runTask(
+        n->dispatch(UpdateFavoriteAction{a.fingerprint, a.alias, a.ip, a.port, true, std::nullopt, 1022}));
     EXPECT_EQ(store->fileWriteCount(), writes);
     EXPECT_EQ(changed.count(), notified);
 
@@ -155,7 +156,8 @@ TEST_F(FavoritesTest, OverlappingActionsRunInOrderAndLoseNothing) {
     std::vector<QCoro::Task<>> tasks;
     tasks.push_back(n->dispatch(AddFavoriteAction{a}));
     tasks.push_back(n->dispatch(AddFavoriteAction{favorite("B")}));
-    tasks.push_back(n->dispatch(UpdateFavoriteAction{a.fingerprint, QStringLiteral("A-new"), a.ip, 1, true, std::nullopt, 2}));
+    tasks.push_back(n->dispatch(
+        UpdateFavoriteAction{a.fingerprint, QStringLiteral("A-new"), a.ip, 1, true, std::nullopt, 2}));
     tasks.push_back(n->dispatch(AddFavoriteAction{favorite("C")}));
     tasks.push_back(n->dispatch(MoveFavoriteAction{2, 0}));
     tasks.push_back(n->dispatch(RemoveFavoriteAction{QStringLiteral("fp-b")}));
@@ -190,8 +192,10 @@ TEST_F(FavoritesTest, FingerprintsAreLowerCasedWhereTheyEnter) {
 
 TEST_F(FavoritesTest, LoadKeepsEntriesItCannotReadAndUpperCaseFingerprintsAreNormalised) {
     const QString good = favoriteToJson(favorite("A", QStringLiteral("AAAA")));
-    const QString noType = QStringLiteral(R"({"id":"x","fingerprint":"f","ip":"1","port":1,"alias":"y","deviceType":null})");
-    const QString minimal = QStringLiteral(R"({"id":"x","fingerprint":"f2","ip":"1","port":1,"alias":"y","deviceType":"toaster"})");
+    const QString noType =
+        QStringLiteral(R"({"id":"x","fingerprint":"f","ip":"1","port":1,"alias":"y","deviceType":null})");
+    const QString minimal = QStringLiteral(
+        R"({"id":"x","fingerprint":"f2","ip":"1","port":1,"alias":"y","deviceType":"toaster"})");
     writeRawFile(QStringLiteral(R"({"devices":[%1,%2,%3,%4]})")
                      .arg(QString::fromUtf8(json::dump(Json(good.toStdString()))),
                           QString::fromUtf8(json::dump(Json(noType.toStdString()))),

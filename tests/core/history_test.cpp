@@ -54,14 +54,16 @@ TEST_F(HistoryTest, EntryIsStoredInItsJsonForm) {
     runTask(n->recordPowerHistory(r));
     ASSERT_EQ(n->state().size(), 1);
     const PowerHistoryEntry& e = n->state().first();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(e.id).hasMatch()) << e.id.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(e.id).hasMatch())
+        << e.id.toStdString();
     EXPECT_EQ(e.id.at(12), QLatin1Char('1')) << "a time-based UUID";
     EXPECT_EQ(e.fingerprint, QStringLiteral("abcdef"));
     const QString text = store->getStringList(QStringLiteral("history"))->first();
-    EXPECT_EQ(text, QStringLiteral(R"({"id":"%1","action":"keepAwakeStop","direction":"incoming","result":"ignored",)"
-                                   R"("timestamp":"2025-03-14T08:05:09.042Z","fingerprint":"abcdef","alias":null,)"
-                                   R"("deviceType":"thisDevice","ip":null,"seconds":60,"statusCode":429,)"
-                                   R"("reason":"rate-limit"})")
+    EXPECT_EQ(text, QStringLiteral(
+                        R"({"id":"%1","action":"keepAwakeStop","direction":"incoming","result":"ignored",)"
+                        R"("timestamp":"2025-03-14T08:05:09.042Z","fingerprint":"abcdef","alias":null,)"
+                        R"("deviceType":"thisDevice","ip":null,"seconds":60,"statusCode":429,)"
+                        R"("reason":"rate-limit"})")
                         .arg(e.id));
     EXPECT_EQ(stored(), n->state());
 }
@@ -128,7 +130,8 @@ TEST_F(HistoryTest, DeleteRemoveAndClear) {
     EXPECT_EQ(n->state().size(), 3);
     runTask(n->deleteHistoryEntry(QStringLiteral("no-such-id")));
     EXPECT_EQ(n->state().size(), 3);
-    runTask(n->removeHistoryWhere([](const PowerHistoryEntry& e) { return e.reason == QStringLiteral("0"); }));
+    runTask(
+        n->removeHistoryWhere([](const PowerHistoryEntry& e) { return e.reason == QStringLiteral("0"); }));
     EXPECT_EQ(n->state().size(), 2);
     EXPECT_EQ(stored(), n->state());
     runTask(n->clearHistory());
@@ -159,8 +162,9 @@ TEST_F(HistoryTest, OutgoingAndLocalEntriesTakeTheDeviceFields) {
     f.editedAlias = QStringLiteral("Mine");
     f.deviceType = DeviceType::mac;
     f.ip = QStringLiteral("192.0.2.7");
-    runTask(n->recordOutgoingCommand(f, PowerAction::sleep, QStringLiteral("192.0.2.8"), PowerHistoryResult::failed,
-                                     std::nullopt, 500, QStringLiteral("server-error")));
+    runTask(n->recordOutgoingCommand(f, PowerAction::sleep, QStringLiteral("192.0.2.8"),
+                                     PowerHistoryResult::failed, std::nullopt, 500,
+                                     QStringLiteral("server-error")));
     runTask(n->recordLocalCommand(f, PowerAction::keepAwake, PowerHistoryResult::performed, 3600));
     const PowerHistoryEntry& local = n->state()[0];
     const PowerHistoryEntry& out = n->state()[1];
@@ -178,9 +182,12 @@ TEST_F(HistoryTest, OutgoingAndLocalEntriesTakeTheDeviceFields) {
 
 TEST_F(HistoryTest, LoadReadsMinimalEntriesAndSkipsBrokenOnes) {
     const QStringList texts = {
-        QStringLiteral(R"({"id":"a","action":"sleep","direction":"outgoing","result":"performed","timestamp":"2025-01-02T03:04:05.678Z"})"),
-        QStringLiteral(R"({"id":"b","action":"lock","direction":"local","result":"failed","timestamp":1700000000123})"),
-        QStringLiteral(R"({"id":"c","action":"lock","direction":"sideways","result":"failed","timestamp":"2025-01-02T03:04:05Z"})"),
+        QStringLiteral(
+            R"({"id":"a","action":"sleep","direction":"outgoing","result":"performed","timestamp":"2025-01-02T03:04:05.678Z"})"),
+        QStringLiteral(
+            R"({"id":"b","action":"lock","direction":"local","result":"failed","timestamp":1700000000123})"),
+        QStringLiteral(
+            R"({"id":"c","action":"lock","direction":"sideways","result":"failed","timestamp":"2025-01-02T03:04:05Z"})"),
         QStringLiteral(R"({"id":"d","action":"lock","direction":"local","result":"failed"})"),
         QStringLiteral("garbage"),
     };
@@ -191,7 +198,7 @@ TEST_F(HistoryTest, LoadReadsMinimalEntriesAndSkipsBrokenOnes) {
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].id, QStringLiteral("a"));
     EXPECT_EQ(list[0].timestamp, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678), Qt::UTC));
-    EXPECT_FALSE(list[0].fingerprint || list[0].alias || list[0].deviceType || list[0].ip || list[0].seconds ||
-                 list[0].statusCode || list[0].reason);
+    EXPECT_FALSE(list[0].fingerprint || list[0].alias || list[0].deviceType || list[0].ip ||
+                 list[0].seconds || list[0].statusCode || list[0].reason);
     EXPECT_EQ(list[1].timestamp.toMSecsSinceEpoch(), 1700000000123LL);
 }

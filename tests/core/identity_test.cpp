@@ -19,7 +19,8 @@ TEST(IdentityTest, NewCertificateIsWhatPeersAndTlsExpect) {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const StoredSecurityContext identity = createSecurityIdentity(QStringLiteral("Tavrimex Ünï"));
 
-    const QList<QSslCertificate> certs = QSslCertificate::fromData(certificateToPem(identity.certificate).toLatin1());
+    const QList<QSslCertificate> certs =
+        QSslCertificate::fromData(certificateToPem(identity.certificate).toLatin1());
     ASSERT_EQ(certs.size(), 1);
     const QSslCertificate& cert = certs.first();
     EXPECT_EQ(QString::fromLatin1(cert.digest(QCryptographicHash::Sha1).toHex()), identity.certificateHash);
@@ -33,7 +34,8 @@ TEST(IdentityTest, NewCertificateIsWhatPeersAndTlsExpect) {
     EXPECT_GE(cert.effectiveDate(), before);
     EXPECT_EQ(cert.effectiveDate().toUTC().daysTo(cert.expiryDate().toUTC()), kCertificateValidityDays);
 
-    const QSslKey key(privateKeyToPem(identity.privateKey).toLatin1(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    const QSslKey key(privateKeyToPem(identity.privateKey).toLatin1(), QSsl::Rsa, QSsl::Pem,
+                      QSsl::PrivateKey);
     ASSERT_FALSE(key.isNull());
     EXPECT_EQ(key.length(), 2048);
     EXPECT_EQ(cert.publicKey().toDer().size() > 0, true);
@@ -55,9 +57,9 @@ TEST(IdentityTest, OpensslCommandLineAcceptsCertificateAndKey) {
     keyFile.close();
 
     QProcess x509;
-    x509.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-in"), certFile.fileName(),
-                                           QStringLiteral("-noout"), QStringLiteral("-text"),
-                                           QStringLiteral("-fingerprint"), QStringLiteral("-sha1")});
+    x509.start(QStringLiteral("openssl"),
+               {QStringLiteral("x509"), QStringLiteral("-in"), certFile.fileName(), QStringLiteral("-noout"),
+                QStringLiteral("-text"), QStringLiteral("-fingerprint"), QStringLiteral("-sha1")});
     ASSERT_TRUE(x509.waitForFinished(10000));
     ASSERT_EQ(x509.exitCode(), 0) << x509.readAllStandardError().toStdString();
     const QString text = QString::fromUtf8(x509.readAllStandardOutput());
@@ -74,7 +76,8 @@ TEST(IdentityTest, OpensslCommandLineAcceptsCertificateAndKey) {
                                           QStringLiteral("-check"), QStringLiteral("-noout")});
     ASSERT_TRUE(rsa.waitForFinished(10000));
     EXPECT_EQ(rsa.exitCode(), 0) << rsa.readAllStandardError().toStdString();
-    EXPECT_TRUE(privateKeyToPem(identity.privateKey).startsWith(QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\n")));
+    EXPECT_TRUE(
+        privateKeyToPem(identity.privateKey).startsWith(QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\n")));
 }
 
 TEST(IdentityTest, FingerprintIgnoresTheLineForm) {
@@ -112,7 +115,8 @@ TEST(IdentityTest, PemRebuildsAndChunks) {
         }
     }
     EXPECT_EQ(splitIntoChunks(QString(65, QLatin1Char('A')), 64).last(), QStringLiteral("A"));
-    EXPECT_EQ(certificateToPem(QString()), QStringLiteral("-----BEGIN CERTIFICATE-----\n\n-----END CERTIFICATE-----"));
+    EXPECT_EQ(certificateToPem(QString()),
+              QStringLiteral("-----BEGIN CERTIFICATE-----\n\n-----END CERTIFICATE-----"));
     const QString cert = certificateToPem(QString(70, QLatin1Char('A')));
     EXPECT_EQ(cert, QStringLiteral("-----BEGIN CERTIFICATE-----\n") + QString(64, QLatin1Char('A')) +
                         QStringLiteral("\r\nAAAAAA\n-----END CERTIFICATE-----"));
@@ -149,7 +153,8 @@ TEST(IdentityTest, CheckFindsWrongFingerprintsAndUnusableParts) {
 TEST(IdentityTest, TextFormNeverShowsTheKey) {
     const StoredSecurityContext& identity = sharedIdentity();
     const QString text = toString(identity);
-    EXPECT_EQ(text, QStringLiteral("StoredSecurityContext(certificateHash: %1)").arg(identity.certificateHash));
+    EXPECT_EQ(text,
+              QStringLiteral("StoredSecurityContext(certificateHash: %1)").arg(identity.certificateHash));
     QString debugText;
     QDebug(&debugText) << identity;
     EXPECT_FALSE(debugText.contains(identity.privateKey.left(32)));

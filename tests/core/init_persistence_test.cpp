@@ -29,7 +29,8 @@ protected:
         o.folderPath = folder();
         o.localeSwitcher = switcher;
         o.applicationName = [this] {
-            namesAsked.push_back(switcher->calls.empty() ? QStringLiteral("<no language yet>") : QStringLiteral("app"));
+            namesAsked.push_back(switcher->calls.empty() ? QStringLiteral("<no language yet>")
+                                                         : QStringLiteral("app"));
             return QStringLiteral("Tavrimex");
         };
         o.computerName = [] { return QStringLiteral("desk-01"); };
@@ -51,7 +52,9 @@ protected:
     bool freshIdentities = false;
 };
 
-QString k(const char* key) { return QString::fromLatin1(key); }
+QString k(const char* key) {
+    return QString::fromLatin1(key);
+}
 
 } // namespace
 

@@ -17,8 +17,7 @@ using namespace tavrimex::test;
 
 namespace {
 
-template <typename F>
-std::string errorOf(F&& read) {
+template <typename F> std::string errorOf(F&& read) {
     try {
         read();
     } catch (const std::exception& e) {

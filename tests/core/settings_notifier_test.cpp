@@ -5,7 +5,6 @@
 #include "settings_notifier.h"
 #include "settings_reader.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace tavrimex;
@@ -40,12 +39,13 @@ TEST_F(SettingsNotifierTest, EmptyStoreGivesTheDefaults) {
     const SettingsState s = makeNotifier()->state();
     EXPECT_EQ(s, SettingsState{});
     EXPECT_EQ(settingsStateToString(s),
-              QStringLiteral("SettingsState(deviceName: My Device, port: 41285, multicastScan: true, mdnsScan: true, "
-                             "multicastGroup: 224.0.0.192, multicastPort: null, fullNetScan: true, scanIpRange: null, "
-                             "themeMode: AppThemeMode.system, primaryColor: null, locale: null, autostart: true, "
-                             "closeToTray: true, historyDepth: 200, saveHistory: true, blockUnpaired: false, "
-                             "hideUnpaired: false, confirmPowerActions: true, allowWakeOnLan: true, "
-                             "hideDeviceTypes: 0)"));
+              QStringLiteral(
+                  "SettingsState(deviceName: My Device, port: 41285, multicastScan: true, mdnsScan: true, "
+                  "multicastGroup: 224.0.0.192, multicastPort: null, fullNetScan: true, scanIpRange: null, "
+                  "themeMode: AppThemeMode.system, primaryColor: null, locale: null, autostart: true, "
+                  "closeToTray: true, historyDepth: 200, saveHistory: true, blockUnpaired: false, "
+                  "hideUnpaired: false, confirmPowerActions: true, allowWakeOnLan: true, "
+                  "hideDeviceTypes: 0)"));
 }
 
 TEST_F(SettingsNotifierTest, EverySettingSurvivesARestartOfTheStore) {
@@ -105,7 +105,8 @@ TEST_F(SettingsNotifierTest, PortsOutsideTheirRangeAreNeverStored) {
         int given;
         int stored;
     };
-    for (const Case c : {Case{0, 41285}, Case{65536, 41285}, Case{-5, 41285}, Case{65535, 65535}, Case{1, 1}}) {
+    for (const Case c :
+         {Case{0, 41285}, Case{65536, 41285}, Case{-5, 41285}, Case{65535, 65535}, Case{1, 1}}) {
         runTask(n->setPort(c.given));
         EXPECT_EQ(store->getInt(k("port")), c.stored) << c.given;
         EXPECT_EQ(n->state().port, c.stored);
@@ -121,7 +122,8 @@ TEST_F(SettingsNotifierTest, PortsOutsideTheirRangeAreNeverStored) {
 }
 
 TEST_F(SettingsNotifierTest, StoredValuesAreReadByTheSameRules) {
-    writeRawFile(R"({"port":0,"multicast_port":70000,"theme_mode":"Light","locale":"zh-Hant","primary_color":4293282329,
+    writeRawFile(
+        R"({"port":0,"multicast_port":70000,"theme_mode":"Light","locale":"zh-Hant","primary_color":4293282329,
                      "history_depth":3,"alias":"","hide_device_types":12})");
     SettingsState s = makeNotifier()->state();
     EXPECT_EQ(s.port, 41285);
@@ -145,7 +147,8 @@ TEST_F(SettingsNotifierTest, WrongKindedKeysReadAsAbsent) {
                      "locale":3,"hide_device_types":[1],"save_history":0})");
     LogCapture logs;
     EXPECT_EQ(makeNotifier()->state(), SettingsState{});
-    EXPECT_TRUE(logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("\"save_history\"")));
+    EXPECT_TRUE(
+        logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("\"save_history\"")));
 }
 
 TEST_F(SettingsNotifierTest, OverlappingSettersKeepEveryField) {

@@ -99,10 +99,10 @@ TEST_F(SettingsStoreTest, WrongKindReadsAsAbsentWithAWarning) {
 TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndReplaced) {
     const QByteArray valid = R"({"version":2,"alias":"Desk","key":"MIIE"})";
     const QList<QByteArray> damaged = {
-        valid.left(valid.size() / 2),          // truncated
+        valid.left(valid.size() / 2),                   // truncated
         QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 18), // garbage
-        QByteArray("[1,2,3]"),                 // JSON, but not an object
-        QByteArray(),                          // empty
+        QByteArray("[1,2,3]"),                          // JSON, but not an object
+        QByteArray(),                                   // empty
     };
     for (const QByteArray& bytes : damaged) {
         SCOPED_TRACE(bytes.toHex().toStdString());
@@ -116,7 +116,8 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndReplaced) {
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_EQ(aside.readAll(), bytes) << "the damaged file must be kept byte for byte";
         EXPECT_EQ(setAsideFiles(folder()).size(), 1);
-        EXPECT_TRUE(logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("could not be read")));
+        EXPECT_TRUE(
+            logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("could not be read")));
 
         runTask(store->setInt(QStringLiteral("version"), 2));
         SettingsStore reopened(folder());

@@ -28,7 +28,8 @@ FavoriteList addOrReplaceFavorite(const FavoriteList& list, const FavoriteDevice
     return next;
 }
 
-std::optional<FavoriteList> updateFavoriteFromPeer(const FavoriteList& list, const UpdateFavoriteAction& update) {
+std::optional<FavoriteList> updateFavoriteFromPeer(const FavoriteList& list,
+                                                   const UpdateFavoriteAction& update) {
     const qsizetype index = indexOf(list, update.fingerprint);
     if (index < 0) {
         return std::nullopt;
@@ -39,7 +40,8 @@ std::optional<FavoriteList> updateFavoriteFromPeer(const FavoriteList& list, con
         macs = update.macAddresses ? update.macAddresses : entry.macAddresses;
     }
     if (entry.alias == update.alias && entry.ip == update.ip && entry.port == update.port &&
-        listsEqual(entry.macAddresses, macs) && entry.remoteAllowedPowerActions == update.allowedPowerActions) {
+        listsEqual(entry.macAddresses, macs) &&
+        entry.remoteAllowedPowerActions == update.allowedPowerActions) {
         return std::nullopt;
     }
     FavoriteList next = list;
@@ -71,7 +73,8 @@ FavoriteList moveFavorite(const FavoriteList& list, int from, int to) {
     return next;
 }
 
-int allowedActionsFor(const FavoriteList& list, const std::optional<QString>& fingerprint, const QString& ip) {
+int allowedActionsFor(const FavoriteList& list, const std::optional<QString>& fingerprint,
+                      const QString& ip) {
     for (const FavoriteDevice& favorite : list) {
         if (fingerprint ? favorite.fingerprint == *fingerprint : favorite.ip == ip) {
             return favorite.allowedPowerActions;

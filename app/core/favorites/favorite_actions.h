@@ -44,7 +44,8 @@ struct MoveFavoriteAction {
 // exactly; the notifier lower-cases them where they enter.
 FavoriteList addOrReplaceFavorite(const FavoriteList& list, const FavoriteDevice& favorite);
 // None when nothing is to change (no such entry, or the report matches what is stored).
-std::optional<FavoriteList> updateFavoriteFromPeer(const FavoriteList& list, const UpdateFavoriteAction& update);
+std::optional<FavoriteList> updateFavoriteFromPeer(const FavoriteList& list,
+                                                   const UpdateFavoriteAction& update);
 FavoriteList removeFavorite(const FavoriteList& list, const QString& fingerprint);
 // Throws std::out_of_range when an index lies outside the list.
 FavoriteList moveFavorite(const FavoriteList& list, int from, int to);

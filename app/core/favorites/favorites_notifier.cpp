@@ -38,15 +38,13 @@ QCoro::Task<> FavoritesNotifier::dispatch(UpdateFavoriteAction action) {
 
 QCoro::Task<> FavoritesNotifier::dispatch(RemoveFavoriteAction action) {
     const QString fingerprint = normalizeFingerprint(action.fingerprint);
-    return m_queue.enqueue<void>([this, fingerprint]() -> QCoro::Task<> {
-        return commit(removeFavorite(state(), fingerprint));
-    });
+    return m_queue.enqueue<void>(
+        [this, fingerprint]() -> QCoro::Task<> { return commit(removeFavorite(state(), fingerprint)); });
 }
 
 QCoro::Task<> FavoritesNotifier::dispatch(MoveFavoriteAction action) {
-    return m_queue.enqueue<void>([this, action]() -> QCoro::Task<> {
-        return commit(moveFavorite(state(), action.from, action.to));
-    });
+    return m_queue.enqueue<void>(
+        [this, action]() -> QCoro::Task<> { return commit(moveFavorite(state(), action.from, action.to)); });
 }
 
 int FavoritesNotifier::allowedActionsFor(const std::optional<QString>& fingerprint, const QString& ip) const {

@@ -7,7 +7,9 @@
 
 namespace tavrimex {
 
-QString favoriteToJson(const FavoriteDevice& favorite) { return QString::fromUtf8(json::dump(toJson(favorite))); }
+QString favoriteToJson(const FavoriteDevice& favorite) {
+    return QString::fromUtf8(json::dump(toJson(favorite)));
+}
 
 LoadedFavorites loadFavoriteDevices(const PersistenceService& persistence) {
     LoadedFavorites loaded;

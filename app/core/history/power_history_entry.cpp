@@ -7,8 +7,7 @@ namespace tavrimex {
 
 namespace {
 
-template <typename T>
-QString optionalText(const std::optional<T>& value) {
+template <typename T> QString optionalText(const std::optional<T>& value) {
     if (!value) {
         return QStringLiteral("null");
     }
@@ -65,7 +64,8 @@ QString powerHistoryResultName(PowerHistoryResult result) {
 }
 
 std::optional<PowerHistoryDirection> powerHistoryDirectionFromName(const QString& name) {
-    for (auto d : {PowerHistoryDirection::incoming, PowerHistoryDirection::outgoing, PowerHistoryDirection::local}) {
+    for (auto d :
+         {PowerHistoryDirection::incoming, PowerHistoryDirection::outgoing, PowerHistoryDirection::local}) {
         if (powerHistoryDirectionName(d) == name) {
             return d;
         }
@@ -153,7 +153,8 @@ QString toString(const PowerHistoryEntry& e) {
         QStringLiteral("timestamp: ") + historyTimestampText(e.timestamp),
         QStringLiteral("fingerprint: ") + optionalText(e.fingerprint),
         QStringLiteral("alias: ") + optionalText(e.alias),
-        QStringLiteral("deviceType: ") + (e.deviceType ? deviceTypeText(*e.deviceType) : QStringLiteral("null")),
+        QStringLiteral("deviceType: ") +
+            (e.deviceType ? deviceTypeText(*e.deviceType) : QStringLiteral("null")),
         QStringLiteral("ip: ") + optionalText(e.ip),
         QStringLiteral("seconds: ") + optionalText(e.seconds),
         QStringLiteral("statusCode: ") + optionalText(e.statusCode),

@@ -9,7 +9,9 @@
 
 namespace tavrimex {
 
-int clampHistoryDepth(int depth) { return std::clamp(depth, kMinHistoryDepth, kMaxHistoryDepth); }
+int clampHistoryDepth(int depth) {
+    return std::clamp(depth, kMinHistoryDepth, kMaxHistoryDepth);
+}
 
 PowerHistoryList loadHistory(const PersistenceService& persistence) {
     PowerHistoryList list;
@@ -22,16 +24,18 @@ PowerHistoryList loadHistory(const PersistenceService& persistence) {
             list.push_back(powerHistoryEntryFromJson(json::parse(text.toUtf8())));
         } catch (const MappingError& e) {
             qCWarning(lcPersistence).noquote()
-                << QStringLiteral("Skipping a stored history entry that cannot be read: %1").arg(QString::fromUtf8(e.what()));
+                << QStringLiteral("Skipping a stored history entry that cannot be read: %1")
+                       .arg(QString::fromUtf8(e.what()));
         }
     }
     return list;
 }
 
-PowerHistoryNotifier::PowerHistoryNotifier(PersistenceService persistence, SettingsReader settings, Clock clock,
-                                           QObject* parent)
+PowerHistoryNotifier::PowerHistoryNotifier(PersistenceService persistence, SettingsReader settings,
+                                           Clock clock, QObject* parent)
     : ValueHolder<PowerHistoryList>(loadHistory(persistence), parent), m_persistence(std::move(persistence)),
-      m_settings(std::move(settings)), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
+      m_settings(std::move(settings)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
 
 QCoro::Task<> PowerHistoryNotifier::replaceWith(PowerHistoryList next) {
     QStringList texts;
@@ -44,7 +48,9 @@ QCoro::Task<> PowerHistoryNotifier::replaceWith(PowerHistoryList next) {
 }
 
 namespace {
-QCoro::Task<> nothingToDo() { co_return; }
+QCoro::Task<> nothingToDo() {
+    co_return;
+}
 } // namespace
 
 // The operations are plain functions handing their job to the queue: a lambda temporary
@@ -83,7 +89,8 @@ QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record
 
 QCoro::Task<> PowerHistoryNotifier::recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action,
                                                           const QString& ip, PowerHistoryResult result,
-                                                          std::optional<int> seconds, std::optional<int> statusCode,
+                                                          std::optional<int> seconds,
+                                                          std::optional<int> statusCode,
                                                           std::optional<QString> reason) {
     PowerHistoryRecord record;
     record.action = action;
@@ -130,7 +137,8 @@ QCoro::Task<> PowerHistoryNotifier::deleteHistoryEntry(QString id) {
     });
 }
 
-QCoro::Task<> PowerHistoryNotifier::removeHistoryWhere(std::function<bool(const PowerHistoryEntry&)> predicate) {
+QCoro::Task<>
+PowerHistoryNotifier::removeHistoryWhere(std::function<bool(const PowerHistoryEntry&)> predicate) {
     return m_queue.enqueue<void>([this, predicate = std::move(predicate)]() -> QCoro::Task<> {
         PowerHistoryList next;
         for (const PowerHistoryEntry& entry : state()) {

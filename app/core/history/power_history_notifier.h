@@ -56,11 +56,13 @@ public:
     // An outgoing command to a paired device at the address it went to.
     QCoro::Task<> recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action, const QString& ip,
                                         PowerHistoryResult result, std::optional<int> seconds = {},
-                                        std::optional<int> statusCode = {}, std::optional<QString> reason = {});
+                                        std::optional<int> statusCode = {},
+                                        std::optional<QString> reason = {});
     // An action run on this computer from the power sheet of `thisDevice` (the substitute
     // favourite for this computer); no fingerprint, no status code.
-    QCoro::Task<> recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action, PowerHistoryResult result,
-                                     std::optional<int> seconds = {}, std::optional<QString> reason = {});
+    QCoro::Task<> recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action,
+                                     PowerHistoryResult result, std::optional<int> seconds = {},
+                                     std::optional<QString> reason = {});
 
     QCoro::Task<> clearHistory();
     QCoro::Task<> deleteHistoryEntry(QString id);

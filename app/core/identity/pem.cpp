@@ -9,7 +9,8 @@ namespace {
 constexpr int kPemLineLength = 64;
 
 QString framed(const QString& label, const QString& body, const QString& separator) {
-    return QStringLiteral("-----BEGIN %1-----\n").arg(label) + splitIntoChunks(body, kPemLineLength).join(separator) +
+    return QStringLiteral("-----BEGIN %1-----\n").arg(label) +
+           splitIntoChunks(body, kPemLineLength).join(separator) +
            QStringLiteral("\n-----END %1-----").arg(label);
 }
 
@@ -52,7 +53,8 @@ QString privateKeyToPem(const QString& body) {
 
 QByteArray certificateDer(const QString& pemOrBody) {
     const QString body = pemBody(pemOrBody);
-    const auto decoded = QByteArray::fromBase64Encoding(body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(body.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) {
         throw IdentityError(QStringLiteral("the certificate is not valid base64"));
     }
@@ -60,9 +62,12 @@ QByteArray certificateDer(const QString& pemOrBody) {
 }
 
 QString certificateFingerprint(const QString& pemOrBody) {
-    return QString::fromLatin1(QCryptographicHash::hash(certificateDer(pemOrBody), QCryptographicHash::Sha1).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(certificateDer(pemOrBody), QCryptographicHash::Sha1).toHex());
 }
 
-QString normalizeFingerprint(const QString& fingerprint) { return fingerprint.trimmed().toLower(); }
+QString normalizeFingerprint(const QString& fingerprint) {
+    return fingerprint.trimmed().toLower();
+}
 
 } // namespace tavrimex

@@ -43,16 +43,18 @@ QString bioText(BIO* bio) {
 // they are (the string table would refuse an empty country code).
 void addNameEntry(X509_NAME* name, int nid, const QString& value) {
     const QByteArray utf8 = value.toUtf8();
-    X509NameEntryPtr entry(X509_NAME_ENTRY_create_by_NID(nullptr, nid, V_ASN1_UTF8STRING,
-                                                         reinterpret_cast<const unsigned char*>(utf8.constData()),
-                                                         int(utf8.size())));
+    X509NameEntryPtr entry(X509_NAME_ENTRY_create_by_NID(
+        nullptr, nid, V_ASN1_UTF8STRING, reinterpret_cast<const unsigned char*>(utf8.constData()),
+        int(utf8.size())));
     ensure(entry != nullptr, "X509_NAME_ENTRY_create_by_NID");
     ensure(X509_NAME_add_entry(name, entry.get(), -1, 0) == 1, "X509_NAME_add_entry");
 }
 
 // Never ask for a pass phrase: the stored key is not encrypted, and nothing may prompt on a
 // console from inside the app.
-int noPassphrase(char*, int, int, void*) { return 0; }
+int noPassphrase(char*, int, int, void*) {
+    return 0;
+}
 
 PkeyPtr parsePrivateKey(const QString& body) {
     const QByteArray pem = privateKeyToPem(body).toLatin1();
@@ -106,8 +108,8 @@ StoredSecurityContext createSecurityIdentity(const QString& commonName) {
     ensure(certBio != nullptr && PEM_write_bio_X509(certBio.get(), cert.get()) == 1, "PEM_write_bio_X509");
     // The traditional form of an RSA key is PKCS#1 ("RSA PRIVATE KEY").
     BioPtr keyBio(BIO_new(BIO_s_mem()));
-    ensure(keyBio != nullptr && PEM_write_bio_PrivateKey_traditional(keyBio.get(), key.get(), nullptr, nullptr, 0,
-                                                                     nullptr, nullptr) == 1,
+    ensure(keyBio != nullptr && PEM_write_bio_PrivateKey_traditional(keyBio.get(), key.get(), nullptr,
+                                                                     nullptr, 0, nullptr, nullptr) == 1,
            "PEM_write_bio_PrivateKey_traditional");
 
     const QString certPem = bioText(certBio.get());

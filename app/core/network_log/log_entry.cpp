@@ -10,7 +10,8 @@ Json toJson(const LogEntry& entry) {
 }
 
 QString toString(const LogEntry& entry) {
-    return QStringLiteral("LogEntry(timestamp: %1, log: %2)").arg(entry.timestamp.toString(Qt::ISODateWithMs), entry.log);
+    return QStringLiteral("LogEntry(timestamp: %1, log: %2)")
+        .arg(entry.timestamp.toString(Qt::ISODateWithMs), entry.log);
 }
 
 } // namespace tavrimex

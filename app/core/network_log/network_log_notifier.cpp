@@ -18,6 +18,8 @@ void NetworkLogNotifier::appendNetworkLog(const QString& line) {
     publish(std::move(next));
 }
 
-void NetworkLogNotifier::clearNetworkLog() { publish({}); }
+void NetworkLogNotifier::clearNetworkLog() {
+    publish({});
+}
 
 } // namespace tavrimex

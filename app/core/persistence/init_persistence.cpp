@@ -20,7 +20,9 @@ namespace {
 // The port of the first schema; such stores move to the current default.
 constexpr int kVersion1Port = 49285;
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 QCoro::Task<> writeIdentity(SettingsStore& store, const StoredSecurityContext& identity) {
     co_await store.setString(key(kPrivateKey), identity.privateKey);
@@ -45,14 +47,16 @@ QCoro::Task<> ensureIdentity(SettingsStore& store, const PersistenceOptions& opt
     case IdentityCheck::usable:
         co_return;
     case IdentityCheck::fingerprintFixed:
-        qCWarning(lcInit).noquote() << QStringLiteral("Stored identity: %1; storing the computed fingerprint %2")
+        qCWarning(lcInit).noquote() << QStringLiteral(
+                                           "Stored identity: %1; storing the computed fingerprint %2")
                                            .arg(check.problem, check.context.certificateHash);
         co_await store.setString(key(kFingerprint), check.context.certificateHash);
         co_return;
     case IdentityCheck::unusable:
         qCWarning(lcInit).noquote()
-            << QStringLiteral("Stored identity cannot be used (%1); generating a new one. Paired devices must "
-                              "pair again.")
+            << QStringLiteral(
+                   "Stored identity cannot be used (%1); generating a new one. Paired devices must "
+                   "pair again.")
                    .arg(check.problem);
         co_await writeIdentity(store, create());
         co_return;

@@ -39,6 +39,8 @@ QCoro::Task<> PersistenceService::setLastKeepAwakeHours(bool hours) {
     return m_store->setBool(QString::fromLatin1(kLastKeepAwakeHours), hours);
 }
 
-QCoro::Task<> PersistenceService::reset() { return m_store->clear(); }
+QCoro::Task<> PersistenceService::reset() {
+    return m_store->clear();
+}
 
 } // namespace tavrimex

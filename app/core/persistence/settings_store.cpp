@@ -20,7 +20,9 @@ constexpr QFileDevice::Permissions kFilePermissions = QFileDevice::ReadOwner | Q
 constexpr QFileDevice::Permissions kFolderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-std::string keyOf(const QString& key) { return key.toStdString(); }
+std::string keyOf(const QString& key) {
+    return key.toStdString();
+}
 
 SettingsStore::Kind kindOfValue(const nlohmann::ordered_json& value) {
     if (value.is_string()) {
@@ -46,7 +48,9 @@ SettingsStore::Kind kindOfValue(const nlohmann::ordered_json& value) {
     return SettingsStore::Kind::other;
 }
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 void makePrivateFolder(const QString& folderPath) {
     if (!QDir().mkpath(folderPath)) {
@@ -126,9 +130,10 @@ void SettingsStore::load() {
                                      .arg(m_filePath, problem));
     }
     m_setAsidePath = aside;
-    qCWarning(lcPersistence).noquote() << QStringLiteral("Settings file %1 could not be read (%2); kept it as %3 "
-                                                         "and started with first-run values")
-                                              .arg(m_filePath, problem, aside);
+    qCWarning(lcPersistence).noquote()
+        << QStringLiteral("Settings file %1 could not be read (%2); kept it as %3 "
+                          "and started with first-run values")
+               .arg(m_filePath, problem, aside);
 }
 
 const SettingsStore::Value* SettingsStore::find(const QString& key) const {
@@ -145,13 +150,16 @@ const SettingsStore::Value* SettingsStore::findTyped(const QString& key, Kind wa
     if (actual == wanted || (wanted == Kind::real && actual == Kind::integer)) {
         return value;
     }
-    qCWarning(lcPersistence).noquote() << QStringLiteral("Settings key \"%1\" holds a %2 where a %3 is expected; "
-                                                         "reading it as absent")
-                                              .arg(key, settingsStoreKindName(actual), settingsStoreKindName(wanted));
+    qCWarning(lcPersistence).noquote()
+        << QStringLiteral("Settings key \"%1\" holds a %2 where a %3 is expected; "
+                          "reading it as absent")
+               .arg(key, settingsStoreKindName(actual), settingsStoreKindName(wanted));
     return nullptr;
 }
 
-bool SettingsStore::contains(const QString& key) const { return find(key) != nullptr; }
+bool SettingsStore::contains(const QString& key) const {
+    return find(key) != nullptr;
+}
 
 std::optional<SettingsStore::Kind> SettingsStore::kindOf(const QString& key) const {
     const Value* value = find(key);
@@ -185,7 +193,8 @@ std::optional<std::int64_t> SettingsStore::getInt(const QString& key) const {
     if (value->is_number_unsigned() &&
         value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
         qCWarning(lcPersistence).noquote()
-            << QStringLiteral("Settings key \"%1\" holds an integer out of range; reading it as absent").arg(key);
+            << QStringLiteral("Settings key \"%1\" holds an integer out of range; reading it as absent")
+                   .arg(key);
         return std::nullopt;
     }
     return value->get<std::int64_t>();
@@ -224,9 +233,13 @@ QCoro::Task<> SettingsStore::setString(const QString& key, const QString& value)
     return apply({{keyOf(key), Value(value.toStdString())}});
 }
 
-QCoro::Task<> SettingsStore::setInt(const QString& key, std::int64_t value) { return apply({{keyOf(key), Value(value)}}); }
+QCoro::Task<> SettingsStore::setInt(const QString& key, std::int64_t value) {
+    return apply({{keyOf(key), Value(value)}});
+}
 
-QCoro::Task<> SettingsStore::setBool(const QString& key, bool value) { return apply({{keyOf(key), Value(value)}}); }
+QCoro::Task<> SettingsStore::setBool(const QString& key, bool value) {
+    return apply({{keyOf(key), Value(value)}});
+}
 
 QCoro::Task<> SettingsStore::setDouble(const QString& key, double value) {
     return apply({{keyOf(key), Value(value)}});
@@ -240,7 +253,9 @@ QCoro::Task<> SettingsStore::setStringList(const QString& key, const QStringList
     return apply({{keyOf(key), std::move(list)}});
 }
 
-QCoro::Task<> SettingsStore::remove(const QString& key) { return apply({{keyOf(key), std::nullopt}}); }
+QCoro::Task<> SettingsStore::remove(const QString& key) {
+    return apply({{keyOf(key), std::nullopt}});
+}
 
 QCoro::Task<> SettingsStore::clear() {
     std::vector<Change> changes;
@@ -250,7 +265,9 @@ QCoro::Task<> SettingsStore::clear() {
     return apply(std::move(changes));
 }
 
-QCoro::Task<> SettingsStore::flush() { return m_queue.drain(); }
+QCoro::Task<> SettingsStore::flush() {
+    return m_queue.drain();
+}
 
 QCoro::Task<> SettingsStore::apply(std::vector<Change> changes) {
     // Memory changes at once, so reads made before the write completes already see it.
@@ -299,7 +316,8 @@ void SettingsStore::writeFile(const Value& snapshot) {
     const std::string text = snapshot.dump(-1, ' ', false, Value::error_handler_t::replace);
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw SettingsStoreError(QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
     }
     // Set before the first byte, so the private key is never readable by others, not even
     // in the temporary file.
@@ -307,10 +325,12 @@ void SettingsStore::writeFile(const Value& snapshot) {
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         const QString error = file.errorString();
         file.cancelWriting();
-        throw SettingsStoreError(QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, error));
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, error));
     }
     if (!file.commit()) {
-        throw SettingsStoreError(QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
     }
     ++m_fileWrites;
 }

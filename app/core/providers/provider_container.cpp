@@ -35,7 +35,9 @@ const QVariant& ProviderContainer::dynamicColors() const {
     return *m_values.dynamicColors;
 }
 
-DeviceInfo ProviderContainer::deviceInfo() const { return deriveDeviceInfo(deviceRawInfo()); }
+DeviceInfo ProviderContainer::deviceInfo() const {
+    return deriveDeviceInfo(deviceRawInfo());
+}
 
 std::function<QDateTime()> ProviderContainer::clock() const {
     if (m_values.clock) {
@@ -95,8 +97,12 @@ HomeTabNotifier& ProviderContainer::homeTab() {
     return *m_homeTab;
 }
 
-void ProviderContainer::postInfoNotice(const QString& text) { uiNotices().postInfoNotice(text); }
+void ProviderContainer::postInfoNotice(const QString& text) {
+    uiNotices().postInfoNotice(text);
+}
 
-void ProviderContainer::postErrorNotice(const QString& text) { uiNotices().postErrorNotice(text); }
+void ProviderContainer::postErrorNotice(const QString& text) {
+    uiNotices().postErrorNotice(text);
+}
 
 } // namespace tavrimex

@@ -21,10 +21,10 @@ signals:
 
 // Holds one immutable value, replaces it whole and tells its listeners. Readers keep the
 // copy they read; a later change publishes a new value.
-template <typename T>
-class ValueHolder : public StateHolder {
+template <typename T> class ValueHolder : public StateHolder {
 public:
-    explicit ValueHolder(T initial = T{}, QObject* parent = nullptr) : StateHolder(parent), m_state(std::move(initial)) {}
+    explicit ValueHolder(T initial = T{}, QObject* parent = nullptr)
+        : StateHolder(parent), m_state(std::move(initial)) {}
 
     const T& state() const { return m_state; }
 

@@ -21,7 +21,8 @@ struct UiNotice {
 // Holds the latest UiNotice; nothing at first.
 class UiNoticeNotifier : public ValueHolder<std::optional<UiNotice>> {
 public:
-    explicit UiNoticeNotifier(QObject* parent = nullptr) : ValueHolder<std::optional<UiNotice>>(std::nullopt, parent) {}
+    explicit UiNoticeNotifier(QObject* parent = nullptr)
+        : ValueHolder<std::optional<UiNotice>>(std::nullopt, parent) {}
 
     // Never fail.
     void postInfoNotice(const QString& text) { post(text, false); }

@@ -10,13 +10,15 @@ namespace tavrimex {
 using namespace settings_keys;
 
 namespace {
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 } // namespace
 
-SettingsNotifier::SettingsNotifier(PersistenceService persistence, std::shared_ptr<LocaleSwitcher> localeSwitcher,
-                                   QObject* parent)
-    : ValueHolder<SettingsState>(loadSettings(persistence.store()), parent), m_persistence(std::move(persistence)),
-      m_localeSwitcher(std::move(localeSwitcher)) {}
+SettingsNotifier::SettingsNotifier(PersistenceService persistence,
+                                   std::shared_ptr<LocaleSwitcher> localeSwitcher, QObject* parent)
+    : ValueHolder<SettingsState>(loadSettings(persistence.store()), parent),
+      m_persistence(std::move(persistence)), m_localeSwitcher(std::move(localeSwitcher)) {}
 
 QCoro::Task<> SettingsNotifier::setDeviceName(QString name) {
     co_await store().setString(key(kAlias), name);

@@ -11,7 +11,9 @@ using namespace settings_keys;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 bool boolOr(const SettingsStore& store, const char* name, bool fallback) {
     return store.getBool(key(name)).value_or(fallback);
@@ -34,9 +36,13 @@ std::optional<int> validPort(std::optional<std::int64_t> port) {
     return int(*port);
 }
 
-int readPort(const SettingsStore& store) { return validPort(store.getInt(key(kPort))).value_or(kDefaultPort); }
+int readPort(const SettingsStore& store) {
+    return validPort(store.getInt(key(kPort))).value_or(kDefaultPort);
+}
 
-int readPort(const PersistenceService& persistence) { return readPort(persistence.store()); }
+int readPort(const PersistenceService& persistence) {
+    return readPort(persistence.store());
+}
 
 AppThemeMode readThemeMode(const PersistenceService& persistence) {
     return appThemeModeFromName(persistence.store().getString(key(kThemeMode)).value_or(QString()));

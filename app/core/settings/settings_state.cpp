@@ -6,13 +6,24 @@ namespace tavrimex {
 
 namespace {
 
-QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(int value) { return QString::number(value); }
-QString text(const QString& value) { return value; }
-QString text(const std::optional<int>& value) { return value ? QString::number(*value) : QStringLiteral("null"); }
-QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("null"); }
+QString text(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString text(int value) {
+    return QString::number(value);
+}
+QString text(const QString& value) {
+    return value;
+}
+QString text(const std::optional<int>& value) {
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+QString text(const std::optional<QString>& value) {
+    return value ? *value : QStringLiteral("null");
+}
 QString text(const std::optional<ArgbColor>& value) {
-    return value ? QStringLiteral("Color(0x%1)").arg(value->value, 8, 16, QLatin1Char('0')) : QStringLiteral("null");
+    return value ? QStringLiteral("Color(0x%1)").arg(value->value, 8, 16, QLatin1Char('0'))
+                 : QStringLiteral("null");
 }
 
 } // namespace
@@ -75,16 +86,18 @@ int hiddenDeviceTypesMask(const QList<DeviceType>& types) {
 
 const QStringList& knownLocaleTags() {
     static const QStringList tags = {
-        QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("cs"), QStringLiteral("de"),
-        QStringLiteral("el"), QStringLiteral("es"), QStringLiteral("fi"), QStringLiteral("fr"),
-        QStringLiteral("id"), QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("ko"),
-        QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"), QStringLiteral("ro"),
-        QStringLiteral("ru"), QStringLiteral("sv"), QStringLiteral("tr"), QStringLiteral("uk"),
+        QStringLiteral("en"),      QStringLiteral("ar"),      QStringLiteral("cs"), QStringLiteral("de"),
+        QStringLiteral("el"),      QStringLiteral("es"),      QStringLiteral("fi"), QStringLiteral("fr"),
+        QStringLiteral("id"),      QStringLiteral("it"),      QStringLiteral("ja"), QStringLiteral("ko"),
+        QStringLiteral("nl"),      QStringLiteral("pl"),      QStringLiteral("pt"), QStringLiteral("ro"),
+        QStringLiteral("ru"),      QStringLiteral("sv"),      QStringLiteral("tr"), QStringLiteral("uk"),
         QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"),
     };
     return tags;
 }
 
-bool isKnownLocaleTag(const QString& tag) { return knownLocaleTags().contains(tag); }
+bool isKnownLocaleTag(const QString& tag) {
+    return knownLocaleTags().contains(tag);
+}
 
 } // namespace tavrimex
