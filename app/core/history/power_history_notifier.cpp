@@ -1,0 +1,153 @@
+#include "power_history_notifier.h"
+
+#include "pem.h"
+#include "persistence_logging.h"
+#include "store_keys.h"
+#include "time_uuid.h"
+
+#include <algorithm>
+
+namespace tavrimex {
+
+int clampHistoryDepth(int depth) {
+    return std::clamp(depth, kMinHistoryDepth, kMaxHistoryDepth);
+}
+
+PowerHistoryList loadHistory(const PersistenceService& persistence) {
+    PowerHistoryList list;
+    const auto texts = persistence.store().getStringList(QString::fromLatin1(store_keys::kHistory));
+    if (!texts) {
+        return list;
+    }
+    for (const QString& text : *texts) {
+        try {
+            list.push_back(powerHistoryEntryFromJson(json::parse(text.toUtf8())));
+        } catch (const MappingError& e) {
+            qCWarning(lcPersistence).noquote()
+                << QStringLiteral("Skipping a stored history entry that cannot be read: %1")
+                       .arg(QString::fromUtf8(e.what()));
+        }
+    }
+    return list;
+}
+
+PowerHistoryNotifier::PowerHistoryNotifier(PersistenceService persistence, SettingsReader settings,
+                                           Clock clock, QObject* parent)
+    : ValueHolder<PowerHistoryList>(loadHistory(persistence), parent), m_persistence(std::move(persistence)),
+      m_settings(std::move(settings)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })) {}
+
+QCoro::Task<> PowerHistoryNotifier::replaceWith(PowerHistoryList next) {
+    QStringList texts;
+    texts.reserve(next.size());
+    for (const PowerHistoryEntry& entry : next) {
+        texts.push_back(QString::fromUtf8(json::dump(toJson(entry))));
+    }
+    co_await m_persistence.store().setStringList(QString::fromLatin1(store_keys::kHistory), texts);
+    publish(std::move(next));
+}
+
+namespace {
+QCoro::Task<> nothingToDo() {
+    co_return;
+}
+} // namespace
+
+// The operations are plain functions handing their job to the queue: a lambda temporary
+// inside a co_await expression is destroyed too early by GCC 12.
+QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record) {
+    if (!m_settings().saveHistory) {
+        return nothingToDo();
+    }
+    PowerHistoryEntry entry;
+    entry.id = newTimeUuidHex();
+    entry.action = record.action;
+    entry.direction = record.direction;
+    entry.result = record.result;
+    entry.timestamp = m_clock().toUTC();
+    if (record.fingerprint) {
+        entry.fingerprint = normalizeFingerprint(*record.fingerprint);
+    }
+    entry.alias = std::move(record.alias);
+    entry.deviceType = record.deviceType;
+    entry.ip = std::move(record.ip);
+    entry.seconds = record.seconds;
+    entry.statusCode = record.statusCode;
+    entry.reason = std::move(record.reason);
+    return m_queue.enqueue<void>([this, entry = std::move(entry)]() -> QCoro::Task<> {
+        const int depth = clampHistoryDepth(m_settings().historyDepth);
+        PowerHistoryList next;
+        next.reserve(depth);
+        next.push_back(entry);
+        const PowerHistoryList& current = state();
+        for (qsizetype i = 0; i < current.size() && next.size() < depth; ++i) {
+            next.push_back(current[i]);
+        }
+        return replaceWith(std::move(next));
+    });
+}
+
+QCoro::Task<> PowerHistoryNotifier::recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action,
+                                                          const QString& ip, PowerHistoryResult result,
+                                                          std::optional<int> seconds,
+                                                          std::optional<int> statusCode,
+                                                          std::optional<QString> reason) {
+    PowerHistoryRecord record;
+    record.action = action;
+    record.direction = PowerHistoryDirection::outgoing;
+    record.result = result;
+    record.fingerprint = favorite.fingerprint;
+    record.alias = favorite.displayName();
+    record.deviceType = favorite.deviceType;
+    record.ip = ip;
+    record.seconds = seconds;
+    record.statusCode = statusCode;
+    record.reason = std::move(reason);
+    return recordPowerHistory(std::move(record));
+}
+
+QCoro::Task<> PowerHistoryNotifier::recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action,
+                                                       PowerHistoryResult result, std::optional<int> seconds,
+                                                       std::optional<QString> reason) {
+    PowerHistoryRecord record;
+    record.action = action;
+    record.direction = PowerHistoryDirection::local;
+    record.result = result;
+    record.alias = thisDevice.displayName();
+    record.deviceType = thisDevice.deviceType;
+    record.ip = thisDevice.ip;
+    record.seconds = seconds;
+    record.reason = std::move(reason);
+    return recordPowerHistory(std::move(record));
+}
+
+QCoro::Task<> PowerHistoryNotifier::clearHistory() {
+    return m_queue.enqueue<void>([this]() -> QCoro::Task<> { return replaceWith({}); });
+}
+
+QCoro::Task<> PowerHistoryNotifier::deleteHistoryEntry(QString id) {
+    return m_queue.enqueue<void>([this, id]() -> QCoro::Task<> {
+        PowerHistoryList next;
+        for (const PowerHistoryEntry& entry : state()) {
+            if (entry.id != id) {
+                next.push_back(entry);
+            }
+        }
+        return replaceWith(std::move(next));
+    });
+}
+
+QCoro::Task<>
+PowerHistoryNotifier::removeHistoryWhere(std::function<bool(const PowerHistoryEntry&)> predicate) {
+    return m_queue.enqueue<void>([this, predicate = std::move(predicate)]() -> QCoro::Task<> {
+        PowerHistoryList next;
+        for (const PowerHistoryEntry& entry : state()) {
+            if (!predicate(entry)) {
+                next.push_back(entry);
+            }
+        }
+        return replaceWith(std::move(next));
+    });
+}
+
+} // namespace tavrimex

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "device.h"
+#include "persistence_service.h"
+#include "power_history_entry.h"
+#include "serial_queue.h"
+#include "settings_state.h"
+#include "state_holder.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <functional>
+
+namespace tavrimex {
+
+using PowerHistoryList = QList<PowerHistoryEntry>;
+
+// Bounds of the history depth setting as the history applies it.
+inline constexpr int kMinHistoryDepth = 10;
+inline constexpr int kMaxHistoryDepth = 1000;
+
+// historyDepth clamped to 10..1000.
+int clampHistoryDepth(int depth);
+
+// The arguments of one history record.
+struct PowerHistoryRecord {
+    PowerAction action = PowerAction::wake;
+    PowerHistoryDirection direction = PowerHistoryDirection::local;
+    PowerHistoryResult result = PowerHistoryResult::performed;
+    std::optional<QString> fingerprint;
+    std::optional<QString> alias;
+    std::optional<DeviceType> deviceType;
+    std::optional<QString> ip;
+    std::optional<int> seconds;
+    std::optional<int> statusCode;
+    std::optional<QString> reason;
+};
+
+// The power history, newest first, persisted under "history". Every change runs as one
+// job of a FIFO write queue and is published only after its write succeeded; a failing job
+// fails only its own caller and never stops the jobs behind it.
+class PowerHistoryNotifier : public ValueHolder<PowerHistoryList> {
+public:
+    using SettingsReader = std::function<SettingsState()>;
+    using Clock = std::function<QDateTime()>;
+
+    // The settings are read at each write, so a changed depth or saveHistory applies to the
+    // next one. The clock gives the current time (UTC is taken from it).
+    PowerHistoryNotifier(PersistenceService persistence, SettingsReader settings, Clock clock = {},
+                         QObject* parent = nullptr);
+
+    // Adds one entry at the front; completes when it is stored, or at once when saving
+    // history is off.
+    QCoro::Task<> recordPowerHistory(PowerHistoryRecord record);
+    // An outgoing command to a paired device at the address it went to.
+    QCoro::Task<> recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action, const QString& ip,
+                                        PowerHistoryResult result, std::optional<int> seconds = {},
+                                        std::optional<int> statusCode = {},
+                                        std::optional<QString> reason = {});
+    // An action run on this computer from the power sheet of `thisDevice` (the substitute
+    // favourite for this computer); no fingerprint, no status code.
+    QCoro::Task<> recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action,
+                                     PowerHistoryResult result, std::optional<int> seconds = {},
+                                     std::optional<QString> reason = {});
+
+    QCoro::Task<> clearHistory();
+    QCoro::Task<> deleteHistoryEntry(QString id);
+    QCoro::Task<> removeHistoryWhere(std::function<bool(const PowerHistoryEntry&)> predicate);
+
+    // Completes when every job queued so far has finished.
+    QCoro::Task<> drain() { return m_queue.drain(); }
+
+private:
+    QCoro::Task<> replaceWith(PowerHistoryList next);
+
+    PersistenceService m_persistence;
+    SettingsReader m_settings;
+    Clock m_clock;
+    SerialQueue m_queue;
+};
+
+// The stored history; texts that do not decode are skipped with a warning.
+PowerHistoryList loadHistory(const PersistenceService& persistence);
+
+} // namespace tavrimex

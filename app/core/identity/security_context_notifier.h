@@ -1,0 +1,18 @@
+#pragma once
+
+#include "persistence_service.h"
+#include "security_identity.h"
+#include "state_holder.h"
+
+namespace tavrimex {
+
+// Holds this installation's identity for the life of the container. The start-up made or
+// repaired it before the container exists, so the state never changes while the app runs.
+class SecurityContextNotifier : public ValueHolder<StoredSecurityContext> {
+public:
+    // Throws IdentityError when the store holds no complete identity.
+    explicit SecurityContextNotifier(const PersistenceService& persistence, QObject* parent = nullptr)
+        : ValueHolder<StoredSecurityContext>(loadSecurityContext(persistence), parent) {}
+};
+
+} // namespace tavrimex

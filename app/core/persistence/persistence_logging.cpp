@@ -1,0 +1,3 @@
+#include "persistence_logging.h"
+
+Q_LOGGING_CATEGORY(lcPersistence, "Persistence", QtInfoMsg)

@@ -1,0 +1,353 @@
+#include "settings_store.h"
+
+#include "persistence_logging.h"
+
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <chrono>
+#include <limits>
+
+namespace tavrimex {
+
+namespace {
+
+constexpr QFileDevice::Permissions kFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+std::string keyOf(const QString& key) {
+    return key.toStdString();
+}
+
+SettingsStore::Kind kindOfValue(const nlohmann::ordered_json& value) {
+    if (value.is_string()) {
+        return SettingsStore::Kind::text;
+    }
+    if (value.is_boolean()) {
+        return SettingsStore::Kind::boolean;
+    }
+    if (value.is_number_integer()) {
+        return SettingsStore::Kind::integer;
+    }
+    if (value.is_number_float()) {
+        return SettingsStore::Kind::real;
+    }
+    if (value.is_array()) {
+        for (const auto& item : value) {
+            if (!item.is_string()) {
+                return SettingsStore::Kind::other;
+            }
+        }
+        return SettingsStore::Kind::textList;
+    }
+    return SettingsStore::Kind::other;
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void makePrivateFolder(const QString& folderPath) {
+    if (!QDir().mkpath(folderPath)) {
+        throw SettingsStoreError(QStringLiteral("cannot create the settings folder %1").arg(folderPath));
+    }
+    // Only this user may list or open what the folder holds.
+    QFile::setPermissions(folderPath, kFolderPermissions);
+}
+
+QString freeSetAsideName(const QString& filePath) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = filePath + QStringLiteral(".unreadable-") + stamp;
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate); ++n) {
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    }
+    return candidate;
+}
+
+} // namespace
+
+QString settingsStoreKindName(SettingsStore::Kind kind) {
+    switch (kind) {
+    case SettingsStore::Kind::text:
+        return QStringLiteral("text");
+    case SettingsStore::Kind::integer:
+        return QStringLiteral("integer");
+    case SettingsStore::Kind::boolean:
+        return QStringLiteral("bool");
+    case SettingsStore::Kind::real:
+        return QStringLiteral("real number");
+    case SettingsStore::Kind::textList:
+        return QStringLiteral("list of texts");
+    case SettingsStore::Kind::other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+SettingsStore::SettingsStore(const QString& folderPath)
+    : m_folderPath(QDir::cleanPath(folderPath)),
+      m_filePath(QDir(m_folderPath).filePath(QString::fromLatin1(kFileName))) {
+    makePrivateFolder(m_folderPath);
+    load();
+}
+
+SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::load() {
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        return;
+    }
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        try {
+            Value parsed = Value::parse(bytes.constData(), bytes.constData() + bytes.size());
+            if (parsed.is_object()) {
+                m_values = std::move(parsed);
+                m_committed = m_values;
+                return;
+            }
+            problem = QStringLiteral("the file does not hold a JSON object");
+        } catch (const Value::exception& e) {
+            problem = QString::fromUtf8(e.what());
+        }
+    }
+    // Never delete what cannot be read: it may hold the only copy of the identity and the
+    // pairings, and someone may want to repair it.
+    const QString aside = freeSetAsideName(m_filePath);
+    if (!QFile::rename(m_filePath, aside)) {
+        throw SettingsStoreError(QStringLiteral("the settings store %1 cannot be read (%2) nor set aside")
+                                     .arg(m_filePath, problem));
+    }
+    m_setAsidePath = aside;
+    qCWarning(lcPersistence).noquote()
+        << QStringLiteral("Settings file %1 could not be read (%2); kept it as %3 "
+                          "and started with first-run values")
+               .arg(m_filePath, problem, aside);
+}
+
+const SettingsStore::Value* SettingsStore::find(const QString& key) const {
+    const auto it = m_values.find(keyOf(key));
+    return it == m_values.end() ? nullptr : &*it;
+}
+
+const SettingsStore::Value* SettingsStore::findTyped(const QString& key, Kind wanted) const {
+    const Value* value = find(key);
+    if (!value) {
+        return nullptr;
+    }
+    const Kind actual = kindOfValue(*value);
+    if (actual == wanted || (wanted == Kind::real && actual == Kind::integer)) {
+        return value;
+    }
+    qCWarning(lcPersistence).noquote()
+        << QStringLiteral("Settings key \"%1\" holds a %2 where a %3 is expected; "
+                          "reading it as absent")
+               .arg(key, settingsStoreKindName(actual), settingsStoreKindName(wanted));
+    return nullptr;
+}
+
+bool SettingsStore::contains(const QString& key) const {
+    return find(key) != nullptr;
+}
+
+std::optional<SettingsStore::Kind> SettingsStore::kindOf(const QString& key) const {
+    const Value* value = find(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    return kindOfValue(*value);
+}
+
+QStringList SettingsStore::keys() const {
+    QStringList list;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        list.push_back(fromUtf8(it.key()));
+    }
+    return list;
+}
+
+std::optional<QString> SettingsStore::getString(const QString& key) const {
+    const Value* value = findTyped(key, Kind::text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return fromUtf8(value->get_ref<const std::string&>());
+}
+
+std::optional<std::int64_t> SettingsStore::getInt(const QString& key) const {
+    const Value* value = findTyped(key, Kind::integer);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+        qCWarning(lcPersistence).noquote()
+            << QStringLiteral("Settings key \"%1\" holds an integer out of range; reading it as absent")
+                   .arg(key);
+        return std::nullopt;
+    }
+    return value->get<std::int64_t>();
+}
+
+std::optional<bool> SettingsStore::getBool(const QString& key) const {
+    const Value* value = findTyped(key, Kind::boolean);
+    if (!value) {
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
+std::optional<double> SettingsStore::getDouble(const QString& key) const {
+    const Value* value = findTyped(key, Kind::real);
+    if (!value) {
+        return std::nullopt;
+    }
+    return value->get<double>();
+}
+
+std::optional<QStringList> SettingsStore::getStringList(const QString& key) const {
+    const Value* value = findTyped(key, Kind::textList);
+    if (!value) {
+        return std::nullopt;
+    }
+    QStringList list;
+    list.reserve(qsizetype(value->size()));
+    for (const auto& item : *value) {
+        list.push_back(fromUtf8(item.get_ref<const std::string&>()));
+    }
+    return list;
+}
+
+QCoro::Task<> SettingsStore::setString(const QString& key, const QString& value) {
+    return apply({{keyOf(key), Value(value.toStdString())}});
+}
+
+QCoro::Task<> SettingsStore::setInt(const QString& key, std::int64_t value) {
+    return apply({{keyOf(key), Value(value)}});
+}
+
+QCoro::Task<> SettingsStore::setBool(const QString& key, bool value) {
+    return apply({{keyOf(key), Value(value)}});
+}
+
+QCoro::Task<> SettingsStore::setDouble(const QString& key, double value) {
+    return apply({{keyOf(key), Value(value)}});
+}
+
+QCoro::Task<> SettingsStore::setStringList(const QString& key, const QStringList& value) {
+    Value list = Value::array();
+    for (const QString& item : value) {
+        list.push_back(item.toStdString());
+    }
+    return apply({{keyOf(key), std::move(list)}});
+}
+
+QCoro::Task<> SettingsStore::remove(const QString& key) {
+    return apply({{keyOf(key), std::nullopt}});
+}
+
+QCoro::Task<> SettingsStore::clear() {
+    std::vector<Change> changes;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        changes.push_back({it.key(), std::nullopt});
+    }
+    return apply(std::move(changes));
+}
+
+QCoro::Task<> SettingsStore::flush() {
+    return m_queue.drain();
+}
+
+QCoro::Task<> SettingsStore::apply(std::vector<Change> changes) {
+    // Memory changes at once, so reads made before the write completes already see it.
+    const std::uint64_t generation = ++m_generation;
+    for (const Change& change : changes) {
+        if (change.value) {
+            m_values[change.key] = *change.value;
+        } else {
+            m_values.erase(change.key);
+        }
+        m_keyGeneration[change.key] = generation;
+    }
+    // A named job: GCC 12 destroys a lambda temporary inside a co_await expression too early.
+    std::function<QCoro::Task<>()> job = [this, generation] { return persist(generation); };
+    try {
+        co_await m_queue.enqueue<void>(std::move(job));
+    } catch (const SettingsStoreError&) {
+        rollBack(generation, changes);
+        throw;
+    }
+}
+
+QCoro::Task<> SettingsStore::persist(std::uint64_t generation) {
+    if (m_persistedGeneration >= generation) {
+        // An earlier job already wrote a snapshot that holds this change.
+        co_return;
+    }
+    // Let the writes made in this turn of the loop join one file write.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (m_persistedGeneration >= generation) {
+        co_return;
+    }
+    const std::uint64_t snapshotGeneration = m_generation;
+    Value snapshot = m_values;
+    writeFile(snapshot);
+    m_committed = std::move(snapshot);
+    m_persistedGeneration = snapshotGeneration;
+}
+
+void SettingsStore::writeFile(const Value& snapshot) {
+    if (!QFileInfo(m_folderPath).isDir()) {
+        // The folder was removed while the app ran: make it again rather than lose the write.
+        QDir().mkpath(m_folderPath);
+        QFile::setPermissions(m_folderPath, kFolderPermissions);
+    }
+    const std::string text = snapshot.dump(-1, ' ', false, Value::error_handler_t::replace);
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
+    }
+    // Set before the first byte, so the private key is never readable by others, not even
+    // in the temporary file.
+    file.setPermissions(kFilePermissions);
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, error));
+    }
+    if (!file.commit()) {
+        throw SettingsStoreError(
+            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
+    }
+    ++m_fileWrites;
+}
+
+void SettingsStore::rollBack(std::uint64_t generation, const std::vector<Change>& changes) {
+    for (const Change& change : changes) {
+        const auto gen = m_keyGeneration.find(change.key);
+        if (gen == m_keyGeneration.end() || gen->second != generation) {
+            continue; // a later write owns this key now
+        }
+        const auto committed = m_committed.find(change.key);
+        if (committed != m_committed.end()) {
+            m_values[change.key] = *committed;
+        } else {
+            m_values.erase(change.key);
+        }
+    }
+}
+
+} // namespace tavrimex

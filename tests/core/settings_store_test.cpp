@@ -1,0 +1,235 @@
+#include "async_test.h"
+#include "core_test_support.h"
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+using namespace tavrimex;
+using namespace tavrimex::test;
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return 0;
+    }
+    return info.st_mode & 0777;
+}
+
+QStringList setAsideFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+}
+
+using SettingsStoreTest = StoreTest;
+
+} // namespace
+
+TEST_F(SettingsStoreTest, EveryKindSurvivesAReopen) {
+    auto store = openStore();
+    runTask(store->setString(QStringLiteral("text"), QStringLiteral("Grüße \"quoted\"")));
+    runTask(store->setInt(QStringLiteral("big"), 4293282329LL));
+    runTask(store->setBool(QStringLiteral("flag"), false));
+    runTask(store->setDouble(QStringLiteral("real"), 120.0));
+    runTask(store->setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString()}));
+    runTask(store->setStringList(QStringLiteral("empty"), {}));
+
+    SettingsStore reopened(folder());
+    EXPECT_EQ(reopened.getString(QStringLiteral("text")), QStringLiteral("Grüße \"quoted\""));
+    EXPECT_EQ(reopened.getInt(QStringLiteral("big")), 4293282329LL);
+    EXPECT_EQ(reopened.getBool(QStringLiteral("flag")), false);
+    EXPECT_EQ(reopened.getDouble(QStringLiteral("real")), 120.0);
+    EXPECT_EQ(reopened.kindOf(QStringLiteral("real")), SettingsStore::Kind::real);
+    EXPECT_EQ(reopened.getStringList(QStringLiteral("list")), (QStringList{QStringLiteral("a"), QString()}));
+    EXPECT_EQ(reopened.getStringList(QStringLiteral("empty")), QStringList{});
+    EXPECT_FALSE(reopened.setAsidePath().has_value());
+}
+
+TEST_F(SettingsStoreTest, WriteIsVisibleAtOnceAndRemoveDeletesFromTheFile) {
+    auto store = openStore();
+    auto pending = store->setInt(QStringLiteral("port"), 5);
+    // Reads are served from memory before the file write completes.
+    EXPECT_EQ(store->getInt(QStringLiteral("port")), 5);
+    runTask(std::move(pending));
+    runTask(store->remove(QStringLiteral("port")));
+    EXPECT_FALSE(store->contains(QStringLiteral("port")));
+    EXPECT_FALSE(SettingsStore(folder()).contains(QStringLiteral("port")));
+}
+
+TEST_F(SettingsStoreTest, FileIsPrivateToTheUser) {
+    const mode_t previous = ::umask(022);
+    auto store = openStore();
+    runTask(store->setString(QStringLiteral("key"), QStringLiteral("secret")));
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    EXPECT_EQ(modeOf(filePath()), mode_t(0600));
+
+    // A file left readable by someone else is tightened by the next write.
+    ::chmod(QFile::encodeName(filePath()).constData(), 0644);
+    runTask(store->setString(QStringLiteral("key"), QStringLiteral("secret2")));
+    EXPECT_EQ(modeOf(filePath()), mode_t(0600));
+    ::umask(previous);
+}
+
+TEST_F(SettingsStoreTest, WrongKindReadsAsAbsentWithAWarning) {
+    writeRawFile(R"({"port":"41285","flag":1,"name":7,"list":["a",1],"real":"x","obj":{"a":1}})");
+    auto store = openStore();
+    LogCapture logs;
+    EXPECT_FALSE(store->getInt(QStringLiteral("port")));
+    EXPECT_FALSE(store->getBool(QStringLiteral("flag")));
+    EXPECT_FALSE(store->getString(QStringLiteral("name")));
+    EXPECT_FALSE(store->getStringList(QStringLiteral("list")));
+    EXPECT_FALSE(store->getDouble(QStringLiteral("real")));
+    EXPECT_FALSE(store->getString(QStringLiteral("obj")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("\"port\"")));
+    // An integer is a valid real number: JSON does not tell 120 from 120.0.
+    EXPECT_EQ(store->getDouble(QStringLiteral("flag")), 1.0);
+    // Values it cannot read are kept as they are.
+    runTask(store->setBool(QStringLiteral("other"), true));
+    EXPECT_EQ(store->kindOf(QStringLiteral("obj")), SettingsStore::Kind::other);
+    EXPECT_TRUE(SettingsStore(folder()).contains(QStringLiteral("obj")));
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndReplaced) {
+    const QByteArray valid = R"({"version":2,"alias":"Desk","key":"MIIE"})";
+    const QList<QByteArray> damaged = {
+        valid.left(valid.size() / 2),                   // truncated
+        QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 18), // garbage
+        QByteArray("[1,2,3]"),                          // JSON, but not an object
+        QByteArray(),                                   // empty
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QDir(folder()).removeRecursively();
+        writeRawFile(bytes);
+        LogCapture logs;
+        auto store = openStore();
+        ASSERT_TRUE(store->setAsidePath().has_value());
+        EXPECT_TRUE(store->keys().isEmpty());
+        QFile aside(*store->setAsidePath());
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes) << "the damaged file must be kept byte for byte";
+        EXPECT_EQ(setAsideFiles(folder()).size(), 1);
+        EXPECT_TRUE(
+            logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("could not be read")));
+
+        runTask(store->setInt(QStringLiteral("version"), 2));
+        SettingsStore reopened(folder());
+        EXPECT_EQ(reopened.getInt(QStringLiteral("version")), 2);
+        EXPECT_FALSE(reopened.setAsidePath().has_value());
+    }
+}
+
+TEST_F(SettingsStoreTest, SecondDamagedFileGetsItsOwnName) {
+    writeRawFile("{");
+    const QString first = *openStore()->setAsidePath();
+    writeRawFile("}");
+    const QString second = *openStore()->setAsidePath();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(setAsideFiles(folder()).size(), 2);
+}
+
+TEST_F(SettingsStoreTest, WritesOfOneTurnShareOneFileWriteAndKeepOrder) {
+    auto store = openStore();
+    std::vector<QCoro::Task<>> writes;
+    for (int i = 0; i < 50; ++i) {
+        writes.push_back(store->setInt(QStringLiteral("counter"), i));
+    }
+    for (auto& w : writes) {
+        runTask(std::move(w));
+    }
+    EXPECT_EQ(store->fileWriteCount(), 1);
+    EXPECT_EQ(SettingsStore(folder()).getInt(QStringLiteral("counter")), 49);
+}
+
+TEST_F(SettingsStoreTest, FailedWriteFailsItsCallerAndRollsBackOnlyItsOwnKeys) {
+    auto store = openStore();
+    runTask(store->setInt(QStringLiteral("a"), 1));
+    breakWrites();
+    EXPECT_THROW(runTask(store->setInt(QStringLiteral("a"), 2)), SettingsStoreError);
+    EXPECT_EQ(store->getInt(QStringLiteral("a")), 1) << "memory goes back to what the file holds";
+
+    // Overlapping failed writes: each fails its own caller, and memory ends at the file's value.
+    auto first = store->setInt(QStringLiteral("a"), 3);
+    auto second = store->setInt(QStringLiteral("a"), 4);
+    auto other = store->setInt(QStringLiteral("c"), 9);
+    EXPECT_THROW(runTask(std::move(first)), SettingsStoreError);
+    EXPECT_THROW(runTask(std::move(second)), SettingsStoreError);
+    EXPECT_THROW(runTask(std::move(other)), SettingsStoreError);
+    EXPECT_EQ(store->getInt(QStringLiteral("a")), 1);
+    EXPECT_FALSE(store->contains(QStringLiteral("c")));
+
+    repairWrites();
+    runTask(store->setInt(QStringLiteral("b"), 5));
+    SettingsStore reopened(folder());
+    EXPECT_EQ(reopened.getInt(QStringLiteral("a")), 1);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("b")), 5);
+}
+
+TEST_F(SettingsStoreTest, ClearRemovesEveryKeyInMemoryAndInTheFile) {
+    auto store = openStore();
+    runTask(store->setInt(QStringLiteral("a"), 1));
+    runTask(store->setString(QStringLiteral("b"), QStringLiteral("x")));
+    runTask(store->clear());
+    EXPECT_TRUE(store->keys().isEmpty());
+    EXPECT_TRUE(SettingsStore(folder()).keys().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, FolderThatCannotBeMadeFailsToOpen) {
+    QDir().mkpath(settingsDir.path());
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EXPECT_THROW(SettingsStore store(folder()), SettingsStoreError);
+}
+
+// A crash in the middle of a burst of writes must leave a readable file that holds every
+// write up to some point and none after it.
+TEST_F(SettingsStoreTest, KillDuringABurstLeavesAPrefixOfTheWrites) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QDir(folder()).removeRecursively();
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::SeparateChannels);
+        writer.start(QStringLiteral(STORE_WRITER_PATH), {folder()});
+        ASSERT_TRUE(writer.waitForStarted(5000));
+        int acked = -1;
+        QByteArray out;
+        const int target = 20 + round * 37;
+        ASSERT_TRUE(runLoopUntil(
+            [&] {
+                out += writer.readAllStandardOutput();
+                const auto lines = out.split('\n');
+                for (const QByteArray& line : lines) {
+                    if (line.startsWith("acked ")) {
+                        acked = std::max(acked, line.mid(6).toInt());
+                    }
+                }
+                return acked >= target;
+            },
+            10s));
+        writer.kill(); // SIGKILL
+        ASSERT_TRUE(writer.waitForFinished(5000));
+
+        QFile file(filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+        ASSERT_FALSE(json.is_discarded()) << "the file must be whole";
+        ASSERT_TRUE(json.is_object());
+        const int counter = json.at("counter").get<int>();
+        EXPECT_GE(counter, acked) << "an acknowledged write must be in the file";
+        for (int i = 0; i <= counter; ++i) {
+            ASSERT_TRUE(json.contains("k" + std::to_string(i))) << i;
+        }
+        EXPECT_FALSE(json.contains("k" + std::to_string(counter + 1)));
+
+        SettingsStore reopened(folder());
+        EXPECT_FALSE(reopened.setAsidePath().has_value());
+        EXPECT_EQ(reopened.getInt(QStringLiteral("counter")), counter);
+    }
+}
