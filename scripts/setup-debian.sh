@@ -8,8 +8,12 @@ packages=(
     build-essential cmake ninja-build pkg-config file
     # libraries
     qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
+    # mDNS stack embedded in-process (no daemon)
+    libavahi-core-dev libavahi-common-dev
     # tests
     libgtest-dev libgmock-dev openssl curl
+    # network-namespace tests, and an independent DNS-SD browser to check what we publish
+    iproute2 python3-zeroconf
 )
 
 missing=()
