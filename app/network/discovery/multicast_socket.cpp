@@ -93,7 +93,7 @@ QCoro::Task<MulticastSendReport> sendMulticast(QByteArray payload, QString group
                 qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to send multicast on ") + iface.name, error);
             }
         }
-        if (!passReached) {
+        if (!passReached && options.defaultRouteFallback) {
             QString error;
             if (sendOnce(*socket, payload, group, port, report, &error)) {
                 reached(QStringLiteral("default route"));

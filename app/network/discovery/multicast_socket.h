@@ -29,6 +29,9 @@ public:
 struct MulticastOptions {
     bool loopback = false;
     int hopLimit = 1;
+    // Send once without a chosen interface when a pass reached none. Tests on loopback turn
+    // it off so nothing can leave the machine.
+    bool defaultRouteFallback = true;
 };
 
 // What one announcement reached.

@@ -11,3 +11,4 @@ target_sources(tavrimex_network PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/multicast_interfaces.cpp
     ${CMAKE_CURRENT_LIST_DIR}/multicast_socket.cpp
 )
+target_sources(tavrimex_network PRIVATE ${CMAKE_CURRENT_LIST_DIR}/network_change_watcher.cpp)

@@ -98,7 +98,7 @@ TEST(MulticastInterfacesTest, UsableInterfacesAndFiveSecondCache) {
 }
 
 TEST(MulticastSocketTest, BurstOnLoopbackWithTestLoopbackOption) {
-    const MulticastOptions loop{true, 1};
+    const MulticastOptions loop{true, 1, false};
     MulticastListener listener;
     std::vector<Received> received;
     collect(listener, received);
@@ -121,7 +121,9 @@ TEST(MulticastSocketTest, BurstOnLoopbackWithTestLoopbackOption) {
 }
 
 TEST(MulticastSocketTest, InvalidGroupFailsTheSendAndJoinsNothing) {
-    EXPECT_THROW(runTask(sendMulticast("x", QStringLiteral("not-an-ip"), 9, {loopbackInterface()}, 1), 2s),
+    EXPECT_THROW(runTask(sendMulticast("x", QStringLiteral("not-an-ip"), 9, {loopbackInterface()}, 1,
+                                       MulticastOptions{false, 1, false}),
+                         2s),
                  MulticastError);
     MulticastListener listener;
     const auto bound = listener.bind(QStringLiteral("not-an-ip"), 0, {loopbackInterface()});
