@@ -172,4 +172,15 @@ TEST(MulticastSocketTest, AnnouncementCrossesAVethLinkAndDoesNotLoopBack) {
     EXPECT_EQ(parsed.port, 41285);
     runLoopFor(200ms);
     EXPECT_TRUE(heardByA.empty());
+
+    // No usable interface: the datagram still goes out once on the default route.
+    heardByB.clear();
+    std::optional<QCoro::Task<MulticastSendReport>> fallback;
+    {
+        test::ScopedNetns ns(link->nameA());
+        fallback.emplace(sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), std::nullopt), kGroup, 41999, {}, 1));
+    }
+    EXPECT_EQ(runTask(std::move(*fallback), 5s).reachedInterfaces, QStringList{QStringLiteral("default route")});
+    ASSERT_TRUE(runLoopUntil([&] { return !heardByB.empty(); }, 3s));
+    EXPECT_EQ(parseAnnouncement(heardByB.front().data, QStringLiteral("fp-b")).kind, ParsedAnnouncement::Kind::exit);
 }
