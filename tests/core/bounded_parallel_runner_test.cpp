@@ -113,6 +113,9 @@ TEST(BoundedParallelRunnerTest, CancelAfterFirstResultStartsNothingMoreAndEndsWh
     // The listener cancelled inside the first result, before that worker took job 2.
     EXPECT_EQ(probe.started, 2);
     EXPECT_TRUE(runner.isClosed());
+    // The job in flight at the cancel runs to its end, and its result is not emitted.
+    ASSERT_TRUE(tavrimex::test::runLoopUntil([&] { return probe.finished == 2; }, 2s));
+    EXPECT_FALSE(runTask(runner.next(), 1s).has_value());
 }
 
 TEST(BoundedParallelRunnerTest, CancelWhileNothingRunsClosesAtOnce) {
