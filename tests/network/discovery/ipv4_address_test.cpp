@@ -1,4 +1,5 @@
 #include "discovery/ipv4_address.h"
+#include "discovery/probe_widths.h"
 #include "discovery/scan_ip_range.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,15 @@ TEST(ScanIpRangeTest, ListsEveryAddressAndSweepFiltersEdges) {
     }
     EXPECT_EQ(scannable.size(), 508); // 192.168.0.255 and 192.168.1.0 are skipped
     EXPECT_EQ(scanRangeAddresses(*parseScanIpRange(QStringLiteral("192.168.0.10-20"))).size(), 11);
+}
+
+TEST(ProbeWidthsTest, ParallelSweepsShareTheBudget) {
+    const std::pair<int, int> cases[] = {{1, 85}, {3, 85}, {4, 64}, {5, 51}, {128, 2}, {129, 1}, {400, 1}};
+    for (const auto& [subnets, width] : cases) {
+        EXPECT_EQ(parallelSweepWidth(subnets), width) << subnets;
+    }
+    EXPECT_EQ(scanConcurrency(true), 85);
+    EXPECT_EQ(scanConcurrency(false), 64);
+    EXPECT_EQ(heartbeatConcurrency(true), 8);
+    EXPECT_EQ(heartbeatConcurrency(false), 4);
 }

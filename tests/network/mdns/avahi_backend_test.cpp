@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
+#include <QHostAddress>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,24 @@ TEST_F(AvahiLinkTest, HostNameTakenOnTheLinkMovesToTheNextName) {
     EXPECT_TRUE(runLoopUntil([&] { return late->hostName() == QStringLiteral("tavrimex-b1b2c3d4-2"); }, 10s))
         << late->hostName().toStdString();
     EXPECT_EQ(m_b->hostName(), QStringLiteral("tavrimex-b1b2c3d4"));
+}
+
+TEST_F(AvahiLinkTest, AddressesArePublishedAgainAfterANetworkChange) {
+    runTask(m_a->waitRunning(), 15s);
+    auto addresses = [](const QList<LinkAddress>& links) {
+        QStringList result;
+        for (const auto& link : links) {
+            result.append(QHostAddress(link.address).toString());
+        }
+        return result;
+    };
+    EXPECT_EQ(addresses(m_a->publishedAddresses()), QStringList{m_link->addressA()});
+    const QString extra = m_link->subnetPrefix() + QStringLiteral(".60");
+    ASSERT_TRUE(test::runCommand(QStringLiteral("ip"), {QStringLiteral("-n"), m_link->nameA(), QStringLiteral("addr"),
+                                                        QStringLiteral("add"), extra + QStringLiteral("/24"),
+                                                        QStringLiteral("dev"), m_link->interfaceA()}));
+    m_a->refreshAddresses(); // lists them in A's namespace, whichever namespace the caller is in
+    EXPECT_EQ(addresses(m_a->publishedAddresses()), (QStringList{m_link->addressA(), extra}));
 }
 
 // An independent DNS-SD browser on the link (python-zeroconf, its own mDNS stack) sees the
