@@ -21,6 +21,9 @@ packages=(
     libboost-dev
     uuid-dev
     libssl-dev
+    # mDNS stack embedded in-process (no daemon)
+    libavahi-core-dev
+    libavahi-common-dev
     # tests
     libgtest-dev
     libgmock-dev
@@ -28,6 +31,8 @@ packages=(
     curl
     iproute2
     util-linux
+    # an independent DNS-SD browser to check what we publish
+    python3-zeroconf
     # Windows host: mingw-w64 cross build, run under Wine on a virtual display in a network namespace
     g++-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64
