@@ -49,6 +49,7 @@ public:
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         // Installations use self-signed certificates; the pin below is the whole check.
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        config.setProtocol(QSsl::TlsV1_2OrLater);
         const QSslKey key(m_probe.privateKeyPem, QSsl::Rsa, QSsl::Pem);
         const QList<QSslCertificate> certs = QSslCertificate::fromData(m_probe.certificatePem, QSsl::Pem);
         if (!key.isNull() && !certs.isEmpty()) {
