@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QMargins>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -56,16 +56,16 @@ QWindow& QtWindowPort::live() const {
 }
 
 WindowBounds QtWindowPort::bounds() const {
-    const QRect frame = live().frameGeometry();
-    return {{double(frame.x()), double(frame.y())}, {double(frame.width()), double(frame.height())}};
+    QWindow& w = live();
+    const QPoint corner = w.framePosition();
+    return {{double(corner.x()), double(corner.y())}, {double(w.width()), double(w.height())}};
 }
 
 void QtWindowPort::setSize(const WindowSize& size) {
-    QWindow& w = live();
-    // The stored size is the outer one; Qt sizes the client area, so take the frame off.
-    const QMargins m = w.frameMargins();
-    w.resize(std::max(1, toPixels(size.width) - m.left() - m.right()),
-             std::max(1, toPixels(size.height) - m.top() - m.bottom()));
+    // The size is the client area's, read and written alike: a window manager adds its
+    // frame only once the window is mapped, so an outer size set before the first show
+    // would come back larger at every start.
+    live().resize(std::max(1, toPixels(size.width)), std::max(1, toPixels(size.height)));
 }
 
 void QtWindowPort::setPosition(const WindowPoint& position) {

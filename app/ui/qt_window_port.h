@@ -8,8 +8,8 @@
 namespace tavrimex {
 
 // The WindowPort over the host's top-level QWindow. The engine hands the app its view (a
-// child of that window); the top-level window is the view's parent. Bounds are the outer
-// (frame) bounds in Qt's device-independent pixels.
+// child of that window); the top-level window is the view's parent. Bounds are the frame's
+// top-left corner and the client area's size, in Qt's device-independent pixels.
 //
 // Close requests are taken off the window's event stream by an event filter while
 // prevent-close is on, so the host never sees them; destroy() turns the filter off and
