@@ -245,7 +245,9 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));
     const FavoriteDevice stored =
         m_env.peers->favoriteByFingerprint(fingerprint).value_or(candidate);
-    PairDto answer{co_await serverDescription(values, stored.allowedPowerActions), stored.id};
+    PairDto answer;
+    answer.info = co_await serverDescription(values, stored.allowedPowerActions);
+    answer.pairId = stored.id;
     co_return jsonResponse(200, toJson(answer));
 }
 

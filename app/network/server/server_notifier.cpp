@@ -8,8 +8,8 @@
 namespace tavrimex {
 
 ServerNotifier::ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock,
-                               ServerNotifierOptions options, QObject* parent)
-    : QObject(parent), m_env(environment), m_clock(clock), m_options(std::move(options)) {}
+                               ServerNotifierOptions options)
+    : m_env(environment), m_clock(clock), m_options(std::move(options)) {}
 
 ServerNotifier::~ServerNotifier() { dropServer(); }
 
@@ -32,8 +32,14 @@ void ServerNotifier::publish(std::optional<ServerState> state) {
         return;
     }
     m_state = std::move(state);
-    emit stateChanged();
+    // A copy: a listener may add another.
+    const auto listeners = m_listeners;
+    for (const auto& listener : listeners) {
+        listener();
+    }
 }
+
+void ServerNotifier::addListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
 
 void ServerNotifier::updateServerState(const std::function<ServerState(const ServerState&)>& fn) {
     if (m_state) {
@@ -49,18 +55,16 @@ void ServerNotifier::dropServer() {
     }
 }
 
-QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString alias, int port) {
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requestedAlias, int requestedPort) {
     if (m_state || m_starting) {
         qCInfo(lcServer) << "Server already running.";
         co_return std::nullopt;
     }
-    alias = alias.trimmed();
+    QString alias = requestedAlias.trimmed();
     if (alias.isEmpty()) {
         alias = defaultDeviceAlias();
     }
-    if (port < 1 || port > 65535) {
-        port = kDefaultServerPort;
-    }
+    const int port = requestedPort >= 1 && requestedPort <= 65535 ? requestedPort : kDefaultServerPort;
     const ServerIdentity identity = m_env.installation->identity();
     auto router = std::make_shared<Router>();
     pairingController().registerRoutes(*router, ServerRunValues{alias, identity.fingerprint, port});
@@ -89,12 +93,18 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString alia
         std::rethrow_exception(notReady);
     }
     qCInfo(lcServer).noquote() << QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port);
-    publish(ServerState{m_server.get(), alias, port, std::nullopt, std::nullopt});
+    ServerState running;
+    running.httpServer = m_server.get();
+    running.alias = alias;
+    running.port = port;
+    publish(std::move(running));
     if (m_env.mdns && m_env.settings->serverSettings().mdnsScan) {
         m_env.mdns->startAdvertising(port);
         m_env.mdns->startBrowsing();
     }
-    co_return m_state;
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    const std::optional<ServerState> published = m_state;
+    co_return published;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startServerFromSettings() {

@@ -9,7 +9,9 @@
 #include "server_state.h"
 
 #include <QHostAddress>
-#include <QObject>
+
+#include <functional>
+#include <vector>
 
 #include <memory>
 #include <optional>
@@ -32,11 +34,11 @@ struct ServerNotifierOptions {
 // answers, publishes the running server as ServerState, and stops and restarts it. The
 // two controllers are built once and outlive restarts, so rate-limit buckets and power
 // throttle times carry over.
-class ServerNotifier : public QObject, public ServerStateAccess {
-    Q_OBJECT
+class ServerNotifier : public ServerStateAccess {
 public:
-    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock, ServerNotifierOptions options = {},
-                   QObject* parent = nullptr);
+    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock, ServerNotifierOptions options = {});
+    ServerNotifier(const ServerNotifier&) = delete;
+    ServerNotifier& operator=(const ServerNotifier&) = delete;
     ~ServerNotifier() override;
 
     const std::optional<ServerState>& serverState() const override { return m_state; }
@@ -44,7 +46,7 @@ public:
 
     // Nothing when a server already runs (or is starting). Throws HttpServerError when
     // the bind fails and ServerNotReady when the readiness probe fails.
-    QCoro::Task<std::optional<ServerState>> startServer(QString alias, int port);
+    QCoro::Task<std::optional<ServerState>> startServer(QString requestedAlias, int requestedPort);
     QCoro::Task<std::optional<ServerState>> startServerFromSettings();
     QCoro::Task<> stopServer();
     QCoro::Task<std::optional<ServerState>> restartServer();
@@ -56,8 +58,8 @@ public:
     PairingController& pairingController();
     PowerController& powerController();
 
-signals:
-    void stateChanged();
+    // Called after every published change of the state.
+    void addListener(std::function<void()> listener);
 
 private:
     void publish(std::optional<ServerState> state);
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<PowerController> m_power;
     std::unique_ptr<HttpsServer> m_server;
     bool m_starting = false;
+    std::vector<std::function<void()>> m_listeners;
 };
 
 } // namespace tavrimex
