@@ -101,6 +101,13 @@ void HttpConnection::startRequest() {
 }
 
 void HttpConnection::onReadyRead() {
+    if (m_lingering) {
+        m_lingeredBytes += m_socket->readAll().size();
+        if (m_lingeredBytes > kRefusalLingerBytes) {
+            abort();
+        }
+        return;
+    }
     if (m_busy || m_finished) {
         // The bytes stay in the socket's bounded buffer until this request is answered.
         return;
@@ -132,7 +139,8 @@ void HttpConnection::parseBuffered() {
     if (ec == http::error::body_limit) {
         // A declared length over the limit stops the parser at the end of the header; the
         // start line and fields are read by then.
-        // The rest of the body is never read, so the connection cannot carry another request.
+        // The rest of the body is never parsed, so the connection cannot carry another request.
+        m_lingerAfterWrite = true;
         dispatch(std::nullopt);
         return;
     }
@@ -227,6 +235,14 @@ void HttpConnection::finishWrite() {
         afterSent();
     }
     if (m_finished) {
+        return;
+    }
+    if (m_closeAfterWrite && m_lingerAfterWrite) {
+        m_lingering = true;
+        // The answer said "Connection: close"; the peer closes once it has read it, or the
+        // timer drops the connection.
+        m_timer.start(std::min(m_limits.requestReadTimeout, kRefusalLingerTime));
+        onReadyRead();
         return;
     }
     if (m_closeAfterWrite) {

@@ -56,6 +56,10 @@ private:
     bool m_writing = false;
     bool m_closeAfterWrite = false;
     bool m_finished = false;
+    // Dropping the rest of a refused body before closing.
+    bool m_lingering = false;
+    bool m_lingerAfterWrite = false;
+    long long m_lingeredBytes = 0;
     std::function<void()> m_afterSent;
 };
 

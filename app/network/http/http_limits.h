@@ -22,6 +22,12 @@ inline constexpr std::chrono::milliseconds kHandshakeTimeout = 10s;
 // it (this also closes idle keep-alive connections), and an answer must drain within it.
 inline constexpr std::chrono::milliseconds kRequestReadTimeout = 15s;
 
+// After refusing a body that was too large, the rest of it is read and dropped for at most
+// this long and this many bytes before the connection closes, so that closing with unread
+// bytes does not reset the connection before the peer has read the refusal.
+inline constexpr std::chrono::milliseconds kRefusalLingerTime = 2s;
+inline constexpr long long kRefusalLingerBytes = 1024 * 1024;
+
 // The limits a server runs with; tests shorten the times.
 struct HttpServerLimits {
     int maxConnections = kMaxConnections;

@@ -110,9 +110,11 @@ QCoro::Task<HttpsExchangeResult> httpsExchange(QString host, quint16 port, QByte
         }
         if (socket.state() == QAbstractSocket::UnconnectedState && socket.bytesAvailable() == 0) {
             // An answer without a length ends with the connection.
-            parser.put_eof(ec);
-            if (!ec && parser.is_done()) {
-                break;
+            if (parser.got_some()) {
+                parser.put_eof(ec);
+                if (!ec && parser.is_done()) {
+                    break;
+                }
             }
             throw HttpsExchangeError("connection closed before the answer was complete");
         }

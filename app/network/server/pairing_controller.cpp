@@ -210,6 +210,7 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         return next;
     });
 
+    const std::weak_ptr<int> alive = m_lifetime;
     bool approved = false;
     std::exception_ptr failure;
     const FavoriteDevice candidate = candidateFavorite(dto, request, values, existing);
@@ -223,6 +224,9 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         failure = std::current_exception();
     }
     decision.close();
+    if (alive.expired()) {
+        co_return errorResponse(403, QStringLiteral("Pairing request declined"));
+    }
     // Clear only our own request: after a restart another request may be pending in the
     // new state, and clearing it would leave that one unanswerable.
     m_access.updateServerState([&](const ServerState& s) {

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <memory>
 
 namespace tavrimex {
 
@@ -56,6 +57,9 @@ private:
     std::chrono::milliseconds m_decisionTimeout;
     RateLimiter m_infoLimiter;
     RateLimiter m_pairLimiter;
+    // Expires with the controller; a pairing request still waiting then ends without
+    // touching it.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tavrimex

@@ -208,7 +208,11 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     HttpResponse response = jsonResponse(200, Json{{"accepted", true}});
     // The peer must have its answer before this computer goes away, so the exit
     // announcement and the host call start only once the answer is flushed.
-    response.afterSent = [this, action, ip, sender] { performPowerRequest(action, ip, std::nullopt, sender, false); };
+    response.afterSent = [this, alive = std::weak_ptr<int>(m_lifetime), action, ip, sender] {
+        if (!alive.expired()) {
+            performPowerRequest(action, ip, std::nullopt, sender, false);
+        }
+    };
     co_return response;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace tavrimex {
 
 class Router;
@@ -45,6 +47,8 @@ private:
 
     ServerEnvironment m_env;
     PowerThrottle m_throttle;
+    // Expires with the controller; a deferred going-away action then does not start.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tavrimex

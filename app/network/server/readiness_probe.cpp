@@ -4,7 +4,6 @@
 #include "protocol/api_route.h"
 
 #include <QCoroTimer>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -36,10 +35,7 @@ QCoro::Task<> waitForServerReady(QString ownFingerprint, quint16 port, Readiness
             lastError = QString::fromUtf8(e.what());
         }
         if (attempt < options.attempts) {
-            QTimer pause;
-            pause.setSingleShot(true);
-            pause.start(options.pause);
-            co_await pause;
+            co_await QCoro::sleepFor(options.pause);
         }
     }
     throw ServerNotReady(("HTTPS server did not become ready: " + lastError).toStdString(), url.toString());

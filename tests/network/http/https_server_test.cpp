@@ -40,10 +40,7 @@ public:
             throw std::runtime_error("handler failed");
         }
         if (request.path == "/slow") {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(300ms);
-            co_await qCoro(&timer, &QTimer::timeout);
+            co_await QCoro::sleepFor(300ms);
         }
         if (!request.body) {
             co_return plainTextResponse(413, "too large");

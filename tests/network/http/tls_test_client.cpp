@@ -43,7 +43,7 @@ std::optional<RawResponse> TlsTestClient::readResponse(bool head, std::chrono::m
         parser.body_limit(1 << 24);
         boost::beast::error_code ec;
         const std::size_t used = parser.put(boost::asio::buffer(m_received.constData(), std::size_t(m_received.size())), ec);
-        if (!parser.is_done() && m_socket->state() == QAbstractSocket::UnconnectedState) {
+        if (!parser.is_done() && parser.got_some() && m_socket->state() == QAbstractSocket::UnconnectedState) {
             parser.put_eof(ec);
         }
         if (!parser.is_done()) {
