@@ -3,6 +3,8 @@
 #include "async_test.h"
 #include "json_mapping.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -256,6 +258,52 @@ TEST(StatusTableTest, HelloStoresThePeerAndLogsIt) {
     EXPECT_EQ(h.env.hellos[0].fingerprint, h.peer().fingerprint);
     EXPECT_EQ(h.env.networkLog.last(),
               "[TCP] Received /HELLO from Laptop, 127.0.0.1: Wake-on-LAN enabled, MAC 11:22:33:44:55:66");
+}
+
+} // namespace
+} // namespace tavrimex
+
+namespace tavrimex {
+namespace {
+
+// Runs a command line tool against the server without blocking the loop that serves it.
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!test::runLoopUntil([&] { return process.state() == QProcess::Running || process.error() != QProcess::UnknownError; },
+                            std::chrono::seconds(5)) ||
+        process.error() == QProcess::FailedToStart) {
+        return std::nullopt;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!test::runLoopUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(10))) {
+        process.kill();
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+TEST(StandardClientsTest, CurlAndOpensslTalkToTheServer) {
+    test::ServerHarness h;
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(h.port);
+    const auto info = runTool(QStringLiteral("curl"), {"-sk", "-w", "\n%{http_code}", base + "/kestro/remote/info"});
+    if (!info) {
+        GTEST_SKIP() << "curl is not installed";
+    }
+    EXPECT_TRUE(info->endsWith("\n200")) << info->constData();
+    EXPECT_TRUE(info->contains("\"fingerprint\""));
+    const auto hello = runTool(QStringLiteral("curl"),
+                               {"-sk", "-o", "/dev/null", "-w", "%{http_code}", base + "/kestro/remote/hello",
+                                "-d", QString::fromUtf8(test::registerBody(h.peer().fingerprint))});
+    // Without the peer's certificate the hello is refused.
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(*hello, "403");
+    const auto handshake = runTool(QStringLiteral("openssl"),
+                                   {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(h.port), "-quiet"},
+                                   "GET /kestro/remote/nope HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(handshake);
+    EXPECT_TRUE(handshake->startsWith("HTTP/1.1 404")) << handshake->constData();
 }
 
 } // namespace
