@@ -1,5 +1,6 @@
 #include "event_waiter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavrimex {
@@ -48,6 +49,13 @@ bool EventWaiter::Awaiter::await_resume() noexcept {
     waiter.m_pending = false;
     waiter.m_timedOut = false;
     return !timedOut;
+}
+
+std::chrono::milliseconds remainingFor(const QDeadlineTimer& deadline) {
+    if (deadline.isForever()) {
+        return std::chrono::milliseconds{-1};
+    }
+    return std::chrono::milliseconds{std::max<qint64>(0, deadline.remainingTime())};
 }
 
 } // namespace tavrimex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -41,5 +42,8 @@ private:
     bool m_resumeQueued = false;
     bool m_timedOut = false;
 };
+
+// Milliseconds left for an event waiter: -1 for a deadline without timer.
+std::chrono::milliseconds remainingFor(const QDeadlineTimer& deadline);
 
 } // namespace tavrimex

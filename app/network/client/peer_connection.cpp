@@ -19,13 +19,6 @@ struct ExchangeGuard {
 
 } // namespace
 
-std::chrono::milliseconds remainingFor(const QDeadlineTimer& deadline) {
-    if (deadline.isForever()) {
-        return std::chrono::milliseconds{-1};
-    }
-    return std::chrono::milliseconds{std::max<qint64>(0, deadline.remainingTime())};
-}
-
 void PeerConnection::SocketDeleter::operator()(QSslSocket* socket) const {
     if (socket) {
         socket->disconnect();

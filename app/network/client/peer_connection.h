@@ -79,7 +79,4 @@ private:
     bool m_exchangeRunning = false;
 };
 
-// Milliseconds left for an event waiter: -1 for a deadline without timer.
-std::chrono::milliseconds remainingFor(const QDeadlineTimer& deadline);
-
 } // namespace tavrimex
