@@ -9,7 +9,7 @@ packages=(
     # libraries
     qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev nlohmann-json3-dev libboost-dev uuid-dev libssl-dev
     # tests
-    libgtest-dev libgmock-dev openssl curl
+    libgtest-dev libgmock-dev openssl curl iproute2
 )
 
 missing=()

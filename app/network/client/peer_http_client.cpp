@@ -46,6 +46,8 @@ QDeadlineTimer deadlineIn(std::chrono::milliseconds timeout) {
 PeerHttpClient::PeerHttpClient(const PeerClientIdentity& identity, std::shared_ptr<PeerCertificateRegistry> registry,
                                PeerHttpClientOptions options)
     : m_registry(std::move(registry)), m_options(options) {
+    m_reaper.setSingleShot(true);
+    QObject::connect(&m_reaper, &QTimer::timeout, &m_reaper, [this] { auto retired = std::exchange(m_retired, {}); });
     m_configuration = QSslConfiguration::defaultConfiguration();
     // Peers use self-signed certificates: no authority is trusted, the fingerprint alone
     // decides (see PeerConnection).
@@ -105,6 +107,10 @@ void PeerHttpClient::drop(const std::shared_ptr<PeerConnection>& connection) {
         list.erase(std::remove(list.begin(), list.end(), connection), list.end());
     }
     connection->close();
+    // This may run inside one of the connection's own timer or socket callbacks: keep it
+    // until the event loop is back in control.
+    m_retired.push_back(connection);
+    m_reaper.start(0);
     wakeWaiting(key);
     if (it != m_pools.end() && it->connections.empty() && it->waiting.empty()) {
         m_pools.erase(it);

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -79,6 +80,8 @@ private:
     std::shared_ptr<PeerCertificateRegistry> m_registry;
     PeerHttpClientOptions m_options;
     QHash<QString, HostPool> m_pools;
+    std::vector<std::shared_ptr<PeerConnection>> m_retired;
+    QTimer m_reaper;
     bool m_shutDown = false;
 };
 

@@ -214,7 +214,7 @@ TEST_F(PeerRequestClientTest, ABodyThePeerDoesNotReadIsSendTimedOut) {
     request.method = "POST";
     request.url = url();
     request.contentType = "application/octet-stream";
-    request.body = QByteArray(64 * 1024 * 1024, 'x');
+    request.body = QByteArray(16 * 1024 * 1024, 'x');
     const PeerRequestFailure failure = failureOf(client->send(std::move(request)), 10s);
     EXPECT_EQ(failure.kind(), PeerRequestFailureKind::sendTimedOut);
     EXPECT_FALSE(failure.requestSent());
