@@ -235,6 +235,12 @@ QCoro::Task<PeerAnswer> PeerHttpClient::perform(PeerExchange exchange) {
         PeerAnswer answer = co_await connection->readAnswer(deadlineIn(exchange.receiveTimeout));
         release(connection, true);
         co_return answer;
+    } catch (PeerRequestFailure& failure) {
+        failure.setConnectionReused(lease.reused);
+        if (!released) {
+            drop(connection);
+        }
+        throw;
     } catch (...) {
         if (!released) {
             drop(connection);

@@ -44,6 +44,11 @@ public:
     bool requestSent() const { return m_requestSent; }
     // True when the TLS handshake or the per-request check refused the peer's certificate.
     bool certificateRefused() const { return m_certificateRefused; }
+    // True when the request went over a kept-alive connection from an earlier request. A
+    // peer may close such a connection just as a request leaves, so a connectionFailed on
+    // it with requestSent() set does not prove that the peer received anything.
+    bool connectionReused() const { return m_connectionReused; }
+    void setConnectionReused(bool reused) { m_connectionReused = reused; }
     QString message() const { return QString::fromUtf8(what()); }
 
 private:
@@ -51,6 +56,7 @@ private:
     std::optional<PeerAnswer> m_answer;
     bool m_requestSent = false;
     bool m_certificateRefused = false;
+    bool m_connectionReused = false;
 };
 
 } // namespace tavrimex

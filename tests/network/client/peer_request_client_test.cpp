@@ -205,6 +205,7 @@ TEST_F(PeerRequestClientTest, ConnectionClosedBeforeTheAnswerIsConnectionFailedA
     const PeerRequestFailure failure = failureOf(client->postJson(url(), Json::object()));
     EXPECT_EQ(failure.kind(), PeerRequestFailureKind::connectionFailed);
     EXPECT_TRUE(failure.requestSent());
+    EXPECT_FALSE(failure.connectionReused());
 }
 
 TEST_F(PeerRequestClientTest, ABodyThePeerDoesNotReadIsSendTimedOut) {
