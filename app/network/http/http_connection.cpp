@@ -1,0 +1,279 @@
+#include "http_connection.h"
+
+#include "logging.h"
+
+#include <QCryptographicHash>
+#include <QSslSocket>
+#include <QUrl>
+
+#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace http = boost::beast::http;
+
+namespace tavrimex {
+
+struct HttpConnection::Parser {
+    std::optional<http::request_parser<http::string_body>> parser;
+    boost::beast::flat_buffer buffer;
+
+    void reset() {
+        parser.emplace();
+        parser->header_limit(std::uint32_t(kMaxHeaderBytes));
+        parser->body_limit(std::uint64_t(kMaxBodyBytes));
+        parser->eager(true);
+    }
+};
+
+namespace {
+
+QByteArray toBytes(boost::beast::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+
+QByteArray serialize(http::response<http::string_body>& message) {
+    QByteArray out;
+    http::serializer<false, http::string_body> serializer{message};
+    boost::beast::error_code ec;
+    while (!serializer.is_done() && !ec) {
+        serializer.next(ec, [&](boost::beast::error_code&, const auto& buffers) {
+            std::size_t n = 0;
+            for (const auto buffer : boost::beast::buffers_range_ref(buffers)) {
+                out.append(static_cast<const char*>(buffer.data()), qsizetype(buffer.size()));
+                n += buffer.size();
+            }
+            serializer.consume(n);
+        });
+    }
+    return out;
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+                               QObject* parent)
+    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
+      m_parser(std::make_unique<Parser>()) {
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(kSocketReadBufferBytes);
+    const QSslCertificate peer = m_socket->peerCertificate();
+    if (!peer.isNull()) {
+        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
+    }
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        qCDebug(lcServer) << "Closing a connection that timed out";
+        abort();
+    });
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
+    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::finish);
+    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError) {
+            qCDebug(lcServer) << "Connection error" << m_socket->errorString();
+        }
+        finish();
+    });
+    startRequest();
+    // Bytes that arrived together with the end of the handshake.
+    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection() {
+    if (m_afterSent) {
+        auto afterSent = std::move(m_afterSent);
+        afterSent();
+    }
+}
+
+void HttpConnection::abort() {
+    if (m_finished) {
+        return;
+    }
+    m_socket->abort();
+    finish();
+}
+
+void HttpConnection::startRequest() {
+    m_parser->reset();
+    m_timer.start(m_limits.requestReadTimeout);
+}
+
+void HttpConnection::onReadyRead() {
+    if (m_lingering) {
+        m_lingeredBytes += m_socket->readAll().size();
+        if (m_lingeredBytes > kRefusalLingerBytes) {
+            abort();
+        }
+        return;
+    }
+    if (m_busy || m_finished) {
+        // The bytes stay in the socket's bounded buffer until this request is answered.
+        return;
+    }
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty()) {
+        auto target = m_parser->buffer.prepare(std::size_t(bytes.size()));
+        std::memcpy(target.data(), bytes.constData(), std::size_t(bytes.size()));
+        m_parser->buffer.commit(std::size_t(bytes.size()));
+    }
+    parseBuffered();
+}
+
+void HttpConnection::parseBuffered() {
+    auto& parser = *m_parser->parser;
+    auto& buffer = m_parser->buffer;
+    boost::beast::error_code ec;
+    while (buffer.size() > 0 && !parser.is_done()) {
+        const std::size_t used = parser.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == http::error::need_more) {
+            ec = {};
+            break;
+        }
+        if (ec) {
+            break;
+        }
+    }
+    if (ec == http::error::body_limit) {
+        // A declared length over the limit stops the parser at the end of the header; the
+        // start line and fields are read by then.
+        // The rest of the body is never parsed, so the connection cannot carry another request.
+        m_lingerAfterWrite = true;
+        dispatch(std::nullopt);
+        return;
+    }
+    if (ec == http::error::header_limit) {
+        closeAfterError(431, QByteArrayLiteral("Request Header Fields Too Large"));
+        return;
+    }
+    if (ec) {
+        closeAfterError(400, QByteArrayLiteral("Bad Request"));
+        return;
+    }
+    if (parser.is_done()) {
+        const std::string& body = parser.get().body();
+        dispatch(QByteArray(body.data(), qsizetype(body.size())));
+    }
+}
+
+void HttpConnection::dispatch(std::optional<QByteArray> body) {
+    m_busy = true;
+    m_timer.stop();
+    const auto& message = m_parser->parser->get();
+    HttpRequest request;
+    request.method = toBytes(message.method_string());
+    const QUrl url(QStringLiteral("http://h") + QString::fromUtf8(toBytes(message.target())), QUrl::StrictMode);
+    request.path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
+    request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    request.body = std::move(body);
+    request.remoteAddress = m_socket->peerAddress();
+    request.peerFingerprint = m_peerFingerprint;
+    const bool keepAlive = message.keep_alive() && request.body.has_value();
+    const bool isHead = message.method() == http::verb::head;
+    serve(QPointer<HttpConnection>(this), m_handler, std::move(request), keepAlive, isHead);
+}
+
+QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
+                                    bool keepAlive, bool isHead) {
+    HttpResponse response;
+    try {
+        response = co_await handler(std::move(request));
+    } catch (const std::exception& e) {
+        qCWarning(lcServer).noquote() << withError(QStringLiteral("Request failed"), QString::fromUtf8(e.what()));
+        response = plainTextResponse(500, QByteArrayLiteral("Internal Server Error"));
+    } catch (...) {
+        qCWarning(lcServer) << "Request failed";
+        response = plainTextResponse(500, QByteArrayLiteral("Internal Server Error"));
+    }
+    if (!self || self->m_finished) {
+        // The connection went away while the answer was being prepared.
+        if (response.afterSent) {
+            response.afterSent();
+        }
+        co_return;
+    }
+    self->respond(std::move(response), keepAlive, isHead);
+}
+
+void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead) {
+    http::response<http::string_body> message;
+    message.version(11);
+    message.result(static_cast<unsigned>(response.status));
+    if (!response.contentType.isEmpty()) {
+        message.set(http::field::content_type,
+                    boost::beast::string_view(response.contentType.constData(), std::size_t(response.contentType.size())));
+    }
+    // HEAD runs the GET handler in full and drops the body; the length then reads 0.
+    if (!isHead) {
+        message.body().assign(response.body.constData(), std::size_t(response.body.size()));
+    }
+    message.keep_alive(keepAlive);
+    message.prepare_payload();
+    m_afterSent = std::move(response.afterSent);
+    m_closeAfterWrite = !keepAlive;
+    m_writing = true;
+    m_timer.start(m_limits.requestReadTimeout);
+    m_socket->write(serialize(message));
+    m_socket->flush();
+    onBytesWritten();
+}
+
+void HttpConnection::onBytesWritten() {
+    if (!m_writing || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
+        return;
+    }
+    finishWrite();
+}
+
+void HttpConnection::finishWrite() {
+    m_writing = false;
+    if (m_afterSent) {
+        auto afterSent = std::move(m_afterSent);
+        m_afterSent = nullptr;
+        afterSent();
+    }
+    if (m_finished) {
+        return;
+    }
+    if (m_closeAfterWrite && m_lingerAfterWrite) {
+        m_lingering = true;
+        // The answer said "Connection: close"; the peer closes once it has read it, or the
+        // timer drops the connection.
+        m_timer.start(std::min(m_limits.requestReadTimeout, kRefusalLingerTime));
+        onReadyRead();
+        return;
+    }
+    if (m_closeAfterWrite) {
+        m_timer.start(m_limits.requestReadTimeout);
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_busy = false;
+    startRequest();
+    // A pipelined request may already wait in the buffers.
+    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void HttpConnection::closeAfterError(int status, const QByteArray& text) {
+    m_busy = true;
+    m_timer.stop();
+    respond(plainTextResponse(status, text), false, false);
+}
+
+void HttpConnection::finish() {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    m_timer.stop();
+    if (m_afterSent) {
+        auto afterSent = std::move(m_afterSent);
+        m_afterSent = nullptr;
+        afterSent();
+    }
+    emit closed();
+}
+
+} // namespace tavrimex

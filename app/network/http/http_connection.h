@@ -1,0 +1,66 @@
+#pragma once
+
+#include "http_handler.h"
+#include "http_limits.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QSslSocket;
+
+namespace tavrimex {
+
+// One established TLS connection: frames HTTP/1.1 requests from the socket's bytes with
+// the Beast parser, serves them one at a time through the handler, and writes the
+// answers with the Beast serializer. Keep-alive is supported; a connection that breaks a
+// limit is answered where HTTP allows it and closed, without affecting other connections.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits, QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+    // Drops the connection at once; an answer still being prepared is never sent.
+    void abort();
+
+signals:
+    // The connection is finished; the owner deletes it.
+    void closed();
+
+private:
+    struct Parser;
+
+    void onReadyRead();
+    void parseBuffered();
+    void startRequest();
+    void dispatch(std::optional<QByteArray> body);
+    void respond(HttpResponse response, bool keepAlive, bool isHead);
+    void onBytesWritten();
+    void finishWrite();
+    void closeAfterError(int status, const QByteArray& text);
+    void finish();
+    static QCoro::Task<> serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
+                               bool keepAlive, bool isHead);
+
+    QSslSocket* m_socket;
+    HttpHandler m_handler;
+    HttpServerLimits m_limits;
+    std::unique_ptr<Parser> m_parser;
+    QTimer m_timer;
+    std::optional<QString> m_peerFingerprint;
+    bool m_busy = false;
+    bool m_writing = false;
+    bool m_closeAfterWrite = false;
+    bool m_finished = false;
+    // Dropping the rest of a refused body before closing.
+    bool m_lingering = false;
+    bool m_lingerAfterWrite = false;
+    long long m_lingeredBytes = 0;
+    std::function<void()> m_afterSent;
+};
+
+} // namespace tavrimex

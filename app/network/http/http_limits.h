@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace tavrimex {
+
+using namespace std::chrono_literals;
+
+// Bounds on what one peer may make the server hold.
+// A request body over this many bytes is refused (413) without being read further.
+inline constexpr std::size_t kMaxBodyBytes = 65536;
+// The request line and headers together; larger gets 431 and the connection closes.
+inline constexpr std::size_t kMaxHeaderBytes = 8192;
+// Bytes Qt buffers from one socket while a request is being handled (back-pressure).
+inline constexpr long long kSocketReadBufferBytes = 64 * 1024;
+// Open connections (handshaking or established); further connections are closed at once.
+inline constexpr int kMaxConnections = 64;
+// A TLS handshake must finish within this time.
+inline constexpr std::chrono::milliseconds kHandshakeTimeout = 10s;
+// A request must arrive complete within this time from when the connection is ready for
+// it (this also closes idle keep-alive connections), and an answer must drain within it.
+inline constexpr std::chrono::milliseconds kRequestReadTimeout = 15s;
+
+// After refusing a body that was too large, the rest of it is read and dropped for at most
+// this long and this many bytes before the connection closes, so that closing with unread
+// bytes does not reset the connection before the peer has read the refusal.
+inline constexpr std::chrono::milliseconds kRefusalLingerTime = 2s;
+inline constexpr long long kRefusalLingerBytes = 1024 * 1024;
+
+// The limits a server runs with; tests shorten the times.
+struct HttpServerLimits {
+    int maxConnections = kMaxConnections;
+    std::chrono::milliseconds handshakeTimeout = kHandshakeTimeout;
+    std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout;
+};
+
+} // namespace tavrimex

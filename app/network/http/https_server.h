@@ -1,0 +1,57 @@
+#pragma once
+
+#include "http_handler.h"
+#include "http_limits.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tavrimex {
+
+class HttpConnection;
+class CappedSslServer;
+
+// The listener could not be started: the port is taken, or the TLS layer refused the
+// identity.
+class HttpServerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An HTTPS/1.1 server on QSslServer. It asks every client for its certificate without
+// trusting any authority (self-signed peers are the norm) and hands the presented
+// certificate's fingerprint to the handler, which decides what it proves.
+class HttpsServer : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpsServer(HttpHandler handler, HttpServerLimits limits = {}, QObject* parent = nullptr);
+    ~HttpsServer() override;
+
+    // Binds with the given PEM key and certificate; throws HttpServerError.
+    void listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem, const QHostAddress& address,
+                quint16 port);
+    quint16 port() const;
+    bool isListening() const;
+    // Closes the listener and aborts every open connection at once.
+    void close();
+    // Connections in their TLS handshake or established.
+    int openConnectionCount() const;
+
+private:
+    void onPendingConnection();
+    void onConnectionClosed(HttpConnection* connection);
+    bool hasRoomForConnection() const;
+
+    HttpHandler m_handler;
+    HttpServerLimits m_limits;
+    std::unique_ptr<CappedSslServer> m_server;
+    std::vector<HttpConnection*> m_connections;
+    friend class CappedSslServer;
+};
+
+} // namespace tavrimex

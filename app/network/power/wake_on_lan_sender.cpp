@@ -1,0 +1,103 @@
+#include "wake_on_lan_sender.h"
+
+#include "mac_address.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <QCoroTimer>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace tavrimex {
+
+bool enableBroadcast(QUdpSocket& socket) {
+    const auto descriptor = socket.socketDescriptor();
+    if (descriptor == -1) {
+        return false;
+    }
+    int on = 1;
+#ifdef Q_OS_WIN
+    return ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
+                        sizeof(on)) == 0;
+#else
+    return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
+#endif
+}
+
+QList<QByteArray> wakePacketsFor(const QStringList& macTexts) {
+    QStringList seen;
+    QList<QByteArray> packets;
+    for (const QString& text : macTexts) {
+        const std::optional<QString> mac = normalizeMac(text);
+        if (!mac || seen.contains(*mac)) {
+            continue;
+        }
+        seen.append(*mac);
+        packets.append(buildMagicPacket(*mac));
+    }
+    if (packets.isEmpty()) {
+        throw MacFormatError("No valid MAC address to wake");
+    }
+    return packets;
+}
+
+QCoro::Task<WakeOnLanResult> sendWakePackets(QList<QByteArray> packets, QList<WakeTargetGroup> groups,
+                                             std::chrono::milliseconds roundGap) {
+    WakeOnLanResult result;
+    for (const WakeTargetGroup& group : groups) {
+        QUdpSocket socket;
+        const QHostAddress local(group.localAddress);
+        if (local.isNull() || !socket.bind(local, 0) || !enableBroadcast(socket)) {
+            continue;
+        }
+        bool groupFailed = false;
+        for (int round = 0; round < kWakeRounds && !groupFailed; ++round) {
+            for (const WakeTarget& target : group.targets) {
+                const QHostAddress address(target.address);
+                if (address.isNull()) {
+                    groupFailed = true;
+                    break;
+                }
+                for (const QByteArray& packet : packets) {
+                    const qint64 written = socket.writeDatagram(packet, address, target.port);
+                    if (written < 0) {
+                        groupFailed = true;
+                        break;
+                    }
+                    result.bytesSent += written;
+                    ++result.datagramsSent;
+                }
+                if (groupFailed) {
+                    break;
+                }
+                const QString line = group.name + QStringLiteral(" -> ") + target.address + QLatin1Char(':') +
+                                     QString::number(target.port);
+                if (!result.lines.contains(line)) {
+                    result.lines.append(line);
+                }
+            }
+            if (!groupFailed && round + 1 < kWakeRounds) {
+                co_await QCoro::sleepFor(roundGap);
+            }
+        }
+        socket.close();
+    }
+    if (result.lines.isEmpty()) {
+        throw WakeOnLanSocketError("Wake-on-LAN could not be sent on any interface");
+    }
+    co_return result;
+}
+
+QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp, WakeOnLanOptions options) {
+    QList<QByteArray> packets = wakePacketsFor(macTexts);
+    QList<WakeTargetGroup> groups = wakeTargets(lastIp, options.listInterfaces, options.ports);
+    WakeOnLanResult result = co_await sendWakePackets(std::move(packets), std::move(groups), options.roundGap);
+    co_return result;
+}
+
+} // namespace tavrimex

@@ -1,0 +1,268 @@
+#include "pairing_controller.h"
+
+#include "body_reading.h"
+#include "json_response.h"
+#include "logging.h"
+#include "protocol/api_route.h"
+#include "protocol/pair_id.h"
+#include "router.h"
+
+namespace tavrimex {
+
+namespace {
+
+const QString kNotAvailable = QStringLiteral("Not available");
+const QString kTooMany = QStringLiteral("Too many requests");
+const QString kTooLarge = QStringLiteral("Request body too large");
+const QString kMalformed = QStringLiteral("Request body malformed");
+const QString kSelfDiscovered = QStringLiteral("Self-discovered");
+const QString kNotAllowed = QStringLiteral("Not allowed");
+const QString kBlocked = QStringLiteral("Blocked by another session");
+const QString kCertificateMismatch = QStringLiteral("Certificate mismatch");
+
+} // namespace
+
+PairingController::PairingController(ServerStateAccess& access, const ServerEnvironment& environment,
+                                     const MonotonicClock& clock, std::chrono::milliseconds decisionTimeout)
+    : m_access(access), m_env(environment), m_decisionTimeout(decisionTimeout),
+      m_infoLimiter(kInfoRequestsPerMinute, clock), m_pairLimiter(kPairRequestsPerMinute, clock) {}
+
+void PairingController::registerRoutes(Router& router, const ServerRunValues& values) {
+    router.add("GET", apiRoutePath(ApiRoute::info),
+               [this, values](HttpRequest r) { return handleInfo(std::move(r), values); });
+    router.add("POST", apiRoutePath(ApiRoute::hello),
+               [this, values](HttpRequest r) { return handleHello(std::move(r), values); });
+    router.add("POST", apiRoutePath(ApiRoute::pair),
+               [this, values](HttpRequest r) { return handlePair(std::move(r), values); });
+    router.add("POST", apiRoutePath(ApiRoute::show), [this](HttpRequest r) -> QCoro::Task<HttpResponse> {
+        // Not a coroutine itself: the lambda only builds a ready task.
+        return [](HttpResponse response) -> QCoro::Task<HttpResponse> { co_return response; }(handleShow(r));
+    });
+}
+
+int PairingController::allowedActionsForFingerprint(const std::optional<QString>& fingerprint) const {
+    if (!fingerprint) {
+        return kDefaultAllowedActions;
+    }
+    const auto favorite = m_env.peers->favoriteByFingerprint(*fingerprint);
+    return favorite ? favorite->allowedPowerActions : kDefaultAllowedActions;
+}
+
+QCoro::Task<RegisterDto> PairingController::serverDescription(ServerRunValues values, int allowedPowerActions) {
+    RegisterDto dto;
+    dto.alias = values.alias;
+    dto.deviceModel = m_env.installation->deviceModel();
+    dto.deviceType = DeviceType::windows;
+    dto.fingerprint = values.fingerprint;
+    dto.port = values.port;
+    dto.version = kProtocolVersion;
+    dto.allowWakeOnLan = m_env.settings->serverSettings().allowWakeOnLan;
+    if (dto.allowWakeOnLan) {
+        const QStringList macs = co_await m_env.installation->macAddresses();
+        if (!macs.isEmpty()) {
+            dto.macAddresses = macs;
+        }
+    }
+    dto.allowedPowerActions = allowedPowerActions;
+    co_return dto;
+}
+
+QString PairingController::receivedLine(const QString& route, const RegisterDto& info, const QString& ip) const {
+    const QStringList macs = info.macAddresses.value_or(QStringList());
+    return QStringLiteral("[TCP] Received /%1 from %2, %3: Wake-on-LAN %4, MAC %5")
+        .arg(route, logSafe(info.alias), ip,
+             info.allowWakeOnLan ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+             macs.isEmpty() ? QStringLiteral("none") : logSafe(macs.join(QStringLiteral(", "))));
+}
+
+QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, ServerRunValues values) {
+    const QString ip = request.remoteAddressText();
+    if (!m_infoLimiter.takeToken(ip)) {
+        co_return errorResponse(429, kTooMany);
+    }
+    const auto deviceId = request.queryValue(QStringLiteral("deviceId"));
+    if (deviceId && *deviceId == values.fingerprint) {
+        co_return errorResponse(412, kSelfDiscovered);
+    }
+    if (!m_env.peers->isDiscoverable()) {
+        co_return errorResponse(404, kNotAvailable);
+    }
+    const RegisterDto description = co_await serverDescription(values, allowedActionsForFingerprint(deviceId));
+    if (request.query.hasQueryItem(QStringLiteral("announce"))) {
+        std::optional<int> announcedPort = values.port;
+        if (const auto portText = request.queryValue(QStringLiteral("port"))) {
+            bool ok = false;
+            const int parsed = portText->toInt(&ok);
+            announcedPort = ok ? std::optional<int>(parsed) : std::nullopt;
+        }
+        m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Received /INFO from %1:%2")
+                                               .arg(ip, announcedPort ? QString::number(*announcedPort)
+                                                                      : QStringLiteral("invalid")));
+        if (announcedPort && *announcedPort >= 1 && *announcedPort <= 65535) {
+            m_env.peers->contactAnnouncingPeer(ip, *announcedPort, deviceId);
+        }
+    }
+    co_return jsonResponse(200, toJson(description));
+}
+
+QCoro::Task<HttpResponse> PairingController::handleHello(HttpRequest request, ServerRunValues values) {
+    if (!m_env.peers->isDiscoverable()) {
+        co_return errorResponse(404, kNotAvailable);
+    }
+    const auto body = readBodyLimited(request);
+    if (!body) {
+        co_return errorResponse(413, kTooLarge);
+    }
+    RegisterDto info;
+    try {
+        info = registerDtoFromJson(json::parse(*body));
+    } catch (const MappingError&) {
+        co_return errorResponse(400, kMalformed);
+    }
+    if (info.fingerprint == values.fingerprint) {
+        co_return errorResponse(412, kSelfDiscovered);
+    }
+    if (!isAcceptedProtocolVersion(info.version)) {
+        co_return errorResponse(405, kNotAllowed);
+    }
+    if (!info.port || *info.port < 1 || *info.port > 65535) {
+        co_return errorResponse(400, QStringLiteral("Sender port is invalid"));
+    }
+    // The description names a fingerprint; only the holder of that certificate may
+    // speak for it, or anyone could rewrite a paired device's address and permissions.
+    if (!certificateMatches(request, info.fingerprint)) {
+        co_return errorResponse(403, kCertificateMismatch);
+    }
+    const QString ip = request.remoteAddressText();
+    const Device device = deviceFromRegisterDto(info, ip, *info.port);
+    m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("HELLO"), info, ip));
+    co_await m_env.peers->acceptHello(device, info);
+    const RegisterDto description =
+        co_await serverDescription(values, allowedActionsForFingerprint(info.fingerprint));
+    co_return jsonResponse(200, toJson(description));
+}
+
+FavoriteDevice PairingController::candidateFavorite(const PairDto& dto, const HttpRequest& request,
+                                                    const ServerRunValues& values,
+                                                    const std::optional<FavoriteDevice>& existing) const {
+    FavoriteDevice candidate;
+    // 128 random bits, not a time-based identifier that tells when and where it was made.
+    candidate.id = newPairId();
+    candidate.fingerprint = dto.info.fingerprint;
+    candidate.ip = request.remoteAddressText();
+    candidate.port = dto.info.port.value_or(values.port);
+    candidate.alias = dto.info.alias;
+    candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
+    candidate.deviceType = dto.info.deviceType.value_or(DeviceType::unknown);
+    candidate.deviceModel = dto.info.deviceModel;
+    if (dto.info.allowWakeOnLan) {
+        candidate.macAddresses = dto.info.macAddresses ? dto.info.macAddresses
+                                                       : (existing ? existing->macAddresses : std::nullopt);
+    }
+    candidate.pairId = dto.pairId;
+    candidate.allowedPowerActions = existing ? existing->allowedPowerActions : kDefaultAllowedActions;
+    candidate.remoteAllowedPowerActions = dto.info.allowedPowerActions;
+    candidate.hideDevice = existing ? existing->hideDevice : false;
+    return candidate;
+}
+
+QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, ServerRunValues values) {
+    const QString ip = request.remoteAddressText();
+    if (!m_pairLimiter.takeToken(ip)) {
+        co_return errorResponse(429, kTooMany);
+    }
+    if (!m_env.peers->isDiscoverable()) {
+        co_return errorResponse(404, kNotAvailable);
+    }
+    const auto body = readBodyLimited(request);
+    if (!body) {
+        co_return errorResponse(413, kTooLarge);
+    }
+    PairDto dto;
+    try {
+        dto = pairDtoFromJson(json::parse(*body));
+    } catch (const MappingError&) {
+        co_return errorResponse(400, kMalformed);
+    }
+    // From here to publishing the pending request nothing waits, so no second request
+    // can become pending in between.
+    const auto& state = m_access.serverState();
+    if (state && state->pairResponseHandler) {
+        co_return errorResponse(state->pairFingerprint == dto.info.fingerprint ? 429 : 409, kBlocked);
+    }
+    if (!isAcceptedProtocolVersion(dto.info.version)) {
+        co_return errorResponse(405, kNotAllowed);
+    }
+    if (!certificateMatches(request, dto.info.fingerprint)) {
+        co_return errorResponse(403, kCertificateMismatch);
+    }
+    const auto existing = m_env.peers->favoriteByFingerprint(dto.info.fingerprint);
+    if (m_env.settings->serverSettings().blockUnpaired && !(existing && existing->pairId)) {
+        co_return errorResponse(404, kNotAvailable);
+    }
+    m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("PAIR"), dto.info, ip));
+    PairingDecision decision;
+    const QString fingerprint = dto.info.fingerprint;
+    m_access.updateServerState([&](const ServerState& s) {
+        ServerState next = s;
+        next.pairFingerprint = fingerprint;
+        next.pairResponseHandler = decision;
+        return next;
+    });
+
+    const std::weak_ptr<int> alive = m_lifetime;
+    bool approved = false;
+    std::exception_ptr failure;
+    const FavoriteDevice candidate = candidateFavorite(dto, request, values, existing);
+    try {
+        m_env.ui->bringWindowForward();
+        if (m_env.ui->hasNavigator()) {
+            co_await m_env.ui->showPairingRequest(candidate);
+        }
+        approved = co_await decision.wait(m_decisionTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    decision.close();
+    if (alive.expired()) {
+        co_return errorResponse(403, QStringLiteral("Pairing request declined"));
+    }
+    // Clear only our own request: after a restart another request may be pending in the
+    // new state, and clearing it would leave that one unanswerable.
+    m_access.updateServerState([&](const ServerState& s) {
+        if (!(s.pairResponseHandler && *s.pairResponseHandler == decision)) {
+            return s;
+        }
+        ServerState next = s;
+        next.pairFingerprint.reset();
+        next.pairResponseHandler.reset();
+        return next;
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    const QString alias = logSafe(dto.info.alias);
+    if (!approved) {
+        m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(alias, ip));
+        co_return errorResponse(403, QStringLiteral("Pairing request declined"));
+    }
+    m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));
+    const FavoriteDevice stored =
+        m_env.peers->favoriteByFingerprint(fingerprint).value_or(candidate);
+    PairDto answer;
+    answer.info = co_await serverDescription(values, stored.allowedPowerActions);
+    answer.pairId = stored.id;
+    co_return jsonResponse(200, toJson(answer));
+}
+
+HttpResponse PairingController::handleShow(const HttpRequest& request) {
+    // Only this computer's own second instance may raise the window.
+    const auto token = request.queryValue(QStringLiteral("token"));
+    if (!request.isLoopback() || !token || *token != m_env.settings->serverSettings().showToken) {
+        return jsonResponse(403);
+    }
+    m_env.ui->showAppWindow();
+    return jsonResponse(200);
+}
+
+} // namespace tavrimex

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "http/http_request.h"
+#include "http/http_response.h"
+#include "monotonic_clock.h"
+#include "protocol/pair_dto.h"
+#include "rate_limiter.h"
+#include "server_environment.h"
+#include "server_state.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+namespace tavrimex {
+
+class Router;
+
+// What one server run describes itself with; fixed at start.
+struct ServerRunValues {
+    QString alias;
+    QString fingerprint;
+    int port = 0;
+};
+
+inline constexpr int kInfoRequestsPerMinute = 60;
+inline constexpr int kPairRequestsPerMinute = 10;
+inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono::seconds(300);
+
+// Serves info, hello, pair and show; limits info and pair requests per address and
+// keeps at most one pairing request waiting for the user. Built once by the server
+// notifier, so its buckets outlive restarts.
+class PairingController {
+public:
+    PairingController(ServerStateAccess& access, const ServerEnvironment& environment, const MonotonicClock& clock,
+                      std::chrono::milliseconds decisionTimeout = kPairingDecisionTimeout);
+
+    void registerRoutes(Router& router, const ServerRunValues& values);
+    // Nothing to release: the same controller serves the next start.
+    void release() {}
+
+    QCoro::Task<HttpResponse> handleInfo(HttpRequest request, ServerRunValues values);
+    QCoro::Task<HttpResponse> handleHello(HttpRequest request, ServerRunValues values);
+    QCoro::Task<HttpResponse> handlePair(HttpRequest request, ServerRunValues values);
+    HttpResponse handleShow(const HttpRequest& request);
+
+private:
+    QCoro::Task<RegisterDto> serverDescription(ServerRunValues values, int allowedPowerActions);
+    int allowedActionsForFingerprint(const std::optional<QString>& fingerprint) const;
+    FavoriteDevice candidateFavorite(const PairDto& dto, const HttpRequest& request, const ServerRunValues& values,
+                                     const std::optional<FavoriteDevice>& existing) const;
+    QString receivedLine(const QString& route, const RegisterDto& info, const QString& ip) const;
+
+    ServerStateAccess& m_access;
+    ServerEnvironment m_env;
+    std::chrono::milliseconds m_decisionTimeout;
+    RateLimiter m_infoLimiter;
+    RateLimiter m_pairLimiter;
+    // Expires with the controller; a pairing request still waiting then ends without
+    // touching it.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+} // namespace tavrimex

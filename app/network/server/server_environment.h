@@ -1,0 +1,200 @@
+#pragma once
+
+#include "device.h"
+#include "device_type.h"
+#include "power_action.h"
+#include "protocol/register_dto.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+// What the server needs from the rest of the app, as small interfaces. The provider
+// container implements them with the real holders (settings, identity, favourites,
+// registry, history, network log, notices, host channel, keep-awake, UI); tests use fakes.
+
+namespace tavrimex {
+
+// The settings the server reads, taken afresh on each use.
+struct ServerSettings {
+    QString deviceName;
+    int port = 41285;
+    bool allowWakeOnLan = true;
+    bool blockUnpaired = false;
+    bool mdnsScan = true;
+    // The token the show route compares; a setting whose default is the application token.
+    QString showToken;
+};
+
+class ServerSettingsSource {
+public:
+    virtual ~ServerSettingsSource() = default;
+    virtual ServerSettings serverSettings() const = 0;
+};
+
+// This installation's identity and self-description.
+struct ServerIdentity {
+    // PEM texts of the PKCS#1 private key and of the certificate.
+    QByteArray privateKeyPem;
+    QByteArray certificatePem;
+    // certificateHash: lower-case hex SHA-1 of the DER certificate.
+    QString fingerprint;
+};
+
+class ThisInstallation {
+public:
+    virtual ~ThisInstallation() = default;
+    virtual ServerIdentity identity() const = 0;
+    // The model text of this installation's DeviceInfo.
+    virtual QString deviceModel() const = 0;
+    // This computer's MAC addresses, read afresh.
+    virtual QCoro::Task<QStringList> macAddresses() = 0;
+};
+
+// Paired devices and the nearby-device registry.
+class PeerDirectory {
+public:
+    virtual ~PeerDirectory() = default;
+    // The registry's discoverable flag.
+    virtual bool isDiscoverable() const = 0;
+    // The favourite whose `id` equals the identifier, exactly.
+    virtual std::optional<FavoriteDevice> favoriteById(const QString& id) const = 0;
+    // The favourite whose fingerprint equals the given one, exactly.
+    virtual std::optional<FavoriteDevice> favoriteByFingerprint(const QString& fingerprint) const = 0;
+    // A peer said hello: upsertDevice(device), then UpdateFavoriteAction with the device's
+    // fingerprint, alias, ip and port and the description's allowWakeOnLan, macAddresses
+    // and allowedPowerActions, awaited.
+    virtual QCoro::Task<> acceptHello(Device device, RegisterDto description) = 0;
+    // Background contact-back of a peer that announced itself through GET info.
+    virtual void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) = 0;
+};
+
+class NetworkLogSink {
+public:
+    virtual ~NetworkLogSink() = default;
+    // appendNetworkLog: one line to the network log and the "Network" logger.
+    virtual void appendNetworkLog(const QString& line) = 0;
+};
+
+enum class IncomingPowerResult { performed, ignored, failed };
+
+// An incoming power-history entry; the sink adds id, timestamp and direction incoming,
+// and writes it only when saving history is on (recordPowerHistory).
+struct IncomingPowerRecord {
+    PowerAction action = PowerAction::sleep;
+    IncomingPowerResult result = IncomingPowerResult::ignored;
+    QString ip;
+    std::optional<QString> alias;
+    std::optional<QString> fingerprint;
+    std::optional<DeviceType> deviceType;
+    std::optional<std::int64_t> seconds;
+    std::optional<int> statusCode;
+    std::optional<QString> reason;
+
+    bool operator==(const IncomingPowerRecord&) const = default;
+};
+
+class PowerHistorySink {
+public:
+    virtual ~PowerHistorySink() = default;
+    virtual QCoro::Task<> recordIncoming(IncomingPowerRecord record) = 0;
+};
+
+// Notices for the user (UiNotice) and the localized texts the power routes use.
+class PowerNotices {
+public:
+    virtual ~PowerNotices() = default;
+    virtual void postInfo(const QString& text) = 0;
+    virtual void postError(const QString& text) = 0;
+    // powerTab.actions.<action>
+    virtual QString actionLabel(PowerAction action) const = 0;
+    // powerActions.received.<action> with {device}
+    virtual QString commandReceived(PowerAction action, const QString& device) const = 0;
+    // notifications.failed.<action> with {device} and {error}
+    virtual QString commandFailed(PowerAction action, const QString& device, const QString& error) const = 0;
+    // historyTab.reasons.<code>
+    virtual QString reasonText(const QString& code) const = 0;
+};
+
+// The host cannot perform this action on this platform (not supported / not implemented).
+class PowerActionUnsupported : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The host channel and the UDP exit announcement.
+class PowerHost {
+public:
+    virtual ~PowerHost() = default;
+    // "isDisplayOn": true, false or nothing; a channel error throws.
+    virtual QCoro::Task<std::optional<bool>> queryDisplayOn() = 0;
+    // executeLocalPowerAction; throws PowerActionUnsupported or any other error.
+    virtual QCoro::Task<> executeLocalPowerAction(PowerAction action) = 0;
+    // sendExitAnnouncement (UDP "exit"), awaited before a going-away action.
+    virtual QCoro::Task<> sendExitAnnouncement() = 0;
+};
+
+struct KeepAwakeStatus {
+    // The end of the running keep-awake in ms since the epoch; nothing when none runs.
+    std::optional<std::int64_t> endsAtMs;
+};
+
+// The keep-awake holder.
+class KeepAwakeControl {
+public:
+    virtual ~KeepAwakeControl() = default;
+    virtual KeepAwakeStatus status() const = 0;
+    // startKeepAwake; throws PowerActionUnsupported or any other error.
+    virtual QCoro::Task<> start(std::int64_t seconds, const QString& requester) = 0;
+    // stopKeepAwake; false when none was active. Throws on failure.
+    virtual QCoro::Task<bool> stop() = 0;
+    // stopKeepAwakeForPowerRequest: true when a running keep-awake was stopped (and
+    // recorded) or none ran; false after it has reported its own failure.
+    virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
+                                                  std::optional<std::int64_t> seconds, const FavoriteDevice& sender) = 0;
+};
+
+// The window and the pairing request page.
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+    // showAppWindow: show, restore and focus the window.
+    virtual void showAppWindow() = 0;
+    // showAppWindow, unless the window is visible, not minimized and focused.
+    virtual void bringWindowForward() = 0;
+    // Whether the navigator has a mounted page context (false when headless).
+    virtual bool hasNavigator() const = 0;
+    // Opens the pairing request page and completes when the page is closed.
+    virtual QCoro::Task<> showPairingRequest(FavoriteDevice candidate) = 0;
+};
+
+// mDNS advertising and browsing beside the running server.
+class MdnsControl {
+public:
+    virtual ~MdnsControl() = default;
+    virtual void startAdvertising(int port) = 0;
+    virtual void startBrowsing() = 0;
+    virtual QCoro::Task<> stopAdvertising() = 0;
+    virtual QCoro::Task<> stopBrowsing() = 0;
+};
+
+// Everything the server uses, not owned; every pointer must outlive the server notifier.
+struct ServerEnvironment {
+    ServerSettingsSource* settings = nullptr;
+    ThisInstallation* installation = nullptr;
+    PeerDirectory* peers = nullptr;
+    NetworkLogSink* networkLog = nullptr;
+    PowerHistorySink* history = nullptr;
+    PowerNotices* notices = nullptr;
+    PowerHost* host = nullptr;
+    KeepAwakeControl* keepAwake = nullptr;
+    UiPort* ui = nullptr;
+    MdnsControl* mdns = nullptr;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,148 @@
+#include "server_notifier.h"
+
+#include "device_info.h"
+#include "http/https_server.h"
+#include "logging.h"
+#include "router.h"
+
+namespace tavrimex {
+
+ServerNotifier::ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock,
+                               ServerNotifierOptions options)
+    : m_env(environment), m_clock(clock), m_options(std::move(options)) {}
+
+ServerNotifier::~ServerNotifier() { dropServer(); }
+
+PairingController& ServerNotifier::pairingController() {
+    if (!m_pairing) {
+        m_pairing = std::make_unique<PairingController>(*this, m_env, m_clock, m_options.pairingDecisionTimeout);
+    }
+    return *m_pairing;
+}
+
+PowerController& ServerNotifier::powerController() {
+    if (!m_power) {
+        m_power = std::make_unique<PowerController>(m_env, m_clock);
+    }
+    return *m_power;
+}
+
+void ServerNotifier::publish(std::optional<ServerState> state) {
+    if (state == m_state) {
+        return;
+    }
+    m_state = std::move(state);
+    // A copy: a listener may add another.
+    const auto listeners = m_listeners;
+    for (const auto& listener : listeners) {
+        listener();
+    }
+}
+
+void ServerNotifier::addListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
+
+void ServerNotifier::updateServerState(const std::function<ServerState(const ServerState&)>& fn) {
+    if (m_state) {
+        publish(fn(*m_state));
+    }
+}
+
+void ServerNotifier::dropServer() {
+    if (m_server) {
+        m_server->close();
+        // Deleted from the loop: this may run inside one of its connections' callbacks.
+        m_server.release()->deleteLater();
+    }
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requestedAlias, int requestedPort) {
+    if (m_state || m_starting) {
+        qCInfo(lcServer) << "Server already running.";
+        co_return std::nullopt;
+    }
+    QString alias = requestedAlias.trimmed();
+    if (alias.isEmpty()) {
+        alias = defaultDeviceAlias();
+    }
+    const int port = requestedPort >= 1 && requestedPort <= 65535 ? requestedPort : kDefaultServerPort;
+    const ServerIdentity identity = m_env.installation->identity();
+    auto router = std::make_shared<Router>();
+    pairingController().registerRoutes(*router, ServerRunValues{alias, identity.fingerprint, port});
+    powerController().registerRoutes(*router);
+
+    qCInfo(lcServer) << "Starting server...";
+    m_starting = true;
+    auto server = std::make_unique<HttpsServer>(
+        [router](HttpRequest request) { return router->handle(std::move(request)); }, m_options.limits);
+    try {
+        server->listen(identity.privateKeyPem, identity.certificatePem, m_options.bindAddress, quint16(port));
+    } catch (...) {
+        m_starting = false;
+        throw;
+    }
+    m_server = std::move(server);
+    std::exception_ptr notReady;
+    try {
+        co_await waitForServerReady(identity.fingerprint, quint16(port), m_options.readiness);
+    } catch (...) {
+        notReady = std::current_exception();
+    }
+    m_starting = false;
+    if (notReady) {
+        dropServer();
+        std::rethrow_exception(notReady);
+    }
+    qCInfo(lcServer).noquote() << QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port);
+    ServerState running;
+    running.httpServer = m_server.get();
+    running.alias = alias;
+    running.port = port;
+    publish(std::move(running));
+    if (m_env.mdns && m_env.settings->serverSettings().mdnsScan) {
+        m_env.mdns->startAdvertising(port);
+        m_env.mdns->startBrowsing();
+    }
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    const std::optional<ServerState> published = m_state;
+    co_return published;
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServerFromSettings() {
+    const ServerSettings settings = m_env.settings->serverSettings();
+    co_return co_await startServer(settings.deviceName, settings.port);
+}
+
+QCoro::Task<> ServerNotifier::stopServer() {
+    qCInfo(lcServer) << "Stopping server...";
+    if (m_env.mdns) {
+        co_await m_env.mdns->stopAdvertising();
+        co_await m_env.mdns->stopBrowsing();
+    }
+    pairingController().release();
+    if (m_state) {
+        dropServer();
+    }
+    publish(std::nullopt);
+    qCInfo(lcServer) << "Server stopped.";
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServer() {
+    co_await stopServer();
+    co_return co_await startServerFromSettings();
+}
+
+QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServerWith(QString alias, int port) {
+    co_await stopServer();
+    co_return co_await startServer(alias, port);
+}
+
+void ServerNotifier::answerPendingPairing(bool approve) {
+    if (!m_state || !m_state->pairResponseHandler || m_state->pairResponseHandler->isClosed()) {
+        return;
+    }
+    // Copy first: the answer resumes the waiting route, which replaces the state.
+    PairingDecision decision = *m_state->pairResponseHandler;
+    decision.answer(approve);
+}
+
+} // namespace tavrimex

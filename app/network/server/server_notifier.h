@@ -1,0 +1,79 @@
+#pragma once
+
+#include "http/http_limits.h"
+#include "monotonic_clock.h"
+#include "pairing_controller.h"
+#include "power_controller.h"
+#include "readiness_probe.h"
+#include "server_environment.h"
+#include "server_state.h"
+
+#include <QHostAddress>
+
+#include <functional>
+#include <vector>
+
+#include <memory>
+#include <optional>
+
+namespace tavrimex {
+
+class HttpsServer;
+
+inline constexpr int kDefaultServerPort = 41285;
+
+// Tunables of the notifier; tests shorten the times and bind to loopback.
+struct ServerNotifierOptions {
+    QHostAddress bindAddress = QHostAddress::AnyIPv4;
+    HttpServerLimits limits;
+    ReadinessOptions readiness;
+    std::chrono::milliseconds pairingDecisionTimeout = kPairingDecisionTimeout;
+};
+
+// Owns the HTTPS server: starts it with this installation's identity, waits until it
+// answers, publishes the running server as ServerState, and stops and restarts it. The
+// two controllers are built once and outlive restarts, so rate-limit buckets and power
+// throttle times carry over.
+class ServerNotifier : public ServerStateAccess {
+public:
+    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock, ServerNotifierOptions options = {});
+    ServerNotifier(const ServerNotifier&) = delete;
+    ServerNotifier& operator=(const ServerNotifier&) = delete;
+    ~ServerNotifier() override;
+
+    const std::optional<ServerState>& serverState() const override { return m_state; }
+    void updateServerState(const std::function<ServerState(const ServerState&)>& fn) override;
+
+    // Nothing when a server already runs (or is starting). Throws HttpServerError when
+    // the bind fails and ServerNotReady when the readiness probe fails.
+    QCoro::Task<std::optional<ServerState>> startServer(QString requestedAlias, int requestedPort);
+    QCoro::Task<std::optional<ServerState>> startServerFromSettings();
+    QCoro::Task<> stopServer();
+    QCoro::Task<std::optional<ServerState>> restartServer();
+    QCoro::Task<std::optional<ServerState>> restartServerWith(QString alias, int port);
+
+    // The pairing request page's answer; goes nowhere when no request waits.
+    void answerPendingPairing(bool approve);
+
+    PairingController& pairingController();
+    PowerController& powerController();
+
+    // Called after every published change of the state.
+    void addListener(std::function<void()> listener);
+
+private:
+    void publish(std::optional<ServerState> state);
+    void dropServer();
+
+    ServerEnvironment m_env;
+    const MonotonicClock& m_clock;
+    ServerNotifierOptions m_options;
+    std::optional<ServerState> m_state;
+    std::unique_ptr<PairingController> m_pairing;
+    std::unique_ptr<PowerController> m_power;
+    std::unique_ptr<HttpsServer> m_server;
+    bool m_starting = false;
+    std::vector<std::function<void()>> m_listeners;
+};
+
+} // namespace tavrimex

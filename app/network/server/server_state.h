@@ -1,0 +1,38 @@
+#pragma once
+
+#include "pairing_decision.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavrimex {
+
+class HttpsServer;
+
+// The running server as published to the rest of the app; absent while stopped.
+struct ServerState {
+    // Owned by the server notifier; closed by stop.
+    HttpsServer* httpServer = nullptr;
+    QString alias;
+    int port = 0;
+    // The peer whose pairing request waits for the user's decision.
+    std::optional<QString> pairFingerprint;
+    // Where that decision goes; present exactly while a pairing request waits.
+    std::optional<PairingDecision> pairResponseHandler;
+
+    bool operator==(const ServerState&) const = default;
+};
+
+// What the controllers may do with the notifier: read its environment and the state,
+// and replace the state as a whole.
+class ServerStateAccess {
+public:
+    virtual ~ServerStateAccess() = default;
+    virtual const std::optional<ServerState>& serverState() const = 0;
+    // Publishes fn(current state); does nothing while no state is published.
+    virtual void updateServerState(const std::function<ServerState(const ServerState&)>& fn) = 0;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,131 @@
+#include "server_fixture.h"
+
+#include "async_test.h"
+#include "json_mapping.h"
+#include "protocol/pair_dto.h"
+#include "protocol/pair_id.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrimex {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pairBody;
+using test::ServerHarness;
+using test::TlsTestClient;
+
+// A pairing request sent and left waiting for the user.
+struct PendingPair {
+    explicit PendingPair(ServerHarness& h, const test::TestCertificate& who) : client(&who) {
+        EXPECT_TRUE(client.connectTo(h.port));
+        client.send(test::rawRequest("POST", "/kestro/remote/pair", pairBody(who.fingerprint)));
+        EXPECT_TRUE(test::runLoopUntil(
+            [&] { return h.notifier->serverState() && h.notifier->serverState()->pairResponseHandler; }, 3s));
+    }
+    TlsTestClient client;
+};
+
+TEST(PairingTest, ApprovedRequestAnswersWithANewRandomIdentifier) {
+    ServerHarness h;
+    PendingPair pending(h, h.peer());
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
+    EXPECT_TRUE(h.env.events.contains("bringWindowForward"));
+    h.notifier->answerPendingPairing(true);
+    // A second answer goes nowhere.
+    h.notifier->answerPendingPairing(false);
+    const auto response = pending.client.readResponse();
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->status, 200);
+    const PairDto answer = pairDtoFromJson(json::parse(response->body));
+    EXPECT_TRUE(isValidPairId(answer.pairId));
+    EXPECT_EQ(answer.pairId, answer.pairId.toLower());
+    EXPECT_EQ(answer.info.fingerprint, h.serverIdentity().fingerprint);
+    EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler);
+    EXPECT_EQ(h.env.networkLog.last(), "[TCP] Approved pairing with Laptop, 127.0.0.1");
+}
+
+TEST(PairingTest, DeclinedRequestIs403) {
+    ServerHarness h;
+    PendingPair pending(h, h.peer());
+    h.notifier->answerPendingPairing(false);
+    const auto response = pending.client.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 403);
+    EXPECT_EQ(response->body, R"({"message":"Pairing request declined"})");
+    EXPECT_EQ(h.env.networkLog.last(), "[TCP] Declined pairing with Laptop, 127.0.0.1");
+}
+
+TEST(PairingTest, HeadlessRequestWaitsOutItsWindowAndIsDeclined) {
+    ServerHarness h; // decision window shortened to 400 ms
+    PendingPair pending(h, h.peer());
+    const auto response = pending.client.readResponse(false, 3s);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 403);
+    EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler);
+}
+
+TEST(PairingTest, ASecondRequestWhileOneWaitsIsRefused) {
+    ServerHarness h;
+    PendingPair pending(h, h.peer());
+    const auto same = h.send("POST", "/kestro/remote/pair", pairBody(h.peer().fingerprint), &h.peer());
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->status, 429);
+    EXPECT_EQ(same->body, R"({"message":"Blocked by another session"})");
+    const auto other = h.send("POST", "/kestro/remote/pair", pairBody(h.intruder().fingerprint), &h.intruder());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 409);
+    EXPECT_EQ(other->body, R"({"message":"Blocked by another session"})");
+    // The first request still waits and can still be answered.
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
+    h.notifier->answerPendingPairing(true);
+    EXPECT_EQ(pending.client.readResponse()->status, 200);
+}
+
+TEST(PairingTest, EleventhRequestInAMinuteIsRefusedBeforeTheBodyIsRead) {
+    ServerHarness h;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(h.send("POST", "/kestro/remote/pair", "not json", &h.peer())->status, 400) << i;
+    }
+    const auto response = h.send("POST", "/kestro/remote/pair", "not json", &h.peer());
+    EXPECT_EQ(response->status, 429);
+    EXPECT_EQ(response->body, R"({"message":"Too many requests"})");
+    h.clock.advance(6s);
+    EXPECT_EQ(h.send("POST", "/kestro/remote/pair", "not json", &h.peer())->status, 400);
+}
+
+TEST(PairingTest, MalformedPairBodies) {
+    ServerHarness h;
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"missing info", R"({"pairId":"0123456789abcdef0123456789abcdef"})"},
+        {"pairId not hex", json::dump(Json{{"info", json::parse(test::registerBody(h.peer().fingerprint))},
+                                           {"pairId", "../../etc/passwd"}})},
+        {"info alias as number", R"({"info":{"alias":1,"fingerprint":"x","version":"P10"},"pairId":"0123456789abcdef0123456789abcdef"})"},
+        {"invalid UTF-8", QByteArray("{\"info\":{\"alias\":\"\xff\xfe\",\"fingerprint\":\"x\",\"version\":\"P10\"},"
+                                     "\"pairId\":\"0123456789abcdef0123456789abcdef\"}")},
+    };
+    for (const auto& [name, body] : cases) {
+        const auto response = h.send("POST", "/kestro/remote/pair", body, &h.peer());
+        ASSERT_TRUE(response) << name;
+        EXPECT_EQ(response->status, 400) << name;
+    }
+    EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler);
+}
+
+TEST(PairingTest, AnOldRequestDoesNotClearTheOneOfARestartedServer) {
+    ServerNotifierOptions options = ServerHarness::defaultOptions();
+    options.pairingDecisionTimeout = 1s;
+    ServerHarness h(options);
+    PendingPair first(h, h.peer());
+    EXPECT_TRUE(test::runTask(h.notifier->restartServerWith("Desk", h.port)));
+    EXPECT_TRUE(first.client.waitClosed(2s));
+    test::runLoopFor(600ms);
+    PendingPair second(h, h.intruder());
+    // The first request's window runs out now; the second must stay pending.
+    test::runLoopFor(500ms);
+    ASSERT_TRUE(h.notifier->serverState()->pairResponseHandler);
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.intruder().fingerprint);
+}
+
+} // namespace
+} // namespace tavrimex

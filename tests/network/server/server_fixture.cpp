@@ -1,0 +1,192 @@
+#include "server_fixture.h"
+
+#include "async_test.h"
+#include "json_mapping.h"
+
+#include <QTcpServer>
+
+namespace tavrimex::test {
+
+namespace {
+QCoro::Task<> done() { co_return; }
+} // namespace
+
+FakeEnvironment::FakeEnvironment() {
+    settings.deviceName = QStringLiteral("Desk");
+    settings.showToken = kAppToken;
+    FavoriteDevice paired;
+    paired.id = kPeerId;
+    paired.fingerprint = testCertificate(QStringLiteral("peer")).fingerprint;
+    paired.ip = QStringLiteral("127.0.0.1");
+    paired.port = 41285;
+    paired.alias = QStringLiteral("Laptop");
+    paired.deviceType = DeviceType::windows;
+    paired.pairId = kPeerPairId;
+    favorites.push_back(paired);
+}
+
+ServerEnvironment FakeEnvironment::environment() {
+    return ServerEnvironment{this, this, this, this, this, this, this, this, this, this};
+}
+
+ServerIdentity FakeEnvironment::identity() const {
+    const auto& c = testCertificate(QStringLiteral("server"));
+    return ServerIdentity{c.keyPem, c.certificatePem, c.fingerprint};
+}
+
+QCoro::Task<QStringList> FakeEnvironment::macAddresses() { co_return QStringList{QStringLiteral("AA:BB:CC:DD:EE:FF")}; }
+
+std::optional<FavoriteDevice> FakeEnvironment::favoriteById(const QString& id) const {
+    for (const auto& f : favorites) {
+        if (f.id == id) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<FavoriteDevice> FakeEnvironment::favoriteByFingerprint(const QString& fingerprint) const {
+    for (const auto& f : favorites) {
+        if (f.fingerprint == fingerprint) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> FakeEnvironment::acceptHello(Device device, RegisterDto) {
+    hellos.push_back(device);
+    co_return;
+}
+
+void FakeEnvironment::contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>&) {
+    events << QStringLiteral("contact %1:%2").arg(ip).arg(port);
+}
+
+QCoro::Task<> FakeEnvironment::recordIncoming(IncomingPowerRecord record) {
+    history.push_back(record);
+    co_return;
+}
+
+QString FakeEnvironment::actionLabel(PowerAction action) const {
+    return QStringLiteral("Label ") + powerActionName(action);
+}
+
+QString FakeEnvironment::commandReceived(PowerAction action, const QString& device) const {
+    return QStringLiteral("received %1 from %2").arg(powerActionName(action), device);
+}
+
+QString FakeEnvironment::commandFailed(PowerAction action, const QString& device, const QString& error) const {
+    return QStringLiteral("failed %1 from %2: %3").arg(powerActionName(action), device, error);
+}
+
+QCoro::Task<std::optional<bool>> FakeEnvironment::queryDisplayOn() {
+    if (displayQueryFails) {
+        throw std::runtime_error("channel error");
+    }
+    co_return displayOn;
+}
+
+QCoro::Task<> FakeEnvironment::executeLocalPowerAction(PowerAction action) {
+    events << QStringLiteral("host ") + powerActionName(action);
+    if (actionUnsupported) {
+        throw PowerActionUnsupported("not implemented");
+    }
+    if (actionFails) {
+        throw std::runtime_error("host refused");
+    }
+    co_return;
+}
+
+QCoro::Task<> FakeEnvironment::sendExitAnnouncement() {
+    events << QStringLiteral("exit announcement");
+    co_return;
+}
+
+QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, const QString& requester) {
+    events << QStringLiteral("keep-awake %1 for %2").arg(seconds).arg(requester);
+    keepAwakeEndsAt = 1700000000000LL + seconds * 1000;
+    co_return;
+}
+
+QCoro::Task<bool> FakeEnvironment::stop() {
+    const bool wasActive = keepAwakeEndsAt.has_value();
+    keepAwakeEndsAt.reset();
+    co_return wasActive;
+}
+
+QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&, std::optional<std::int64_t>,
+                                                       const FavoriteDevice&) {
+    events << QStringLiteral("stop keep-awake before ") + powerActionName(action);
+    keepAwakeEndsAt.reset();
+    co_return true;
+}
+
+QCoro::Task<> FakeEnvironment::showPairingRequest(FavoriteDevice) { co_return; }
+QCoro::Task<> FakeEnvironment::stopAdvertising() { return done(); }
+QCoro::Task<> FakeEnvironment::stopBrowsing() { return done(); }
+
+ServerNotifierOptions ServerHarness::defaultOptions() {
+    ServerNotifierOptions options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.pairingDecisionTimeout = std::chrono::milliseconds(400);
+    return options;
+}
+
+quint16 ServerHarness::freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+ServerHarness::ServerHarness(ServerNotifierOptions options)
+    : notifier(std::make_unique<ServerNotifier>(env.environment(), clock, std::move(options))) {
+    // Make the certificates before any timed step (key generation takes a while).
+    peer();
+    intruder();
+    port = freePort();
+    const auto state = runTask(notifier->startServer(QStringLiteral("Desk"), port));
+    if (!state) {
+        throw std::runtime_error("server did not start");
+    }
+}
+
+ServerHarness::~ServerHarness() {
+    runTask(notifier->stopServer());
+    notifier.reset();
+    // Let deferred deletes of the closed server run.
+    runLoopFor(std::chrono::milliseconds(5));
+}
+
+std::optional<RawResponse> ServerHarness::send(const QByteArray& method, const QByteArray& target,
+                                               const std::optional<QByteArray>& body, const TestCertificate* identity,
+                                               bool head) {
+    return exchange(port, rawRequest(method, target, body), identity, head);
+}
+
+const TestCertificate& ServerHarness::serverIdentity() const { return testCertificate(QStringLiteral("server")); }
+const TestCertificate& ServerHarness::peer() const { return testCertificate(QStringLiteral("peer")); }
+const TestCertificate& ServerHarness::intruder() const { return testCertificate(QStringLiteral("intruder")); }
+
+QByteArray registerBody(const QString& fingerprint, const QString& version, std::optional<int> port) {
+    Json json{{"alias", "Laptop"}, {"deviceModel", "Windows"}, {"deviceType", "windows"},
+              {"fingerprint", fingerprint.toStdString()}, {"version", version.toStdString()}};
+    json["port"] = port ? Json(*port) : Json(nullptr);
+    json["macAddresses"] = Json::array({"11:22:33:44:55:66"});
+    return json::dump(json);
+}
+
+QByteArray pairBody(const QString& fingerprint, const QString& version) {
+    Json json{{"info", json::parse(registerBody(fingerprint, version))}, {"pairId", kPeerPairId.toStdString()}};
+    return json::dump(json);
+}
+
+QByteArray powerBody(const QString& action, const QString& pairId, std::optional<std::int64_t> seconds) {
+    Json json{{"pairId", pairId.toStdString()}, {"action", action.toStdString()}, {"ts", 1700000000000LL}};
+    if (seconds) {
+        json["seconds"] = *seconds;
+    }
+    return json::dump(json);
+}
+
+} // namespace tavrimex::test

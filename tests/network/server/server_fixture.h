@@ -1,0 +1,134 @@
+#pragma once
+
+#include "server/monotonic_clock.h"
+#include "server/server_environment.h"
+#include "server/server_notifier.h"
+
+#include "test_certificate.h"
+#include "tls_test_client.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tavrimex::test {
+
+inline const QString kPeerId = QStringLiteral("0123456789abcdef0123456789abcdef");     // the peer's favourite id
+inline const QString kPeerPairId = QStringLiteral("fedcba9876543210fedcba9876543210"); // what we send the peer
+inline const QString kAppToken = QStringLiteral("com.kestro.tavrimex.app");
+
+class FakeClock : public MonotonicClock {
+public:
+    std::chrono::microseconds now() const override { return m_now; }
+    void advance(std::chrono::microseconds by) { m_now += by; }
+
+private:
+    std::chrono::microseconds m_now{std::chrono::hours(1)};
+};
+
+// Every app-side interface the server uses, recording what it was asked to do.
+class FakeEnvironment : public ServerSettingsSource,
+                        public ThisInstallation,
+                        public PeerDirectory,
+                        public NetworkLogSink,
+                        public PowerHistorySink,
+                        public PowerNotices,
+                        public PowerHost,
+                        public KeepAwakeControl,
+                        public UiPort,
+                        public MdnsControl {
+public:
+    FakeEnvironment();
+    ServerEnvironment environment();
+
+    // ServerSettingsSource
+    ServerSettings serverSettings() const override { return settings; }
+    // ThisInstallation
+    ServerIdentity identity() const override;
+    QString deviceModel() const override { return QStringLiteral("Windows"); }
+    QCoro::Task<QStringList> macAddresses() override;
+    // PeerDirectory
+    bool isDiscoverable() const override { return discoverable; }
+    std::optional<FavoriteDevice> favoriteById(const QString& id) const override;
+    std::optional<FavoriteDevice> favoriteByFingerprint(const QString& fingerprint) const override;
+    QCoro::Task<> acceptHello(Device device, RegisterDto description) override;
+    void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) override;
+    // NetworkLogSink
+    void appendNetworkLog(const QString& line) override { networkLog << line; }
+    // PowerHistorySink
+    QCoro::Task<> recordIncoming(IncomingPowerRecord record) override;
+    // PowerNotices
+    void postInfo(const QString& text) override { notices << QStringLiteral("info: ") + text; }
+    void postError(const QString& text) override { notices << QStringLiteral("error: ") + text; }
+    QString actionLabel(PowerAction action) const override;
+    QString commandReceived(PowerAction action, const QString& device) const override;
+    QString commandFailed(PowerAction action, const QString& device, const QString& error) const override;
+    QString reasonText(const QString& code) const override { return QStringLiteral("reason ") + code; }
+    // PowerHost
+    QCoro::Task<std::optional<bool>> queryDisplayOn() override;
+    QCoro::Task<> executeLocalPowerAction(PowerAction action) override;
+    QCoro::Task<> sendExitAnnouncement() override;
+    // KeepAwakeControl
+    KeepAwakeStatus status() const override { return KeepAwakeStatus{keepAwakeEndsAt}; }
+    QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
+    QCoro::Task<bool> stop() override;
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip, std::optional<std::int64_t> seconds,
+                                          const FavoriteDevice& sender) override;
+    // UiPort
+    void showAppWindow() override { events << QStringLiteral("showAppWindow"); }
+    void bringWindowForward() override { events << QStringLiteral("bringWindowForward"); }
+    bool hasNavigator() const override { return false; }
+    QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
+    // MdnsControl
+    void startAdvertising(int port) override { events << QStringLiteral("mdns advertise %1").arg(port); }
+    void startBrowsing() override { events << QStringLiteral("mdns browse"); }
+    QCoro::Task<> stopAdvertising() override;
+    QCoro::Task<> stopBrowsing() override;
+
+    ServerSettings settings;
+    bool discoverable = true;
+    std::vector<FavoriteDevice> favorites;
+    QStringList networkLog;
+    QStringList notices;
+    QStringList events;
+    std::vector<IncomingPowerRecord> history;
+    std::vector<Device> hellos;
+    std::optional<std::int64_t> keepAwakeEndsAt;
+    std::optional<bool> displayOn = true;
+    bool displayQueryFails = false;
+    bool actionUnsupported = false;
+    bool actionFails = false;
+};
+
+// A started server on loopback with a fake environment and clock.
+class ServerHarness {
+public:
+    explicit ServerHarness(ServerNotifierOptions options = defaultOptions());
+    ~ServerHarness();
+
+    static ServerNotifierOptions defaultOptions();
+    static quint16 freePort();
+
+    std::optional<RawResponse> send(const QByteArray& method, const QByteArray& target,
+                                    const std::optional<QByteArray>& body = std::nullopt,
+                                    const TestCertificate* identity = nullptr, bool head = false);
+
+    const TestCertificate& serverIdentity() const;
+    const TestCertificate& peer() const;     // the paired device's certificate
+    const TestCertificate& intruder() const; // someone else's
+
+    FakeClock clock;
+    FakeEnvironment env;
+    std::unique_ptr<ServerNotifier> notifier;
+    quint16 port = 0;
+};
+
+// Bodies a peer would send.
+QByteArray registerBody(const QString& fingerprint, const QString& version = QStringLiteral("P10"),
+                        std::optional<int> port = 41285);
+QByteArray pairBody(const QString& fingerprint, const QString& version = QStringLiteral("P10"));
+QByteArray powerBody(const QString& action, const QString& pairId = kPeerId,
+                     std::optional<std::int64_t> seconds = std::nullopt);
+
+} // namespace tavrimex::test
