@@ -107,19 +107,22 @@ QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
     if (!state || !state->pairResponseHandler) {
         co_return;
     }
+    // The decision of the request that waits now; copies share its sink.
+    PairingDecision decision = *state->pairResponseHandler;
     const std::optional<QString> waiting = state->pairFingerprint;
     std::optional<FavoriteDevice> candidate = m_pairingCandidate;
     m_pairingCandidate.reset();
     if (!approve) {
-        m_server->answerPendingPairing(false);
+        decision.answer(false);
         co_return;
     }
     // Only the candidate of the request that waits now; an older one never gets stored.
     if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
         qCWarning(lcServer).noquote() << QStringLiteral("No pairing candidate for the waiting request; declined");
-        m_server->answerPendingPairing(false);
+        decision.answer(false);
         co_return;
     }
+    const std::optional<FavoriteDevice> previous = m_peers->favoriteByFingerprint(candidate->fingerprint);
     std::exception_ptr failure;
     try {
         AddFavoriteAction add{*candidate};
@@ -130,10 +133,23 @@ QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
     if (failure) {
         // A pairing the peer believes in but this side never stored would fail its every
         // later request: decline instead.
-        m_server->answerPendingPairing(false);
+        decision.answer(false);
         std::rethrow_exception(failure);
     }
-    m_server->answerPendingPairing(true);
+    if (decision.isClosed()) {
+        // The request ran out of time (or the server stopped) during the write and the
+        // peer was declined: undo the store so both sides agree there is no pairing.
+        qCWarning(lcServer).noquote() << QStringLiteral("Pairing request ended before its approval was stored");
+        if (previous) {
+            AddFavoriteAction restore{*previous};
+            co_await m_container.favorites().dispatch(std::move(restore));
+        } else {
+            RemoveFavoriteAction remove{candidate->fingerprint};
+            co_await m_container.favorites().dispatch(std::move(remove));
+        }
+        co_return;
+    }
+    decision.answer(true);
 }
 
 QCoro::Task<> NetworkServices::stopKeepAwakeOnExit() {

@@ -213,3 +213,25 @@ TEST(ServerInAppTest, ShowRouteUsesTheShowTokenSetting) {
     EXPECT_EQ(fresh->status, 200);
     EXPECT_EQ(ui.shown, 2);
 }
+
+TEST(ServerInAppTest, ApprovalThatArrivesAfterTheRequestEndedStoresNothing) {
+    ServicesHarness h;
+    TlsTestClient client(&h.peer());
+    ASSERT_TRUE(client.connectTo(h.port));
+    client.send(rawRequest("POST", "/kestro/remote/pair", pairBody(h.peer().fingerprint)));
+    ASSERT_TRUE(runLoopUntil([&] { return h.services->server().serverState()->pairResponseHandler.has_value(); }));
+    const PairingDecision decision = *h.services->server().serverState()->pairResponseHandler;
+
+    // The approval starts writing the favourite; the request ends (its time is up) before
+    // the write completes.
+    auto approval = h.services->answerPendingPairing(true);
+    ASSERT_FALSE(approval.isReady()) << "the store write completes later";
+    PairingDecision(decision).close();
+    runTask(std::move(approval));
+
+    const auto response = client.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 403);
+    runTask(h.container->favorites().drain());
+    EXPECT_TRUE(h.container->favorites().state().isEmpty());
+}
