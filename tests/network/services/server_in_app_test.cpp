@@ -84,6 +84,13 @@ TEST(ServerInAppTest, PairedPeerGetsItsPowerActionsCarriedOutAndRecorded) {
     EXPECT_EQ(stored.alias, QStringLiteral("Laptop"));
     EXPECT_TRUE(networkLogHas(*h.container, QStringLiteral("[TCP] Approved pairing with Laptop")));
 
+    // A later hello of the paired peer refreshes its favourite, registry or not.
+    const auto moved = h.send("POST", "/kestro/remote/hello", registerBody(h.peer().fingerprint, 41290), &h.peer());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->status, 200);
+    runTask(h.container->favorites().drain());
+    EXPECT_EQ(h.container->favorites().state().first().port, 41290);
+
     // A non-going-away action runs before the answer; the host saw the exact method.
     auto lock = h.send("POST", "/kestro/remote/power/lock", powerBody("lock", pairId), &h.peer());
     ASSERT_TRUE(lock);

@@ -124,9 +124,9 @@ QString ServicesHarness::pair() {
     return QString::fromStdString(json::parse(response->body).at("pairId").get<std::string>());
 }
 
-QByteArray registerBody(const QString& fingerprint) {
+QByteArray registerBody(const QString& fingerprint, int port) {
     Json json{{"alias", "Laptop"},   {"deviceModel", "Windows"}, {"deviceType", "windows"},
-              {"fingerprint", fingerprint.toStdString()}, {"version", "P10"}, {"port", 41285}};
+              {"fingerprint", fingerprint.toStdString()}, {"version", "P10"}, {"port", port}};
     json["macAddresses"] = Json::array({"11:22:33:44:55:66"});
     return json::dump(json);
 }

@@ -91,7 +91,7 @@ public:
     quint16 port = 0;
 };
 
-QByteArray registerBody(const QString& fingerprint);
+QByteArray registerBody(const QString& fingerprint, int port = 41285);
 QByteArray pairBody(const QString& fingerprint);
 QByteArray powerBody(const QString& action, const QString& pairId, std::optional<std::int64_t> seconds = std::nullopt);
 
