@@ -1,6 +1,7 @@
 #include "pairing_controller.h"
 
 #include "body_reading.h"
+#include "device_info.h"
 #include "json_response.h"
 #include "logging.h"
 #include "protocol/api_route.h"
@@ -52,7 +53,7 @@ QCoro::Task<RegisterDto> PairingController::serverDescription(ServerRunValues va
     RegisterDto dto;
     dto.alias = values.alias;
     dto.deviceModel = m_env.installation->deviceModel();
-    dto.deviceType = DeviceType::windows;
+    dto.deviceType = readPlatformDeviceInfo().deviceType;
     dto.fingerprint = values.fingerprint;
     dto.port = values.port;
     dto.version = kProtocolVersion;

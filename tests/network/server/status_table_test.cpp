@@ -1,3 +1,4 @@
+#include "device_info.h"
 #include "server_fixture.h"
 
 #include "async_test.h"
@@ -231,7 +232,7 @@ TEST(StatusTableTest, InfoAnnouncesAndDescribesThisInstallation) {
     EXPECT_EQ(dto.fingerprint, h.serverIdentity().fingerprint);
     EXPECT_EQ(dto.port, h.port);
     EXPECT_EQ(dto.version, "P10");
-    EXPECT_EQ(dto.deviceType, DeviceType::windows);
+    EXPECT_EQ(dto.deviceType, readPlatformDeviceInfo().deviceType) << "this build describes its own platform";
     EXPECT_EQ(dto.macAddresses, QStringList{"AA:BB:CC:DD:EE:FF"});
     EXPECT_EQ(h.env.networkLog.last(), QStringLiteral("[TCP] Received /INFO from 127.0.0.1:%1").arg(h.port));
     EXPECT_TRUE(h.env.events.contains(QStringLiteral("contact 127.0.0.1:%1").arg(h.port)));
