@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace tavrimex {
