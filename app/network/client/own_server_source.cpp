@@ -1,0 +1,15 @@
+#include "own_server_source.h"
+
+#include "server/server_state.h"
+
+namespace tavrimex {
+
+std::optional<RunningServerInfo> ServerStateSource::runningServer() const {
+    const auto& state = m_server.serverState();
+    if (!state) {
+        return std::nullopt;
+    }
+    return RunningServerInfo{state->port, state->alias};
+}
+
+} // namespace tavrimex

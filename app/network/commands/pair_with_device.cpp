@@ -1,0 +1,180 @@
+#include "power_command_controller.h"
+
+#include "client/request_errors.h"
+#include "favorites_notifier.h"
+#include "logging.h"
+#include "protocol/pair_id.h"
+#include "settings_notifier.h"
+
+namespace tavrimex {
+
+namespace {
+
+CommandToast infoToast(const QString& key, const QString& name) {
+    return CommandToast{CommandToast::Kind::info, key, name, std::nullopt, {}};
+}
+
+CommandToast errorToast(const QString& key, const QString& name, std::optional<int> status = std::nullopt) {
+    return CommandToast{CommandToast::Kind::error, key, name, status, {}};
+}
+
+CommandToast errorText(const QString& text) {
+    return CommandToast{CommandToast::Kind::error, {}, {}, std::nullopt, text};
+}
+
+FavoriteDevice candidateFor(const Device& device, const std::optional<FavoriteDevice>& existing) {
+    FavoriteDevice candidate;
+    // 128 random bits, like the identifiers the server hands out: a time-based UUID would
+    // tell the peer when, and on which network card, it was made.
+    candidate.id = newPairId();
+    candidate.fingerprint = device.fingerprint;
+    candidate.ip = device.ip;
+    candidate.port = device.port;
+    candidate.deviceType = device.deviceType;
+    candidate.deviceModel = device.deviceModel;
+    candidate.alias = existing ? existing->alias : device.alias;
+    candidate.editedAlias = existing ? existing->editedAlias : std::nullopt;
+    if (device.allowWakeOnLan) {
+        candidate.macAddresses = existing ? existing->macAddresses : device.macAddresses;
+    }
+    candidate.allowedPowerActions = existing ? existing->allowedPowerActions : kDefaultAllowedActions;
+    candidate.remoteAllowedPowerActions =
+        existing ? existing->remoteAllowedPowerActions : device.allowedPowerActions;
+    candidate.hideDevice = existing ? existing->hideDevice : false;
+    return candidate;
+}
+
+} // namespace
+
+QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device, bool askConfirmation) {
+    if (askConfirmation && mounted()) {
+        const bool confirmed = co_await m_context.ui->confirmPairing(device.alias);
+        if (!confirmed) {
+            co_return PairingResult::cancelled;
+        }
+    }
+    const std::optional<FavoriteDevice> existing = findFavoriteFor(device);
+    const QString name = existing ? existing->displayName() : device.alias;
+    const QString alias = logSafe(device.alias);
+
+    // The peer stores the port and alias sent here to reach this installation back; with
+    // the server stopped they would be -1 and "-", and the pairing would be useless.
+    const std::optional<RunningServerInfo> server = m_context.api->runningServer();
+    if (!server) {
+        log(QStringLiteral("[TCP] Not pairing with %1, %2: this installation's server is not running")
+                .arg(alias, device.ip));
+        toast(errorToast(QStringLiteral("serverFailureDialog.message"), name));
+        co_return PairingResult::ownServerStopped;
+    }
+
+    FavoriteDevice candidate = candidateFor(device, existing);
+    const bool allowWake = m_context.settings ? m_context.settings->state().allowWakeOnLan : true;
+    PairDto request;
+    request.pairId = candidate.id;
+    request.info.alias = server->alias;
+    request.info.deviceModel = m_context.api->deviceInfo().deviceModel;
+    request.info.deviceType = m_context.api->deviceInfo().deviceType;
+    request.info.fingerprint = m_context.api->ownFingerprint();
+    request.info.port = server->port;
+    request.info.version = kProtocolVersion;
+    request.info.allowWakeOnLan = allowWake;
+    if (allowWake) {
+        const QStringList macs = co_await m_context.api->localMacAddresses();
+        if (!macs.isEmpty()) {
+            request.info.macAddresses = macs;
+        }
+    }
+    request.info.allowedPowerActions = candidate.allowedPowerActions;
+
+    log(QStringLiteral("[TCP] Sending /PAIR to %1, %2").arg(alias, device.ip));
+    toast(infoToast(QStringLiteral("powerActions.pairingRequestSent"), name));
+    PeerAnswer answer;
+    std::exception_ptr error;
+    try {
+        answer = co_await m_context.api->requestPairing(device, request);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        co_await reportPairingFailure(device, name, error);
+        co_return PairingResult::failed;
+    }
+
+    log(QStringLiteral("[TCP] Pairing response from %1: %2").arg(alias).arg(answer.status));
+    if (answer.status != 200) {
+        toast(errorToast(QStringLiteral("notifications.pairingError"), name, answer.status));
+        co_return PairingResult::failed;
+    }
+    PairDto reply;
+    try {
+        if (!answer.isJsonObject()) {
+            throw MappingError("PairDto: not an object");
+        }
+        reply = peerPairDtoFromJson(*answer.json);
+    } catch (const MappingError&) {
+        toast(errorToast(QStringLiteral("notifications.pairingInvalidResponse"), name));
+        co_return PairingResult::failed;
+    }
+    if (reply.info.fingerprint.toLower() != device.fingerprint.toLower()) {
+        log(QStringLiteral("[TCP] Pairing fingerprint mismatch from %1: expected %2, got %3")
+                .arg(alias, device.fingerprint, logSafe(reply.info.fingerprint)));
+        toast(errorToast(QStringLiteral("notifications.pairingInvalidResponse"), name));
+        co_return PairingResult::failed;
+    }
+    std::optional<QStringList> macs;
+    if (reply.info.allowWakeOnLan) {
+        macs = reply.info.macAddresses ? reply.info.macAddresses : candidate.macAddresses;
+    }
+    const QStringList answerMacs = reply.info.allowWakeOnLan ? reply.info.macAddresses.value_or(QStringList())
+                                                             : QStringList();
+    log(QStringLiteral("[TCP] Pairing Wake-on-LAN from %1: %2, MAC %3")
+            .arg(alias, reply.info.allowWakeOnLan ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                 answerMacs.isEmpty() ? QStringLiteral("none") : logSafe(answerMacs.join(QStringLiteral(", ")))));
+
+    candidate.pairId = reply.pairId;
+    candidate.macAddresses = macs;
+    candidate.remoteAllowedPowerActions = reply.info.allowedPowerActions;
+    try {
+        AddFavoriteAction add{candidate};
+        co_await m_context.favorites->dispatch(std::move(add));
+    } catch (const std::exception& saveError) {
+        const QString text = QString::fromUtf8(saveError.what());
+        log(QStringLiteral("[TCP] Error while pairing with %1: %2").arg(alias, logSafe(text)));
+        toast(errorText(text));
+        co_return PairingResult::failed;
+    }
+    toast(infoToast(QStringLiteral("powerActions.pairedWith"), name));
+    co_return PairingResult::paired;
+}
+
+QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QString name, std::exception_ptr error) {
+    const QString detail = formatRequestError(error);
+    log(QStringLiteral("[TCP] Error while pairing with %1: %2").arg(logSafe(device.alias), logSafe(detail)));
+    std::optional<PeerRequestFailure> failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PeerRequestFailure& f) {
+        failure = f;
+    } catch (...) {
+    }
+    if (!failure) {
+        toast(errorText(detail));
+        co_return;
+    }
+    const std::optional<int> status = failure->statusCode();
+    if (status == 403) {
+        toast(errorToast(QStringLiteral("notifications.pairingDeclined"), name));
+    } else if (status == 409) {
+        toast(errorToast(QStringLiteral("notifications.pairingBusy"), name));
+    } else if (status == 429) {
+        toast(infoToast(QStringLiteral("powerActions.waitingForApproval"), name));
+    } else if (!status && failure->kind() == PeerRequestFailureKind::connectionFailed) {
+        const std::optional<Device> stillThere =
+            co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
+        toast(stillThere ? errorText(detail) : errorToast(QStringLiteral("notifications.deviceOffline"), name));
+    } else {
+        toast(errorText(name + QStringLiteral(": ") + detail));
+    }
+}
+
+} // namespace tavrimex
