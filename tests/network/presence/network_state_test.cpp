@@ -36,7 +36,9 @@ struct FakeHost {
     static QCoro::Task<QVariant> answer(FakeHost* host) {
         ++host->calls;
         if (host->answers.empty()) {
-            co_return host->fallbackAnswer;
+            // A copy: QCoro moves from the value it returns.
+            QVariant value = host->fallbackAnswer;
+            co_return value;
         }
         Answer next = host->answers.front();
         host->answers.pop_front();
