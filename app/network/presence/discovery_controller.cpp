@@ -1,0 +1,188 @@
+#include "presence/discovery_controller.h"
+
+#include "discovery/ipv4_address.h"
+#include "discovery/probe_widths.h"
+#include "logging.h"
+#include "presence/mdns_presence_service.h"
+#include "presence/multicast_service.h"
+#include "presence/nearby_devices_notifier.h"
+
+#include <QCoroTimer>
+
+namespace tavrimex {
+
+DiscoveryController::DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
+                                         MulticastService& multicast, MdnsPresenceService& mdns,
+                                         std::function<QStringList()> legacyScanAddresses,
+                                         DiscoveryControllerOptions options)
+    : m_env(environment), m_registry(registry), m_multicast(multicast), m_mdns(mdns),
+      m_legacyScanAddresses(std::move(legacyScanAddresses)), m_options(options) {}
+
+QCoro::Task<> DiscoveryController::onNetworkStateChanged() {
+    co_await requestDiscoveryRestart();
+}
+
+QCoro::Task<> DiscoveryController::requestDiscoveryRestart() {
+    ++m_requests;
+    if (m_running) {
+        SharedResult<> series = *m_running;
+        co_await series;
+        co_return;
+    }
+    SharedResult<> series;
+    m_running = series;
+    runDiscoveryRestarts(series);
+    co_await series;
+}
+
+QCoro::Task<> DiscoveryController::runDiscoveryRestarts(SharedResult<> series) {
+    int done = -1;
+    while (done != m_requests) {
+        const int seen = m_requests;
+        try {
+            co_await restartDiscovery();
+            done = seen;
+        } catch (...) {
+            if (seen == m_requests) {
+                m_running.reset();
+                series.setError(std::current_exception());
+                co_return;
+            }
+            // A request came in meanwhile: the next restart serves it, and this error with it.
+            done = seen;
+        }
+    }
+    m_running.reset();
+    series.setValue();
+}
+
+QCoro::Task<> DiscoveryController::restartDiscovery() {
+    co_await m_mdns.stopAdvertising();
+    co_await m_mdns.stopBrowsing();
+    // The embedded responder publishes its own address records; they follow the network.
+    m_mdns.refreshAddresses();
+    const bool multicastOn = co_await restartMulticast();
+    if (!multicastOn) {
+        co_await m_registry.quickScan(false);
+    }
+    const auto port = m_env.runningServerPort();
+    if (port && m_registry.state().discoverable && m_env.discoverySettings().mdnsScan) {
+        co_await m_mdns.advertise(*port);
+        co_await m_mdns.browse();
+    }
+}
+
+QCoro::Task<bool> DiscoveryController::restartMulticast() {
+    m_multicast.clearInterfaceCache();
+    if (m_registry.state().discoverable && m_env.discoverySettings().multicastScan) {
+        co_await m_multicast.restartMulticastListener();
+        if (m_env.runningServerPort()) {
+            co_await m_registry.quickScan(false);
+            auto announce = m_multicast.sendMulticastAnnouncement(false, true, false);
+            [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(announce));
+        }
+        co_return true;
+    }
+    co_await m_multicast.stopMulticastListener();
+    co_return false;
+}
+
+QCoro::Task<> DiscoveryController::republishOwnInfo() {
+    const auto port = m_env.runningServerPort();
+    if (!port) {
+        co_return;
+    }
+    co_await m_registry.reverifyListedEndpoints();
+    const DiscoverySettings settings = m_env.discoverySettings();
+    if (settings.multicastScan) {
+        co_await m_multicast.sendMulticastAnnouncement(false, true, true);
+    }
+    if (settings.mdnsScan) {
+        co_await m_mdns.stopAdvertising();
+        co_await m_mdns.advertise(*port);
+    }
+}
+
+void DiscoveryController::resetNearbyDevices() {
+    m_registry.resetNearbyDevices();
+}
+
+QCoro::Task<> DiscoveryController::sendExitAnnouncement() {
+    co_await m_registry.sendExitAnnouncement();
+}
+
+QCoro::Task<> DiscoveryController::runQuickScan() {
+    if (!m_env.runningServerPort() || m_registry.state().scanningNow) {
+        co_return;
+    }
+    try {
+        co_await m_registry.quickScan(false);
+        if (m_env.discoverySettings().multicastScan) {
+            m_registry.requestAnnouncement(false, false);
+        }
+    } catch (const std::exception& e) {
+        m_env.appendNetworkLog(QStringLiteral("[Scan] Quick scan failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> DiscoveryController::smartScan(bool light, bool force) {
+    if (!m_env.runningServerPort() || m_registry.state().scanningNow) {
+        co_return;
+    }
+    m_registry.setScanningNow(true);
+    try {
+        co_await runSmartScan(light, force);
+    } catch (const std::exception& e) {
+        m_env.appendNetworkLog(QStringLiteral("[Scan] Smart scan failed: ") + QString::fromUtf8(e.what()));
+    }
+    m_registry.setScanningNow(false);
+}
+
+QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
+    const DiscoverySettings settings = m_env.discoverySettings();
+    if (!light) {
+        co_await m_registry.quickScan(force);
+    }
+    if (settings.mdnsScan) {
+        co_await m_mdns.browse();
+    }
+    if (settings.multicastScan) {
+        m_registry.requestAnnouncement(light || force, true);
+    }
+    if (settings.mdnsScan || settings.multicastScan) {
+        co_await QCoro::sleepFor(m_options.answerGrace);
+    }
+    const FavoriteList favorites = m_env.favorites();
+    co_await m_registry.verifyFavorites(favorites);
+    if (!settings.fullNetScan) {
+        co_return;
+    }
+    QSet<QString> favoriteIps;
+    for (const auto& favorite : favorites) {
+        favoriteIps.insert(favorite.ip);
+    }
+    bool swept = false;
+    if (settings.scanIpRange) {
+        swept = co_await m_registry.scanCustomRange(favoriteIps, settings.port, *settings.scanIpRange);
+    }
+    const QStringList subnets = onePerSubnet(m_legacyScanAddresses ? m_legacyScanAddresses() : QStringList{});
+    if (swept || light || subnets.isEmpty()) {
+        co_return;
+    }
+    if (m_options.desktop) {
+        const int width = parallelSweepWidth(int(subnets.size()));
+        std::vector<QCoro::Task<>> sweeps;
+        for (const auto& address : subnets) {
+            sweeps.push_back(m_registry.scanInterfaceSubnet(favoriteIps, address, settings.port, width));
+        }
+        for (auto& sweep : sweeps) {
+            co_await sweep;
+        }
+    } else {
+        for (const auto& address : subnets) {
+            co_await m_registry.scanInterfaceSubnet(favoriteIps, address, settings.port, std::nullopt);
+        }
+    }
+}
+
+} // namespace tavrimex

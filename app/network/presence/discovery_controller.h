@@ -1,0 +1,73 @@
+#pragma once
+
+#include "presence/presence_ports.h"
+#include "shared_result.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tavrimex {
+
+class MdnsPresenceService;
+class MulticastService;
+class NearbyDevicesNotifier;
+
+// Tunables of the controller.
+struct DiscoveryControllerOptions {
+    bool desktop = true;
+    // How long the smart scan lets mDNS and multicast answers arrive before probing favourites.
+    std::chrono::milliseconds answerGrace{750};
+};
+
+// The discovery entry points the UI and start-up call: the discovery restart after a
+// network change (requests that arrive while one runs are served together by exactly one
+// more restart), the quick scan, the smart scan with its sweeps, the multicast restart and
+// the republishing after a change of what this computer tells its peers.
+class DiscoveryController {
+public:
+    // legacyScanAddresses gives the network-state holder's sweepable addresses.
+    DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry, MulticastService& multicast,
+                        MdnsPresenceService& mdns, std::function<QStringList()> legacyScanAddresses,
+                        DiscoveryControllerOptions options = {});
+
+    // The listener on the network state: every replaced state restarts discovery.
+    QCoro::Task<> onNetworkStateChanged();
+    // Completes when the series of restarts that serves this request has finished; fails
+    // only when the last restart of the series failed.
+    QCoro::Task<> requestDiscoveryRestart();
+    bool isRestarting() const { return m_running.has_value(); }
+    int restartRequests() const { return m_requests; }
+
+    // Never fails (errors go to the network log).
+    QCoro::Task<> runQuickScan();
+    QCoro::Task<> smartScan(bool light = false, bool force = false);
+    QCoro::Task<> smartScanWithForce() { return smartScan(false, true); }
+
+    // Rebinds (or closes) the multicast listener; true when it was (re)started.
+    QCoro::Task<bool> restartMulticast();
+    // After the Wake-on-LAN switch changed: fresh hellos, an announcement, a new advertisement.
+    QCoro::Task<> republishOwnInfo();
+    // Forgets every listed peer (after a rename or a new port).
+    void resetNearbyDevices();
+    QCoro::Task<> sendExitAnnouncement();
+
+private:
+    QCoro::Task<> runDiscoveryRestarts(SharedResult<> series);
+    QCoro::Task<> restartDiscovery();
+    QCoro::Task<> runSmartScan(bool light, bool force);
+
+    PresenceEnvironment& m_env;
+    NearbyDevicesNotifier& m_registry;
+    MulticastService& m_multicast;
+    MdnsPresenceService& m_mdns;
+    std::function<QStringList()> m_legacyScanAddresses;
+    DiscoveryControllerOptions m_options;
+    int m_requests = 0;
+    std::optional<SharedResult<>> m_running;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,352 @@
+#include "presence/mdns_presence_service.h"
+
+#include "discovery/ipv4_address.h"
+#include "logging.h"
+#include "mdns/candidate_ranking.h"
+#include "mdns/mdns_txt.h"
+#include "presence/nearby_devices_notifier.h"
+
+namespace tavrimex {
+
+namespace {
+
+const QString kType = QString::fromLatin1(kMdnsServiceType);
+
+void detach(QCoro::Task<> task) {
+    [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
+}
+
+template <typename T>
+void dropLater(std::unique_ptr<T> object) {
+    if (object) {
+        object->disconnect();
+        // The stack may be inside one of its callbacks right now.
+        object.release()->deleteLater();
+    }
+}
+
+} // namespace
+
+MdnsPresenceService::MdnsPresenceService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
+                                         MdnsBackend& backend, std::function<QStringList()> localIps,
+                                         std::function<void()> refreshAddresses)
+    : m_env(environment), m_registry(registry), m_backend(backend), m_localIps(std::move(localIps)),
+      m_refreshAddresses(std::move(refreshAddresses)) {}
+
+MdnsPresenceService::~MdnsPresenceService() {
+    m_broadcast.reset();
+    m_discovery.reset();
+}
+
+void MdnsPresenceService::refreshAddresses() {
+    if (m_refreshAddresses) {
+        m_refreshAddresses();
+    }
+}
+
+std::optional<VerifiedEndpoint> MdnsPresenceService::verifiedEndpoint(const QString& serviceName) const {
+    const auto it = m_verified.find(serviceName);
+    if (it == m_verified.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+QCoro::Task<> MdnsPresenceService::runStep(QCoro::Task<> step, QString name) {
+    try {
+        co_await step;
+    } catch (const std::exception& e) {
+        qCWarning(lcMdns).noquote() << withError(QStringLiteral("Unexpected mDNS %1 failure").arg(name),
+                                                 QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> MdnsPresenceService::advertise(int port) {
+    if (m_broadcast) {
+        co_return;
+    }
+    if (m_advertiseStart) {
+        SharedResult<> pending = *m_advertiseStart;
+        co_await pending;
+        co_return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    SharedResult<> mine;
+    m_advertiseStart = mine;
+    const quint64 id = ++m_advertiseStartId;
+    auto step = startAdvertising(port);
+    co_await runStep(std::move(step), QStringLiteral("advertise startup"));
+    if (!alive.expired() && m_advertiseStartId == id) {
+        m_advertiseStart.reset();
+    }
+    mine.setValue();
+}
+
+QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
+    const DiscoverySettings settings = m_env.discoverySettings();
+    const QString name = mdnsServiceName(settings.deviceName);
+    const QStringList localIps = m_localIps ? m_localIps() : QStringList{};
+    std::weak_ptr<int> alive = m_alive;
+    std::unique_ptr<MdnsBroadcast> broadcast;
+    try {
+        broadcast = m_backend.createBroadcast({name, kType, quint16(port), buildServiceTxt(m_env.ownFingerprint(), localIps)});
+        co_await broadcast->ready();
+        if (alive.expired()) {
+            co_return;
+        }
+        QObject::connect(broadcast.get(), &MdnsBroadcast::nameAlreadyExists, broadcast.get(),
+                         [this](const QString& taken) {
+                             log(QStringLiteral("[mDNS] Advertise name already exists: ") + logSafe(taken));
+                         });
+        broadcast->start();
+        m_broadcast = std::move(broadcast);
+        m_advertisedName = name;
+        log(QStringLiteral("[mDNS] Advertising \"%1\" on %2 port %3").arg(logSafe(name), kType).arg(port));
+    } catch (const std::exception& e) {
+        if (alive.expired()) {
+            co_return;
+        }
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(lcMdns).noquote() << withError(QStringLiteral("Failed to advertise mDNS service"), error);
+        log(QStringLiteral("[mDNS] Advertise failed: ") + error);
+        dropLater(std::move(broadcast));
+    }
+}
+
+QCoro::Task<> MdnsPresenceService::stopAdvertising() {
+    std::weak_ptr<int> alive = m_alive;
+    if (m_advertiseStart) {
+        SharedResult<> pending = *m_advertiseStart;
+        co_await pending;
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    std::unique_ptr<MdnsBroadcast> broadcast = std::move(m_broadcast);
+    const QString name = m_advertisedName;
+    m_advertisedName.clear();
+    m_advertiseStart.reset();
+    if (!broadcast) {
+        co_return;
+    }
+    try {
+        broadcast->stop();
+    } catch (const std::exception&) {
+        // Stopping is best effort: the service is forgotten either way.
+    }
+    dropLater(std::move(broadcast));
+    log(QStringLiteral("[mDNS] Stopped advertising \"%1\"").arg(logSafe(name)));
+}
+
+QCoro::Task<> MdnsPresenceService::browse() {
+    if (m_discovery) {
+        co_return;
+    }
+    if (m_browseStart) {
+        SharedResult<> pending = *m_browseStart;
+        co_await pending;
+        co_return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    SharedResult<> mine;
+    m_browseStart = mine;
+    const quint64 id = ++m_browseStartId;
+    auto step = startBrowsing();
+    co_await runStep(std::move(step), QStringLiteral("browse startup"));
+    if (!alive.expired() && m_browseStartId == id) {
+        m_browseStart.reset();
+    }
+    mine.setValue();
+}
+
+QCoro::Task<> MdnsPresenceService::startBrowsing() {
+    const QString own = m_env.ownFingerprint();
+    const int generation = ++m_generation;
+    std::weak_ptr<int> alive = m_alive;
+    std::unique_ptr<MdnsDiscovery> discovery;
+    try {
+        discovery = m_backend.createDiscovery(kType);
+        co_await discovery->ready();
+        if (alive.expired()) {
+            co_return;
+        }
+        MdnsDiscovery* raw = discovery.get();
+        QObject::connect(raw, &MdnsDiscovery::serviceFound, raw, [this](const MdnsService& service) {
+            detach(runStep(resolveService(service), QStringLiteral("resolve ") + logSafe(service.name)));
+        });
+        QObject::connect(raw, &MdnsDiscovery::serviceResolved, raw, [this, own, generation](const MdnsService& service) {
+            detach(runStep(onServiceResolved(service, own, generation), QStringLiteral("verify ") + logSafe(service.name)));
+        });
+        QObject::connect(raw, &MdnsDiscovery::serviceLost, raw,
+                         [this, generation](const MdnsService& service) { onServiceLost(service, generation); });
+        QObject::connect(raw, &MdnsDiscovery::resolveFailed, raw, [this](const QString& name, const QString&) {
+            log(QStringLiteral("[mDNS] Resolve failed for ") + (name.isNull() ? QStringLiteral("null") : logSafe(name)));
+        });
+        discovery->start();
+        m_discovery = std::move(discovery);
+        log(QStringLiteral("[mDNS] Browsing ") + kType);
+    } catch (const std::exception& e) {
+        if (alive.expired()) {
+            co_return;
+        }
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(lcMdns).noquote() << withError(QStringLiteral("Failed to start mDNS browse"), error);
+        log(QStringLiteral("[mDNS] Browse failed: ") + error);
+        dropLater(std::move(discovery));
+    }
+}
+
+QCoro::Task<> MdnsPresenceService::stopBrowsing() {
+    std::weak_ptr<int> alive = m_alive;
+    if (m_browseStart) {
+        SharedResult<> pending = *m_browseStart;
+        co_await pending;
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    std::unique_ptr<MdnsDiscovery> discovery = std::move(m_discovery);
+    m_browseStart.reset();
+    ++m_generation;
+    m_verified.clear();
+    m_inFlight.clear();
+    if (!discovery) {
+        co_return;
+    }
+    try {
+        discovery->stop();
+    } catch (const std::exception&) {
+        // Best effort, as for the advertisement.
+    }
+    dropLater(std::move(discovery));
+    log(QStringLiteral("[mDNS] Stopped browsing ") + kType);
+}
+
+QCoro::Task<> MdnsPresenceService::resolveService(MdnsService service) {
+    if (!service.hostAddresses.isEmpty() || !m_discovery) {
+        co_return;
+    }
+    try {
+        co_await m_discovery->resolve(service);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(lcMdns).noquote() << withError(QStringLiteral("Failed to resolve mDNS service ") + logSafe(service.name),
+                                                 error);
+        log(QStringLiteral("[mDNS] Resolve failed for %1: %2").arg(logSafe(service.name), error));
+    }
+}
+
+QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QString ownFingerprint, int generation) {
+    if (generation != m_generation) {
+        co_return;
+    }
+    const auto fp = txtValue(service.txt, QStringLiteral("fp"));
+    if (fp && *fp == ownFingerprint) {
+        co_return;
+    }
+    const auto version = txtValue(service.txt, QStringLiteral("v"));
+    if (version && !version->isEmpty() && !version->startsWith(QLatin1Char('P'))) {
+        co_return;
+    }
+    const QString key = fp ? fp->toLower() : service.name;
+    const auto running = m_inFlight.find(key);
+    if (running != m_inFlight.end()) {
+        // One verification per peer at a time.
+        SharedResult<> pending = running->second;
+        co_await pending;
+        co_return;
+    }
+    std::weak_ptr<int> alive = m_alive;
+    SharedResult<> mine;
+    m_inFlight.insert_or_assign(key, mine);
+    std::exception_ptr error;
+    try {
+        co_await verifyResolvedService(service, fp, generation);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired()) {
+        const auto it = m_inFlight.find(key);
+        // Only this verification's entry: stopBrowsing may have emptied the map meanwhile.
+        if (it != m_inFlight.end() && !it->second.isDone() && generation == m_generation) {
+            m_inFlight.erase(it);
+        }
+    }
+    mine.setValue();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+QCoro::Task<> MdnsPresenceService::verifyResolvedService(MdnsService service, std::optional<QString> fp,
+                                                         int generation) {
+    std::weak_ptr<int> alive = m_alive;
+    const auto stale = [&] { return alive.expired() || generation != m_generation; };
+    if (stale()) {
+        co_return;
+    }
+    const QStringList localIps = m_localIps ? m_localIps() : QStringList{};
+    const auto known = fp ? m_registry.findDeviceByFingerprint(*fp) : std::nullopt;
+    const std::optional<QString> knownIp = known ? std::optional<QString>(known->ip) : std::nullopt;
+    const QStringList candidates = rankCandidateAddresses(
+        collectCandidateAddresses(txtValue(service.txt, QStringLiteral("ip4")), service.hostAddresses), localIps, knownIp);
+    if (candidates.isEmpty()) {
+        co_return;
+    }
+    if (known && known->port == service.port && candidates.contains(known->ip)) {
+        onEndpointVerified(service, *known, fp, true);
+        co_return;
+    }
+    for (const auto& candidate : candidates) {
+        if (stale()) {
+            co_return;
+        }
+        const auto device = co_await m_registry.verifyEndpoint(candidate, service.port, fp, false);
+        if (stale()) {
+            co_return;
+        }
+        if (device) {
+            onEndpointVerified(service, *device, fp, false);
+            co_return;
+        }
+        if (fp && !fp->isEmpty()) {
+            const auto listed = m_registry.findDeviceByFingerprint(*fp);
+            if (listed && listed->port == service.port && candidates.contains(listed->ip)) {
+                onEndpointVerified(service, *listed, fp, true);
+                co_return;
+            }
+        }
+    }
+    log(QStringLiteral("[mDNS] Could not verify any endpoint for %1 in %2")
+            .arg(logSafe(service.name), candidates.join(QLatin1Char(','))));
+}
+
+void MdnsPresenceService::onEndpointVerified(const MdnsService& service, const Device& device,
+                                             const std::optional<QString>& fp, bool reused) {
+    const QString name = logSafe(service.name);
+    if (service.port != device.port) {
+        log(QStringLiteral("[mDNS] %1 advertised port %2, but reported %3").arg(name).arg(service.port).arg(device.port));
+    }
+    const QString fingerprint = fp.value_or(device.fingerprint);
+    m_verified[service.name] = VerifiedEndpoint{device.ip, device.port, fingerprint};
+    log(QStringLiteral("[mDNS] %1 %2 at %3:%4")
+            .arg(reused ? QStringLiteral("Using known endpoint") : QStringLiteral("Verified"), name, device.ip)
+            .arg(device.port));
+    m_registry.markSeenByMdns(fingerprint);
+}
+
+void MdnsPresenceService::onServiceLost(const MdnsService& service, int generation) {
+    if (generation != m_generation) {
+        return;
+    }
+    const auto it = m_verified.find(service.name);
+    if (it == m_verified.end()) {
+        return;
+    }
+    const VerifiedEndpoint endpoint = it->second;
+    m_verified.erase(it);
+    log(QStringLiteral("[mDNS] Lost %1 at %2").arg(logSafe(service.name), endpoint.ip));
+    m_registry.markEndpointLost(endpoint.fingerprint, endpoint.ip, endpoint.port);
+}
+
+} // namespace tavrimex

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "discovery/announcement_scheduler.h"
+#include "discovery/multicast_interfaces.h"
+#include "discovery/multicast_socket.h"
+#include "presence/presence_ports.h"
+#include "serial_queue.h"
+
+#include <QCoroTask>
+#include <QHostAddress>
+
+#include <memory>
+
+namespace tavrimex {
+
+class NearbyDevicesNotifier;
+
+// Tunables of the multicast service; tests on one host turn loopback on.
+struct MulticastServiceOptions {
+    SteadyClock clock = systemSteadyClock();
+    MulticastOptions socket;
+    // Lists the usable interfaces (cached for 5 s by the service).
+    MulticastInterfaceCache::Lister interfaceLister = listPlatformMulticastInterfaces;
+};
+
+// UDP announcements on the link's multicast group and the listener that hears the others':
+// an announcement has its endpoint verified by a hello, an exit announcement removes the
+// sender at once. Listener starts and stops are serialised; announcements keep their
+// 10 s spacing unless forced; exit announcements always go out, also while the server is
+// stopped, and never count for the spacing.
+class MulticastService {
+public:
+    MulticastService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
+                     MulticastServiceOptions options = {});
+    ~MulticastService();
+    MulticastService(const MulticastService&) = delete;
+    MulticastService& operator=(const MulticastService&) = delete;
+
+    // Never fails: errors are logged.
+    QCoro::Task<> sendMulticastAnnouncement(bool exit = false, bool force = false, bool burst = false);
+    // Binds (or rebinds) the listener behind every earlier listener operation.
+    QCoro::Task<> restartMulticastListener();
+    // Closes the listener; true when one was running.
+    QCoro::Task<bool> stopMulticastListener();
+    void clearInterfaceCache() { m_interfaces.clear(); }
+
+    bool isListening() const { return m_listening; }
+    quint16 listenerPort() const;
+
+private:
+    QCoro::Task<> startMulticastListener();
+    bool closeMulticastListener();
+    QCoro::Task<bool> closeListenerTask();
+    QCoro::Task<> handleMulticastDatagram(QByteArray datagram, QHostAddress sender);
+    void log(const QString& line) { m_env.appendNetworkLog(line); }
+
+    PresenceEnvironment& m_env;
+    NearbyDevicesNotifier& m_registry;
+    MulticastServiceOptions m_options;
+    AnnouncementScheduler m_scheduler;
+    MulticastInterfaceCache m_interfaces;
+    std::unique_ptr<MulticastListener> m_listener;
+    bool m_listening = false;
+    SerialQueue m_listenerLock;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace tavrimex
