@@ -49,7 +49,7 @@ probe() {
         XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
         XDG_RUNTIME_DIR="$home/runtime" TAVRIMEX_POWER_BACKEND=recording \
         python3 "$BENCH_ROOT/bench/lib/app_probe.py" --binary "$app" --marker "$marker" \
-        --settle "$settle" --log "$home/app.log" "${@:2}"
+        --settle "$settle" --log "$home/app.log" "${@:2}" || true # its JSON says what failed
     ip netns delete "$ns"
 }
 
