@@ -29,6 +29,8 @@ echo "== hot paths (Google Benchmark, min time ${micro_time} s each)"
 build/bench/bench/tavrimex_micro_bench --benchmark_min_time="$micro_time" \
     --benchmark_format=console --benchmark_out=build/bench/micro.json --benchmark_out_format=json
 step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
+# One connection at a time: the handshake latency a single peer sees (full form only).
+[ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 1
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
 step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh
