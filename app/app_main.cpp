@@ -1,11 +1,31 @@
 // Entry point of the app library: the engine calls it with its function table and the command line
-// without the program name, on the event loop's thread, before the loop runs.
+// without the program name, on the event loop's thread, before the loop runs. The start-up itself
+// runs from the loop's first turn, once the host has placed the engine's view in its window.
 #include "tavrimex/app_api.h"
 
+#include "accent_color.h"
+#include "app_runtime.h"
+#include "app_test_control.h"
+#include "autostart.h"
+#include "blank_page.h"
 #include "host_channel.h"
+#include "locale_settings.h"
 #include "logging.h"
+#include "qt_screen_port.h"
+#include "qt_tray_port.h"
+#include "qt_window_port.h"
+#include "single_instance_probe.h"
+#include "sleep_events.h"
+#include "stored_security_context.h"
+#include "tray_controller.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -14,13 +34,120 @@ namespace {
 
 using namespace tavrimex;
 
-// What the app holds while it runs; released by the engine's shutdown call.
+// The longest the engine's shutdown waits for pending store writes when the process ends
+// without the exit sequence (SIGTERM to the host).
+constexpr std::chrono::milliseconds kShutdownSaveLimit{500};
+
+// What the app holds while it runs; released by the engine's shutdown call. Members are
+// destroyed in reverse order: the runtime before the ports and the channel it uses.
 struct RunningApp {
+    RunningApp(const TvxAppEngineApi* api, QStringList args) : arguments(std::move(args)), hostChannel(api), m_api(api) {}
+
+    void start();
+    void onTestCommand(const QString& command, const QString& argument);
+
     QStringList arguments;
     HostChannel hostChannel;
+    const TvxAppEngineApi* m_api;
+    QObject lifetime; // context of the queued start, so a shutdown before it cancels it
+    std::unique_ptr<QtWindowPort> window;
+    std::unique_ptr<QtScreenPort> screens;
+    std::unique_ptr<QtTrayPort> tray;
+    std::unique_ptr<BlankPage> page;
+    std::unique_ptr<SleepEventSource> sleepEvents;
+    std::unique_ptr<AppRuntime> runtime;
+    std::unique_ptr<AppTestControl> testControl;
 };
 
 std::unique_ptr<RunningApp> g_app;
+
+QCoro::Task<> saveThenQuit(QPointer<AppRuntime> app, bool* finished, QEventLoop* loop) {
+    try {
+        if (app) {
+            co_await app->saveBeforeShutdown();
+        }
+    } catch (...) {
+    }
+    *finished = true;
+    loop->quit();
+}
+
+QString settingsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrimex");
+}
+
+QString dataFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/data"); }
+
+void RunningApp::start() {
+    auto* view = static_cast<QWindow*>(m_api->view_window ? m_api->view_window(m_api->context) : nullptr);
+    window = std::make_unique<QtWindowPort>(QtWindowPort::topLevelOf(view));
+    screens = std::make_unique<QtScreenPort>();
+    tray = std::make_unique<QtTrayPort>(dataFolder());
+    page = std::make_unique<BlankPage>(view);
+    sleepEvents = createPlatformSleepEvents();
+
+    AppRuntime::Deps deps;
+    deps.arguments = arguments;
+    deps.settingsFolder = settingsFolder();
+    deps.window = window.get();
+    deps.screens = screens.get();
+    deps.tray = tray.get();
+    HostChannel* channel = &hostChannel;
+    deps.centerWindow = [channel]() -> QCoro::Task<> { co_await channel->invokeMethod(QStringLiteral("centerWindow")); };
+    deps.isAppWindowOnTop = [channel]() -> QCoro::Task<std::optional<bool>> {
+        const QVariant answer = co_await channel->invokeMethod(QStringLiteral("isAppWindowOnTop"));
+        if (answer.typeId() == QMetaType::Bool) {
+            co_return answer.toBool();
+        }
+        co_return std::nullopt;
+    };
+    BlankPage* blank = page.get();
+    deps.platformPrefersDark = [blank] {
+        const bool dark = platformPrefersDark();
+        blank->setDark(dark);
+        return dark;
+    };
+    deps.readAccentColor = [] { return readSystemAccentColor(); };
+    deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
+    deps.peers.probeRunningInstance = [](int port, StoredSecurityContext identity) -> QCoro::Task<bool> {
+        co_return co_await probeRunningInstance(ownInstanceProbe(port, identity));
+    };
+    deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
+    runtime = std::make_unique<AppRuntime>(std::move(deps));
+
+    if (AppTestControl::enabledByEnvironment()) {
+        testControl = std::make_unique<AppTestControl>(
+            [this](const QString& command, const QString& argument) { onTestCommand(command, argument); });
+    }
+
+    [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
+        if (!app) {
+            co_return;
+        }
+        const AppRuntime::StartupOutcome outcome = co_await app->startUp();
+        if (!app) {
+            co_return;
+        }
+        if (outcome != AppRuntime::StartupOutcome::running) {
+            co_await app->run(); // a second start has nothing more to do: run() ends it
+            co_return;
+        }
+        qCInfo(lcInit) << "Start-up complete; window"
+                       << (g_app && g_app->window->isVisible() ? "shown" : "hidden in the tray");
+        co_await app->shellPostFrame(events.data());
+    }(runtime.get(), sleepEvents.get());
+}
+
+void RunningApp::onTestCommand(const QString& command, const QString& argument) {
+    qCInfo(lcInit).noquote() << "Test control:" << logSafe(command) << logSafe(argument);
+    if (command == QLatin1String("tray-menu")) {
+        runtime->trayController()->onTrayMenuItem(argument);
+    } else if (command == QLatin1String("close-window") && window->window()) {
+        window->window()->close();
+    } else if (command == QLatin1String("system-event") && sleepEvents) {
+        emit sleepEvents->eventReceived(argument);
+    }
+}
 
 } // namespace
 
@@ -36,10 +163,18 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
             args.push_back(QString::fromUtf8(arguments[i]));
         }
         installConsoleLogging(isVerboseArgument(args));
-        g_app = std::make_unique<RunningApp>(RunningApp{args, HostChannel(api)});
+        g_app = std::make_unique<RunningApp>(api, args);
         qCInfo(lcInit).noquote() << "Tavrimex app started with arguments:" << logSafe(args.join(QLatin1Char(' ')));
         qCDebug(lcInit) << "Host channel:" << g_app->hostChannel.channel();
-        // The app's start-up comes later; until then it lives on the loop until the window closes.
+        RunningApp* app = g_app.get();
+        QMetaObject::invokeMethod(&app->lifetime, [app] {
+            try {
+                app->start();
+            } catch (const std::exception& e) {
+                qCCritical(lcInit).noquote() << withError(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+                QCoreApplication::exit(1);
+            }
+        }, Qt::QueuedConnection);
         return 0;
     } catch (const std::exception&) {
         return 1;
@@ -47,8 +182,26 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
 }
 
 extern "C" TVX_APP_EXPORT void tavrimex_app_shutdown() {
-    if (g_app) {
-        qCInfo(lcInit) << "Tavrimex app shutting down";
-        g_app.reset();
+    if (!g_app) {
+        return;
     }
+    qCInfo(lcInit) << "Tavrimex app shutting down";
+    try {
+        // Ended from outside (SIGTERM to the host) rather than by the exit sequence: the loop
+        // still runs here, so the pending writes get a bounded moment to reach the file.
+        if (g_app->runtime && g_app->runtime->container() && !g_app->runtime->exitStarted()) {
+            bool done = false;
+            QEventLoop wait;
+            QTimer::singleShot(kShutdownSaveLimit, &wait, &QEventLoop::quit);
+            saveThenQuit(g_app->runtime.get(), &done, &wait);
+            if (!done) {
+                wait.exec();
+            }
+            if (!done) {
+                qCWarning(lcInit) << "Pending settings writes did not complete before the process ended";
+            }
+        }
+    } catch (...) {
+    }
+    g_app.reset();
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -30,6 +31,11 @@ QProcessEnvironment testEnvironment(const QString& record) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
     env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), record);
+    // The real app keeps its settings and autostart entry in the user's folders; keep them
+    // beside the record, inside the test's own temporary folder.
+    const QString home = QFileInfo(record).absolutePath();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/xdg-data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/xdg-config"));
     return env;
 }
 
