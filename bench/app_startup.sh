@@ -47,7 +47,7 @@ probe() {
     ns=$(bench_netns_create)
     ip netns exec "$ns" env -i PATH="$PATH" HOME="$home" QT_QPA_PLATFORM=offscreen \
         XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-        XDG_RUNTIME_DIR="$home/runtime" TAVRIMEX_POWER_BACKEND=recording \
+        XDG_RUNTIME_DIR="$home/runtime" TAVRIMEX_POWER_BACKEND=recording TAVRIMEX_POWER_RECORD="$home/power-calls" \
         python3 "$BENCH_ROOT/bench/lib/app_probe.py" --binary "$app" --marker "$marker" \
         --settle "$settle" --log "$home/app.log" "${@:2}" || true # its JSON says what failed
     ip netns delete "$ns"
