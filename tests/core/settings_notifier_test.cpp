@@ -185,3 +185,20 @@ TEST_F(SettingsNotifierTest, FailedWriteFailsTheSetterAndKeepsTheRecord) {
     EXPECT_EQ(switcher->calls.back(), std::nullopt);
     EXPECT_THROW(runTask(n->setLocale(QStringLiteral("klingon"))), std::invalid_argument);
 }
+
+TEST_F(SettingsNotifierTest, ShowTokenDefaultsToTheApplicationTokenAndRoundTrips) {
+    auto n = makeNotifier();
+    EXPECT_EQ(n->state().showToken, QStringLiteral("com.kestro.tavrimex.app"));
+    EXPECT_EQ(n->state().showToken.size(), 23);
+
+    runTask(n->setShowToken(QStringLiteral("my.own.token")));
+    EXPECT_EQ(n->state().showToken, QStringLiteral("my.own.token"));
+    SettingsStore reopened(folder());
+    EXPECT_EQ(reopened.getString(k("show_token")), QStringLiteral("my.own.token"));
+    EXPECT_EQ(loadSettings(reopened).showToken, QStringLiteral("my.own.token"));
+
+    // An empty token would admit any local caller: refused, nothing written.
+    EXPECT_THROW(runTask(n->setShowToken(QString())), std::invalid_argument);
+    EXPECT_EQ(n->state().showToken, QStringLiteral("my.own.token"));
+    EXPECT_EQ(SettingsStore(folder()).getString(k("show_token")), QStringLiteral("my.own.token"));
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-// Store keys of the 20 user settings.
+// Store keys of the user settings.
 namespace tavrimex::settings_keys {
 
 inline constexpr const char* kAlias = "alias";
@@ -23,5 +23,6 @@ inline constexpr const char* kHideUnpaired = "hide_unpaired";
 inline constexpr const char* kConfirmPowerActions = "confirm_power_actions";
 inline constexpr const char* kAllowWakeOnLan = "allow_wake_on_lan";
 inline constexpr const char* kHideDeviceTypes = "hide_device_types";
+inline constexpr const char* kShowToken = "show_token";
 
 } // namespace tavrimex::settings_keys

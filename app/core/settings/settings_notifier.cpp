@@ -185,4 +185,14 @@ QCoro::Task<> SettingsNotifier::setHiddenDeviceTypes(QList<DeviceType> types) {
     publish(std::move(next));
 }
 
+QCoro::Task<> SettingsNotifier::setShowToken(QString token) {
+    if (token.isEmpty()) {
+        throw std::invalid_argument("the show token must not be empty");
+    }
+    co_await store().setString(key(kShowToken), token);
+    SettingsState next = state();
+    next.showToken = token;
+    publish(std::move(next));
+}
+
 } // namespace tavrimex

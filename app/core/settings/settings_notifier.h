@@ -54,6 +54,9 @@ public:
     QCoro::Task<> setConfirmPowerActions(bool on);
     QCoro::Task<> setAllowWakeOnLan(bool on);
     QCoro::Task<> setHiddenDeviceTypes(QList<DeviceType> types);
+    // An empty token would let any local caller through; it is refused with
+    // std::invalid_argument.
+    QCoro::Task<> setShowToken(QString token);
 
 private:
     SettingsStore& store() const { return m_persistence.store(); }

@@ -74,6 +74,9 @@ SettingsState loadSettings(const SettingsStore& store) {
     s.confirmPowerActions = boolOr(store, kConfirmPowerActions, s.confirmPowerActions);
     s.allowWakeOnLan = boolOr(store, kAllowWakeOnLan, s.allowWakeOnLan);
     s.hideDeviceTypes = intOr(store, kHideDeviceTypes, s.hideDeviceTypes);
+    if (const auto token = store.getString(key(kShowToken)); token && !token->isEmpty()) {
+        s.showToken = *token;
+    }
     return s;
 }
 

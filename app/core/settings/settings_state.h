@@ -33,8 +33,11 @@ inline constexpr std::uint32_t kDefaultPrimaryColor = 0xFFE64A19;
 
 inline constexpr int kDefaultPort = 41285;
 inline constexpr int kDefaultHistoryDepth = 200;
+// The token a local caller presents to bring this installation's window forward; the
+// application's own token unless the user replaced it.
+inline constexpr auto kDefaultShowToken = "com.kestro.tavrimex.app";
 
-// The 20 user settings, each stored under its own key. `locale` holds a language tag
+// The user settings, each stored under its own key. `locale` holds a language tag
 // ("en", "zh-Hans"); none follows the device language.
 struct SettingsState {
     QString deviceName = QStringLiteral("My Device");
@@ -57,6 +60,7 @@ struct SettingsState {
     bool confirmPowerActions = true;
     bool allowWakeOnLan = true;
     int hideDeviceTypes = 0;
+    QString showToken = QString::fromLatin1(kDefaultShowToken);
 
     bool operator==(const SettingsState&) const = default;
 };

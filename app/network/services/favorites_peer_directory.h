@@ -1,0 +1,37 @@
+#pragma once
+
+#include "server/server_environment.h"
+
+namespace tavrimex {
+
+class FavoritesNotifier;
+class NearbyRegistryPort;
+
+// The server's view of paired devices and of the nearby-device registry: favourites come
+// from the favourites holder; registry operations go to the attached registry. Without a
+// registry only the favourites part is done, and that is logged, so a hello still
+// refreshes a paired device.
+class FavoritesPeerDirectory : public PeerDirectory {
+public:
+    explicit FavoritesPeerDirectory(FavoritesNotifier& favorites);
+
+    // May be null (detaches); must outlive its use here.
+    void attachRegistry(NearbyRegistryPort* registry) { m_registry = registry; }
+    NearbyRegistryPort* registry() const { return m_registry; }
+
+    // Without a registry nothing limits discovery, so the installation answers as
+    // discoverable (the registry's own first state).
+    bool isDiscoverable() const override;
+    std::optional<FavoriteDevice> favoriteById(const QString& id) const override;
+    std::optional<FavoriteDevice> favoriteByFingerprint(const QString& fingerprint) const override;
+    QCoro::Task<> acceptHello(Device device, RegisterDto description) override;
+    void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) override;
+
+private:
+    void logDetached(const QString& what) const;
+
+    FavoritesNotifier& m_favorites;
+    NearbyRegistryPort* m_registry = nullptr;
+};
+
+} // namespace tavrimex

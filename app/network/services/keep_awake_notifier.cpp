@@ -1,0 +1,224 @@
+#include "keep_awake_notifier.h"
+
+#include "channel/host_channel.h"
+#include "history/power_history_notifier.h"
+#include "logging.h"
+
+#include <QCoroTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace tavrimex {
+
+namespace {
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Fire and forget: the notifier is going away and nobody could act on the answer.
+QCoro::Task<> cancelQuietly(HostChannel* channel) {
+    try {
+        QString method = QStringLiteral("cancelKeepAwake");
+        co_await invokeRunnerMethod(*channel, std::move(method));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool isKeepAwakeActive(const KeepAwakeState& state, const QDateTime& now) {
+    return state.cancelFailure.has_value() || (state.endsAt && now < *state.endsAt);
+}
+
+KeepAwakeNotifier::KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent)
+    : ValueHolder<KeepAwakeState>(KeepAwakeState{}, parent), m_deps(std::move(deps)), m_executor(*m_deps.channel) {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { runExpiry(this, m_lifetime); });
+}
+
+KeepAwakeNotifier::~KeepAwakeNotifier() {
+    m_timer.stop();
+    m_lifetime.reset();
+    // Only when the host may still hold a request: an idle notifier has nothing to release.
+    if (state().endsAt || state().cancelFailure) {
+        cancelQuietly(m_deps.channel);
+    }
+}
+
+QDateTime KeepAwakeNotifier::now() const {
+    return m_deps.clock ? m_deps.clock() : QDateTime::currentDateTime();
+}
+
+bool KeepAwakeNotifier::isActive() const {
+    return isKeepAwakeActive(state(), now());
+}
+
+void KeepAwakeNotifier::armTimer(std::int64_t seconds) {
+    const auto interval = m_deps.secondLength * seconds;
+    m_timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
+}
+
+QCoro::Task<> KeepAwakeNotifier::startKeepAwake(std::int64_t seconds, std::optional<QString> requester) {
+    try {
+        co_await stopKeepAwake();
+    } catch (const std::exception& e) {
+        // The host keeps the computer awake either way; the new request replaces the old.
+        qCWarning(lcPowerController).noquote()
+            << withError(QStringLiteral("Failed to stop the running keep awake before a new one"),
+                         QString::fromUtf8(e.what()));
+    }
+    const std::int64_t clamped = std::clamp(seconds, kKeepAwakeMinSeconds, kKeepAwakeMaxSeconds);
+    co_await m_executor.executeLocalPowerAction(PowerAction::keepAwake, int(clamped));
+    const QDateTime started = now();
+    KeepAwakeState next;
+    next.startedAt = started;
+    next.endsAt = started.addSecs(clamped);
+    next.requester = std::move(requester);
+    m_duration = clamped;
+    m_expiryFailureRecorded = false;
+    armTimer(clamped);
+    publish(std::move(next));
+}
+
+QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
+    const bool wasActive = isActive();
+    const std::weak_ptr<int> alive = m_lifetime;
+    std::exception_ptr failure;
+    try {
+        co_await m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) {
+        co_return wasActive;
+    }
+    if (failure) {
+        const QString text = errorText(failure);
+        if (state().endsAt || state().cancelFailure) {
+            // The host still keeps the computer awake: stay active (peers keep seeing it)
+            // and keep a timer, so an elapsed keep-awake is retried rather than forgotten.
+            KeepAwakeState next = state();
+            next.cancelFailure = text;
+            if (!m_timer.isActive()) {
+                armTimer(kKeepAwakeMinSeconds);
+            }
+            publish(std::move(next));
+            if (m_deps.appendNetworkLog) {
+                m_deps.appendNetworkLog(QStringLiteral("[POWER] Failed to cancel keep awake: ") + logSafe(text));
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    m_timer.stop();
+    m_duration.reset();
+    m_expiryFailureRecorded = false;
+    publish(KeepAwakeState{});
+    co_return wasActive;
+}
+
+QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_ptr<int> alive) {
+    const std::optional<std::int64_t> duration = self->m_duration;
+    std::exception_ptr failure;
+    try {
+        co_await self->stopKeepAwake();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (failure) {
+        qCWarning(lcPowerController).noquote()
+            << withError(QStringLiteral("Failed to stop keep awake after its time"), errorText(failure));
+        // One failure entry per run; the retries that follow stay in the logs.
+        if (!duration || self->m_expiryFailureRecorded) {
+            co_return;
+        }
+        self->m_expiryFailureRecorded = true;
+    } else if (!duration) {
+        co_return;
+    } else if (self->m_deps.postInfoNotice && self->m_deps.elapsedText) {
+        self->m_deps.postInfoNotice(self->m_deps.elapsedText());
+    }
+    try {
+        QString reason = QStringLiteral("keep-awake-elapsed");
+        co_await self->recordKeepAwakeStop(std::move(reason), duration,
+                                           failure ? PowerHistoryResult::failed : PowerHistoryResult::performed);
+    } catch (const std::exception& e) {
+        qCWarning(lcPowerController).noquote()
+            << withError(QStringLiteral("Failed to record the end of keep awake"), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeBeforePowerAction(PowerAction action) {
+    if (!isGoingAway(action) || !isActive()) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await stopKeepAwake();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QString reason = QStringLiteral("request-failed");
+        co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
+        std::rethrow_exception(failure);
+    }
+    QString reason = QStringLiteral("power-action");
+    co_await recordKeepAwakeStop(std::move(reason));
+}
+
+QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
+    try {
+        if (!isActive()) {
+            co_return;
+        }
+        std::exception_ptr failure;
+        try {
+            co_await stopKeepAwake();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            QString reason = QStringLiteral("app-exit");
+            co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
+            std::rethrow_exception(failure);
+        }
+        QString reason = QStringLiteral("app-exit");
+        co_await recordKeepAwakeStop(std::move(reason));
+    } catch (const std::exception& e) {
+        qCWarning(lcTrayHelper).noquote()
+            << withError(QStringLiteral("Failed to stop keep awake while exiting"), QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> KeepAwakeNotifier::recordKeepAwakeStop(QString reason, std::optional<std::int64_t> seconds,
+                                                     PowerHistoryResult result) {
+    if (!m_deps.history) {
+        co_return;
+    }
+    const Device self = m_deps.thisDevice ? m_deps.thisDevice() : Device{};
+    PowerHistoryRecord record;
+    record.action = PowerAction::keepAwakeStop;
+    record.direction = PowerHistoryDirection::local;
+    record.result = result;
+    record.alias = m_deps.thisDeviceLabel ? m_deps.thisDeviceLabel() : QStringLiteral("This Device");
+    record.deviceType = self.deviceType;
+    record.ip = self.ip;
+    if (seconds) {
+        record.seconds = int(*seconds);
+    }
+    record.reason = std::move(reason);
+    co_await m_deps.history->recordPowerHistory(std::move(record));
+}
+
+} // namespace tavrimex

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "device.h"
+#include "history/power_history_entry.h"
+#include "local_power_executor.h"
+#include "state_holder.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavrimex {
+
+class HostChannel;
+class PowerHistoryNotifier;
+
+inline constexpr std::int64_t kKeepAwakeMinSeconds = 60;
+inline constexpr std::int64_t kKeepAwakeMaxSeconds = 86400;
+
+// Keep-awake as the app keeps it; idle = every field empty. The host only holds the
+// request ("keepAwake" until "cancelKeepAwake"); the times live here.
+struct KeepAwakeState {
+    std::optional<QDateTime> startedAt;
+    std::optional<QDateTime> endsAt;
+    // Display name of the peer that asked for it; nothing when started on this device.
+    std::optional<QString> requester;
+    // The host refused to let go of keep-awake: its message. While set, the computer is
+    // still kept awake, so keep-awake counts as active and the next stop tries again.
+    std::optional<QString> cancelFailure;
+
+    bool operator==(const KeepAwakeState&) const = default;
+};
+
+// Active while its end lies ahead, and as long as the host still holds it after a
+// failed cancel.
+bool isKeepAwakeActive(const KeepAwakeState& state, const QDateTime& now);
+
+struct KeepAwakeDependencies {
+    // Must outlive the notifier.
+    HostChannel* channel = nullptr;
+    PowerHistoryNotifier* history = nullptr;
+    std::function<void(const QString&)> postInfoNotice;
+    std::function<void(const QString&)> appendNetworkLog;
+    // powerActions.keepAwakeElapsed in the current language.
+    std::function<QString()> elapsedText;
+    // The current language's label of this device ("This Device").
+    std::function<QString()> thisDeviceLabel;
+    // The this-device view: its type and address go into the history entries.
+    std::function<Device()> thisDevice;
+    // The wall clock when unset.
+    std::function<QDateTime()> clock;
+    // The length of one keep-awake second on the timer; tests shorten it.
+    std::chrono::milliseconds secondLength{1000};
+};
+
+// keepAwakeProvider: keeps the computer and its display awake for a bounded time and ends
+// it when the time is up, before a going-away action and at exit, writing each end to the
+// history. One per provider container; used only from the app's event loop.
+class KeepAwakeNotifier : public ValueHolder<KeepAwakeState> {
+public:
+    explicit KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent = nullptr);
+    ~KeepAwakeNotifier() override;
+
+    bool isActive() const;
+    LocalPowerExecutor& executor() { return m_executor; }
+
+    // Ends any running keep-awake without an entry, clamps the duration to 60..86400 whole
+    // seconds, asks the host and starts the expiry timer. A host failure leaves no timer.
+    QCoro::Task<> startKeepAwake(std::int64_t seconds, std::optional<QString> requester = std::nullopt);
+    // Whether keep-awake was active. The host is asked even when nothing was active. When
+    // the host refuses, keep-awake stays as it was (timer and times kept, the failure in
+    // the state) and the error is thrown.
+    QCoro::Task<bool> stopKeepAwake();
+    // Before sleep, restart, shutdown or logout while active: stops and records
+    // "power-action"; a failed stop is recorded ("request-failed") and thrown.
+    QCoro::Task<> stopKeepAwakeBeforePowerAction(PowerAction action);
+    // At app exit or system terminate; never throws, failures are recorded and logged.
+    QCoro::Task<> stopKeepAwakeOnExit();
+    QCoro::Task<> recordKeepAwakeStop(QString reason, std::optional<std::int64_t> seconds = std::nullopt,
+                                      PowerHistoryResult result = PowerHistoryResult::performed);
+
+    // For tests and diagnostics.
+    bool timerRunning() const { return m_timer.isActive(); }
+    std::optional<std::int64_t> runningDuration() const { return m_duration; }
+
+private:
+    QDateTime now() const;
+    void armTimer(std::int64_t seconds);
+    static QCoro::Task<> runExpiry(KeepAwakeNotifier* self, std::weak_ptr<int> alive);
+
+    KeepAwakeDependencies m_deps;
+    LocalPowerExecutor m_executor;
+    QTimer m_timer;
+    std::optional<std::int64_t> m_duration;
+    bool m_expiryFailureRecorded = false;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+} // namespace tavrimex

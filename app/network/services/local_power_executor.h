@@ -1,0 +1,35 @@
+#pragma once
+
+#include "power_action.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tavrimex {
+
+class HostChannel;
+
+// Runs a power action on this computer through the host channel. Stateless; each owner
+// (keep-awake, the server, the power sheet) keeps its own.
+class LocalPowerExecutor {
+public:
+    explicit LocalPowerExecutor(HostChannel& channel) : m_channel(&channel) {}
+
+    // The host method of the action. `wake` throws PowerActionUnsupported (a computer cannot
+    // wake itself; peers wake it by magic packet). Host refusals throw HostStateError, a
+    // method the host lacks HostMethodNotImplemented. The seconds are not used: the
+    // keep-awake duration is kept by the app, not by the host.
+    QCoro::Task<> executeLocalPowerAction(PowerAction action, std::optional<int> seconds = std::nullopt);
+    // "setDisplayOn" with {"displayOn": on}.
+    QCoro::Task<> setLocalDisplayPower(bool on);
+    // "isDisplayOn": true, false, or nothing when the host cannot tell.
+    QCoro::Task<std::optional<bool>> queryDisplayOn();
+
+    HostChannel& channel() const { return *m_channel; }
+
+private:
+    HostChannel* m_channel;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "device.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tavrimex {
+
+// What the server needs of the nearby-device registry. The registry implements it and is
+// attached to NetworkServices when it exists.
+class NearbyRegistryPort {
+public:
+    virtual ~NearbyRegistryPort() = default;
+    // The registry's discoverable flag.
+    virtual bool isDiscoverable() const = 0;
+    // Adds or refreshes a device that introduced itself.
+    virtual void upsertDevice(const Device& device) = 0;
+    // Background contact-back of a peer that announced itself; never fails.
+    virtual void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) = 0;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,196 @@
+#include "network_services.h"
+
+#include "client/peer_certificate_registry.h"
+#include "exit_announcer.h"
+#include "favorites/favorites_notifier.h"
+#include "favorites_peer_directory.h"
+#include "history/power_history_notifier.h"
+#include "identity/pem.h"
+#include "identity/security_context_notifier.h"
+#include "keep_awake_notifier.h"
+#include "local_power_executor.h"
+#include "locale_settings.h"
+#include "logging.h"
+#include "network_log/network_log_notifier.h"
+#include "power_texts.h"
+#include "providers/provider_container.h"
+#include "server_bindings.h"
+#include "translations.h"
+
+namespace tavrimex {
+
+PeerClientIdentity peerClientIdentity(const StoredSecurityContext& context) {
+    PeerClientIdentity identity;
+    identity.privateKey = QSslKey(privateKeyToPem(context.privateKey).toUtf8(), QSsl::Rsa, QSsl::Pem);
+    identity.certificate = QSslCertificate(certificateToPem(context.certificate).toUtf8(), QSsl::Pem);
+    return identity;
+}
+
+NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host, const LocaleSettings* locale,
+                                 NetworkServicesOptions options)
+    : m_container(container), m_host(host), m_locale(locale), m_options(std::move(options)) {
+    if (!m_locale) {
+        m_english = std::make_unique<Translations>();
+    }
+    NetworkLogNotifier* log = &m_container.networkLog();
+    m_pins = std::make_shared<PeerCertificateRegistry>(PeerCertificateRegistry::Clock{},
+                                                        [log](const QString& line) { log->appendNetworkLog(line); });
+    rebuildClients();
+    m_identityWatch = QObject::connect(&m_container.securityContext(), &StateHolder::changed,
+                                       &m_container.securityContext(), [this] { rebuildClients(); });
+
+    m_executor = std::make_unique<LocalPowerExecutor>(m_host);
+
+    KeepAwakeDependencies deps;
+    deps.channel = &m_host;
+    deps.history = &m_container.history();
+    deps.postInfoNotice = [this](const QString& text) { m_container.postInfoNotice(text); };
+    deps.appendNetworkLog = [log](const QString& line) { log->appendNetworkLog(line); };
+    deps.elapsedText = [this] { return texts().powerActions().keepAwakeElapsed(); };
+    deps.thisDeviceLabel = [this] { return deviceTypeLabel(texts(), DeviceType::thisDevice); };
+    deps.thisDevice = [this] { return thisDevice(); };
+    deps.clock = m_options.keepAwakeClock;
+    deps.secondLength = m_options.keepAwakeSecondLength;
+    m_keepAwake = std::make_unique<KeepAwakeNotifier>(std::move(deps));
+
+    m_peers = std::make_unique<FavoritesPeerDirectory>(m_container.favorites());
+    m_bindings = std::make_unique<ServerBindings>(
+        m_container, *m_keepAwake, *m_executor, [this]() -> const Translations& { return texts(); },
+        [this](const FavoriteDevice& candidate) { m_pairingCandidate = candidate; });
+
+    ServerEnvironment env;
+    env.settings = m_bindings.get();
+    env.installation = m_bindings.get();
+    env.peers = m_peers.get();
+    env.networkLog = m_bindings.get();
+    env.history = m_bindings.get();
+    env.notices = m_bindings.get();
+    env.host = m_bindings.get();
+    env.keepAwake = m_bindings.get();
+    env.ui = m_bindings.get();
+    env.mdns = m_bindings.get();
+    m_server = std::make_unique<ServerNotifier>(
+        env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock), m_options.server);
+}
+
+NetworkServices::~NetworkServices() {
+    QObject::disconnect(m_identityWatch);
+    // The server goes first: its routes use everything below.
+    m_server.reset();
+    m_bindings.reset();
+    m_peers.reset();
+    m_keepAwake.reset();
+    if (m_httpClients.discoveryClient) {
+        m_httpClients = HttpClients{};
+    }
+}
+
+void NetworkServices::rebuildClients() {
+    m_clientIdentity = peerClientIdentity(m_container.securityContext().state());
+    m_httpClients = createHttpClients(m_clientIdentity, m_pins);
+}
+
+const Translations& NetworkServices::texts() const {
+    return m_locale ? m_locale->currentTranslations() : *m_english;
+}
+
+QCoro::Task<std::optional<ServerState>> NetworkServices::startServer() {
+    co_return co_await m_server->startServerFromSettings();
+}
+
+QCoro::Task<> NetworkServices::stopServer() {
+    co_await m_server->stopServer();
+}
+
+QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
+    const auto& state = m_server->serverState();
+    if (!state || !state->pairResponseHandler) {
+        co_return;
+    }
+    // The decision of the request that waits now; copies share its sink.
+    PairingDecision decision = *state->pairResponseHandler;
+    const std::optional<QString> waiting = state->pairFingerprint;
+    std::optional<FavoriteDevice> candidate = m_pairingCandidate;
+    m_pairingCandidate.reset();
+    if (!approve) {
+        decision.answer(false);
+        co_return;
+    }
+    // Only the candidate of the request that waits now; an older one never gets stored.
+    if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
+        qCWarning(lcServer).noquote() << QStringLiteral("No pairing candidate for the waiting request; declined");
+        decision.answer(false);
+        co_return;
+    }
+    const std::optional<FavoriteDevice> previous = m_peers->favoriteByFingerprint(candidate->fingerprint);
+    std::exception_ptr failure;
+    try {
+        AddFavoriteAction add{*candidate};
+        co_await m_container.favorites().dispatch(std::move(add));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A pairing the peer believes in but this side never stored would fail its every
+        // later request: decline instead.
+        decision.answer(false);
+        std::rethrow_exception(failure);
+    }
+    if (decision.isClosed()) {
+        // The request ran out of time (or the server stopped) during the write and the
+        // peer was declined: undo the store so both sides agree there is no pairing.
+        qCWarning(lcServer).noquote() << QStringLiteral("Pairing request ended before its approval was stored");
+        if (previous) {
+            AddFavoriteAction restore{*previous};
+            co_await m_container.favorites().dispatch(std::move(restore));
+        } else {
+            RemoveFavoriteAction remove{candidate->fingerprint};
+            co_await m_container.favorites().dispatch(std::move(remove));
+        }
+        co_return;
+    }
+    decision.answer(true);
+}
+
+QCoro::Task<> NetworkServices::stopKeepAwakeOnExit() {
+    co_await m_keepAwake->stopKeepAwakeOnExit();
+}
+
+QCoro::Task<> NetworkServices::announceExitBeforePowerAction(PowerAction action) {
+    if (!isGoingAway(action)) {
+        co_return;
+    }
+    co_await m_bindings->sendExitAnnouncement();
+}
+
+Device NetworkServices::thisDevice() const {
+    std::optional<RunningServerInfo> running;
+    if (const auto& state = m_server ? m_server->serverState() : std::optional<ServerState>{}) {
+        running = RunningServerInfo{state->port, state->alias};
+    }
+    return thisDeviceView(m_localIps, running, m_container.securityContext().state().certificateHash,
+                          m_container.deviceInfo());
+}
+
+void NetworkServices::setLocalIps(QStringList ips) {
+    m_localIps = std::move(ips);
+}
+
+void NetworkServices::attachRegistry(NearbyRegistryPort* registry) {
+    m_peers->attachRegistry(registry);
+}
+
+void NetworkServices::attachExitAnnouncer(ExitAnnouncer* announcer) {
+    m_announcer = announcer;
+    m_bindings->attachExitAnnouncer(announcer);
+}
+
+void NetworkServices::attachMdns(MdnsControl* mdns) {
+    m_bindings->attachMdns(mdns);
+}
+
+void NetworkServices::attachUi(UiPort* ui) {
+    m_bindings->attachUi(ui);
+}
+
+} // namespace tavrimex
