@@ -40,6 +40,10 @@ packages=(
     wine64
     xvfb
     xauth
+    # benchmarks (bench/): Google Benchmark, and the references nginx (TLS accept) and nmap (sweep)
+    libbenchmark-dev
+    nginx
+    nmap
 )
 
 missing=()

@@ -1,0 +1,173 @@
+// Load generator for the TLS accept benchmark: each of --concurrency threads opens a fresh TCP
+// connection, does a full TLS handshake (no session cache, no tickets: nothing is resumed), sends
+// one GET with "Connection: close", reads the answer to the end and starts again, until --seconds
+// have passed. Prints fresh connections per second and the handshake-to-answer latencies.
+// Bench tool only: blocking sockets and threads are the point here.
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string path = "/kestro/remote/info";
+    int concurrency = 4;
+    double seconds = 10;
+};
+
+struct Totals {
+    std::mutex mutex;
+    std::vector<double> latenciesMs;
+    long long ok = 0;
+    long long failed = 0;
+    std::string protocol;
+    std::string cipher;
+};
+
+bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& request, Totals& totals, bool describe) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(options.port));
+    ::inet_pton(AF_INET, options.host.c_str(), &address.sin_addr);
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool good = false;
+    SSL* ssl = nullptr;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), int(request.size())) == int(request.size())) {
+            std::string answer;
+            char buffer[4096];
+            for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0 && answer.size() < (1u << 20);) {
+                answer.append(buffer, std::size_t(n));
+            }
+            good = answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("\r\n\r\n") != std::string::npos;
+            if (describe) {
+                std::lock_guard lock(totals.mutex);
+                totals.protocol = SSL_get_version(ssl);
+                totals.cipher = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl));
+                if (!good) {
+                    std::fprintf(stderr, "first answer: %.200s\n", answer.c_str());
+                }
+            }
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+    }
+    ::close(fd);
+    ERR_clear_error();
+    return good;
+}
+
+void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, Totals& totals, bool first) {
+    const std::string request = "GET " + options.path + " HTTP/1.1\r\nHost: " + options.host + ":" +
+                                std::to_string(options.port) + "\r\nUser-Agent: tavrimex-bench\r\nAccept: */*\r\n" +
+                                "Connection: close\r\n\r\n";
+    std::vector<double> latencies;
+    long long ok = 0;
+    long long failed = 0;
+    while (Clock::now() < deadline) {
+        const auto start = Clock::now();
+        if (oneExchange(ctx, options, request, totals, first)) {
+            ++ok;
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        } else {
+            ++failed;
+        }
+        first = false;
+    }
+    std::lock_guard lock(totals.mutex);
+    totals.ok += ok;
+    totals.failed += failed;
+    totals.latenciesMs.insert(totals.latenciesMs.end(), latencies.begin(), latencies.end());
+}
+
+double percentile(std::vector<double>& values, double p) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto index = std::size_t(p * double(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(index), values.end());
+    return values[index];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--host") {
+            options.host = value;
+        } else if (key == "--port") {
+            options.port = std::atoi(value);
+        } else if (key == "--path") {
+            options.path = value;
+        } else if (key == "--concurrency") {
+            options.concurrency = std::clamp(std::atoi(value), 1, 64);
+        } else if (key == "--seconds") {
+            options.seconds = std::clamp(std::atof(value), 0.1, 600.0);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            return 2;
+        }
+    }
+    if (options.port <= 0) {
+        std::fprintf(stderr, "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S]\n", argv[0]);
+        return 2;
+    }
+
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr); // same self-signed identity on both servers
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+
+    Totals totals;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < options.concurrency; ++i) {
+        threads.emplace_back(worker, ctx, std::cref(options), deadline, std::ref(totals), i == 0);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    SSL_CTX_free(ctx);
+
+    std::printf("connections_per_second=%.1f ok=%lld failed=%lld seconds=%.2f concurrency=%d "
+                "p50_ms=%.2f p99_ms=%.2f protocol=%s cipher=%s\n",
+                double(totals.ok) / elapsed, totals.ok, totals.failed, elapsed, options.concurrency,
+                percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99), totals.protocol.c_str(),
+                totals.cipher.c_str());
+    return totals.ok > 0 ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Fresh TLS connections per second for GET /kestro/remote/info: the app's HTTPS server against
+# nginx (one worker, same key and certificate, the same answer as a static file), both on
+# 127.0.0.1 on ephemeral ports, measured one after the other by the same client at the same
+# concurrency. Usage: bench/tls_accept.sh [--seconds S] [--concurrency C]
+set -euo pipefail
+source "$(dirname "$0")/lib/common.sh"
+
+seconds=10
+concurrency=4
+while [ $# -gt 0 ]; do
+    case $1 in
+        --seconds) seconds=$2; shift 2 ;;
+        --concurrency) concurrency=$2; shift 2 ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+bin=$BENCH_BUILD/bench
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+work=$(mktemp -d /tmp/tvxbench-tls.XXXXXX)
+cleanup() { bench_cleanup; rm -rf "$work"; }
+trap cleanup EXIT
+
+# 1. The app's server; it also writes the identity that nginx will use.
+"$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
+bench_track_pid $!
+app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
+    echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
+# The very answer the app gives becomes nginx's static file.
+curl -sk --max-time 5 "https://127.0.0.1:$app_port/kestro/remote/info" -o "$work/info.json"
+echo "app info answer ($(wc -c < "$work/info.json") bytes): $(head -c 200 "$work/info.json")"
+
+# 2. nginx with its own prefix, config and port; the distribution's configuration and any
+#    system nginx are never used.
+nginx_port=$(bench_free_port)
+mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
+chmod 755 "$work" && chmod 644 "$work/info.json"
+cat > "$work/nginx/nginx.conf" << CONF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 256; }
+http {
+    access_log off;
+    client_body_temp_path $work/nginx/tmp/body;
+    proxy_temp_path $work/nginx/tmp/proxy;
+    fastcgi_temp_path $work/nginx/tmp/fastcgi;
+    uwsgi_temp_path $work/nginx/tmp/uwsgi;
+    scgi_temp_path $work/nginx/tmp/scgi;
+    server {
+        listen 127.0.0.1:$nginx_port ssl;
+        ssl_certificate $work/cert.pem;
+        ssl_certificate_key $work/key.pem;
+        ssl_protocols TLSv1.2 TLSv1.3; # 1.22 leaves TLS 1.3 out by default; the app negotiates it
+        ssl_session_cache off;
+        ssl_session_tickets off;
+        location = /kestro/remote/info {
+            default_type application/json;
+            alias $work/info.json;
+        }
+    }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
+bench_track_pid $!
+for _ in $(seq 100); do
+    curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port/kestro/remote/info" && break
+    sleep 0.1
+done
+
+# 3. The same client against each, in turn.
+measure() {
+    "$bin/tavrimex_tls_bench_client" --port "$1" --concurrency "$concurrency" --seconds "$seconds"
+}
+app_line=$(measure "$app_port")
+echo "app:   $app_line"
+nginx_line=$(measure "$nginx_port")
+echo "nginx: $nginx_line"
+figure() { sed -E 's/.*connections_per_second=([0-9.]+).*/\1/' <<< "$1"; }
+bench_result "TLS accept, GET /kestro/remote/info, $concurrency connections, fresh handshakes (conn/s)" \
+    "$(figure "$app_line")" "nginx $(figure "$nginx_line")" "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the `bench` preset and runs every benchmark; prints each figure with its reference and
+# writes the table to build/bench/results.md. `--short` is the bounded form that CI runs.
+# Usage: scripts/bench.sh [--short]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+short=0
+[ "${1:-}" = "--short" ] && short=1
+
+cmake --preset bench > /dev/null
+cmake --build --preset bench
+
+if [ $short -eq 1 ]; then
+    micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10
+else
+    micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60
+fi
+
+log=$(mktemp /tmp/tvxbench-run.XXXXXX)
+trap 'rm -f "$log"' EXIT
+step() {
+    echo "== $*"
+    # Each step is bounded on its own; a failed step is reported and the others still run.
+    timeout 600 "$@" 2>&1 | tee -a "$log" || echo "RESULT|$1 failed (exit ${PIPESTATUS[0]})|n/a||$*" | tee -a "$log"
+}
+
+echo "== hot paths (Google Benchmark, min time ${micro_time} s each)"
+build/bench/bench/tavrimex_micro_bench --benchmark_min_time="$micro_time" \
+    --benchmark_format=console --benchmark_out=build/bench/micro.json --benchmark_out_format=json
+step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
+# One connection at a time: the handshake latency a single peer sees (full form only).
+[ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 1
+step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
+step bench/app_idle.sh --window "$idle_window" --settle "$settle"
+step bench/sweep.sh
+step bench/discovery.sh
+step bench/command.sh
+
+{
+    echo "| Benchmark | Tavrimex | Reference | Command |"
+    echo "|---|---|---|---|"
+    grep '^RESULT|' "$log" | while IFS='|' read -r _ name figure reference command; do
+        echo "| $name | $figure | ${reference:--} | \`$command\` |"
+    done
+} > build/bench/results.md
+echo "== results (also in build/bench/results.md; micro figures in build/bench/micro.json)"
+cat build/bench/results.md
