@@ -8,8 +8,18 @@ cd "$(dirname "$0")/.."
 short=0
 [ "${1:-}" = "--short" ] && short=1
 
-cmake --preset bench > /dev/null
-cmake --build --preset bench
+# BENCH_BUILD names an existing build tree configured with -DTAVRIMEX_BENCH=ON (CI reuses its
+# default build that way); without it the bench preset is configured and built here.
+if [ -n "${BENCH_BUILD:-}" ]; then
+    build_dir=$BENCH_BUILD
+    cmake --build "$build_dir"
+else
+    build_dir=build/bench
+    cmake --preset bench > /dev/null
+    cmake --build --preset bench
+fi
+build_dir=$(cd "$build_dir" && pwd)
+export BENCH_BUILD=$build_dir
 
 if [ $short -eq 1 ]; then
     micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10
@@ -26,8 +36,8 @@ step() {
 }
 
 echo "== hot paths (Google Benchmark, min time ${micro_time} s each)"
-build/bench/bench/tavrimex_micro_bench --benchmark_min_time="$micro_time" \
-    --benchmark_format=console --benchmark_out=build/bench/micro.json --benchmark_out_format=json
+"$build_dir"/bench/tavrimex_micro_bench --benchmark_min_time="$micro_time" \
+    --benchmark_format=console --benchmark_out="$build_dir"/micro.json --benchmark_out_format=json
 step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 # One connection at a time: the handshake latency a single peer sees (full form only).
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 1
@@ -43,6 +53,6 @@ step bench/command.sh
     grep '^RESULT|' "$log" | while IFS='|' read -r _ name figure reference command; do
         echo "| $name | $figure | ${reference:--} | \`$command\` |"
     done
-} > build/bench/results.md
-echo "== results (also in build/bench/results.md; micro figures in build/bench/micro.json)"
-cat build/bench/results.md
+} > "$build_dir"/results.md
+echo "== results (also in $build_dir/results.md; micro figures in $build_dir/micro.json)"
+cat "$build_dir"/results.md
