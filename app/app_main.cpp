@@ -11,6 +11,7 @@
 #include "host_channel.h"
 #include "locale_settings.h"
 #include "logging.h"
+#include "services/network_services.h"
 #include "qt_screen_port.h"
 #include "qt_tray_port.h"
 #include "qt_window_port.h"
@@ -38,6 +39,32 @@ using namespace tavrimex;
 // without the exit sequence (SIGTERM to the host).
 constexpr std::chrono::milliseconds kShutdownSaveLimit{500};
 
+// The window as the server sees it: the show route and an incoming pairing request bring it
+// up. There are no screens yet, so a pairing request finds no page to ask the user on and is
+// declined when its decision window ends.
+class AppUiPort final : public UiPort {
+public:
+    explicit AppUiPort(AppRuntime* runtime, QtWindowPort* window) : m_runtime(runtime), m_window(window) {}
+
+    void showAppWindow() override {
+        if (m_runtime) {
+            m_runtime->showAppWindow();
+        }
+    }
+    void bringWindowForward() override {
+        if (m_window && m_window->isVisible() && !m_window->isMinimized() && m_window->hasFocus()) {
+            return;
+        }
+        showAppWindow();
+    }
+    bool hasNavigator() const override { return false; }
+    QCoro::Task<> showPairingRequest(FavoriteDevice) override { co_return; }
+
+private:
+    QPointer<AppRuntime> m_runtime;
+    QtWindowPort* m_window;
+};
+
 // What the app holds while it runs; released by the engine's shutdown call. Members are
 // destroyed in reverse order: the runtime before the ports and the channel it uses.
 struct RunningApp {
@@ -56,8 +83,26 @@ struct RunningApp {
     std::unique_ptr<BlankPage> page;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
+    // After the runtime: it uses the runtime's container and is destroyed before it.
+    std::unique_ptr<AppUiPort> uiPort;
+    std::unique_ptr<NetworkServices> network;
     std::unique_ptr<AppTestControl> testControl;
+
+    // Built on first use: the provider container exists only once the start-up has run.
+    NetworkServices& networkServices();
 };
+
+NetworkServices& RunningApp::networkServices() {
+    if (!network) {
+        if (!runtime || !runtime->container()) {
+            throw std::runtime_error("the provider container is not ready");
+        }
+        network = std::make_unique<NetworkServices>(*runtime->container(), hostChannel, &runtime->locales());
+        uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
+        network->attachUi(uiPort.get());
+    }
+    return *network;
+}
 
 std::unique_ptr<RunningApp> g_app;
 
@@ -111,6 +156,15 @@ void RunningApp::start() {
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
     deps.peers.probeRunningInstance = [](int port, StoredSecurityContext identity) -> QCoro::Task<bool> {
         co_return co_await probeRunningInstance(ownInstanceProbe(port, identity));
+    };
+    deps.peers.startServerFromSettings = [this]() -> QCoro::Task<> {
+        NetworkServices& services = networkServices();
+        co_await services.startServer();
+    };
+    deps.peers.stopKeepAwakeOnExit = [this]() -> QCoro::Task<> {
+        if (network) {
+            co_await network->stopKeepAwakeOnExit();
+        }
     };
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));

@@ -3,7 +3,13 @@
 #include "async_test.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -20,13 +26,14 @@ const bool kRecordingForEveryChild = qputenv("TAVRIMEX_POWER_BACKEND", "recordin
 // One run of the app in its own user folders.
 class AppProcess {
 public:
-    explicit AppProcess(QStringList args) {
+    explicit AppProcess(QStringList args, const QString& home = {}) {
+        const QString root = home.isEmpty() ? m_home.path() : home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
-        env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), m_home.filePath(QStringLiteral("power.log")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), root + QStringLiteral("/power.log"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
         env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -99,6 +106,8 @@ TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
     for (const Case& c : cases) {
         AppProcess app(c.args);
         ASSERT_TRUE(app.waitFor(kShown)) << c.what << "\n" << app.out().toStdString();
+        // Let the post-frame start-up (server start included) finish before leaving.
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << c.what << "\n" << app.out().toStdString();
         if (c.command.isEmpty()) {
             app.terminate();
         } else {
@@ -108,6 +117,48 @@ TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
         EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
         EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << c.what;
     }
+}
+
+// A port nothing listens on right now, so the app's server does not meet another one.
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
+    QTemporaryDir home;
+    const int port = freePort();
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
+    QFile store(home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QStringLiteral("{\"version\": 2, \"port\": %1}").arg(port).toUtf8());
+    store.close();
+
+    AppProcess first({QStringLiteral("-v")}, home.path());
+    ASSERT_TRUE(first.waitFor(kShown)) << first.out().toStdString();
+    ASSERT_TRUE(first.waitFor(QStringLiteral("Server started. (Port: %1").arg(port))) << first.out().toStdString();
+
+    // The peer API answers on the port over TLS.
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    QByteArray answer;
+    QObject::connect(&client, &QSslSocket::encrypted, [&] {
+        client.write("GET /kestro/remote/info HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    });
+    QObject::connect(&client, &QSslSocket::readyRead, [&] { answer += client.readAll(); });
+    test::runLoopUntil([&] { return answer.contains("\"version\":\"P10\""); }, 10s);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+
+    // The same installation started again finds it, brings it forward and ends with code 0.
+    AppProcess second({}, home.path());
+    EXPECT_TRUE(second.endsCleanly()) << second.out().toStdString();
+    EXPECT_TRUE(second.out().contains(QStringLiteral("already running"))) << second.out().toStdString();
+    EXPECT_FALSE(second.out().contains(QStringLiteral("Server started")));
+
+    first.send("tray-menu close");
+    EXPECT_TRUE(first.endsCleanly()) << first.out().toStdString();
 }
 
 } // namespace
