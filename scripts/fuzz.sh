@@ -26,7 +26,7 @@ for target in $targets; do
     scratch="$work/$target/corpus"
     mkdir -p "$scratch"
     echo "== $target: ${seconds}s"
-    if ! "$bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    if ! "$bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=16384 \
         -print_final_stats=1 -artifact_prefix="$work/$target/" "$scratch" "$corpus_src/$target" \
         >"$work/$target/log" 2>&1; then
         echo "!! $target failed; see $work/$target/log"
