@@ -31,6 +31,9 @@ packages=(
     curl
     iproute2
     util-linux
+    # libFuzzer targets (scripts/fuzz.sh): clang with its sanitizer and fuzzer runtimes
+    clang-14
+    libclang-rt-14-dev
     # an independent DNS-SD browser to check what we publish
     python3-zeroconf
     # Windows host: mingw-w64 cross build, run under Wine on a virtual display in a network namespace

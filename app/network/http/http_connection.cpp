@@ -4,11 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QSslSocket>
-#include <QUrl>
 
 #include <boost/beast/core/buffers_range.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 
@@ -16,21 +13,7 @@ namespace http = boost::beast::http;
 
 namespace tavrimex {
 
-struct HttpConnection::Parser {
-    std::optional<http::request_parser<http::string_body>> parser;
-    boost::beast::flat_buffer buffer;
-
-    void reset() {
-        parser.emplace();
-        parser->header_limit(std::uint32_t(kMaxHeaderBytes));
-        parser->body_limit(std::uint64_t(kMaxBodyBytes));
-        parser->eager(true);
-    }
-};
-
 namespace {
-
-QByteArray toBytes(boost::beast::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
 
 QByteArray serialize(http::response<http::string_body>& message) {
     QByteArray out;
@@ -54,7 +37,7 @@ QByteArray serialize(http::response<http::string_body>& message) {
 HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
                                QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
-      m_parser(std::make_unique<Parser>()) {
+      m_framer(std::make_unique<HttpRequestFramer>()) {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     const QSslCertificate peer = m_socket->peerCertificate();
@@ -96,7 +79,7 @@ void HttpConnection::abort() {
 }
 
 void HttpConnection::startRequest() {
-    m_parser->reset();
+    m_framer->reset();
     m_timer.start(m_limits.requestReadTimeout);
 }
 
@@ -112,67 +95,39 @@ void HttpConnection::onReadyRead() {
         // The bytes stay in the socket's bounded buffer until this request is answered.
         return;
     }
-    const QByteArray bytes = m_socket->readAll();
-    if (!bytes.isEmpty()) {
-        auto target = m_parser->buffer.prepare(std::size_t(bytes.size()));
-        std::memcpy(target.data(), bytes.constData(), std::size_t(bytes.size()));
-        m_parser->buffer.commit(std::size_t(bytes.size()));
-    }
+    m_framer->append(m_socket->readAll());
     parseBuffered();
 }
 
 void HttpConnection::parseBuffered() {
-    auto& parser = *m_parser->parser;
-    auto& buffer = m_parser->buffer;
-    boost::beast::error_code ec;
-    while (buffer.size() > 0 && !parser.is_done()) {
-        const std::size_t used = parser.put(buffer.data(), ec);
-        buffer.consume(used);
-        if (ec == http::error::need_more) {
-            ec = {};
-            break;
-        }
-        if (ec) {
-            break;
-        }
-    }
-    if (ec == http::error::body_limit) {
-        // A declared length over the limit stops the parser at the end of the header; the
-        // start line and fields are read by then.
+    switch (m_framer->parse()) {
+    case HttpRequestFramer::Outcome::needMore:
+        return;
+    case HttpRequestFramer::Outcome::request:
+        dispatch();
+        return;
+    case HttpRequestFramer::Outcome::bodyTooLarge:
         // The rest of the body is never parsed, so the connection cannot carry another request.
         m_lingerAfterWrite = true;
-        dispatch(std::nullopt);
+        dispatch();
         return;
-    }
-    if (ec == http::error::header_limit) {
+    case HttpRequestFramer::Outcome::headerTooLarge:
         closeAfterError(431, QByteArrayLiteral("Request Header Fields Too Large"));
         return;
-    }
-    if (ec) {
+    case HttpRequestFramer::Outcome::malformed:
         closeAfterError(400, QByteArrayLiteral("Bad Request"));
         return;
     }
-    if (parser.is_done()) {
-        const std::string& body = parser.get().body();
-        dispatch(QByteArray(body.data(), qsizetype(body.size())));
-    }
 }
 
-void HttpConnection::dispatch(std::optional<QByteArray> body) {
+void HttpConnection::dispatch() {
     m_busy = true;
     m_timer.stop();
-    const auto& message = m_parser->parser->get();
-    HttpRequest request;
-    request.method = toBytes(message.method_string());
-    const QUrl url(QStringLiteral("http://h") + QString::fromUtf8(toBytes(message.target())), QUrl::StrictMode);
-    request.path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
-    request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
-    request.body = std::move(body);
+    FramedRequest framed = m_framer->framedRequest();
+    HttpRequest request = std::move(framed.request);
     request.remoteAddress = m_socket->peerAddress();
     request.peerFingerprint = m_peerFingerprint;
-    const bool keepAlive = message.keep_alive() && request.body.has_value();
-    const bool isHead = message.method() == http::verb::head;
-    serve(QPointer<HttpConnection>(this), m_handler, std::move(request), keepAlive, isHead);
+    serve(QPointer<HttpConnection>(this), m_handler, std::move(request), framed.keepAlive, framed.isHead);
 }
 
 QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,

@@ -2,6 +2,7 @@
 
 #include "http_handler.h"
 #include "http_limits.h"
+#include "http_request_framer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,12 +33,10 @@ signals:
     void closed();
 
 private:
-    struct Parser;
-
     void onReadyRead();
     void parseBuffered();
     void startRequest();
-    void dispatch(std::optional<QByteArray> body);
+    void dispatch();
     void respond(HttpResponse response, bool keepAlive, bool isHead);
     void onBytesWritten();
     void finishWrite();
@@ -49,7 +48,7 @@ private:
     QSslSocket* m_socket;
     HttpHandler m_handler;
     HttpServerLimits m_limits;
-    std::unique_ptr<Parser> m_parser;
+    std::unique_ptr<HttpRequestFramer> m_framer;
     QTimer m_timer;
     std::optional<QString> m_peerFingerprint;
     bool m_busy = false;
