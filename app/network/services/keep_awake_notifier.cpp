@@ -32,6 +32,22 @@ QCoro::Task<> cancelQuietly(HostChannel* channel) {
     }
 }
 
+// Stops keep-awake and writes its end to the history under reason; when the host refuses,
+// a failed entry under failedReason instead, and the host's error goes on to the caller.
+QCoro::Task<> stopAndRecord(KeepAwakeNotifier& notifier, QString reason, QString failedReason) {
+    std::exception_ptr failure;
+    try {
+        co_await notifier.stopKeepAwake();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await notifier.recordKeepAwakeStop(std::move(failedReason), std::nullopt, PowerHistoryResult::failed);
+        std::rethrow_exception(failure);
+    }
+    co_await notifier.recordKeepAwakeStop(std::move(reason));
+}
+
 } // namespace
 
 bool isKeepAwakeActive(const KeepAwakeState& state, const QDateTime& now) {
@@ -162,19 +178,9 @@ QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeBeforePowerAction(PowerAction acti
     if (!isGoingAway(action) || !isActive()) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await stopKeepAwake();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        QString reason = QStringLiteral("request-failed");
-        co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
-        std::rethrow_exception(failure);
-    }
     QString reason = QStringLiteral("power-action");
-    co_await recordKeepAwakeStop(std::move(reason));
+    QString failedReason = QStringLiteral("request-failed");
+    co_await stopAndRecord(*this, std::move(reason), std::move(failedReason));
 }
 
 QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
@@ -182,19 +188,9 @@ QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
         if (!isActive()) {
             co_return;
         }
-        std::exception_ptr failure;
-        try {
-            co_await stopKeepAwake();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            QString reason = QStringLiteral("app-exit");
-            co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
-            std::rethrow_exception(failure);
-        }
         QString reason = QStringLiteral("app-exit");
-        co_await recordKeepAwakeStop(std::move(reason));
+        QString failedReason = reason;
+        co_await stopAndRecord(*this, std::move(reason), std::move(failedReason));
     } catch (const std::exception& e) {
         qCWarning(lcTrayHelper).noquote()
             << withError(QStringLiteral("Failed to stop keep awake while exiting"), QString::fromUtf8(e.what()));
