@@ -13,16 +13,6 @@ namespace tavrimex {
 
 namespace {
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Fire and forget: the notifier is going away and nobody could act on the answer.
 QCoro::Task<> cancelQuietly(HostChannel* channel) {
     try {
@@ -117,7 +107,7 @@ QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
         co_return wasActive;
     }
     if (failure) {
-        const QString text = errorText(failure);
+        const QString text = exceptionText(failure);
         if (state().endsAt || state().cancelFailure) {
             // The host still keeps the computer awake: stay active (peers keep seeing it)
             // and keep a timer, so an elapsed keep-awake is retried rather than forgotten.
@@ -153,7 +143,7 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_pt
     }
     if (failure) {
         qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Failed to stop keep awake after its time"), errorText(failure));
+            << withError(QStringLiteral("Failed to stop keep awake after its time"), exceptionText(failure));
         // One failure entry per run; the retries that follow stay in the logs.
         if (!duration || self->m_expiryFailureRecorded) {
             co_return;
