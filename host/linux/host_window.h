@@ -32,6 +32,9 @@ public:
     // the screen at the origin. True when the window exists and the engine started in it.
     bool createTopLevel(const QString& title, QPoint origin, QSize size);
     void destroyTopLevel();
+    // Posts the end-session event to the window, for the app to end itself (WM_ENDSESSION on
+    // Windows). False when there is no window to post it to.
+    bool requestEndSession();
     void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
 
     QWindow* windowHandle() const { return m_window.get(); }

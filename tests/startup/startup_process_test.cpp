@@ -91,6 +91,9 @@ TEST(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
     EXPECT_TRUE(stored.contains("\"version\": 2") || stored.contains("\"version\":2")) << stored.toStdString();
 }
 
+// Each way out, once the start-up is complete and once at once after the window is shown,
+// while the post-frame start-up still waits for the server (a terminate event then was once
+// dropped and left the process running).
 TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
     struct Case {
         const char* what;
@@ -103,20 +106,38 @@ TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
         {"the system's terminate event", {}, "system-event terminate_app"},
         {"a hidden start without a tray, quit", {QStringLiteral("/startup")}, "tray-menu close"},
     };
-    for (const Case& c : cases) {
-        AppProcess app(c.args);
-        ASSERT_TRUE(app.waitFor(kShown)) << c.what << "\n" << app.out().toStdString();
-        // Let the post-frame start-up (server start included) finish before leaving.
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << c.what << "\n" << app.out().toStdString();
-        if (c.command.isEmpty()) {
-            app.terminate();
-        } else {
-            app.send(c.command);
+    for (const bool afterServerStart : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (afterServerStart ? ", server running" : ", while starting");
+            AppProcess app(c.args);
+            ASSERT_TRUE(app.waitFor(kShown)) << what << "\n" << app.out().toStdString();
+            if (afterServerStart) {
+                ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << what << "\n" << app.out().toStdString();
+            }
+            if (c.command.isEmpty()) {
+                app.terminate();
+            } else {
+                app.send(c.command);
+            }
+            EXPECT_TRUE(app.endsCleanly()) << what << "\n" << app.out().toStdString();
+            EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
+            EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << what;
+            EXPECT_FALSE(app.out().contains(QStringLiteral("without the exit sequence"))) << what;
         }
-        EXPECT_TRUE(app.endsCleanly()) << c.what << "\n" << app.out().toStdString();
-        EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
-        EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << c.what;
     }
+}
+
+// SIGTERM takes the app's own way out: the exit sequence runs (peers told, keep-awake ended,
+// pending writes flushed) and the process ends with 0, well before the host stops waiting.
+TEST(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
+    AppProcess app({});
+    ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
+    EXPECT_TRUE(app.out().contains(QStringLiteral("The system asked Tavrimex to end"))) << app.out().toStdString();
+    EXPECT_FALSE(app.out().contains(QStringLiteral("did not end within"))) << app.out().toStdString();
+    EXPECT_TRUE(app.settings().contains("window_dimensions")) << app.settings().toStdString();
 }
 
 // A port nothing listens on right now, so the app's server does not meet another one.

@@ -334,6 +334,16 @@ void AppRuntime::quitWithoutWindow() {
 
 QCoro::Task<> AppRuntime::shellPostFrame(SleepEventSource* sleepEvents) {
     QPointer<AppRuntime> self(this);
+    if (sleepEvents) {
+        // Listened to before the post-frame start-up, not after it: that start-up waits for
+        // the server, which can take seconds, and a request to end during it must still end
+        // the process. Sleep and wake wait for the start-up (see onSystemEvent).
+        connect(sleepEvents, &SleepEventSource::eventReceived, this, &AppRuntime::onSystemEvent);
+        if (sleepEvents->terminateRequested()) {
+            onSystemEvent(kTerminateEvent); // it came while the app was still starting up
+            co_return;
+        }
+    }
     try {
         co_await runPostFrameStartup();
     } catch (...) {
@@ -342,10 +352,18 @@ QCoro::Task<> AppRuntime::shellPostFrame(SleepEventSource* sleepEvents) {
     if (!self || exitStarted()) {
         co_return;
     }
-    if (sleepEvents) {
-        connect(sleepEvents, &SleepEventSource::eventReceived, this,
-                [this](const QString& name) { onDesktopSleepEvent(name); });
+    m_sleepHandlerRegistered = true;
+}
+
+void AppRuntime::onSystemEvent(const QString& name) {
+    if (name == kTerminateEvent) {
+        qCInfo(lcInit) << "The system asked Tavrimex to end";
+    } else if (!m_sleepHandlerRegistered) {
+        // The post-frame start-up refreshes the network and scans by itself.
+        qCDebug(lcInit).noquote() << "System event" << logSafe(name) << "before the start-up finished: ignored";
+        return;
     }
+    onDesktopSleepEvent(name);
 }
 
 QCoro::Task<> AppRuntime::runPostFrameStartup() {
