@@ -11,8 +11,10 @@
 #include "ui_notice_notifier.h"
 #include "window_watcher.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -169,7 +171,11 @@ TEST_F(AppRuntimeTest, UnreadableStoreIsKeptAsideAndTheUserIsTold) {
     const auto notice = app.runtime().container()->uiNotices().state();
     ASSERT_TRUE(notice.has_value());
     EXPECT_TRUE(notice->error);
-    EXPECT_TRUE(notice->text.contains(*aside)) << notice->text.toStdString();
+    EXPECT_EQ(notice->text, QStringLiteral("Your settings file could not be read. It was kept as %1 and Tavrimex "
+                                           "started with default settings.")
+                                .arg(QDir::toNativeSeparators(*aside)));
+    EXPECT_TRUE(QFileInfo(*aside).fileName().startsWith(QStringLiteral("settings.json.unreadable-")))
+        << aside->toStdString();
 }
 
 TEST_F(AppRuntimeTest, WindowBoundsAreSavedAfterMovesAndRestoredAtTheNextStart) {

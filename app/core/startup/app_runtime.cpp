@@ -23,6 +23,7 @@
 #include "window_port.h"
 #include "window_watcher.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -213,9 +214,7 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         qCWarning(lcInit).noquote() << "The settings file could not be read; it was kept as"
                                     << logSafe(*aside) << "and the settings start from their defaults";
         m_container->postErrorNotice(
-            QStringLiteral("The settings file could not be read, so Tavrimex started with default settings. "
-                           "The unreadable file was kept as %1.")
-                .arg(*aside));
+            locales().currentTranslations().notifications().settingsFileUnreadable(QDir::toNativeSeparators(*aside)));
     }
     co_return StartupOutcome::running;
 }
