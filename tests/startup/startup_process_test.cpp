@@ -1,16 +1,18 @@
 // The built `tavrimex` with the real app library, on the offscreen platform: it starts, shows its
 // window, and ends cleanly through each way out.
 #include "async_test.h"
+#include "test_certificate.h"
 
-#include <QFile>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ const bool kRecordingForEveryChild = qputenv("TAVRIMEX_POWER_BACKEND", "recordin
 class AppProcess {
 public:
     explicit AppProcess(QStringList args, const QString& home = {}) {
-        const QString root = home.isEmpty() ? m_home.path() : home;
+        m_root = home.isEmpty() ? m_home.path() : home;
+        const QString& root = m_root;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
@@ -64,12 +67,13 @@ public:
     }
     const QString& out() const { return m_out; }
     QByteArray settings() const {
-        QFile file(m_home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+        QFile file(m_root + QStringLiteral("/data/Tavrimex/settings.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
     QTemporaryDir m_home;
+    QString m_root;
     QProcess m_process;
     QString m_out;
     bool m_finished = false;
@@ -180,6 +184,53 @@ TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
 
     first.send("tray-menu close");
     EXPECT_TRUE(first.endsCleanly()) << first.out().toStdString();
+}
+
+// A paired peer keeps this computer awake; SIGTERM then ends the keep-awake through the exit
+// sequence, and its "app-exit" entry reaches the history in the file before the process ends.
+TEST(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
+    QTemporaryDir home;
+    const int port = freePort();
+    const test::TestCertificate& peer = test::testCertificate();
+    const QString pairId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString device = QStringLiteral(
+        "{\"id\":\"%1\",\"fingerprint\":\"%2\",\"ip\":\"127.0.0.1\",\"port\":41285,\"alias\":\"Peer\","
+        "\"deviceType\":\"linux\",\"pairId\":\"fedcba9876543210fedcba9876543210\",\"allowedPowerActions\":1022,"
+        "\"remoteAllowedPowerActions\":1022,\"hideDevice\":false}").arg(pairId, peer.fingerprint);
+    QJsonObject planted{{QStringLiteral("version"), 2}, {QStringLiteral("port"), port},
+                        {QStringLiteral("devices"), QJsonArray{device}}};
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
+    QFile store(home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QJsonDocument(planted).toJson());
+    store.close();
+
+    AppProcess app({}, home.path());
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.setPrivateKey(peer.key);
+    client.setLocalCertificate(peer.certificate);
+    const QByteArray body =
+        QStringLiteral("{\"pairId\":\"%1\",\"action\":\"keepAwake\",\"ts\":0,\"confirmed\":false,\"seconds\":600}")
+            .arg(pairId)
+            .toUtf8();
+    QByteArray answer;
+    QObject::connect(&client, &QSslSocket::encrypted, [&] {
+        client.write("POST /kestro/remote/power/keep-awake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    });
+    QObject::connect(&client, &QSslSocket::readyRead, [&] { answer += client.readAll(); });
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    ASSERT_TRUE(test::runLoopUntil([&] { return answer.contains("\r\n\r\n{"); }, 10s)) << answer.toStdString();
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString() << app.out().toStdString();
+
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
+    const QByteArray stored = app.settings();
+    EXPECT_TRUE(stored.contains("app-exit")) << stored.toStdString();
 }
 
 } // namespace
