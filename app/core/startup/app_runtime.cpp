@@ -358,7 +358,8 @@ void AppRuntime::onSystemEvent(const QString& name) {
     if (name == kTerminateEvent) {
         qCInfo(lcInit) << "The system asked Tavrimex to end";
     } else if (!m_sleepHandlerRegistered) {
-        // The post-frame start-up refreshes the network and scans by itself.
+        // Before it no peer has heard from this instance (no exit announcement to make), and
+        // the start-up itself refreshes the network and scans, as a wake would.
         qCDebug(lcInit).noquote() << "System event" << logSafe(name) << "before the start-up finished: ignored";
         return;
     }
