@@ -25,11 +25,9 @@
 #include "tray_controller.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTimer>
 #include <QWindow>
 
 #include <exception>
@@ -38,10 +36,6 @@
 namespace {
 
 using namespace tavrimex;
-
-// The longest the engine's shutdown waits for pending store writes when the process ends
-// without the exit sequence (SIGTERM to the host).
-constexpr std::chrono::milliseconds kShutdownSaveLimit{500};
 
 // The window as the server sees it: the show route and an incoming pairing request bring it
 // up. There are no screens yet, so a pairing request finds no page to ask the user on and is
@@ -113,17 +107,6 @@ NetworkServices& RunningApp::networkServices() {
 }
 
 std::unique_ptr<RunningApp> g_app;
-
-QCoro::Task<> saveThenQuit(QPointer<AppRuntime> app, bool* finished, QEventLoop* loop) {
-    try {
-        if (app) {
-            co_await app->saveBeforeShutdown();
-        }
-    } catch (...) {
-    }
-    *finished = true;
-    loop->quit();
-}
 
 QString settingsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrimex");
@@ -263,19 +246,12 @@ extern "C" TVX_APP_EXPORT void tavrimex_app_shutdown() {
     }
     qCInfo(lcInit) << "Tavrimex app shutting down";
     try {
-        // Ended from outside (SIGTERM to the host) rather than by the exit sequence: the loop
-        // still runs here, so the pending writes get a bounded moment to reach the file.
+        // The app ends itself through its exit sequence, which has flushed the store by now;
+        // SIGTERM reaches it as the host's end-session event. Only a host that stopped waiting
+        // for it (a second signal, or no end in time) gets here without it, and then the loop
+        // is not run again to save anything.
         if (g_app->runtime && g_app->runtime->container() && !g_app->runtime->exitStarted()) {
-            bool done = false;
-            QEventLoop wait;
-            QTimer::singleShot(kShutdownSaveLimit, &wait, &QEventLoop::quit);
-            saveThenQuit(g_app->runtime.get(), &done, &wait);
-            if (!done) {
-                wait.exec();
-            }
-            if (!done) {
-                qCWarning(lcInit) << "Pending settings writes did not complete before the process ended";
-            }
+            qCWarning(lcInit) << "Ended without the exit sequence: settings writes still pending may be lost";
         }
     } catch (...) {
     }

@@ -2,7 +2,11 @@
 
 #include "logging.h"
 
+#include "tavrimex/engine_api.h"
+
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QEvent>
 
 namespace tavrimex {
 
@@ -16,6 +20,11 @@ class LogindSleepEvents final : public SleepEventSource {
     Q_OBJECT
 public:
     explicit LogindSleepEvents(QObject* parent) : SleepEventSource(parent) {
+        // The host's end-session event goes to its top-level window, as WM_ENDSESSION does on
+        // Windows; an application-wide filter sees it on the way, whichever window that is.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->installEventFilter(this);
+        }
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected()) {
             qCWarning(lcInit) << "No system bus: sleep and wake events are not available";
@@ -25,6 +34,18 @@ public:
                     SLOT(onPrepareForSleep(bool)));
         bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForShutdown"), this,
                     SLOT(onPrepareForShutdown(bool)));
+    }
+    ~LogindSleepEvents() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->removeEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == static_cast<QEvent::Type>(TVX_LINUX_END_SESSION_EVENT)) {
+            emit eventReceived(kTerminateEvent);
+        }
+        return SleepEventSource::eventFilter(watched, event);
     }
 
 private slots:

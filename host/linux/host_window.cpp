@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -76,6 +77,14 @@ void HostWindow::destroyTopLevel() {
     if (m_quitWhenClosed) {
         tvx_quit_message_loop(0);
     }
+}
+
+bool HostWindow::requestEndSession() {
+    if (!m_window) {
+        return false;
+    }
+    QCoreApplication::postEvent(m_window.get(), new QEvent(static_cast<QEvent::Type>(TVX_LINUX_END_SESSION_EVENT)));
+    return true;
 }
 
 bool HostWindow::handleEvent(QEvent* event) {

@@ -19,8 +19,8 @@ namespace tavrimex::host {
 
 // The host's one top-level window and what it owns: the engine's view controller, the native
 // channel and the display state. Created hidden; the app shows it. Destroying it (the user closes
-// it, the app destroys it, or SIGTERM) releases the engine and, when quit-when-closed is set, ends
-// the message loop.
+// it, the app destroys it, or the host stops waiting after SIGTERM) releases the engine and, when
+// quit-when-closed is set, ends the message loop.
 class HostWindow : public RunnerHost {
 public:
     HostWindow(EngineProject project, std::unique_ptr<PowerBackend> power);
@@ -32,6 +32,9 @@ public:
     // the screen at the origin. True when the window exists and the engine started in it.
     bool createTopLevel(const QString& title, QPoint origin, QSize size);
     void destroyTopLevel();
+    // Posts the end-session event to the window, for the app to end itself (WM_ENDSESSION on
+    // Windows). False when there is no window to post it to.
+    bool requestEndSession();
     void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
 
     QWindow* windowHandle() const { return m_window.get(); }

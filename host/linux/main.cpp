@@ -28,13 +28,23 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         // Installed before the app starts, so a signal during start-up is not lost: it is handled
-        // as soon as the loop runs.
+        // as soon as the loop runs. The first one asks the app to end (it runs its exit sequence
+        // and destroys the window, which ends the loop); a second one, or the app not ending in
+        // time, destroys the window from here.
         std::unique_ptr<HostWindow> window;
-        TerminationSignals termination([&window] {
+        TerminationSignals::Handlers onSignal;
+        onSignal.askToEnd = [&window] {
+            if (!window || !window->requestEndSession()) {
+                tvx_quit_message_loop(0);
+            }
+        };
+        onSignal.endNow = [&window](int code) {
             if (window) {
                 window->destroyTopLevel();
             }
-        });
+            tvx_quit_message_loop(code);
+        };
+        TerminationSignals termination(std::move(onSignal));
         // 3, 4. The engine project and its entry-point arguments.
         EngineProject project("data");
         project.setArguments(arguments);
@@ -46,7 +56,7 @@ int main(int argc, char** argv) {
             // 7.
             window->setQuitWhenClosed(true);
             // 8. The loop ends when the window is destroyed.
-            tvx_run_message_loop();
+            exitCode = tvx_run_message_loop();
         }
         window.reset();
     }

@@ -11,8 +11,10 @@
 #include "ui_notice_notifier.h"
 #include "window_watcher.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -169,7 +171,11 @@ TEST_F(AppRuntimeTest, UnreadableStoreIsKeptAsideAndTheUserIsTold) {
     const auto notice = app.runtime().container()->uiNotices().state();
     ASSERT_TRUE(notice.has_value());
     EXPECT_TRUE(notice->error);
-    EXPECT_TRUE(notice->text.contains(*aside)) << notice->text.toStdString();
+    EXPECT_EQ(notice->text, QStringLiteral("Your settings file could not be read. It was kept as %1 and Tavrimex "
+                                           "started with default settings.")
+                                .arg(QDir::toNativeSeparators(*aside)));
+    EXPECT_TRUE(QFileInfo(*aside).fileName().startsWith(QStringLiteral("settings.json.unreadable-")))
+        << aside->toStdString();
 }
 
 TEST_F(AppRuntimeTest, WindowBoundsAreSavedAfterMovesAndRestoredAtTheNextStart) {
@@ -252,6 +258,48 @@ TEST_F(AppRuntimeTest, SystemEventsRunTheirSteps) {
         << "the terminate event runs the whole exit sequence";
     EXPECT_EQ(app.journalOf(QStringLiteral("keepawake.stop")).size(), 1);
     EXPECT_FALSE(app.tray.shown);
+}
+
+// Pins the fault where a terminate during the post-frame start-up (the server start can take
+// seconds) was dropped, since the handler was registered only after it, and the app kept running.
+TEST_F(AppRuntimeTest, TerminateWhileStartingEndsTheAppAtOnce) {
+    enum class When { beforeThePostFrameStartUp, duringTheServerStart };
+    for (const When when : {When::beforeThePostFrameStartUp, When::duringTheServerStart}) {
+        SCOPED_TRACE(when == When::duringTheServerStart ? "during the server start" : "before the post-frame start-up");
+        QTemporaryDir dir;
+        test::RuntimeHarness app(dir.filePath(QStringLiteral("Tavrimex")));
+        app.serverStartTakes = 1500ms;
+        SleepEventSource events;
+        AppRuntime& runtime = app.build();
+        ASSERT_EQ(test::runTask(runtime.startUp()), AppRuntime::StartupOutcome::running);
+        if (when == When::beforeThePostFrameStartUp) {
+            emit events.eventReceived(QStringLiteral("terminate_app")); // nobody listens yet
+        }
+        QCoro::Task<> postFrame = runtime.shellPostFrame(&events);
+        if (when == When::duringTheServerStart) {
+            ASSERT_TRUE(test::runLoopUntil([&] { return !app.journalOf(QStringLiteral("server.start")).isEmpty(); }));
+            // Stale news while starting: the start-up refreshes and scans by itself.
+            emit events.eventReceived(QStringLiteral("sleep"));
+            emit events.eventReceived(QStringLiteral("terminate_app"));
+        }
+        ASSERT_TRUE(test::runLoopUntil([&] { return app.window.destroyCalls > 0; }, 1200ms))
+            << "the exit sequence ran without waiting for the server";
+        EXPECT_EQ(app.journalOf(QStringLiteral("keepawake.stop")).size(), 1);
+        EXPECT_EQ(app.journalOf(QStringLiteral("announce.exit")).size(), 1) << "the exit's own, not the sleep's";
+        EXPECT_FALSE(app.tray.shown);
+
+        // Whatever the pending start does when it ends, the post-frame start-up goes no further.
+        if (when == When::duringTheServerStart) {
+            ASSERT_TRUE(test::runLoopUntil([&] { return !app.journalOf(QStringLiteral("server.started")).isEmpty(); }, 3s));
+        }
+        test::runTask(std::move(postFrame));
+        test::runLoopFor(50ms);
+        EXPECT_EQ(app.journal->count(QStringLiteral("server.start")), when == When::duringTheServerStart ? 1 : 0);
+        EXPECT_TRUE(app.journalOf(QStringLiteral("scan.smart")).isEmpty());
+        EXPECT_FALSE(runtime.isAutoStartSyncPending());
+        EXPECT_TRUE(app.journalOf(QStringLiteral("autostart")).isEmpty());
+        EXPECT_EQ(app.window.destroyCalls, 1);
+    }
 }
 
 TEST_F(AppRuntimeTest, AutoStartFollowsTheSettingBothWays) {

@@ -36,6 +36,18 @@ QCoro::Task<> pause(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
+// Takes its state by value: a start still pending when the harness goes keeps its own copy.
+QCoro::Task<> fakeServerStart(Journal journal, std::optional<QString> failure, std::chrono::milliseconds takes) {
+    journal->append(QStringLiteral("server.start"));
+    if (takes.count() > 0) {
+        co_await pause(takes);
+        journal->append(QStringLiteral("server.started"));
+    }
+    if (failure) {
+        throw std::runtime_error(failure->toStdString());
+    }
+}
+
 } // namespace
 
 RuntimeHarness::RuntimeHarness(QString folder, QStringList args)
@@ -89,12 +101,9 @@ AppRuntime& RuntimeHarness::build() {
         co_return;
     };
     const std::optional<QString> serverFailure = serverError;
-    deps.peers.startServerFromSettings = [j, serverFailure]() -> QCoro::Task<> {
-        j->append(QStringLiteral("server.start"));
-        if (serverFailure) {
-            throw std::runtime_error(serverFailure->toStdString());
-        }
-        co_return;
+    const std::chrono::milliseconds startTakes = serverStartTakes;
+    deps.peers.startServerFromSettings = [j, serverFailure, startTakes] {
+        return fakeServerStart(j, serverFailure, startTakes);
     };
     deps.peers.smartScanLight = [j]() -> QCoro::Task<> {
         j->append(QStringLiteral("scan.smart light"));

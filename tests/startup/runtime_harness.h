@@ -39,6 +39,8 @@ public:
 
     bool probeAnswer = false;
     std::optional<QString> serverError;
+    // How long the server start takes (the readiness probe can take seconds).
+    std::chrono::milliseconds serverStartTakes{0};
     bool refreshFails = false;
     bool keepAwakeHangs = false;
     bool dark = false;

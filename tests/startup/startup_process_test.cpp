@@ -1,16 +1,18 @@
 // The built `tavrimex` with the real app library, on the offscreen platform: it starts, shows its
 // window, and ends cleanly through each way out.
 #include "async_test.h"
+#include "test_certificate.h"
 
-#include <QFile>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,7 +45,8 @@ void writeQuietStore(const QString& root) {
 class AppProcess {
 public:
     explicit AppProcess(QStringList args, const QString& home = {}) {
-        const QString root = home.isEmpty() ? m_home.path() : home;
+        m_root = home.isEmpty() ? m_home.path() : home;
+        const QString& root = m_root;
         writeQuietStore(root);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -81,12 +84,13 @@ public:
     }
     const QString& out() const { return m_out; }
     QByteArray settings() const {
-        QFile file(m_home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+        QFile file(m_root + QStringLiteral("/data/Tavrimex/settings.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
     QTemporaryDir m_home;
+    QString m_root;
     QProcess m_process;
     QString m_out;
     bool m_finished = false;
@@ -108,6 +112,9 @@ TEST(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
     EXPECT_TRUE(stored.contains("\"version\": 2") || stored.contains("\"version\":2")) << stored.toStdString();
 }
 
+// Each way out, once the start-up is complete and once at once after the window is shown,
+// while the post-frame start-up still waits for the server (a terminate event then was once
+// dropped and left the process running).
 TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
     struct Case {
         const char* what;
@@ -120,20 +127,38 @@ TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
         {"the system's terminate event", {}, "system-event terminate_app"},
         {"a hidden start without a tray, quit", {QStringLiteral("/startup")}, "tray-menu close"},
     };
-    for (const Case& c : cases) {
-        AppProcess app(c.args);
-        ASSERT_TRUE(app.waitFor(kShown)) << c.what << "\n" << app.out().toStdString();
-        // Let the post-frame start-up (server start included) finish before leaving.
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << c.what << "\n" << app.out().toStdString();
-        if (c.command.isEmpty()) {
-            app.terminate();
-        } else {
-            app.send(c.command);
+    for (const bool afterServerStart : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (afterServerStart ? ", server running" : ", while starting");
+            AppProcess app(c.args);
+            ASSERT_TRUE(app.waitFor(kShown)) << what << "\n" << app.out().toStdString();
+            if (afterServerStart) {
+                ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << what << "\n" << app.out().toStdString();
+            }
+            if (c.command.isEmpty()) {
+                app.terminate();
+            } else {
+                app.send(c.command);
+            }
+            EXPECT_TRUE(app.endsCleanly()) << what << "\n" << app.out().toStdString();
+            EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
+            EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << what;
+            EXPECT_FALSE(app.out().contains(QStringLiteral("without the exit sequence"))) << what;
         }
-        EXPECT_TRUE(app.endsCleanly()) << c.what << "\n" << app.out().toStdString();
-        EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
-        EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << c.what;
     }
+}
+
+// SIGTERM takes the app's own way out: the exit sequence runs (peers told, keep-awake ended,
+// pending writes flushed) and the process ends with 0, well before the host stops waiting.
+TEST(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
+    AppProcess app({});
+    ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
+    EXPECT_TRUE(app.out().contains(QStringLiteral("The system asked Tavrimex to end"))) << app.out().toStdString();
+    EXPECT_FALSE(app.out().contains(QStringLiteral("did not end within"))) << app.out().toStdString();
+    EXPECT_TRUE(app.settings().contains("window_dimensions")) << app.settings().toStdString();
 }
 
 // A port nothing listens on right now, so the app's server does not meet another one.
@@ -179,6 +204,54 @@ TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
 
     first.send("tray-menu close");
     EXPECT_TRUE(first.endsCleanly()) << first.out().toStdString();
+}
+
+// A paired peer keeps this computer awake; SIGTERM then ends the keep-awake through the exit
+// sequence, and its "app-exit" entry reaches the history in the file before the process ends.
+TEST(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
+    QTemporaryDir home;
+    const int port = freePort();
+    const test::TestCertificate& peer = test::testCertificate();
+    const QString pairId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString device = QStringLiteral(
+        "{\"id\":\"%1\",\"fingerprint\":\"%2\",\"ip\":\"127.0.0.1\",\"port\":41285,\"alias\":\"Peer\","
+        "\"deviceType\":\"linux\",\"pairId\":\"fedcba9876543210fedcba9876543210\",\"allowedPowerActions\":1022,"
+        "\"remoteAllowedPowerActions\":1022,\"hideDevice\":false}").arg(pairId, peer.fingerprint);
+    QJsonObject planted{{QStringLiteral("version"), 2},          {QStringLiteral("port"), port},
+                        {QStringLiteral("devices"), QJsonArray{device}}, {QStringLiteral("multicast_scan"), false},
+                        {QStringLiteral("mdns_scan"), false},           {QStringLiteral("full_net_scan"), false}};
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
+    QFile store(home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QJsonDocument(planted).toJson());
+    store.close();
+
+    AppProcess app({}, home.path());
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.setPrivateKey(peer.key);
+    client.setLocalCertificate(peer.certificate);
+    const QByteArray body =
+        QStringLiteral("{\"pairId\":\"%1\",\"action\":\"keepAwake\",\"ts\":0,\"confirmed\":false,\"seconds\":600}")
+            .arg(pairId)
+            .toUtf8();
+    QByteArray answer;
+    QObject::connect(&client, &QSslSocket::encrypted, [&] {
+        client.write("POST /kestro/remote/power/keep-awake HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    });
+    QObject::connect(&client, &QSslSocket::readyRead, [&] { answer += client.readAll(); });
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    ASSERT_TRUE(test::runLoopUntil([&] { return answer.contains("\r\n\r\n{"); }, 10s)) << answer.toStdString();
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString() << app.out().toStdString();
+
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
+    const QByteArray stored = app.settings();
+    EXPECT_TRUE(stored.contains("app-exit")) << stored.toStdString();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "window_port.h"
 #include "window_watcher.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 
@@ -213,9 +214,7 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         qCWarning(lcInit).noquote() << "The settings file could not be read; it was kept as"
                                     << logSafe(*aside) << "and the settings start from their defaults";
         m_container->postErrorNotice(
-            QStringLiteral("The settings file could not be read, so Tavrimex started with default settings. "
-                           "The unreadable file was kept as %1.")
-                .arg(*aside));
+            locales().currentTranslations().notifications().settingsFileUnreadable(QDir::toNativeSeparators(*aside)));
     }
     co_return StartupOutcome::running;
 }
@@ -334,6 +333,16 @@ void AppRuntime::quitWithoutWindow() {
 
 QCoro::Task<> AppRuntime::shellPostFrame(SleepEventSource* sleepEvents) {
     QPointer<AppRuntime> self(this);
+    if (sleepEvents) {
+        // Listened to before the post-frame start-up, not after it: that start-up waits for
+        // the server, which can take seconds, and a request to end during it must still end
+        // the process. Sleep and wake wait for the start-up (see onSystemEvent).
+        connect(sleepEvents, &SleepEventSource::eventReceived, this, &AppRuntime::onSystemEvent);
+        if (sleepEvents->terminateRequested()) {
+            onSystemEvent(kTerminateEvent); // it came while the app was still starting up
+            co_return;
+        }
+    }
     try {
         co_await runPostFrameStartup();
     } catch (...) {
@@ -342,10 +351,19 @@ QCoro::Task<> AppRuntime::shellPostFrame(SleepEventSource* sleepEvents) {
     if (!self || exitStarted()) {
         co_return;
     }
-    if (sleepEvents) {
-        connect(sleepEvents, &SleepEventSource::eventReceived, this,
-                [this](const QString& name) { onDesktopSleepEvent(name); });
+    m_sleepHandlerRegistered = true;
+}
+
+void AppRuntime::onSystemEvent(const QString& name) {
+    if (name == kTerminateEvent) {
+        qCInfo(lcInit) << "The system asked Tavrimex to end";
+    } else if (!m_sleepHandlerRegistered) {
+        // Before it no peer has heard from this instance (no exit announcement to make), and
+        // the start-up itself refreshes the network and scans, as a wake would.
+        qCDebug(lcInit).noquote() << "System event" << logSafe(name) << "before the start-up finished: ignored";
+        return;
     }
+    onDesktopSleepEvent(name);
 }
 
 QCoro::Task<> AppRuntime::runPostFrameStartup() {

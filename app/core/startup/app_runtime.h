@@ -79,7 +79,8 @@ public:
     // steps; a second instance, or a start that cannot open the store, ends the process
     // through the host (window destroyed, exit code 0) instead of staying without a window.
     QCoro::Task<> run();
-    // After the first frame: runPostFrameStartup, then the system events are handled.
+    // After the first frame: runPostFrameStartup, then sleep and wake are handled. A
+    // terminate event is handled at once, also one the source saw before this was called.
     QCoro::Task<> shellPostFrame(SleepEventSource* sleepEvents);
     QCoro::Task<> runPostFrameStartup();
 
@@ -91,8 +92,8 @@ public:
     void showAppWindow();
     // applyAutoStart with the current setting; true when the system entry matches.
     QCoro::Task<bool> syncAutoStart();
-    // What the engine's shutdown still allows when the process ends without the exit
-    // sequence (SIGTERM to the host): the pending window save and store writes.
+    // The exit sequence's last step before the window goes: the window save still waiting
+    // for its 300 ms, then every queued store write.
     QCoro::Task<> saveBeforeShutdown();
 
     ProviderContainer* container() const { return m_container.get(); }
@@ -107,6 +108,9 @@ signals:
     void autoStartSynced(bool matches);
 
 private:
+    // Every event of the source: terminate at any time, sleep and wake once the shell has
+    // registered its handler after the post-frame start-up.
+    void onSystemEvent(const QString& name);
     QCoro::Task<> prepareTrayAndWindow(bool startHidden);
     void applyWindowBrightness();
     void quitWithoutWindow();
@@ -122,6 +126,7 @@ private:
     bool m_postFrameRan = false;
     bool m_trayInitialised = false;
     bool m_autoStartPending = false;
+    bool m_sleepHandlerRegistered = false;
 };
 
 } // namespace tavrimex

@@ -149,6 +149,14 @@ TVX_ENGINE_API void tvx_platform_initialize(int* argc, char** argv);
 TVX_ENGINE_API int tvx_run_message_loop(void);
 TVX_ENGINE_API void tvx_quit_message_loop(int exit_code);
 TVX_ENGINE_API void tvx_platform_shutdown(void);
+
+/*
+ * Linux only. The QEvent type that the host posts to its top-level window when the process is asked
+ * to end from outside (SIGTERM, SIGINT, SIGHUP): the stand-in for the WM_ENDSESSION message that
+ * Windows sends to every top-level window. The app watches for it and runs its own exit sequence,
+ * which ends with the window destroyed. Posted, not sent, so it queues behind the app's start.
+ */
+#define TVX_LINUX_END_SESSION_EVENT 20061
 #endif
 
 #ifdef __cplusplus
