@@ -8,12 +8,16 @@
 #include "autostart.h"
 #include "blank_page.h"
 #include "host_channel.h"
+#include "identity/security_context_notifier.h"
 #include "locale_settings.h"
 #include "logging.h"
-#include "services/network_services.h"
+#include "presence/network_state_notifier.h"
+#include "providers/provider_container.h"
 #include "qt_screen_port.h"
 #include "qt_tray_port.h"
 #include "qt_window_port.h"
+#include "services/network_services.h"
+#include "services/presence_bindings.h"
 #include "single_instance_probe.h"
 #include "sleep_events.h"
 #include "stored_security_context.h"
@@ -103,7 +107,11 @@ NetworkServices& RunningApp::networkServices() {
         if (!runtime || !runtime->container()) {
             throw std::runtime_error("the provider container is not ready");
         }
-        network = std::make_unique<NetworkServices>(*runtime->container(), hostChannel, &runtime->locales());
+        ProviderContainer& container = *runtime->container();
+        NetworkServicesOptions options;
+        options.mdnsBackend =
+            NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
+        network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), std::move(options));
         uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
 #ifdef TAVRIMEX_WITH_TEST_CONTROL
         network->attachUi(testControl ? testControl->wrapUi(uiPort.get()) : uiPort.get());
@@ -176,6 +184,20 @@ void RunningApp::start() {
             co_await network->stopKeepAwakeOnExit();
         }
     };
+    deps.peers.refreshNetworkState = [this]() -> QCoro::Task<> {
+        co_await networkServices().networkState().refreshNetworkState();
+    };
+    deps.peers.smartScanLight = [this]() -> QCoro::Task<> { co_await networkServices().discovery().smartScan(true); };
+    deps.peers.sendExitAnnouncement = [this]() -> QCoro::Task<> {
+        // Nothing to announce when the network side never started.
+        if (network) {
+            co_await network->discovery().sendExitAnnouncement();
+        }
+    };
+    deps.peers.requestDiscoveryRestart = [this]() -> QCoro::Task<> {
+        co_await networkServices().discovery().requestDiscoveryRestart();
+    };
+    deps.peers.runQuickScan = [this]() -> QCoro::Task<> { co_await networkServices().discovery().runQuickScan(); };
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 

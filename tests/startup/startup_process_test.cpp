@@ -23,11 +23,28 @@ namespace {
 // Nothing started from here may reach the real power manager.
 const bool kRecordingForEveryChild = qputenv("TAVRIMEX_POWER_BACKEND", "recording");
 
+// The app's discovery stays off the machine's real network: no multicast, no mDNS, no
+// sweeps. Only written where the test made no store of its own.
+void writeQuietStore(const QString& root) {
+    QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
+    QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
+    if (store.exists() || !store.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    // A port of its own, so that parallel runs never meet each other's server.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    store.write(QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, "full_net_scan": false})")
+                    .arg(probe.serverPort())
+                    .toUtf8());
+}
+
 // One run of the app in its own user folders.
 class AppProcess {
 public:
     explicit AppProcess(QStringList args, const QString& home = {}) {
         const QString root = home.isEmpty() ? m_home.path() : home;
+        writeQuietStore(root);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
@@ -82,7 +99,7 @@ const QString kShown = QStringLiteral("Start-up complete; window shown");
 TEST(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
     AppProcess app({QStringLiteral("-v")});
     ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
-    ASSERT_TRUE(app.waitFor(QStringLiteral("Skipping the first scan"))) << "the post-frame start-up ran";
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << "the post-frame start-up ran";
     app.send("tray-menu close");
     EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
     EXPECT_TRUE(app.out().contains(QStringLiteral("[FINE] [Init]"))) << "-v prints FINE records";
@@ -132,7 +149,10 @@ TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
     QFile store(home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write(QStringLiteral("{\"version\": 2, \"port\": %1}").arg(port).toUtf8());
+    store.write(QStringLiteral("{\"version\": 2, \"port\": %1, \"multicast_scan\": false, \"mdns_scan\": false, "
+                               "\"full_net_scan\": false}")
+                    .arg(port)
+                    .toUtf8());
     store.close();
 
     AppProcess first({QStringLiteral("-v")}, home.path());

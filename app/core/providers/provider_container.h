@@ -78,10 +78,9 @@ public:
     void postInfoNotice(const QString& text);
     void postErrorNotice(const QString& text);
 
-    // Holders added by the networking and discovery work belong here as further members:
-    // the nearby-device registry, the this-device view, the server state, the HTTPS
-    // clients and the API client, the certificate pin registry, keep-awake, the network
-    // state, multicast, mDNS, discovery and the window dimensions service.
+    // The holders built on the networking library (server, clients, keep-awake, the
+    // nearby-device registry, network state, multicast, mDNS, discovery) live beside this
+    // container in NetworkServices, which core cannot depend on.
 
 private:
     std::function<QDateTime()> clock() const;

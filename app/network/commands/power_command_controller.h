@@ -66,6 +66,9 @@ class PowerCommandController {
 public:
     explicit PowerCommandController(PowerCommandContext context);
 
+    // The page context once the screens exist (null: headless again).
+    void setUi(CommandUi* ui) { m_context.ui = ui; }
+
     QCoro::Task<PairingResult> pairWithDevice(Device device, bool askConfirmation = true);
     // Throws std::invalid_argument for wake, UnpairedDeviceError on a 401 answer and
     // PowerRequestError on every other failure (after its history entry).

@@ -1,7 +1,7 @@
 #include "network_services.h"
 
+#include "client/own_server_source.h"
 #include "client/peer_certificate_registry.h"
-#include "exit_announcer.h"
 #include "favorites/favorites_notifier.h"
 #include "favorites_peer_directory.h"
 #include "history/power_history_notifier.h"
@@ -11,11 +11,17 @@
 #include "local_power_executor.h"
 #include "locale_settings.h"
 #include "logging.h"
+#include "mdns/avahi_mdns_backend.h"
 #include "network_log/network_log_notifier.h"
 #include "power_texts.h"
+#include "presence/mdns_presence_service.h"
+#include "presence/network_state_notifier.h"
+#include "presence_bindings.h"
 #include "providers/provider_container.h"
 #include "server_bindings.h"
+#include "settings/settings_notifier.h"
 #include "translations.h"
+#include "channel/host_channel.h"
 
 namespace tavrimex {
 
@@ -71,12 +77,107 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     env.mdns = m_bindings.get();
     m_server = std::make_unique<ServerNotifier>(
         env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock), m_options.server);
+    buildPresence();
+}
+
+void NetworkServices::buildPresence() {
+    m_serverSource = std::make_unique<ServerStateSource>(*m_server);
+    ApiClientContext api;
+    api.clients = &m_httpClients;
+    api.ownFingerprint = m_container.securityContext().state().certificateHash;
+    api.deviceInfo = m_container.deviceInfo();
+    api.server = m_serverSource.get();
+    api.settings = &m_container.settings();
+    api.favorites = &m_container.favorites();
+    api.networkLog = &m_container.networkLog();
+    api.macAddresses = m_options.macAddresses;
+    m_api = std::make_unique<ApiClient>(std::move(api), m_options.api);
+    m_prober = std::make_unique<ApiPeerProber>(*m_api);
+
+    m_presenceEnv = std::make_unique<ContainerPresenceEnvironment>(m_container, *m_server);
+    m_nearby = std::make_unique<NearbyDevicesNotifier>(*m_presenceEnv, *m_prober, m_options.nearby);
+    m_multicast = std::make_unique<MulticastService>(*m_presenceEnv, *m_nearby, m_options.multicast);
+    m_nearby->setMulticastService(m_multicast.get());
+
+    NetworkStateSources sources;
+    HostChannel* host = &m_host;
+    sources.hostInterfaceAddresses = [host]() -> QCoro::Task<QVariant> {
+        co_return co_await host->invokeMethod(QStringLiteral("getNetworkInterfaceAddresses"));
+    };
+    sources.watchConnectivity = m_options.watchConnectivity;
+    // The start-up asks for the first refresh itself.
+    m_networkState = std::make_unique<NetworkStateNotifier>(std::move(sources), false);
+
+    m_mdnsBackend = std::make_unique<LazyMdnsBackend>(m_options.mdnsBackend);
+    LazyMdnsBackend* backend = m_mdnsBackend.get();
+    NetworkStateNotifier* state = m_networkState.get();
+    m_mdns = std::make_unique<MdnsPresenceService>(
+        *m_presenceEnv, *m_nearby, *m_mdnsBackend, [state] { return state->state().localIps; },
+        [backend] {
+            if (auto* avahi = dynamic_cast<AvahiMdnsBackend*>(backend->created())) {
+                avahi->refreshAddresses();
+            }
+        });
+    m_discovery = std::make_unique<DiscoveryController>(
+        *m_presenceEnv, *m_nearby, *m_multicast, *m_mdns, [state] { return state->legacyScanAddresses(); },
+        m_options.discovery);
+
+    // Every replaced network state restarts discovery (the app root's listener).
+    std::weak_ptr<int> alive = m_alive;
+    DiscoveryController* discovery = m_discovery.get();
+    m_networkState->addListener([alive, discovery] {
+        if (alive.expired()) {
+            return;
+        }
+        [](DiscoveryController* controller, std::weak_ptr<int> token) -> QCoro::Task<> {
+            try {
+                co_await controller->onNetworkStateChanged();
+            } catch (const std::exception& e) {
+                if (!token.expired()) {
+                    qCWarning(lcNetwork).noquote()
+                        << withError(QStringLiteral("Discovery restart failed"), QString::fromUtf8(e.what()));
+                }
+            }
+        }(discovery, alive);
+    });
+
+    m_registryBindings = std::make_unique<RegistryBindings>(*m_nearby, *m_mdns);
+    m_peers->attachRegistry(m_registryBindings.get());
+    m_bindings->attachExitAnnouncer(m_registryBindings.get());
+    m_bindings->attachMdns(m_registryBindings.get());
+
+    PowerCommandContext commands;
+    commands.api = m_api.get();
+    commands.favorites = &m_container.favorites();
+    commands.history = &m_container.history();
+    commands.networkLog = &m_container.networkLog();
+    commands.settings = &m_container.settings();
+    commands.nearby = m_registryBindings.get();
+    m_commands = std::make_unique<PowerCommandController>(std::move(commands));
 }
 
 NetworkServices::~NetworkServices() {
     QObject::disconnect(m_identityWatch);
-    // The server goes first: its routes use everything below.
+    m_alive.reset();
+    // The server goes first: its routes use everything below. Then discovery, from the
+    // controller down to the registry it feeds.
     m_server.reset();
+    m_peers->attachRegistry(nullptr);
+    m_bindings->attachExitAnnouncer(nullptr);
+    m_bindings->attachMdns(nullptr);
+    m_commands.reset();
+    m_registryBindings.reset();
+    m_discovery.reset();
+    m_mdns.reset();
+    m_mdnsBackend.reset();
+    m_networkState.reset();
+    m_nearby->setMulticastService(nullptr);
+    m_multicast.reset();
+    m_nearby.reset();
+    m_presenceEnv.reset();
+    m_prober.reset();
+    m_api.reset();
+    m_serverSource.reset();
     m_bindings.reset();
     m_peers.reset();
     m_keepAwake.reset();
@@ -168,29 +269,24 @@ Device NetworkServices::thisDevice() const {
     if (const auto& state = m_server ? m_server->serverState() : std::optional<ServerState>{}) {
         running = RunningServerInfo{state->port, state->alias};
     }
-    return thisDeviceView(m_localIps, running, m_container.securityContext().state().certificateHash,
+    return thisDeviceView(localIps(), running, m_container.securityContext().state().certificateHash,
                           m_container.deviceInfo());
 }
 
-void NetworkServices::setLocalIps(QStringList ips) {
-    m_localIps = std::move(ips);
-}
-
-void NetworkServices::attachRegistry(NearbyRegistryPort* registry) {
-    m_peers->attachRegistry(registry);
-}
-
-void NetworkServices::attachExitAnnouncer(ExitAnnouncer* announcer) {
-    m_announcer = announcer;
-    m_bindings->attachExitAnnouncer(announcer);
-}
-
-void NetworkServices::attachMdns(MdnsControl* mdns) {
-    m_bindings->attachMdns(mdns);
+QStringList NetworkServices::localIps() const {
+    return m_networkState ? m_networkState->state().localIps : QStringList{};
 }
 
 void NetworkServices::attachUi(UiPort* ui) {
     m_bindings->attachUi(ui);
+}
+
+void NetworkServices::attachCommandUi(CommandUi* ui) {
+    m_commands->setUi(ui);
+}
+
+MdnsBackendFactory NetworkServices::embeddedMdns(QString hostName) {
+    return [hostName]() -> std::unique_ptr<MdnsBackend> { return std::make_unique<AvahiMdnsBackend>(hostName); };
 }
 
 } // namespace tavrimex

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "client/api_client.h"
 #include "client/peer_client_identity.h"
 #include "client/peer_request_client.h"
+#include "commands/power_command_controller.h"
 #include "device.h"
+#include "presence/discovery_controller.h"
+#include "presence/multicast_service.h"
+#include "presence/nearby_devices_notifier.h"
 #include "server/server_notifier.h"
 
 #include <QDateTime>
@@ -18,20 +23,29 @@
 
 namespace tavrimex {
 
-class ExitAnnouncer;
+class ApiPeerProber;
+class ContainerPresenceEnvironment;
 class FavoritesPeerDirectory;
 class HostChannel;
 class KeepAwakeNotifier;
+class LazyMdnsBackend;
 class LocaleSettings;
 class LocalPowerExecutor;
-class MdnsControl;
-class NearbyRegistryPort;
+class MdnsBackend;
+class MdnsPresenceService;
+class NetworkStateNotifier;
 class PeerCertificateRegistry;
 class ProviderContainer;
+class RegistryBindings;
 class ServerBindings;
+class ServerStateSource;
 class Translations;
 class UiPort;
 struct StoredSecurityContext;
+
+// Creates the mDNS stack when advertising or browsing first needs it; throws MdnsError
+// when it cannot.
+using MdnsBackendFactory = std::function<std::unique_ptr<MdnsBackend>()>;
 
 struct NetworkServicesOptions {
     ServerNotifierOptions server;
@@ -40,6 +54,17 @@ struct NetworkServicesOptions {
     // Tests shorten keep-awake's seconds and fix its clock.
     std::chrono::milliseconds keepAwakeSecondLength{1000};
     std::function<QDateTime()> keepAwakeClock;
+    ApiClientOptions api;
+    NearbyDevicesOptions nearby;
+    MulticastServiceOptions multicast;
+    DiscoveryControllerOptions discovery;
+    // Without one, advertising and browsing fail with "mDNS is not available" (tests that
+    // must not speak mDNS on the machine's real network). The app passes embeddedMdns().
+    MdnsBackendFactory mdnsBackend;
+    // Follow the kernel's connectivity events (off in tests that refresh by hand).
+    bool watchConnectivity = true;
+    // This computer's MAC addresses; the interfaces' hardware addresses when unset.
+    std::function<QCoro::Task<QStringList>()> macAddresses;
 };
 
 // The network side of the provider container: the holders that core cannot own because
@@ -89,28 +114,36 @@ public:
     // thisDeviceProvider: this computer as a Device, from the server state, the local
     // addresses, the identity and the device information.
     Device thisDevice() const;
-    // The network state's local addresses, until that holder feeds them itself.
-    void setLocalIps(QStringList ips);
-    const QStringList& localIps() const { return m_localIps; }
+    // The network state's local addresses.
+    QStringList localIps() const;
 
-    // Parts that exist later attach here (null detaches). Each must outlive its
-    // attachment.
-    void attachRegistry(NearbyRegistryPort* registry);
-    void attachExitAnnouncer(ExitAnnouncer* announcer);
-    void attachMdns(MdnsControl* mdns);
+    // apiClientProvider
+    ApiClient& apiClient() { return *m_api; }
+    // What the screens call to act on other installations.
+    PowerCommandController& commands() { return *m_commands; }
+    // nearbyDevicesProvider
+    NearbyDevicesNotifier& nearby() { return *m_nearby; }
+    // networkStateProvider. Every replaced state restarts discovery.
+    NetworkStateNotifier& networkState() { return *m_networkState; }
+    // multicastServiceProvider, mdnsServiceProvider, discoveryControllerProvider
+    MulticastService& multicast() { return *m_multicast; }
+    MdnsPresenceService& mdns() { return *m_mdns; }
+    DiscoveryController& discovery() { return *m_discovery; }
+
+    // The window, once it exists (null detaches); it must outlive its attachment.
     void attachUi(UiPort* ui);
+    // The screens' confirmation sheet and toasts for outgoing commands; headless when null.
+    void attachCommandUi(CommandUi* ui);
 
     // The translations the server's texts are read from.
     const Translations& texts() const;
 
-    // Still to come here, beside these holders: the nearby-device registry
-    // (nearbyDevicesProvider) that attachRegistry then points to, the network state
-    // (networkStateProvider) replacing setLocalIps, the multicast service (the exit
-    // announcer), the mDNS service (MdnsControl), the discovery controller, the API
-    // client over httpClients(), and the outgoing power commands.
+    // The embedded mDNS stack, with this installation's own host name.
+    static MdnsBackendFactory embeddedMdns(QString hostName);
 
 private:
     void rebuildClients();
+    void buildPresence();
 
     ProviderContainer& m_container;
     HostChannel& m_host;
@@ -121,15 +154,26 @@ private:
     std::shared_ptr<PeerCertificateRegistry> m_pins;
     PeerClientIdentity m_clientIdentity;
     HttpClients m_httpClients;
-    QStringList m_localIps;
     std::unique_ptr<LocalPowerExecutor> m_executor;
     std::unique_ptr<KeepAwakeNotifier> m_keepAwake;
     std::unique_ptr<FavoritesPeerDirectory> m_peers;
     std::optional<FavoriteDevice> m_pairingCandidate;
     std::unique_ptr<ServerBindings> m_bindings;
     std::unique_ptr<ServerNotifier> m_server;
-    ExitAnnouncer* m_announcer = nullptr;
+    std::unique_ptr<ServerStateSource> m_serverSource;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<ApiPeerProber> m_prober;
+    std::unique_ptr<ContainerPresenceEnvironment> m_presenceEnv;
+    std::unique_ptr<NearbyDevicesNotifier> m_nearby;
+    std::unique_ptr<MulticastService> m_multicast;
+    std::unique_ptr<NetworkStateNotifier> m_networkState;
+    std::unique_ptr<LazyMdnsBackend> m_mdnsBackend;
+    std::unique_ptr<MdnsPresenceService> m_mdns;
+    std::unique_ptr<DiscoveryController> m_discovery;
+    std::unique_ptr<RegistryBindings> m_registryBindings;
+    std::unique_ptr<PowerCommandController> m_commands;
     QMetaObject::Connection m_identityWatch;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // This installation's identity as the TLS layer takes it.

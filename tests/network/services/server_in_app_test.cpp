@@ -1,5 +1,7 @@
 #include "services_fixture.h"
 
+#include "presence/network_state_notifier.h"
+
 #include "async_test.h"
 #include "favorites/favorites_notifier.h"
 #include "history/power_history_notifier.h"
@@ -58,8 +60,10 @@ TEST(ServerInAppTest, AnswersInfoOverTlsWithTheStoredIdentityAndSettings) {
     EXPECT_EQ(self.port, h.port);
     EXPECT_EQ(self.alias, QStringLiteral("desk"));
     EXPECT_EQ(self.ip, QStringLiteral("-"));
-    h.services->setLocalIps({QStringLiteral("127.0.0.1")});
-    EXPECT_EQ(h.services->thisDevice().ip, QStringLiteral("127.0.0.1"));
+    runTask(h.services->networkState().refreshNetworkState());
+    EXPECT_TRUE(h.services->networkState().state().initialized);
+    const QStringList ips = h.services->localIps();
+    EXPECT_EQ(h.services->thisDevice().ip, ips.isEmpty() ? QStringLiteral("-") : ips.first());
     runTask(h.services->stopServer());
     self = h.services->thisDevice();
     EXPECT_EQ(self.port, -1);

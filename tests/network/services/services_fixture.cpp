@@ -73,6 +73,11 @@ ServicesHarness::ServicesHarness(bool startServer) {
     container = std::make_unique<ProviderContainer>(std::move(values));
     port = freePort();
     runTask(container->settings().setPort(port));
+    // Nothing here may reach the machine's real network: no multicast, no sweeps (and no
+    // mDNS stack: the options below give none).
+    runTask(container->settings().setMulticastScan(false));
+    runTask(container->settings().setFullNetScan(false));
+    runTask(container->settings().setMdnsScan(false));
 
     NetworkServicesOptions serviceOptions;
     serviceOptions.server.bindAddress = QHostAddress::LocalHost;
@@ -80,6 +85,8 @@ ServicesHarness::ServicesHarness(bool startServer) {
     serviceOptions.keepAwakeSecondLength = std::chrono::milliseconds(1);
     serviceOptions.clock = &clock;
     serviceOptions.keepAwakeClock = [this] { return now; };
+    serviceOptions.watchConnectivity = false;
+    serviceOptions.nearby.startRefreshTimer = false;
     services = std::make_unique<NetworkServices>(*container, channel, nullptr, serviceOptions);
     if (startServer && !runTask(services->startServer())) {
         throw std::runtime_error("server did not start");

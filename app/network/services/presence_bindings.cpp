@@ -1,0 +1,168 @@
+#include "presence_bindings.h"
+
+#include "client/api_client.h"
+#include "favorites/favorites_notifier.h"
+#include "identity/security_context_notifier.h"
+#include "logging.h"
+#include "network_log/network_log_notifier.h"
+#include "presence/mdns_presence_service.h"
+#include "presence/nearby_devices_notifier.h"
+#include "providers/provider_container.h"
+#include "server/server_state.h"
+#include "settings/settings_notifier.h"
+
+namespace tavrimex {
+
+namespace {
+
+// Runs a task to its end without anyone waiting for it; a failure is logged.
+void runInBackground(QCoro::Task<> task, QString what) {
+    [](QCoro::Task<> t, QString name) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (const std::exception& e) {
+            qCWarning(lcNearbyDevices).noquote() << withError(name + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+        }
+    }(std::move(task), std::move(what));
+}
+
+QCoro::Task<> contactBack(std::weak_ptr<int> alive, NearbyDevicesNotifier* registry, QString ip, int port,
+                          std::optional<QString> fingerprint) {
+    const std::optional<Device> device = co_await registry->requestDeviceInfo(ip, port, fingerprint);
+    if (alive.expired() || !device || !registry->state().discoverable) {
+        co_return;
+    }
+    registry->upsertDevice(*device);
+}
+
+} // namespace
+
+ContainerPresenceEnvironment::ContainerPresenceEnvironment(ProviderContainer& container,
+                                                           const ServerStateAccess& server)
+    : m_container(container), m_server(server) {}
+
+DiscoverySettings ContainerPresenceEnvironment::discoverySettings() const {
+    const SettingsState& s = m_container.settings().state();
+    DiscoverySettings out;
+    out.deviceName = s.deviceName;
+    out.port = s.port;
+    out.mdnsScan = s.mdnsScan;
+    out.multicastScan = s.multicastScan;
+    out.fullNetScan = s.fullNetScan;
+    out.scanIpRange = s.scanIpRange;
+    out.multicastGroup = s.multicastGroup;
+    out.multicastPort = s.multicastPort;
+    return out;
+}
+
+std::optional<int> ContainerPresenceEnvironment::runningServerPort() const {
+    if (const auto& state = m_server.serverState()) {
+        return state->port;
+    }
+    return std::nullopt;
+}
+
+QString ContainerPresenceEnvironment::ownFingerprint() const {
+    return m_container.securityContext().state().certificateHash;
+}
+
+FavoriteList ContainerPresenceEnvironment::favorites() const {
+    return m_container.favorites().state();
+}
+
+QCoro::Task<> ContainerPresenceEnvironment::updateFavorite(UpdateFavoriteAction update) {
+    co_await m_container.favorites().dispatch(std::move(update));
+}
+
+void ContainerPresenceEnvironment::appendNetworkLog(const QString& line) {
+    m_container.networkLog().appendNetworkLog(line);
+}
+
+QCoro::Task<std::optional<Device>> ApiPeerProber::probeInfo(QString ip, int port,
+                                                            std::optional<QString> expectedFingerprint) {
+    co_return co_await m_api.probeInfo(false, std::move(ip), port, std::move(expectedFingerprint));
+}
+
+QCoro::Task<std::optional<Device>> ApiPeerProber::sendHello(QString ip, int port,
+                                                            std::optional<QString> expectedFingerprint) {
+    co_return co_await m_api.sendHello(std::move(expectedFingerprint), std::move(ip), port);
+}
+
+RegistryBindings::RegistryBindings(NearbyDevicesNotifier& registry, MdnsPresenceService& mdns)
+    : m_registry(registry), m_mdns(mdns) {}
+
+RegistryBindings::~RegistryBindings() = default;
+
+bool RegistryBindings::isDiscoverable() const {
+    return m_registry.state().discoverable;
+}
+
+void RegistryBindings::upsertDevice(const Device& device) {
+    m_registry.upsertDevice(device);
+}
+
+void RegistryBindings::contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) {
+    if (!m_registry.state().discoverable) {
+        return;
+    }
+    const auto& devices = m_registry.state().devices;
+    if (const auto held = devices.find(ip); held != devices.end() && held->second.port == port &&
+                                            (!fingerprint ||
+                                             held->second.fingerprint.compare(*fingerprint, Qt::CaseInsensitive) == 0)) {
+        return;
+    }
+    runInBackground(contactBack(m_alive, &m_registry, ip, port, fingerprint), QStringLiteral("Contact-back"));
+}
+
+void RegistryBindings::expectOffline(const Device& device, PowerAction action) {
+    m_registry.expectOffline(device, action);
+}
+
+QCoro::Task<> RegistryBindings::sendExitAnnouncement() {
+    co_await m_registry.sendExitAnnouncement();
+}
+
+void RegistryBindings::startAdvertising(int port) {
+    runInBackground(m_mdns.advertise(port), QStringLiteral("mDNS advertising"));
+}
+
+void RegistryBindings::startBrowsing() {
+    runInBackground(m_mdns.browse(), QStringLiteral("mDNS browsing"));
+}
+
+QCoro::Task<> RegistryBindings::stopAdvertising() {
+    co_await m_mdns.stopAdvertising();
+}
+
+QCoro::Task<> RegistryBindings::stopBrowsing() {
+    co_await m_mdns.stopBrowsing();
+}
+
+LazyMdnsBackend::~LazyMdnsBackend() = default;
+
+MdnsBackend& LazyMdnsBackend::backend() {
+    if (!m_backend) {
+        if (!m_factory) {
+            throw MdnsError(QStringLiteral("mDNS is not available in this build"));
+        }
+        m_backend = m_factory(); // throws MdnsError; the next use tries again
+        if (!m_backend) {
+            throw MdnsError(QStringLiteral("mDNS is not available"));
+        }
+    }
+    return *m_backend;
+}
+
+std::unique_ptr<MdnsBroadcast> LazyMdnsBackend::createBroadcast(const MdnsServiceDescription& description) {
+    return backend().createBroadcast(description);
+}
+
+std::unique_ptr<MdnsDiscovery> LazyMdnsBackend::createDiscovery(const QString& serviceType) {
+    return backend().createDiscovery(serviceType);
+}
+
+QString mdnsHostNameFor(const QString& fingerprint) {
+    return QStringLiteral("tavrimex-") + fingerprint.left(8).toLower();
+}
+
+} // namespace tavrimex
