@@ -114,7 +114,7 @@ NetworkServices& RunningApp::networkServices() {
         network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), std::move(options));
         uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
 #ifdef TAVRIMEX_WITH_TEST_CONTROL
-        network->attachUi(testControl ? testControl->wrapUi(uiPort.get()) : uiPort.get());
+        network->attachUi(testControl ? testControl->attachNetwork(*network, uiPort.get()) : uiPort.get());
 #else
         network->attachUi(uiPort.get());
 #endif

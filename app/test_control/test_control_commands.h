@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,10 +29,13 @@ struct TestControlHooks {
 // one answer line per command (see test_control_output.h). Commands:
 //   tray-menu <key> | close-window | system-event <name>
 //   this | devices | favorites | history
-//   pair <ip|fingerprint> | pair-answer yes|no | allow <fingerprint> <mask>
-//   power <action> <ip|fingerprint> [seconds] | keep-awake-stop <target>
-//   display-status <target> | keep-awake-status <target> | wake <fingerprint> | quick-scan
-// Actions take their kebab-case wire names ("display-off", "keep-awake").
+//   pair <target> | pair-answer yes|no | allow <fingerprint> <mask> | forget <fingerprint>
+//   power <action> <target> [seconds] | keep-awake-stop <target>
+//   display-status <target> | keep-awake-status <target> | wake <target>
+//   quick-scan | smart-scan
+// A target is a listed or paired device's address or fingerprint; actions take their
+// kebab-case wire names ("display-off", "keep-awake"). Besides the answers, every change of
+// the nearby list is reported as a "nearby" event with the listed addresses.
 class TestControl final : public QObject {
     Q_OBJECT
 public:
@@ -41,18 +45,20 @@ public:
     explicit TestControl(TestControlHooks hooks, QObject* parent = nullptr);
     ~TestControl() override;
 
-    // The UI port to hand the network side: the real one, with a navigator that reports
-    // pairing requests. Owned by this object.
-    UiPort* wrapUi(UiPort* inner);
+    // Called once the network side exists: follows its nearby list and gives the UI port to
+    // hand it, the real one with a navigator that reports pairing requests (owned here).
+    UiPort* attachNetwork(NetworkServices& network, UiPort* inner);
 
     const TestControlHooks& hooks() const { return m_hooks; }
 
 private:
     void onCommand(const QString& command, const QString& argument);
+    void reportNearby(NetworkServices& network);
 
     TestControlHooks m_hooks;
     std::unique_ptr<AppTestControl> m_input;
     std::unique_ptr<TestUiPort> m_ui;
+    QStringList m_reportedIps;
 };
 
 } // namespace tavrimex
