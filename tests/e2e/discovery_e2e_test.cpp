@@ -12,8 +12,13 @@ TEST_F(DiscoveryE2eTest, EachPathAloneListsTheOtherInstallation) {
     struct Case {
         const char* path;
         Json settings;
+        QStringList silent; // what neither side may have done: the other paths' traces
     };
-    const Case cases[] = {{"mDNS", onlyMdns()}, {"multicast", onlyMulticast()}, {"scan", onlyScan()}};
+    const QString multicastTrace = QStringLiteral("[UDP] Announcement to");
+    const QString mdnsTrace = QStringLiteral("[mDNS] Advertising");
+    const Case cases[] = {{"mDNS", onlyMdns(), {multicastTrace}},
+                          {"multicast", onlyMulticast(), {mdnsTrace}},
+                          {"scan", onlyScan(), {multicastTrace, mdnsTrace}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         if (!link) { // a fresh link per path: nothing of the previous one may help
@@ -38,6 +43,11 @@ TEST_F(DiscoveryE2eTest, EachPathAloneListsTheOtherInstallation) {
             if (device.value("ip", std::string()) == link->addressB().toStdString()) {
                 EXPECT_EQ(device.value("fingerprint", std::string()), fingerprintB.toStdString());
                 EXPECT_EQ(device.value("alias", std::string()), "Bravo");
+            }
+        }
+        for (const QString& trace : c.silent) {
+            for (Installation* who : {a.get(), b.get()}) {
+                EXPECT_LT(who->waitLineContaining(trace, 0, 0ms), 0) << who->name().toStdString() << " used another path";
             }
         }
         EXPECT_TRUE(a->quitFromTray()) << E2E_OUTPUT;
