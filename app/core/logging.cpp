@@ -139,6 +139,16 @@ QString formatConsoleLine(const QString& time, LogLevel level, const QString& lo
     return line;
 }
 
+QString exceptionText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 QString withError(const QString& message, const QString& error) {
     return error.isEmpty() ? message : message + QLatin1Char('\n') + error;
 }

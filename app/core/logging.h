@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <exception>
+
 // Named loggers of the app. Each component logs through its own category; one
 // message handler prints every record as a console line (see formatConsoleLine).
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
@@ -38,6 +40,9 @@ QString formatConsoleLine(const QString& time, LogLevel level, const QString& lo
 
 // Joins a message and an error so the console handler prints the error on its own line.
 QString withError(const QString& message, const QString& error);
+
+// The what() text of a caught failure; "unknown error" for anything not a std::exception.
+QString exceptionText(const std::exception_ptr& failure);
 
 // Text that came from outside (a peer's name, a request path) with its control characters
 // escaped, so it cannot start a new console line or forge one.

@@ -23,6 +23,31 @@ void requireReachablePort(const RegisterDto& dto) {
     }
 }
 
+// Requests to a known device go only to its certificate: pins its fingerprint on the
+// client's registry and returns the URL of path at its address.
+QUrl pinnedDeviceUrl(PeerRequestClient& client, const Device& device, const QString& path,
+                     const QueryParameters& query = {}) {
+    client.registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
+    return peerUrl(path, device.ip, device.port, query);
+}
+
+// GET of a status route for the pair. A failed request is no answer; `answered` says
+// whether the peer sent any HTTP answer at all.
+QCoro::Task<PeerQueryResult<PeerAnswer>> getPairStatus(PeerRequestClient& client, Device device, ApiRoute route,
+                                                       QString pairId) {
+    const QUrl url =
+        pinnedDeviceUrl(client, device, apiRoutePath(route), QueryParameters{{QStringLiteral("pairId"), pairId}});
+    PeerQueryResult<PeerAnswer> result;
+    try {
+        result.value = co_await client.get(url, device.fingerprint);
+    } catch (const PeerRequestFailure& failure) {
+        result.answered = failure.answer().has_value();
+        co_return result;
+    }
+    result.answered = true;
+    co_return result;
+}
+
 } // namespace
 
 RegisterDto peerRegisterDtoFromJson(const Json& json) {
@@ -158,8 +183,7 @@ QCoro::Task<std::optional<Device>> ApiClient::sendHello(std::optional<QString> e
 
 QCoro::Task<PeerAnswer> ApiClient::requestPairing(Device device, PairDto request) {
     PeerRequestClient& client = *m_context.clients->commandsClient;
-    client.registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
-    const QUrl url = peerUrl(apiRoutePath(ApiRoute::pair), device.ip, device.port);
+    const QUrl url = pinnedDeviceUrl(client, device, apiRoutePath(ApiRoute::pair));
     const Json body = toJson(request);
     PeerAnswer answer = co_await client.postJson(url, body, device.fingerprint, m_options.pairingAnswerLimit);
     co_return answer;
@@ -167,25 +191,20 @@ QCoro::Task<PeerAnswer> ApiClient::requestPairing(Device device, PairDto request
 
 QCoro::Task<PeerAnswer> ApiClient::sendPowerRequest(Device device, PowerActionDto dto) {
     PeerRequestClient& client = *m_context.clients->commandsClient;
-    client.registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
-    const QUrl url = peerUrl(powerRoutePath(dto.action), device.ip, device.port);
+    const QUrl url = pinnedDeviceUrl(client, device, powerRoutePath(dto.action));
     const Json body = toJson(dto);
     PeerAnswer answer = co_await client.postJson(url, body, device.fingerprint, powerReceiveTimeout(dto.action));
     co_return answer;
 }
 
 QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> ApiClient::queryKeepAwake(Device device, QString pairId) {
-    PeerRequestClient& client = *m_context.clients->statusClient;
-    client.registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
-    const QUrl url = peerUrl(apiRoutePath(ApiRoute::keepAwake), device.ip, device.port,
-                             QueryParameters{{QStringLiteral("pairId"), pairId}});
-    PeerAnswer answer;
-    try {
-        answer = co_await client.get(url, device.fingerprint);
-    } catch (const PeerRequestFailure& failure) {
-        co_return PeerQueryResult<RemoteKeepAwakeStatus>{std::nullopt, failure.answer().has_value()};
+    const PeerQueryResult<PeerAnswer> got =
+        co_await getPairStatus(*m_context.clients->statusClient, device, ApiRoute::keepAwake, pairId);
+    PeerQueryResult<RemoteKeepAwakeStatus> result{std::nullopt, got.answered};
+    if (!got.value) {
+        co_return result;
     }
-    PeerQueryResult<RemoteKeepAwakeStatus> result{std::nullopt, true};
+    const PeerAnswer& answer = *got.value;
     if (!answer.isJsonObject() || !answer.json->contains("active") || !(*answer.json)["active"].is_boolean()) {
         co_return result;
     }
@@ -208,17 +227,13 @@ QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> ApiClient::queryKeepAwake(De
 }
 
 QCoro::Task<PeerQueryResult<bool>> ApiClient::queryDisplay(Device device, QString pairId) {
-    PeerRequestClient& client = *m_context.clients->statusClient;
-    client.registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
-    const QUrl url = peerUrl(apiRoutePath(ApiRoute::display), device.ip, device.port,
-                             QueryParameters{{QStringLiteral("pairId"), pairId}});
-    PeerAnswer answer;
-    try {
-        answer = co_await client.get(url, device.fingerprint);
-    } catch (const PeerRequestFailure& failure) {
-        co_return PeerQueryResult<bool>{std::nullopt, failure.answer().has_value()};
+    const PeerQueryResult<PeerAnswer> got =
+        co_await getPairStatus(*m_context.clients->statusClient, device, ApiRoute::display, pairId);
+    PeerQueryResult<bool> result{std::nullopt, got.answered};
+    if (!got.value) {
+        co_return result;
     }
-    PeerQueryResult<bool> result{std::nullopt, true};
+    const PeerAnswer& answer = *got.value;
     if (answer.isJsonObject() && answer.json->contains("displayOn") && (*answer.json)["displayOn"].is_boolean()) {
         result.value = (*answer.json)["displayOn"].get<bool>();
     }

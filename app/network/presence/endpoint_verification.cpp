@@ -1,7 +1,7 @@
 // Endpoint verification by hello, the quick scan and the re-verification of listed peers.
 #include "presence/nearby_devices_notifier.h"
 
-#include "logging.h"
+#include "presence/quiet_probe.h"
 #include "wait_all.h"
 
 namespace tavrimex {
@@ -11,6 +11,8 @@ namespace {
 QString endpointKey(const QString& ip, int port) {
     return ip + QLatin1Char(':') + QString::number(port);
 }
+
+constexpr QuietProbe kHello{&PeerProber::sendHello, "Sending /HELLO to", "Hello to"};
 
 } // namespace
 
@@ -76,14 +78,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::verifyEndpointByHello(
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
-    qCDebug(lcNearbyDevices).noquote() << "Sending /HELLO to" << ip;
     std::weak_ptr<int> alive = m_alive;
-    std::optional<Device> device;
-    try {
-        device = co_await m_prober.sendHello(ip, port, expectedFingerprint);
-    } catch (const std::exception& e) {
-        qCDebug(lcNearbyDevices).noquote() << "Hello to" << ip << "failed:" << e.what();
-    }
+    const std::optional<Device> device = co_await probeQuietly(m_prober, kHello, ip, port, expectedFingerprint);
     if (device && !alive.expired() && m_state.discoverable) {
         upsertDevice(*device);
         co_await m_env.updateFavorite(favoriteUpdateFrom(*device));

@@ -3,8 +3,16 @@
 
 #include "discovery/probe_widths.h"
 #include "logging.h"
+#include "presence/quiet_probe.h"
 
 namespace tavrimex {
+
+namespace {
+
+constexpr QuietProbe kCheck{&PeerProber::probeInfo, "Checking", "Probe of"};
+constexpr QuietProbe kInfoRequest{&PeerProber::probeInfo, "Requesting", "Info request to"};
+
+} // namespace
 
 int NearbyDevicesNotifier::heartbeatWidth() const {
     return heartbeatConcurrency(m_options.desktop);
@@ -202,14 +210,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::checkEndpoint(QString 
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
-    qCDebug(lcNearbyDevices).noquote() << "Checking" << ip;
     std::weak_ptr<int> alive = m_alive;
-    std::optional<Device> answer;
-    try {
-        answer = co_await m_prober.probeInfo(ip, port, expectedFingerprint);
-    } catch (const std::exception& e) {
-        qCDebug(lcNearbyDevices).noquote() << "Probe of" << ip << "failed:" << e.what();
-    }
+    const std::optional<Device> answer = co_await probeQuietly(m_prober, kCheck, ip, port, expectedFingerprint);
     if (alive.expired() || !m_state.discoverable) {
         co_return std::nullopt;
     }
@@ -221,14 +223,9 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDeviceInfo(QStr
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
-    qCDebug(lcNearbyDevices).noquote() << "Requesting" << ip;
     std::weak_ptr<int> alive = m_alive;
-    std::optional<Device> answer;
-    try {
-        answer = co_await m_prober.probeInfo(ip, port, expectedFingerprint);
-    } catch (const std::exception& e) {
-        qCDebug(lcNearbyDevices).noquote() << "Info request to" << ip << "failed:" << e.what();
-    }
+    const std::optional<Device> answer =
+        co_await probeQuietly(m_prober, kInfoRequest, ip, port, expectedFingerprint);
     if (answer && !alive.expired() && m_state.discoverable) {
         co_await m_env.updateFavorite(favoriteUpdateFrom(*answer));
     }

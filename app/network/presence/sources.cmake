@@ -2,6 +2,7 @@
 target_sources(tavrimex_network PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/presence_ports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/presence_record.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quiet_probe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nearby_devices_notifier.cpp
     ${CMAKE_CURRENT_LIST_DIR}/heartbeat_cycle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/endpoint_verification.cpp

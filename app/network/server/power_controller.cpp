@@ -13,16 +13,6 @@ namespace {
 
 const QString kUnpaired = QStringLiteral("Unpaired devices");
 
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 bool mayQueryDisplay(const FavoriteDevice& favorite) {
     return isActionAllowed(favorite.allowedPowerActions, PowerAction::displayOn) ||
            isActionAllowed(favorite.allowedPowerActions, PowerAction::displayOff);
@@ -264,7 +254,7 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
         }
         co_return jsonResponse(200, Json{{"performed", true}});
     }
-    const QString text = errorText(failure);
+    const QString text = exceptionText(failure);
     if (unsupported) {
         qCWarning(lcPowerController).noquote()
             << withError(QStringLiteral("Power action unsupported: ") + wire, text);

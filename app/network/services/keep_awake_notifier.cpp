@@ -13,16 +13,6 @@ namespace tavrimex {
 
 namespace {
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Fire and forget: the notifier is going away and nobody could act on the answer.
 QCoro::Task<> cancelQuietly(HostChannel* channel) {
     try {
@@ -30,6 +20,22 @@ QCoro::Task<> cancelQuietly(HostChannel* channel) {
         co_await invokeRunnerMethod(*channel, std::move(method));
     } catch (...) {
     }
+}
+
+// Stops keep-awake and writes its end to the history under reason; when the host refuses,
+// a failed entry under failedReason instead, and the host's error goes on to the caller.
+QCoro::Task<> stopAndRecord(KeepAwakeNotifier& notifier, QString reason, QString failedReason) {
+    std::exception_ptr failure;
+    try {
+        co_await notifier.stopKeepAwake();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await notifier.recordKeepAwakeStop(std::move(failedReason), std::nullopt, PowerHistoryResult::failed);
+        std::rethrow_exception(failure);
+    }
+    co_await notifier.recordKeepAwakeStop(std::move(reason));
 }
 
 } // namespace
@@ -101,7 +107,7 @@ QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
         co_return wasActive;
     }
     if (failure) {
-        const QString text = errorText(failure);
+        const QString text = exceptionText(failure);
         if (state().endsAt || state().cancelFailure) {
             // The host still keeps the computer awake: stay active (peers keep seeing it)
             // and keep a timer, so an elapsed keep-awake is retried rather than forgotten.
@@ -137,7 +143,7 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_pt
     }
     if (failure) {
         qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Failed to stop keep awake after its time"), errorText(failure));
+            << withError(QStringLiteral("Failed to stop keep awake after its time"), exceptionText(failure));
         // One failure entry per run; the retries that follow stay in the logs.
         if (!duration || self->m_expiryFailureRecorded) {
             co_return;
@@ -162,19 +168,9 @@ QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeBeforePowerAction(PowerAction acti
     if (!isGoingAway(action) || !isActive()) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await stopKeepAwake();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        QString reason = QStringLiteral("request-failed");
-        co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
-        std::rethrow_exception(failure);
-    }
     QString reason = QStringLiteral("power-action");
-    co_await recordKeepAwakeStop(std::move(reason));
+    QString failedReason = QStringLiteral("request-failed");
+    co_await stopAndRecord(*this, std::move(reason), std::move(failedReason));
 }
 
 QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
@@ -182,19 +178,9 @@ QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
         if (!isActive()) {
             co_return;
         }
-        std::exception_ptr failure;
-        try {
-            co_await stopKeepAwake();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            QString reason = QStringLiteral("app-exit");
-            co_await recordKeepAwakeStop(std::move(reason), std::nullopt, PowerHistoryResult::failed);
-            std::rethrow_exception(failure);
-        }
         QString reason = QStringLiteral("app-exit");
-        co_await recordKeepAwakeStop(std::move(reason));
+        QString failedReason = reason;
+        co_await stopAndRecord(*this, std::move(reason), std::move(failedReason));
     } catch (const std::exception& e) {
         qCWarning(lcTrayHelper).noquote()
             << withError(QStringLiteral("Failed to stop keep awake while exiting"), QString::fromUtf8(e.what()));

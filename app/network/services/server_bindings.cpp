@@ -21,16 +21,6 @@ namespace tavrimex {
 
 namespace {
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 PowerHistoryResult historyResult(IncomingPowerResult result) {
     switch (result) {
     case IncomingPowerResult::performed: return PowerHistoryResult::performed;
@@ -193,7 +183,7 @@ QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, const 
         co_return true;
     }
     const QString wire = powerActionWireName(action);
-    const QString text = errorText(failure);
+    const QString text = exceptionText(failure);
     qCWarning(lcPowerController).noquote()
         << withError(QStringLiteral("Failed to stop keep awake before ") + wire, text);
     IncomingPowerRecord record;

@@ -60,13 +60,13 @@ quint16 ServicesHarness::freePort() {
     return probe.serverPort();
 }
 
-ServicesHarness::ServicesHarness(bool startServer) {
+ServicesHarness::ServicesHarness(bool startServer, const QString& computerName) {
     // Make the certificates before any timed step (key generation takes a while).
     peer();
     intruder();
     PersistenceOptions options;
     options.folderPath = dir.appDataPath();
-    options.computerName = [] { return QStringLiteral("desk"); };
+    options.computerName = [computerName] { return computerName; };
     StartupValues values;
     values.persistence = runTask(initPersistence(options), std::chrono::seconds(20));
     values.deviceRawInfo = DeviceInfo{DeviceType::linux, QStringLiteral("Linux")};
@@ -87,6 +87,8 @@ ServicesHarness::ServicesHarness(bool startServer) {
     serviceOptions.keepAwakeClock = [this] { return now; };
     serviceOptions.watchConnectivity = false;
     serviceOptions.nearby.startRefreshTimer = false;
+    // Exit announcements go out whatever the settings say: here they find no interface.
+    serviceOptions.multicast.interfaceLister = [] { return QList<MulticastInterface>{}; };
     services = std::make_unique<NetworkServices>(*container, channel, nullptr, serviceOptions);
     if (startServer && !runTask(services->startServer())) {
         throw std::runtime_error("server did not start");

@@ -63,7 +63,7 @@ private:
 // made, the network services over it and a fake host behind the real channel.
 class ServicesHarness {
 public:
-    explicit ServicesHarness(bool startServer = true);
+    explicit ServicesHarness(bool startServer = true, const QString& computerName = QStringLiteral("desk"));
     ~ServicesHarness();
 
     static quint16 freePort();

@@ -1,0 +1,19 @@
+#include "presence/quiet_probe.h"
+
+#include "logging.h"
+
+namespace tavrimex {
+
+QCoro::Task<std::optional<Device>> probeQuietly(PeerProber& prober, QuietProbe probe, QString ip, int port,
+                                                std::optional<QString> expectedFingerprint) {
+    qCDebug(lcNearbyDevices).noquote() << probe.startText << ip;
+    std::optional<Device> answer;
+    try {
+        answer = co_await (prober.*probe.request)(ip, port, expectedFingerprint);
+    } catch (const std::exception& e) {
+        qCDebug(lcNearbyDevices).noquote() << probe.failureText << ip << "failed:" << e.what();
+    }
+    co_return answer;
+}
+
+} // namespace tavrimex
