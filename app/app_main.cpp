@@ -5,7 +5,6 @@
 
 #include "accent_color.h"
 #include "app_runtime.h"
-#include "app_test_control.h"
 #include "autostart.h"
 #include "blank_page.h"
 #include "host_channel.h"
@@ -23,6 +22,10 @@
 #include "sleep_events.h"
 #include "stored_security_context.h"
 #include "tray_controller.h"
+
+#ifdef TAVRIMEX_WITH_TEST_CONTROL
+#include "test_control/test_control_commands.h"
+#endif
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -69,7 +72,6 @@ struct RunningApp {
     RunningApp(const TvxAppEngineApi* api, QStringList args) : arguments(std::move(args)), hostChannel(api), m_api(api) {}
 
     void start();
-    void onTestCommand(const QString& command, const QString& argument);
 
     QStringList arguments;
     HostChannel hostChannel;
@@ -81,10 +83,14 @@ struct RunningApp {
     std::unique_ptr<BlankPage> page;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
+#ifdef TAVRIMEX_WITH_TEST_CONTROL
+    // Before the network side, which holds its UI port, and after the runtime it drives.
+    std::unique_ptr<TestControl> testControl;
+    void startTestControl();
+#endif
     // After the runtime: it uses the runtime's container and is destroyed before it.
     std::unique_ptr<AppUiPort> uiPort;
     std::unique_ptr<NetworkServices> network;
-    std::unique_ptr<AppTestControl> testControl;
 
     // Built on first use: the provider container exists only once the start-up has run.
     NetworkServices& networkServices();
@@ -101,7 +107,11 @@ NetworkServices& RunningApp::networkServices() {
             NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
         network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), std::move(options));
         uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
+#ifdef TAVRIMEX_WITH_TEST_CONTROL
+        network->attachUi(testControl ? testControl->attachNetwork(*network, uiPort.get()) : uiPort.get());
+#else
         network->attachUi(uiPort.get());
+#endif
     }
     return *network;
 }
@@ -174,10 +184,9 @@ void RunningApp::start() {
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 
-    if (AppTestControl::enabledByEnvironment()) {
-        testControl = std::make_unique<AppTestControl>(
-            [this](const QString& command, const QString& argument) { onTestCommand(command, argument); });
-    }
+#ifdef TAVRIMEX_WITH_TEST_CONTROL
+    startTestControl();
+#endif
 
     [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
         if (!app) {
@@ -197,16 +206,27 @@ void RunningApp::start() {
     }(runtime.get(), sleepEvents.get());
 }
 
-void RunningApp::onTestCommand(const QString& command, const QString& argument) {
-    qCInfo(lcInit).noquote() << "Test control:" << logSafe(command) << logSafe(argument);
-    if (command == QLatin1String("tray-menu")) {
-        runtime->trayController()->onTrayMenuItem(argument);
-    } else if (command == QLatin1String("close-window") && window->window()) {
-        window->window()->close();
-    } else if (command == QLatin1String("system-event") && sleepEvents) {
-        emit sleepEvents->eventReceived(argument);
+#ifdef TAVRIMEX_WITH_TEST_CONTROL
+void RunningApp::startTestControl() {
+    if (!TestControl::enabledByEnvironment()) {
+        return;
     }
+    TestControlHooks hooks;
+    hooks.network = [this]() -> NetworkServices* { return network.get(); };
+    hooks.trayMenu = [this](const QString& key) { runtime->trayController()->onTrayMenuItem(key); };
+    hooks.closeWindow = [this] {
+        if (window->window()) {
+            window->window()->close();
+        }
+    };
+    hooks.systemEvent = [this](const QString& name) {
+        if (sleepEvents) {
+            emit sleepEvents->eventReceived(name);
+        }
+    };
+    testControl = std::make_unique<TestControl>(std::move(hooks));
 }
+#endif
 
 } // namespace
 

@@ -10,10 +10,10 @@ class QSocketNotifier;
 
 namespace tavrimex {
 
-// Lets the process tests drive the running app the way a user or the system would, by
-// lines on standard input: "tray-menu <key>", "tray-click", "close-window",
-// "system-event <name>". Only created when TAVRIMEX_TEST_CONTROL=1 is set in the
-// environment, so an ordinary start never reads its input.
+// The test control's input: reads command lines from standard input and hands each to the
+// handler as command and argument (the rest of the line). Part of the test build of the app
+// only (see test_control/test_control_commands.h); created there when TAVRIMEX_TEST_CONTROL=1
+// is set, so even that build started by hand never reads its input.
 class AppTestControl final : public QObject {
     Q_OBJECT
 public:

@@ -46,18 +46,18 @@ if command -v nmap > /dev/null; then
     ref="nmap -sT $(( (end - start) / 1000000 )) ms"
 fi
 
-# The app's sweep. NOT YET RUNNABLE: the subnet sweep (smart scan's per-interface sweep with its
-# bounded parallel runner) is not on main yet. When it is, a bench driver (tavrimex_sweep_bench, built from bench/) starts it
-# on the namespace's interface from inside "$ns" and prints "sweep_ms=<n>"; run it here as:
-#   ip netns exec "$ns" "$BENCH_BUILD/bench/tavrimex_sweep_bench" --subnet 10.213.250.0/24 --port "$port"
-driver=$BENCH_BUILD/bench/tavrimex_sweep_bench
-if [ -x "$driver" ]; then
-    line=$(timeout 300 ip netns exec "$ns" "$driver" --subnet 10.213.250.0/24 --port "$port")
-    echo "app: $line"
-    bench_result "Sweep of a silent /24, width $width, time-out ${timeout_ms} ms (ms)" \
-        "$(sed -E 's/.*sweep_ms=([0-9.]+).*/\1/' <<< "$line")" "$ref" "$cmd"
+# The app's sweep: the real app (the test build) started inside "$ns" with only the address scan
+# switched on, its smart scan run through the test control once the start-up's own scan is over.
+# The figure is the whole smart scan as the app runs it (its quick scan of known devices, empty
+# here, then the sweep of the interface's /24), timed inside the app.
+app=$(bench_e2e_app || true)
+if [ -n "$app" ]; then
+    out=$(timeout 300 python3 "$BENCH_ROOT/bench/lib/installations.py" sweep --exe "$app" --ns "$ns" --port "$port" --runs 1 || true)
+    echo "app: $out"
+    figure=$(bench_field "$out" median_ms)
+    [ -n "$figure" ] && figure="$figure ms" || figure="failed: $(bench_field "$out" error | head -c 200)"
 else
-    echo "app sweep: not yet runnable (no subnet sweep in this build)"
-    bench_result "Sweep of a silent /24, width $width, time-out ${timeout_ms} ms (ms)" \
-        "not yet runnable" "$ref" "$cmd"
+    echo "app sweep: skipped (no test build of the app in $BENCH_BUILD/tests/e2e/bin)"
+    figure="n/a (no test build of the app)"
 fi
+bench_result "Sweep of a silent /24 (253 addresses), width $width, time-out ${timeout_ms} ms" "$figure" "$ref" "$cmd"

@@ -63,3 +63,30 @@ bench_wait_for_line() {
 bench_result() {
     echo "RESULT|$1|$2|$3|$4"
 }
+
+# Two namespaces joined by a veth pair with $1.1/24 in the first and $1.2/24 in the second
+# (a private test /24), loopback and a multicast route up in both; prints "<nsA> <nsB>".
+bench_netns_pair() {
+    local subnet=$1 a b
+    a=$(bench_netns_create)
+    b=$(bench_netns_create)
+    ip link add "tvxa$$" netns "$a" type veth peer name "tvxb$$" netns "$b"
+    ip -n "$a" addr add "$subnet.1/24" dev "tvxa$$"
+    ip -n "$b" addr add "$subnet.2/24" dev "tvxb$$"
+    ip -n "$a" link set "tvxa$$" up
+    ip -n "$b" link set "tvxb$$" up
+    ip -n "$a" route add 224.0.0.0/4 dev "tvxa$$"
+    ip -n "$b" route add 224.0.0.0/4 dev "tvxb$$"
+    echo "$a $b"
+}
+
+# The test build of the host (test control compiled into its data/app.so), or nothing.
+bench_e2e_app() {
+    local exe=$BENCH_BUILD/tests/e2e/bin/tavrimex
+    [ -x "$exe" ] && echo "$exe"
+}
+
+# A JSON field of $1 (python3 is needed by the drivers anyway).
+bench_field() {
+    python3 -c 'import json,sys; v=json.loads(sys.argv[1]).get(sys.argv[2]); print("" if v is None else (",".join(map(str,v)) if isinstance(v,list) else v))' "$1" "$2"
+}

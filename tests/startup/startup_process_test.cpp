@@ -1,5 +1,5 @@
-// The built `tavrimex` with the real app library, on the offscreen platform: it starts, shows its
-// window, and ends cleanly through each way out.
+// The built `tavrimex` with the test build of the app library (its test control drives the runs),
+// on the offscreen platform: it starts, shows its window, and ends cleanly through each way out.
 #include "async_test.h"
 #include "test_certificate.h"
 

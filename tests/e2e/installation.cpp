@@ -1,0 +1,207 @@
+#include "installation.h"
+
+#include "async_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <iostream>
+
+namespace tavrimex::e2e {
+
+namespace {
+
+constexpr auto kControlPrefix = "TEST-CONTROL ";
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool isHostCallLine(const QString& line) {
+    static const QStringList calls = {QStringLiteral("keepAwake"),          QStringLiteral("cancelKeepAwake"),
+                                      QStringLiteral("sleep"),              QStringLiteral("lock"),
+                                      QStringLiteral("restart"),            QStringLiteral("shutdown"),
+                                      QStringLiteral("logout"),             QStringLiteral("setDisplayPower on"),
+                                      QStringLiteral("setDisplayPower off")};
+    return calls.contains(line);
+}
+
+Installation::Installation(QString netns, QString name, Json settings)
+    : m_netns(std::move(netns)), m_name(std::move(name)) {
+    const QString root = m_home.path();
+    for (const char* sub : {"data/Tavrimex", "config", "cache", "runtime"}) {
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    }
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ExeOwner);
+    Json stored = Json::object();
+    stored["version"] = 2;
+    stored["alias"] = m_name.toStdString();
+    stored["welcome_completed"] = true;
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        stored[it.key()] = it.value();
+    }
+    writeFile(root + QStringLiteral("/data/Tavrimex/settings.json"), QByteArray::fromStdString(stored.dump(2)));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
+    env.remove(QStringLiteral("TAVRIMEX_POWER_RECORD")); // host calls into the merged output
+    env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
+    // No session bus in the namespace: the app must not wait on one.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead, [this] { onReadable(); });
+    QObject::connect(&m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+        onReadable();
+        m_exitCode = code;
+        m_exitStatus = status;
+        m_finished = true;
+    });
+}
+
+Installation::~Installation() { kill(); }
+
+bool Installation::start(std::chrono::milliseconds limit) {
+    // `ip netns exec` execs the program in place, so the process is the app itself.
+    m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_netns,
+                                           QStringLiteral(TAVRIMEX_E2E_EXE), QStringLiteral("-v")});
+    return waitLineContaining(QStringLiteral("Server started"), 0, limit) >= 0;
+}
+
+void Installation::onReadable() {
+    m_partial += m_process.readAll();
+    qsizetype end = 0;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines.push_back(QString::fromUtf8(m_partial.left(end)).trimmed());
+        m_partial.remove(0, end + 1);
+    }
+}
+
+void Installation::send(const QString& line) { m_process.write(line.toUtf8() + '\n'); }
+
+ControlReply Installation::command(const QString& line, std::chrono::milliseconds limit) {
+    const int from = lineCount();
+    send(line);
+    return waitReply(line.section(QLatin1Char(' '), 0, 0), from, limit);
+}
+
+ControlReply Installation::waitReply(const QString& name, int from, std::chrono::milliseconds limit) {
+    const QString ok = kControlPrefix + name + QStringLiteral(" ok");
+    const QString error = kControlPrefix + name + QStringLiteral(" error");
+    ControlReply reply;
+    const int at = waitLine(
+        [&](const QString& l) { return l == ok || l.startsWith(ok + u' ') || l == error || l.startsWith(error + u' '); },
+        from, limit);
+    if (at < 0) {
+        return reply;
+    }
+    reply.arrived = true;
+    const QString& answer = m_lines[at];
+    if (answer.startsWith(ok)) {
+        reply.ok = true;
+        const QByteArray body = answer.mid(ok.size()).trimmed().toUtf8();
+        reply.payload = body.isEmpty() ? Json::object() : Json::parse(body.toStdString(), nullptr, false);
+    } else {
+        reply.error = answer.mid(error.size()).trimmed();
+    }
+    return reply;
+}
+
+std::optional<Json> Installation::waitEvent(const QString& name, int& from, std::chrono::milliseconds limit,
+                                            const std::function<bool(const Json&)>& accept) {
+    const QString prefix = kControlPrefix + name + QStringLiteral(" event ");
+    std::optional<Json> found;
+    const int at = waitLine(
+        [&](const QString& line) {
+            if (!line.startsWith(prefix)) {
+                return false;
+            }
+            Json payload = Json::parse(line.mid(prefix.size()).toStdString(), nullptr, false);
+            if (payload.is_discarded() || (accept && !accept(payload))) {
+                return false;
+            }
+            found = std::move(payload);
+            return true;
+        },
+        from, limit);
+    if (at >= 0) {
+        from = at + 1;
+    }
+    return found;
+}
+
+int Installation::waitLine(const std::function<bool(const QString&)>& accept, int from,
+                           std::chrono::milliseconds limit) {
+    int next = std::max(from, 0);
+    int found = -1;
+    auto scan = [&] {
+        for (; next < lineCount(); ++next) {
+            if (accept(m_lines[next])) {
+                found = next;
+                return true;
+            }
+        }
+        return m_finished;
+    };
+    test::runLoopUntil(scan, limit);
+    if (found < 0) {
+        scan(); // the last lines of a process that just ended
+    }
+    return found;
+}
+
+int Installation::waitLineContaining(const QString& text, int from, std::chrono::milliseconds limit) {
+    return waitLine([&](const QString& line) { return line.contains(text); }, from, limit);
+}
+
+QStringList Installation::hostCalls(int from) const {
+    QStringList calls;
+    for (int i = std::max(from, 0); i < lineCount(); ++i) {
+        if (isHostCallLine(m_lines[i])) {
+            calls.push_back(m_lines[i]);
+        }
+    }
+    return calls;
+}
+
+bool Installation::quitFromTray(std::chrono::milliseconds limit) {
+    send(QStringLiteral("tray-menu close"));
+    test::runLoopUntil([&] { return m_finished; }, limit);
+    return m_finished && m_exitStatus == QProcess::NormalExit && m_exitCode == 0;
+}
+
+void Installation::kill() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+Json Installation::storedSettings() const {
+    QFile file(m_home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Json();
+    }
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+std::string Installation::describe(int lastLines) const {
+    std::string out = "--- last output of " + m_name.toStdString() + " (" + m_netns.toStdString() + ") ---\n";
+    for (int i = std::max(0, lineCount() - lastLines); i < lineCount(); ++i) {
+        out += m_lines[i].toStdString() + '\n';
+    }
+    return out;
+}
+
+} // namespace tavrimex::e2e
