@@ -92,7 +92,12 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
         EXPECT_EQ(outgoing.value("direction", std::string()), "outgoing") << outgoing.dump();
         EXPECT_EQ(outgoing.value("result", std::string()), "performed") << outgoing.dump();
         EXPECT_EQ(outgoing.value("fingerprint", std::string()), fingerprintB.toStdString()) << outgoing.dump();
-        const Json incoming = newestHistory(*b);
+        // B records a going-away action once it has been carried out, after its answer.
+        Json incoming = newestHistory(*b);
+        for (int i = 0; i < 50 && incoming.value("action", std::string()) != c.name; ++i) {
+            tavrimex::test::runLoopFor(100ms);
+            incoming = newestHistory(*b);
+        }
         EXPECT_EQ(incoming.value("action", std::string()), c.name) << incoming.dump();
         EXPECT_EQ(incoming.value("direction", std::string()), "incoming") << incoming.dump();
         EXPECT_EQ(incoming.value("result", std::string()), "performed") << incoming.dump();
