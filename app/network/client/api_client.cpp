@@ -144,7 +144,7 @@ QCoro::Task<RegisterDto> ApiClient::buildOwnRegisterDto(std::optional<QString> e
     const auto server = runningServer();
     dto.alias = server ? server->alias : settings.deviceName;
     dto.deviceModel = m_context.deviceInfo.deviceModel;
-    dto.deviceType = DeviceType::windows;
+    dto.deviceType = m_context.deviceInfo.deviceType;
     dto.fingerprint = m_context.ownFingerprint;
     dto.port = server ? server->port : settings.port;
     dto.version = kProtocolVersion;

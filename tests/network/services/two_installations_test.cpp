@@ -83,6 +83,7 @@ TEST_F(TwoInstallationsTest, PairingStoresCrossedIdentifiersAndEveryActionIsCarr
     EXPECT_EQ(bAtA->alias, QStringLiteral("desk"));
     EXPECT_EQ(aAtB->alias, QStringLiteral("laptop"));
     EXPECT_EQ(aAtB->port, a.port) << "B can reach A back";
+    EXPECT_EQ(aAtB->deviceType, DeviceType::linux) << "A describes this build's own platform, as its server does";
 
     const Device deviceB = discover(a, b);
     struct Step {
