@@ -123,6 +123,17 @@ Json TwoInstallationsTest::favoriteOf(Installation& who, const QString& fingerpr
     return Json();
 }
 
+void PairedInstallationsTest::SetUp() {
+    TwoInstallationsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    startBoth(multicastAndMdns(), multicastAndMdns());
+    if (!HasFatalFailure()) {
+        pairAWithB();
+    }
+}
+
 Json TwoInstallationsTest::newestHistory(Installation& who) {
     const ControlReply history = who.command(QStringLiteral("history"));
     if (!history || history.payload.empty()) {

@@ -43,6 +43,12 @@ protected:
     QString fingerprintB;
 };
 
+// Both installations running with multicast and mDNS on, A paired with B and approved by B.
+class PairedInstallationsTest : public TwoInstallationsTest {
+protected:
+    void SetUp() override;
+};
+
 // Describes both installations' last output for a failure message.
 #define E2E_OUTPUT (a ? a->describe() : std::string()) << (b ? b->describe() : std::string())
 

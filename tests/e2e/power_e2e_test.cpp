@@ -9,16 +9,12 @@ using namespace tavrimex::e2e;
 
 namespace {
 
-class PowerE2eTest : public TwoInstallationsTest {
+class PowerE2eTest : public PairedInstallationsTest {
 protected:
     void SetUp() override {
-        TwoInstallationsTest::SetUp();
+        PairedInstallationsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
-        }
-        startBoth(multicastAndMdns(), multicastAndMdns());
-        if (!HasFatalFailure()) {
-            pairAWithB();
         }
         // What reaches A's namespace on the announcement group.
         m_multicast = std::make_unique<UdpListener>(link->nameA(), QList<quint16>{41285}, QStringLiteral("224.0.0.192"),

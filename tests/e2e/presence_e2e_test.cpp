@@ -9,19 +9,7 @@ using namespace tavrimex::e2e;
 
 namespace {
 
-class PresenceE2eTest : public TwoInstallationsTest {
-protected:
-    void SetUp() override {
-        TwoInstallationsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        startBoth(multicastAndMdns(), multicastAndMdns());
-        if (!HasFatalFailure()) {
-            pairAWithB();
-        }
-    }
-};
+using PresenceE2eTest = PairedInstallationsTest;
 
 QByteArray magicPacketFor(const QString& mac) {
     const QByteArray bytes = QByteArray::fromHex(mac.toLatin1().replace(':', "").replace('-', ""));

@@ -12,19 +12,7 @@ using namespace tavrimex::e2e;
 
 namespace {
 
-class TrustE2eTest : public TwoInstallationsTest {
-protected:
-    void SetUp() override {
-        TwoInstallationsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        startBoth(multicastAndMdns(), multicastAndMdns());
-        if (!HasFatalFailure()) {
-            pairAWithB();
-        }
-    }
-};
+using TrustE2eTest = PairedInstallationsTest;
 
 // Every action but lock (and wake, which never goes through the server).
 constexpr int kAllButLock = 0x3FE & ~(1 << 2);
