@@ -43,6 +43,9 @@ packages=(
     wine64
     xvfb
     xauth
+    # tray process test: a real XEmbed notification area on Xvfb, and xwininfo to look into it
+    trayer
+    x11-utils
     # benchmarks (bench/): Google Benchmark, and the references nginx (TLS accept) and nmap (sweep)
     libbenchmark-dev
     nginx

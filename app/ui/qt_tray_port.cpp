@@ -1,5 +1,7 @@
 #include "qt_tray_port.h"
 
+#include "logging.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QDir>
@@ -68,6 +70,9 @@ void QtTrayPort::setIcon(const QString& assetPath) {
     m_icon->setIcon(icon);
     m_icon->setContextMenu(m_menu.get());
     m_icon->show();
+    // Whether a notification area really took the icon is the desktop's business; this line
+    // marks the request, so a missing icon can be told apart from a tray set-up that never ran.
+    qCInfo(lcTrayHelper) << "Tray icon shown";
 }
 
 void QtTrayPort::setMenu(const QList<TrayMenuItem>& items) {
