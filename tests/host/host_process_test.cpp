@@ -1,5 +1,6 @@
 // The built `tavrimex` as a process: start-up, the real engine and channel, and ending.
 #include "async_test.h"
+#include "netns.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,8 +92,16 @@ private:
 } // namespace
 
 TEST(HostProcess, VerboseStartLogsAndSigtermEndsItWithCodeZero) {
+    // The real app: SIGTERM runs its exit sequence, whose exit announcement goes out on every
+    // interface, so it runs in a namespace of its own (`ip netns exec` execs it in place).
+    TAVRIMEX_SKIP_WITHOUT_NETNS();
+    QString error;
+    const auto link = test::NetnsPair::create(&error);
+    ASSERT_TRUE(link) << error.toStdString();
     QTemporaryDir dir;
-    const HostRun run = runHost(QStringLiteral(TAVRIMEX_HOST_EXE), {QStringLiteral("-v")},
+    const HostRun run = runHost(QStringLiteral("ip"),
+                                {QStringLiteral("netns"), QStringLiteral("exec"), link->nameA(),
+                                 QStringLiteral(TAVRIMEX_HOST_EXE), QStringLiteral("-v")},
                             testEnvironment(dir.filePath(QStringLiteral("power.log"))),
                             QStringLiteral("Tavrimex app started"), [](QProcess& p) { p.terminate(); });
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.out.toStdString();

@@ -1,6 +1,7 @@
 // The built `tavrimex` with the test build of the app library (its test control drives the runs),
 // on the offscreen platform: it starts, shows its window, and ends cleanly through each way out.
 #include "async_test.h"
+#include "netns.h"
 #include "test_certificate.h"
 
 #include <QDir>
@@ -42,6 +43,9 @@ void writeQuietStore(const QString& root) {
 }
 
 // One run of the app in its own user folders.
+// The namespace every app of this suite runs in (and the test's clients connect from).
+QString g_appNetns;
+
 class AppProcess {
 public:
     explicit AppProcess(QStringList args, const QString& home = {}) {
@@ -63,7 +67,12 @@ public:
             m_status = status;
             m_finished = true;
         });
-        m_process.start(QStringLiteral(TAVRIMEX_HOST_EXE), args);
+        // Inside the suite's own namespace: even with discovery off the app sends its exit
+        // announcement on every interface it has, and there it has only its own link.
+        // `ip netns exec` execs the app in place, so signals reach the app itself.
+        m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), g_appNetns,
+                                                          QStringLiteral(TAVRIMEX_HOST_EXE)} +
+                                                  args);
     }
     ~AppProcess() {
         if (!m_finished) {
@@ -100,7 +109,30 @@ private:
 
 const QString kShown = QStringLiteral("Start-up complete; window shown");
 
-TEST(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
+class StartupProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (test::netnsUnavailableReason().isEmpty()) {
+            QString error;
+            s_link = test::NetnsPair::create(&error);
+            g_appNetns = s_link ? s_link->nameA() : QString();
+        }
+    }
+    static void TearDownTestSuite() {
+        s_link.reset();
+        g_appNetns.clear();
+    }
+    void SetUp() override {
+        TAVRIMEX_SKIP_WITHOUT_NETNS();
+        ASSERT_FALSE(g_appNetns.isEmpty()) << "the suite's namespace could not be made";
+    }
+
+    static std::unique_ptr<test::NetnsPair> s_link;
+};
+
+std::unique_ptr<test::NetnsPair> StartupProcessTest::s_link;
+
+TEST_F(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
     AppProcess app({QStringLiteral("-v")});
     ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
     ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << "the post-frame start-up ran";
@@ -115,7 +147,7 @@ TEST(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
 // Each way out, once the start-up is complete and once at once after the window is shown,
 // while the post-frame start-up still waits for the server (a terminate event then was once
 // dropped and left the process running).
-TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
+TEST_F(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
     struct Case {
         const char* what;
         QStringList args;
@@ -150,7 +182,7 @@ TEST(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
 
 // SIGTERM takes the app's own way out: the exit sequence runs (peers told, keep-awake ended,
 // pending writes flushed) and the process ends with 0, well before the host stops waiting.
-TEST(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
+TEST_F(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
     AppProcess app({});
     ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
     ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
@@ -168,7 +200,7 @@ int freePort() {
     return probe.serverPort();
 }
 
-TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
+TEST_F(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
     QTemporaryDir home;
     const int port = freePort();
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
@@ -187,7 +219,10 @@ TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
     // The peer API answers on the port over TLS.
     QSslSocket client;
     client.setPeerVerifyMode(QSslSocket::VerifyNone);
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    {
+        test::ScopedNetns inside(g_appNetns);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    }
     QByteArray answer;
     QObject::connect(&client, &QSslSocket::encrypted, [&] {
         client.write("GET /kestro/remote/info HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -208,7 +243,7 @@ TEST(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
 
 // A paired peer keeps this computer awake; SIGTERM then ends the keep-awake through the exit
 // sequence, and its "app-exit" entry reaches the history in the file before the process ends.
-TEST(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
+TEST_F(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
     QTemporaryDir home;
     const int port = freePort();
     const test::TestCertificate& peer = test::testCertificate();
@@ -244,7 +279,10 @@ TEST(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
     });
     QObject::connect(&client, &QSslSocket::readyRead, [&] { answer += client.readAll(); });
-    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    {
+        test::ScopedNetns inside(g_appNetns);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    }
     ASSERT_TRUE(test::runLoopUntil([&] { return answer.contains("\r\n\r\n{"); }, 10s)) << answer.toStdString();
     ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString() << app.out().toStdString();
 
