@@ -3,29 +3,26 @@
 // runs from the loop's first turn, once the host has placed the engine's view in its window.
 #include "tavrimex/app_api.h"
 
-#include "accent_color.h"
-#include "app_runtime.h"
-#include "autostart.h"
-#include "blank_page.h"
-#include "host_channel.h"
-#include "identity/security_context_notifier.h"
-#include "locale_settings.h"
-#include "logging.h"
-#include "presence/network_state_notifier.h"
-#include "providers/provider_container.h"
-#include "qt_screen_port.h"
-#include "qt_tray_port.h"
-#include "qt_window_port.h"
-#include "services/network_services.h"
-#include "services/presence_bindings.h"
-#include "single_instance_probe.h"
-#include "sleep_events.h"
-#include "stored_security_context.h"
-#include "tray_controller.h"
-
-#ifdef TAVRIMEX_WITH_TEST_CONTROL
-#include "test_control/test_control_commands.h"
-#endif
+#include "core/channel/host_channel.h"
+#include "core/desktop/tray_controller.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/identity/stored_security_context.h"
+#include "core/logging.h"
+#include "core/providers/provider_container.h"
+#include "i18n/locale_settings.h"
+#include "network/presence/network_state_notifier.h"
+#include "network/services/network_services.h"
+#include "network/services/presence_bindings.h"
+#include "platform/accent_color.h"
+#include "platform/autostart.h"
+#include "platform/sleep_events.h"
+#include "shell/app_extension.h"
+#include "shell/app_runtime.h"
+#include "shell/single_instance_probe.h"
+#include "ui/blank_page.h"
+#include "ui/qt_screen_port.h"
+#include "ui/qt_tray_port.h"
+#include "ui/qt_window_port.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -69,7 +66,8 @@ private:
 // What the app holds while it runs; released by the engine's shutdown call. Members are
 // destroyed in reverse order: the runtime before the ports and the channel it uses.
 struct RunningApp {
-    RunningApp(const TvxAppEngineApi* api, QStringList args) : arguments(std::move(args)), hostChannel(api), m_api(api) {}
+    RunningApp(const TvxAppEngineApi* api, QStringList args)
+        : arguments(std::move(args)), hostChannel(api), m_api(api) {}
 
     void start();
 
@@ -83,11 +81,9 @@ struct RunningApp {
     std::unique_ptr<BlankPage> page;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
-#ifdef TAVRIMEX_WITH_TEST_CONTROL
     // Before the network side, which holds its UI port, and after the runtime it drives.
-    std::unique_ptr<TestControl> testControl;
-    void startTestControl();
-#endif
+    std::unique_ptr<AppExtension> extension;
+    void startExtension();
     // After the runtime: it uses the runtime's container and is destroyed before it.
     std::unique_ptr<AppUiPort> uiPort;
     std::unique_ptr<NetworkServices> network;
@@ -103,15 +99,12 @@ NetworkServices& RunningApp::networkServices() {
         }
         ProviderContainer& container = *runtime->container();
         NetworkServicesOptions options;
-        options.mdnsBackend =
-            NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
-        network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), std::move(options));
+        options.mdnsBackend = NetworkServices::embeddedMdns(
+            mdnsHostNameFor(container.securityContext().state().certificateHash));
+        network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(),
+                                                    std::move(options));
         uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
-#ifdef TAVRIMEX_WITH_TEST_CONTROL
-        network->attachUi(testControl ? testControl->attachNetwork(*network, uiPort.get()) : uiPort.get());
-#else
-        network->attachUi(uiPort.get());
-#endif
+        network->attachUi(extension ? extension->attachNetwork(*network, uiPort.get()) : uiPort.get());
     }
     return *network;
 }
@@ -119,10 +112,13 @@ NetworkServices& RunningApp::networkServices() {
 std::unique_ptr<RunningApp> g_app;
 
 QString settingsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrimex");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Tavrimex");
 }
 
-QString dataFolder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/data"); }
+QString dataFolder() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+}
 
 void RunningApp::start() {
     auto* view = static_cast<QWindow*>(m_api->view_window ? m_api->view_window(m_api->context) : nullptr);
@@ -139,7 +135,9 @@ void RunningApp::start() {
     deps.screens = screens.get();
     deps.tray = tray.get();
     HostChannel* channel = &hostChannel;
-    deps.centerWindow = [channel]() -> QCoro::Task<> { co_await channel->invokeMethod(QStringLiteral("centerWindow")); };
+    deps.centerWindow = [channel]() -> QCoro::Task<> {
+        co_await channel->invokeMethod(QStringLiteral("centerWindow"));
+    };
     deps.isAppWindowOnTop = [channel]() -> QCoro::Task<std::optional<bool>> {
         const QVariant answer = co_await channel->invokeMethod(QStringLiteral("isAppWindowOnTop"));
         if (answer.typeId() == QMetaType::Bool) {
@@ -170,7 +168,9 @@ void RunningApp::start() {
     deps.peers.refreshNetworkState = [this]() -> QCoro::Task<> {
         co_await networkServices().networkState().refreshNetworkState();
     };
-    deps.peers.smartScanLight = [this]() -> QCoro::Task<> { co_await networkServices().discovery().smartScan(true); };
+    deps.peers.smartScanLight = [this]() -> QCoro::Task<> {
+        co_await networkServices().discovery().smartScan(true);
+    };
     deps.peers.sendExitAnnouncement = [this]() -> QCoro::Task<> {
         // Nothing to announce when the network side never started.
         if (network) {
@@ -180,13 +180,13 @@ void RunningApp::start() {
     deps.peers.requestDiscoveryRestart = [this]() -> QCoro::Task<> {
         co_await networkServices().discovery().requestDiscoveryRestart();
     };
-    deps.peers.runQuickScan = [this]() -> QCoro::Task<> { co_await networkServices().discovery().runQuickScan(); };
+    deps.peers.runQuickScan = [this]() -> QCoro::Task<> {
+        co_await networkServices().discovery().runQuickScan();
+    };
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 
-#ifdef TAVRIMEX_WITH_TEST_CONTROL
-    startTestControl();
-#endif
+    startExtension();
 
     [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
         if (!app) {
@@ -206,12 +206,8 @@ void RunningApp::start() {
     }(runtime.get(), sleepEvents.get());
 }
 
-#ifdef TAVRIMEX_WITH_TEST_CONTROL
-void RunningApp::startTestControl() {
-    if (!TestControl::enabledByEnvironment()) {
-        return;
-    }
-    TestControlHooks hooks;
+void RunningApp::startExtension() {
+    AppExtensionHooks hooks;
     hooks.network = [this]() -> NetworkServices* { return network.get(); };
     hooks.trayMenu = [this](const QString& key) { runtime->trayController()->onTrayMenuItem(key); };
     hooks.closeWindow = [this] {
@@ -224,9 +220,8 @@ void RunningApp::startTestControl() {
             emit sleepEvents->eventReceived(name);
         }
     };
-    testControl = std::make_unique<TestControl>(std::move(hooks));
+    extension = createAppExtension(std::move(hooks));
 }
-#endif
 
 } // namespace
 
@@ -243,17 +238,22 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
         }
         installConsoleLogging(isVerboseArgument(args));
         g_app = std::make_unique<RunningApp>(api, args);
-        qCInfo(lcInit).noquote() << "Tavrimex app started with arguments:" << logSafe(args.join(QLatin1Char(' ')));
+        qCInfo(lcInit).noquote() << "Tavrimex app started with arguments:"
+                                 << logSafe(args.join(QLatin1Char(' ')));
         qCDebug(lcInit) << "Host channel:" << g_app->hostChannel.channel();
         RunningApp* app = g_app.get();
-        QMetaObject::invokeMethod(&app->lifetime, [app] {
-            try {
-                app->start();
-            } catch (const std::exception& e) {
-                qCCritical(lcInit).noquote() << withError(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
-                QCoreApplication::exit(1);
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app->lifetime,
+            [app] {
+                try {
+                    app->start();
+                } catch (const std::exception& e) {
+                    qCCritical(lcInit).noquote()
+                        << withError(QStringLiteral("Start-up failed"), QString::fromUtf8(e.what()));
+                    QCoreApplication::exit(1);
+                }
+            },
+            Qt::QueuedConnection);
         return 0;
     } catch (const std::exception&) {
         return 1;

@@ -1,4 +1,4 @@
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QSet>
 #include <QStringList>
@@ -30,10 +30,10 @@ QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
 
 const QSet<QString>& appLoggerNames() {
     static const QSet<QString> names = {
-        QStringLiteral("Network"),      QStringLiteral("Multicast"),     QStringLiteral("Mdns"),
+        QStringLiteral("Network"),       QStringLiteral("Multicast"),       QStringLiteral("Mdns"),
         QStringLiteral("NearbyDevices"), QStringLiteral("PowerController"), QStringLiteral("Server"),
-        QStringLiteral("TrayHelper"),   QStringLiteral("WindowWatcher"), QStringLiteral("AutoStartHelper"),
-        QStringLiteral("Init"),         QStringLiteral("CmdHelper"),     QStringLiteral("NetworkInfo"),
+        QStringLiteral("TrayHelper"),    QStringLiteral("WindowWatcher"),   QStringLiteral("AutoStartHelper"),
+        QStringLiteral("Init"),          QStringLiteral("CmdHelper"),       QStringLiteral("NetworkInfo"),
     };
     return names;
 }
@@ -90,8 +90,8 @@ void consoleHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         first = message.left(nl);
         error = message.mid(nl + 1);
     }
-    const QString line =
-        formatConsoleLine(formatLogTime(QDateTime::currentDateTime(), int(micros)), levelOf(type), logger, first, error);
+    const QString line = formatConsoleLine(formatLogTime(QDateTime::currentDateTime(), int(micros)),
+                                           levelOf(type), logger, first, error);
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
@@ -128,8 +128,8 @@ QString formatLogTime(const QDateTime& localTime, int microsecondRemainder) {
 QString formatConsoleLine(const QString& time, LogLevel level, const QString& logger, const QString& message,
                           const QString& error, const QString& stackTrace) {
     const QString bracketed = QLatin1Char('[') + logLevelName(level) + QLatin1Char(']');
-    QString line = time + QLatin1Char(' ') + bracketed.rightJustified(9, QLatin1Char(' ')) + QLatin1String(" [") +
-                   logger + QLatin1String("] ") + message;
+    QString line = time + QLatin1Char(' ') + bracketed.rightJustified(9, QLatin1Char(' ')) +
+                   QLatin1String(" [") + logger + QLatin1String("] ") + message;
     if (!error.isEmpty()) {
         line += QLatin1Char('\n') + error;
     }

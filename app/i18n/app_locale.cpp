@@ -1,4 +1,4 @@
-#include "app_locale.h"
+#include "i18n/app_locale.h"
 
 #include <array>
 
@@ -39,24 +39,36 @@ constexpr std::array<LocaleInfo, kAppLocaleCount> kLocales{{
     {"zhHant", "zh", "Hant", QLocale::Chinese, QLocale::TraditionalHanScript},
 }};
 
-const LocaleInfo& info(AppLocale locale) { return kLocales[static_cast<size_t>(locale)]; }
+const LocaleInfo& info(AppLocale locale) {
+    return kLocales[static_cast<size_t>(locale)];
+}
 
 } // namespace
 
-QString languageCode(AppLocale locale) { return QString::fromLatin1(info(locale).language); }
+QString languageCode(AppLocale locale) {
+    return QString::fromLatin1(info(locale).language);
+}
 
-QString scriptCode(AppLocale locale) { return QString::fromLatin1(info(locale).script); }
+QString scriptCode(AppLocale locale) {
+    return QString::fromLatin1(info(locale).script);
+}
 
 QString languageTag(AppLocale locale) {
     const QString script = scriptCode(locale);
     return script.isEmpty() ? languageCode(locale) : languageCode(locale) + u'-' + script;
 }
 
-QString shortCode(AppLocale locale) { return languageCode(locale).toUpper(); }
+QString shortCode(AppLocale locale) {
+    return languageCode(locale).toUpper();
+}
 
-QString appLocaleName(AppLocale locale) { return QString::fromLatin1(info(locale).name); }
+QString appLocaleName(AppLocale locale) {
+    return QString::fromLatin1(info(locale).name);
+}
 
-QString appLocaleText(AppLocale locale) { return QStringLiteral("AppLocale.") + appLocaleName(locale); }
+QString appLocaleText(AppLocale locale) {
+    return QStringLiteral("AppLocale.") + appLocaleName(locale);
+}
 
 std::optional<AppLocale> appLocaleFromTag(const QString& tag) {
     for (AppLocale locale : AppLocaleUtils::locales()) {

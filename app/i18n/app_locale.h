@@ -10,7 +10,28 @@ namespace tavrimex {
 
 // The 22 languages of the catalogue, in the order of every language list of the app.
 enum class AppLocale {
-    en, ar, cs, de, el, es, fi, fr, id, it, ja, ko, nl, pl, pt, ro, ru, sv, tr, uk, zhHans, zhHant
+    en,
+    ar,
+    cs,
+    de,
+    el,
+    es,
+    fi,
+    fr,
+    id,
+    it,
+    ja,
+    ko,
+    nl,
+    pl,
+    pt,
+    ro,
+    ru,
+    sv,
+    tr,
+    uk,
+    zhHans,
+    zhHant
 };
 
 inline constexpr int kAppLocaleCount = 22;

@@ -1,4 +1,4 @@
-#include "device_locales.h"
+#include "i18n/device_locales.h"
 
 #include <QLocale>
 
@@ -13,6 +13,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<DeviceLocaleSource> systemDeviceLocales() { return std::make_unique<SystemDeviceLocales>(); }
+std::unique_ptr<DeviceLocaleSource> systemDeviceLocales() {
+    return std::make_unique<SystemDeviceLocales>();
+}
 
 } // namespace tavrimex

@@ -1,4 +1,4 @@
-#include "duration_format.h"
+#include "i18n/duration_format.h"
 
 #include "translations.h"
 
@@ -13,14 +13,17 @@ namespace {
 // A day is the longest keep-awake; the cap keeps the hour count well inside int.
 constexpr qint64 kMaxRemainingSeconds = 86400;
 
-QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
 QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds) {
     // llround rounds half away from zero; the bound keeps the count within int.
     constexpr qint64 kMaxMinutes = std::numeric_limits<int>::max();
-    const qint64 minutes = std::clamp<qint64>(std::llround(static_cast<double>(seconds) / 60.0), 1, kMaxMinutes);
+    const qint64 minutes =
+        std::clamp<qint64>(std::llround(static_cast<double>(seconds) / 60.0), 1, kMaxMinutes);
     const qint64 hours = minutes / 60;
     const qint64 rest = minutes % 60;
     QStringList parts;
@@ -34,8 +37,8 @@ QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds
 }
 
 QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining) {
-    const qint64 total =
-        std::clamp<qint64>(std::chrono::duration_cast<std::chrono::seconds>(remaining).count(), 0, kMaxRemainingSeconds);
+    const qint64 total = std::clamp<qint64>(
+        std::chrono::duration_cast<std::chrono::seconds>(remaining).count(), 0, kMaxRemainingSeconds);
     const qint64 hours = total / 3600;
     const qint64 minutes = (total % 3600) / 60;
     const qint64 seconds = total % 60;

@@ -1,15 +1,19 @@
-#include "language_units.h"
+#include "i18n/language_units.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
 namespace tavrimex {
 
-LanguageUnits::LanguageUnits() { m_loaded.set(static_cast<size_t>(AppLocale::en)); }
+LanguageUnits::LanguageUnits() {
+    m_loaded.set(static_cast<size_t>(AppLocale::en));
+}
 
 LanguageUnits::~LanguageUnits() = default;
 
-bool LanguageUnits::isLoaded(AppLocale locale) const { return m_loaded.test(static_cast<size_t>(locale)); }
+bool LanguageUnits::isLoaded(AppLocale locale) const {
+    return m_loaded.test(static_cast<size_t>(locale));
+}
 
 QCoro::Task<> LanguageUnits::load(AppLocale locale) {
     if (isLoaded(locale)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_locale.h"
+#include "i18n/app_locale.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "locale_matching.h"
+#include "i18n/locale_matching.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -30,7 +30,8 @@ std::optional<ParsedTag> parseTag(const QString& tag) {
     }
     ParsedTag parsed;
     const QString& language = parts[0];
-    if (language.size() < 2 || language.size() > 3 || !isLetters(language) || language != language.toLower()) {
+    if (language.size() < 2 || language.size() > 3 || !isLetters(language) ||
+        language != language.toLower()) {
         return std::nullopt;
     }
     parsed.language = language;
@@ -82,8 +83,7 @@ QString currentLanguageCode(const QString& code) {
     static const QHash<QString, QString> withdrawn = {
         {QStringLiteral("in"), QStringLiteral("id")}, {QStringLiteral("iw"), QStringLiteral("he")},
         {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("sh"), QStringLiteral("sr")}
-    };
+        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("sh"), QStringLiteral("sr")}};
     return withdrawn.value(code, code);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_locale.h"
-#include "plural_rules.h"
+#include "i18n/app_locale.h"
+#include "i18n/plural_rules.h"
 
 #include <QVariantMap>
 

@@ -1,8 +1,8 @@
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
-#include "i18n_logging.h"
-#include "locale_matching.h"
-#include "translation_factory.h"
+#include "i18n/i18n_logging.h"
+#include "i18n/locale_matching.h"
+#include "i18n/translation_factory.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -18,13 +18,15 @@ bool keepsBuiltinPluralRule(AppLocale locale) {
     case AppLocale::fr:
     case AppLocale::it:
     case AppLocale::ru:
-    case AppLocale::sv: return true;
-    default: return false;
+    case AppLocale::sv:
+        return true;
+    default:
+        return false;
     }
 }
 
-LocaleSettings::LocaleSettings(std::unique_ptr<DeviceLocaleSource> deviceLocales, std::unique_ptr<LanguageUnits> units,
-                               QObject* parent)
+LocaleSettings::LocaleSettings(std::unique_ptr<DeviceLocaleSource> deviceLocales,
+                               std::unique_ptr<LanguageUnits> units, QObject* parent)
     : QObject(parent), m_deviceLocales(std::move(deviceLocales)), m_units(std::move(units)) {
     m_loaded[AppLocale::en] = buildTranslations(AppLocale::en, *m_units);
 }
@@ -108,7 +110,8 @@ QCoro::Task<> LocaleSettings::ensureLoaded(AppLocale locale) {
         co_await loadLocale(locale);
     }
     if (self && !isLoaded(locale)) {
-        throw LanguageUnitError(("the language " + languageTag(locale) + " could not be loaded").toStdString());
+        throw LanguageUnitError(
+            ("the language " + languageTag(locale) + " could not be loaded").toStdString());
     }
 }
 
@@ -136,11 +139,17 @@ QCoro::Task<> LocaleSettings::makeCurrent(AppLocale locale, bool followDevice) {
     }
 }
 
-QCoro::Task<> LocaleSettings::setLocaleRaw(const QString& tag) { co_await makeCurrent(matchLocaleTag(tag), false); }
+QCoro::Task<> LocaleSettings::setLocaleRaw(const QString& tag) {
+    co_await makeCurrent(matchLocaleTag(tag), false);
+}
 
-QCoro::Task<> LocaleSettings::applyLocale(AppLocale locale) { co_await makeCurrent(locale, false); }
+QCoro::Task<> LocaleSettings::applyLocale(AppLocale locale) {
+    co_await makeCurrent(locale, false);
+}
 
-QCoro::Task<> LocaleSettings::useDeviceLocale() { co_await makeCurrent(findDeviceLocale(), true); }
+QCoro::Task<> LocaleSettings::useDeviceLocale() {
+    co_await makeCurrent(findDeviceLocale(), true);
+}
 
 AppLocale LocaleSettings::findDeviceLocale() const {
     return matchDeviceLocales(m_deviceLocales ? m_deviceLocales->preferredLocaleTags() : QStringList());

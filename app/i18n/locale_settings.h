@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app_locale.h"
-#include "device_locales.h"
-#include "language_units.h"
+#include "i18n/app_locale.h"
+#include "i18n/device_locales.h"
+#include "i18n/language_units.h"
 #include "translations.h"
 
 #include <QCoroTask>

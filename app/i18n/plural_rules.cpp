@@ -1,4 +1,4 @@
-#include "plural_rules.h"
+#include "i18n/plural_rules.h"
 
 #include <QHash>
 
@@ -9,7 +9,9 @@ namespace tavrimex {
 
 namespace {
 
-bool inRange(qint64 value, qint64 low, qint64 high) { return value >= low && value <= high; }
+bool inRange(qint64 value, qint64 low, qint64 high) {
+    return value >= low && value <= high;
+}
 
 // n % m for the possibly fractional absolute value n, as CLDR defines it; "in range"
 // tests on it only hold for whole results.
@@ -20,10 +22,14 @@ bool modInRange(const PluralOperands& o, qint64 m, qint64 low, qint64 high) {
     return inRange(o.i % m, low, high);
 }
 
-bool isInt(const PluralOperands& o, qint64 value) { return o.v == 0 ? o.i == value : (o.f == 0 && o.i == value); }
+bool isInt(const PluralOperands& o, qint64 value) {
+    return o.v == 0 ? o.i == value : (o.f == 0 && o.i == value);
+}
 
 // es, fr, it, pt: "many" for whole millions (1000000, 2000000, ...).
-bool isWholeMillion(const PluralOperands& o) { return o.v == 0 && o.i != 0 && o.i % 1000000 == 0; }
+bool isWholeMillion(const PluralOperands& o) {
+    return o.v == 0 && o.i != 0 && o.i % 1000000 == 0;
+}
 
 PluralCategory slavicEast(const PluralOperands& o) { // ru, uk
     if (o.v != 0) {
@@ -126,9 +132,13 @@ const QHash<QString, CategoryFunction>& categoryFunctions() {
         {QStringLiteral("el"), oneForExactlyOne},
         {QStringLiteral("tr"), oneForExactlyOne},
         {QStringLiteral("it"),
-         [](const PluralOperands& o) { return isWholeMillion(o) ? PluralCategory::many : oneForIntegerOne(o); }},
+         [](const PluralOperands& o) {
+             return isWholeMillion(o) ? PluralCategory::many : oneForIntegerOne(o);
+         }},
         {QStringLiteral("es"),
-         [](const PluralOperands& o) { return isWholeMillion(o) ? PluralCategory::many : oneForExactlyOne(o); }},
+         [](const PluralOperands& o) {
+             return isWholeMillion(o) ? PluralCategory::many : oneForExactlyOne(o);
+         }},
         {QStringLiteral("fr"),
          [](const PluralOperands& o) {
              if (inRange(o.i, 0, 1)) {
@@ -178,12 +188,18 @@ QString pluralCategoryName(PluralCategory category) {
 
 const std::optional<QString>& PluralForms::form(PluralCategory category) const {
     switch (category) {
-    case PluralCategory::zero: return zero;
-    case PluralCategory::one: return one;
-    case PluralCategory::two: return two;
-    case PluralCategory::few: return few;
-    case PluralCategory::many: return many;
-    case PluralCategory::other: break;
+    case PluralCategory::zero:
+        return zero;
+    case PluralCategory::one:
+        return one;
+    case PluralCategory::two:
+        return two;
+    case PluralCategory::few:
+        return few;
+    case PluralCategory::many:
+        return many;
+    case PluralCategory::other:
+        break;
     }
     return other;
 }
@@ -243,19 +259,22 @@ PluralCategory cardinalCategory(QStringView languageCode, qint64 n) {
     return cardinalCategory(languageCode, PluralOperands::fromInteger(n));
 }
 
-bool hasCardinalRules(QStringView languageCode) { return categoryFunctions().contains(languageCode.toString()); }
+bool hasCardinalRules(QStringView languageCode) {
+    return categoryFunctions().contains(languageCode.toString());
+}
 
 QString defaultPluralRule(int n, const PluralForms& forms) {
-    const PluralCategory category = n == 0 ? PluralCategory::zero
-                                  : n == 1 ? PluralCategory::one
-                                           : PluralCategory::other;
+    const PluralCategory category = n == 0   ? PluralCategory::zero
+                                    : n == 1 ? PluralCategory::one
+                                             : PluralCategory::other;
     return pickOrOther(forms, category, n);
 }
 
 const PluralRule* builtinPluralRule(QStringView languageCode) {
     static const QHash<QString, PluralRule> rules = [] {
         QHash<QString, PluralRule> map;
-        const char* codes[] = {"ar", "cs", "de", "en", "es", "fr", "he", "it", "ja", "pl", "ru", "sv", "uk", "vi"};
+        const char* codes[] = {"ar", "cs", "de", "en", "es", "fr", "he",
+                               "it", "ja", "pl", "ru", "sv", "uk", "vi"};
         for (const char* code : codes) {
             const QString c = QString::fromLatin1(code);
             map.insert(c, [c](int n, const PluralForms& forms) {

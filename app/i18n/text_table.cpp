@@ -1,6 +1,6 @@
-#include "text_table.h"
+#include "i18n/text_table.h"
 
-#include "i18n_logging.h"
+#include "i18n/i18n_logging.h"
 
 #include <QSet>
 

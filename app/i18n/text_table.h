@@ -1,7 +1,7 @@
 #pragma once
 
-#include "locale_meta.h"
-#include "text_entry.h"
+#include "i18n/locale_meta.h"
+#include "i18n/text_entry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "translation_export.h"
+#include "i18n/translation_export.h"
 
 #include "translations.h"
 
@@ -12,11 +12,15 @@ namespace {
 // The largest shipped language file is well under this; a bigger file is not ours.
 constexpr qint64 kMaxAssetBytes = 4 * 1024 * 1024;
 
-QString exportTag(std::optional<AppLocale> storedLocale) { return languageTag(storedLocale.value_or(AppLocale::en)); }
+QString exportTag(std::optional<AppLocale> storedLocale) {
+    return languageTag(storedLocale.value_or(AppLocale::en));
+}
 
 } // namespace
 
-QString translationAssetDir(const QString& dataDir) { return dataDir + QStringLiteral("/assets/i18n"); }
+QString translationAssetDir(const QString& dataDir) {
+    return dataDir + QStringLiteral("/assets/i18n");
+}
 
 QString translationAssetFileName(std::optional<AppLocale> storedLocale) {
     return exportTag(storedLocale) + QStringLiteral(".json");
@@ -26,7 +30,8 @@ QString suggestedTranslationFileName(const Translations& shown, std::optional<Ap
     return shown.appName() + QStringLiteral(" (") + exportTag(storedLocale) + QStringLiteral(").json");
 }
 
-std::optional<QByteArray> readTranslationAsset(const QString& assetDir, std::optional<AppLocale> storedLocale) {
+std::optional<QByteArray> readTranslationAsset(const QString& assetDir,
+                                               std::optional<AppLocale> storedLocale) {
     QFile file(assetDir + u'/' + translationAssetFileName(storedLocale));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAssetBytes) {
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_locale.h"
+#include "i18n/app_locale.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +22,8 @@ QString translationAssetFileName(std::optional<AppLocale> storedLocale);
 QString suggestedTranslationFileName(const Translations& shown, std::optional<AppLocale> storedLocale);
 
 // The shipped file's bytes, or none when it cannot be read.
-std::optional<QByteArray> readTranslationAsset(const QString& assetDir, std::optional<AppLocale> storedLocale);
+std::optional<QByteArray> readTranslationAsset(const QString& assetDir,
+                                               std::optional<AppLocale> storedLocale);
 
 // Writes the bytes unchanged to the path, replacing it atomically, so a failed write never
 // leaves a partial file. Returns the error text, or none on success.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_locale.h"
-#include "language_units.h"
+#include "i18n/app_locale.h"
+#include "i18n/language_units.h"
 #include "translations.h"
 
 #include <QCoroTask>

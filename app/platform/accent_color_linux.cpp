@@ -1,6 +1,6 @@
-#include "accent_color.h"
+#include "platform/accent_color.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QCoroDBusPendingCall>
 #include <QCoroDBusPendingReply>

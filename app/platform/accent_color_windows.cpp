@@ -1,4 +1,4 @@
-#include "accent_color.h"
+#include "platform/accent_color.h"
 
 #include <windows.h>
 

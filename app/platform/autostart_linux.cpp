@@ -1,6 +1,6 @@
-#include "autostart.h"
+#include "platform/autostart.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,8 @@ private:
                 return false;
             }
             QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(expected) != expected.size() || !file.commit()) {
+            if (!file.open(QIODevice::WriteOnly) || file.write(expected) != expected.size() ||
+                !file.commit()) {
                 qCWarning(lcAutoStartHelper).noquote()
                     << withError(QStringLiteral("Failed to save auto start entry"), file.errorString());
                 return false;
@@ -76,7 +77,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<AutoStart> createPlatformAutoStart(const QString& executablePath, const QString& configHomeOverride) {
+std::unique_ptr<AutoStart> createPlatformAutoStart(const QString& executablePath,
+                                                   const QString& configHomeOverride) {
     return std::make_unique<XdgAutoStart>(executablePath, configHomeOverride);
 }
 

@@ -1,6 +1,6 @@
-#include "autostart.h"
+#include "platform/autostart.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <windows.h>
 
@@ -37,7 +37,8 @@ private:
         rc = RegQueryValueExW(key, kValueName, nullptr, &type, nullptr, &size);
         if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
             std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-            rc = RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+            rc = RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                  &size);
             if (rc == ERROR_SUCCESS) {
                 current = QString::fromWCharArray(data.c_str());
             }
@@ -68,8 +69,8 @@ private:
     }
 
     static bool fail(const QString& error) {
-        qCWarning(lcAutoStartHelper).noquote() << withError(QStringLiteral("Failed to save auto start in registry"),
-                                                            error);
+        qCWarning(lcAutoStartHelper).noquote()
+            << withError(QStringLiteral("Failed to save auto start in registry"), error);
         return false;
     }
 

@@ -1,4 +1,4 @@
-#include "firewall.h"
+#include "platform/firewall.h"
 
 #include <optional>
 
@@ -69,11 +69,14 @@ QStringList firewallCommandLines(const QString& executablePath, const FirewallPo
         QLatin1String("netsh advfirewall firewall delete rule name=") + quotedName,
         QLatin1String("netsh advfirewall firewall delete rule name=") + quotedMdns,
         QLatin1String("netsh advfirewall firewall add rule name=") + quotedName + program +
-            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=TCP localport=") + QString::number(ports.tcp),
+            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=TCP localport=") +
+            QString::number(ports.tcp),
         QLatin1String("netsh advfirewall firewall add rule name=") + quotedName + program +
-            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=UDP localport=") + QString::number(ports.udp),
+            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=UDP localport=") +
+            QString::number(ports.udp),
         QLatin1String("netsh advfirewall firewall add rule name=") + quotedMdns +
-            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=UDP localport=") + QString::number(kMdnsPort),
+            QLatin1String(" dir=IN action=ALLOW enable=YES protocol=UDP localport=") +
+            QString::number(kMdnsPort),
         QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,allowoutbound"),
     };
 }
@@ -81,25 +84,36 @@ QStringList firewallCommandLines(const QString& executablePath, const FirewallPo
 QList<QStringList> firewallCommands(const QString& executablePath, const FirewallPorts& ports) {
     const QString netsh = QStringLiteral("netsh");
     const QStringList rule = {QStringLiteral("advfirewall"), QStringLiteral("firewall")};
-    const QStringList allow = {QStringLiteral("dir=IN"), QStringLiteral("action=ALLOW"), QStringLiteral("enable=YES")};
+    const QStringList allow = {QStringLiteral("dir=IN"), QStringLiteral("action=ALLOW"),
+                               QStringLiteral("enable=YES")};
     return {
-        QStringList{netsh} + rule + QStringList{QStringLiteral("delete"), QStringLiteral("rule"),
-                                                QStringLiteral("name=") + kRuleName},
-        QStringList{netsh} + rule + QStringList{QStringLiteral("delete"), QStringLiteral("rule"),
-                                                QStringLiteral("name=") + kMdnsRuleName},
+        QStringList{netsh} + rule +
+            QStringList{QStringLiteral("delete"), QStringLiteral("rule"),
+                        QStringLiteral("name=") + kRuleName},
+        QStringList{netsh} + rule +
+            QStringList{QStringLiteral("delete"), QStringLiteral("rule"),
+                        QStringLiteral("name=") + kMdnsRuleName},
         QStringList{netsh} + rule +
             QStringList{QStringLiteral("add"), QStringLiteral("rule"), QStringLiteral("name=") + kRuleName,
                         QStringLiteral("program=") + executablePath} +
-            allow + QStringList{QStringLiteral("protocol=TCP"), QStringLiteral("localport=") + QString::number(ports.tcp)},
+            allow +
+            QStringList{QStringLiteral("protocol=TCP"),
+                        QStringLiteral("localport=") + QString::number(ports.tcp)},
         QStringList{netsh} + rule +
             QStringList{QStringLiteral("add"), QStringLiteral("rule"), QStringLiteral("name=") + kRuleName,
                         QStringLiteral("program=") + executablePath} +
-            allow + QStringList{QStringLiteral("protocol=UDP"), QStringLiteral("localport=") + QString::number(ports.udp)},
+            allow +
+            QStringList{QStringLiteral("protocol=UDP"),
+                        QStringLiteral("localport=") + QString::number(ports.udp)},
         QStringList{netsh} + rule +
-            QStringList{QStringLiteral("add"), QStringLiteral("rule"), QStringLiteral("name=") + kMdnsRuleName} + allow +
-            QStringList{QStringLiteral("protocol=UDP"), QStringLiteral("localport=") + QString::number(kMdnsPort)},
-        QStringList{netsh, QStringLiteral("advfirewall"), QStringLiteral("set"), QStringLiteral("allprofiles"),
-                    QStringLiteral("firewallpolicy"), QStringLiteral("blockinbound,allowoutbound")},
+            QStringList{QStringLiteral("add"), QStringLiteral("rule"),
+                        QStringLiteral("name=") + kMdnsRuleName} +
+            allow +
+            QStringList{QStringLiteral("protocol=UDP"),
+                        QStringLiteral("localport=") + QString::number(kMdnsPort)},
+        QStringList{netsh, QStringLiteral("advfirewall"), QStringLiteral("set"),
+                    QStringLiteral("allprofiles"), QStringLiteral("firewallpolicy"),
+                    QStringLiteral("blockinbound,allowoutbound")},
     };
 }
 

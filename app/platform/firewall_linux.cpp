@@ -1,6 +1,6 @@
-#include "firewall.h"
+#include "platform/firewall.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace tavrimex {
 

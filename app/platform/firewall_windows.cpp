@@ -1,6 +1,6 @@
-#include "firewall.h"
+#include "platform/firewall.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QCoroProcess>
 #include <QProcess>
@@ -29,7 +29,8 @@ public:
         co_await coProcess.waitForFinished(std::chrono::hours(1));
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             qCWarning(lcCmdHelper) << "Elevated command was refused or failed";
-            co_return FirewallResult{false, QStringLiteral("The elevated command prompt was refused or failed")};
+            co_return FirewallResult{false,
+                                     QStringLiteral("The elevated command prompt was refused or failed")};
         }
         co_return FirewallResult{true, {}};
     }

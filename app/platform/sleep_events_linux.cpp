@@ -1,6 +1,6 @@
-#include "sleep_events.h"
+#include "platform/sleep_events.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include "tavrimex/engine_api.h"
 

@@ -1,4 +1,4 @@
-#include "sleep_events.h"
+#include "platform/sleep_events.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "blank_page.h"
+#include "ui/blank_page.h"
 
 #include <QBackingStore>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "qt_screen_port.h"
+#include "ui/qt_screen_port.h"
 
 #include <QGuiApplication>
 #include <QScreen>

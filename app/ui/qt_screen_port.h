@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_port.h"
+#include "core/desktop/window_port.h"
 
 namespace tavrimex {
 

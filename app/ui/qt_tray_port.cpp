@@ -1,6 +1,6 @@
-#include "qt_tray_port.h"
+#include "ui/qt_tray_port.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QAction>
 #include <QCursor>
@@ -40,7 +40,9 @@ QtTrayPort::QtTrayPort(QString dataFolder, QObject* parent)
 
 QtTrayPort::~QtTrayPort() = default;
 
-bool QtTrayPort::isAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayPort::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void QtTrayPort::setIcon(const QString& assetPath) {
     QIcon icon;
@@ -58,13 +60,14 @@ void QtTrayPort::setIcon(const QString& assetPath) {
     }
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
-        connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) {
-                emit leftButtonDown();
-            } else if (reason == QSystemTrayIcon::Context) {
-                emit rightButtonDown();
-            }
-        });
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        emit leftButtonDown();
+                    } else if (reason == QSystemTrayIcon::Context) {
+                        emit rightButtonDown();
+                    }
+                });
     }
     icon.setIsMask(true); // a template image: the panel may tint it
     m_icon->setIcon(icon);
@@ -108,7 +111,9 @@ void QtTrayPort::remove() {
     }
 }
 
-bool QtTrayPort::isShown() const { return m_icon && m_icon->isVisible(); }
+bool QtTrayPort::isShown() const {
+    return m_icon && m_icon->isVisible();
+}
 
 bool QtTrayPort::triggerMenuItem(const QString& key) {
     for (QAction* action : m_menu->actions()) {

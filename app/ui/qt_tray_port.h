@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray_port.h"
+#include "core/desktop/tray_port.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "qt_window_port.h"
+#include "ui/qt_window_port.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -11,7 +11,9 @@ namespace tavrimex {
 
 namespace {
 
-int toPixels(double v) { return static_cast<int>(std::lround(v)); }
+int toPixels(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 } // namespace
 
@@ -76,9 +78,13 @@ void QtWindowPort::setMinimumSize(const WindowSize& size) {
     live().setMinimumSize(QSize(toPixels(size.width), toPixels(size.height)));
 }
 
-void QtWindowPort::hide() { live().hide(); }
+void QtWindowPort::hide() {
+    live().hide();
+}
 
-void QtWindowPort::minimize() { live().showMinimized(); }
+void QtWindowPort::minimize() {
+    live().showMinimized();
+}
 
 void QtWindowPort::showAndFocus() {
     QWindow& w = live();
@@ -90,11 +96,17 @@ void QtWindowPort::showAndFocus() {
     w.requestActivate();
 }
 
-bool QtWindowPort::isVisible() const { return m_window && m_window->isVisible(); }
+bool QtWindowPort::isVisible() const {
+    return m_window && m_window->isVisible();
+}
 
-bool QtWindowPort::isMinimized() const { return m_window && (m_window->windowStates() & Qt::WindowMinimized); }
+bool QtWindowPort::isMinimized() const {
+    return m_window && (m_window->windowStates() & Qt::WindowMinimized);
+}
 
-bool QtWindowPort::hasFocus() const { return m_window && m_window->isActive(); }
+bool QtWindowPort::hasFocus() const {
+    return m_window && m_window->isActive();
+}
 
 void QtWindowPort::setDarkFrame(bool dark) {
     live();

@@ -1,5 +1,5 @@
 // One received UDP announcement, for each kind a listener sees often.
-#include "discovery/multicast_announcement.h"
+#include "network/discovery/multicast_announcement.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The generated message catalogue: a text with two parameters, looked up through its groups and
 // formatted, in English (built in) and German (its unit loaded once before timing).
-#include "translation_factory.h"
+#include "i18n/translation_factory.h"
 #include "translations.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 // Reading the stored paired devices: 100 stored texts, each parsed and mapped the way the
 // favourites loader does it, against parsing the same texts with nlohmann alone (the floor).
-#include "device.h"
-#include "json_mapping.h"
-#include "pem.h"
+#include "core/identity/pem.h"
+#include "core/records/device.h"
+#include "core/records/json_mapping.h"
 
 #include <QStringList>
 
@@ -26,7 +26,8 @@ QStringList storedFavorites(int count) {
         }
         favorite.deviceType = DeviceType::windows;
         favorite.deviceModel = QStringLiteral("Windows");
-        favorite.macAddresses = QStringList{QStringLiteral("02:00:5e:10:00:%1").arg(i % 100, 2, 10, QLatin1Char('0'))};
+        favorite.macAddresses =
+            QStringList{QStringLiteral("02:00:5e:10:00:%1").arg(i % 100, 2, 10, QLatin1Char('0'))};
         favorite.pairId = QStringLiteral("%1").arg(i + 1000, 32, 16, QLatin1Char('f'));
         texts.push_back(QString::fromUtf8(json::dump(toJson(favorite))));
     }

@@ -1,8 +1,8 @@
 // Framing and reading one typical peer request the way the server's connection does it: the
 // Beast request parser with the server's header and body limits, eager body reading, then the
 // target split into decoded path and query (see HttpConnection::parseBuffered and dispatch).
-#include "http/http_limits.h"
-#include "http/http_request.h"
+#include "network/http/http_limits.h"
+#include "network/http/http_request.h"
 
 #include <QUrl>
 
@@ -59,7 +59,8 @@ std::optional<HttpRequest> parseOne(const char* text, std::size_t size) {
     HttpRequest request;
     request.method = QByteArray(message.method_string().data(), qsizetype(message.method_string().size()));
     const auto requestTarget = message.target();
-    const QUrl url(QStringLiteral("http://h") + QString::fromUtf8(requestTarget.data(), qsizetype(requestTarget.size())),
+    const QUrl url(QStringLiteral("http://h") +
+                       QString::fromUtf8(requestTarget.data(), qsizetype(requestTarget.size())),
                    QUrl::StrictMode);
     request.path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
     request.query = QUrlQuery(url.query(QUrl::FullyEncoded));

@@ -19,11 +19,12 @@ MethodCall typicalCall() {
 MethodAnswer typicalAnswer() {
     EncodableList adapters;
     for (int i = 0; i < 4; ++i) {
-        EncodableMap adapter{{EncodableValue("name"), EncodableValue("eth" + std::to_string(i))},
-                             {EncodableValue("ipv4"), EncodableValue("127.0.0." + std::to_string(i + 1))},
-                             {EncodableValue("prefix"), EncodableValue(24)},
-                             {EncodableValue("mac"), EncodableValue(EncodableBytes{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01})},
-                             {EncodableValue("up"), EncodableValue(true)}};
+        EncodableMap adapter{
+            {EncodableValue("name"), EncodableValue("eth" + std::to_string(i))},
+            {EncodableValue("ipv4"), EncodableValue("127.0.0." + std::to_string(i + 1))},
+            {EncodableValue("prefix"), EncodableValue(24)},
+            {EncodableValue("mac"), EncodableValue(EncodableBytes{0x02, 0x00, 0x5e, 0x10, 0x00, 0x01})},
+            {EncodableValue("up"), EncodableValue(true)}};
         adapters.emplace_back(std::move(adapter));
     }
     return MethodAnswer::success(EncodableValue(std::move(adapters)));

@@ -44,7 +44,8 @@ struct Totals {
     std::string cipher;
 };
 
-bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& request, Totals& totals, bool describe) {
+bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& request, Totals& totals,
+                 bool describe) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         return false;
@@ -63,7 +64,8 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         ssl = SSL_new(ctx);
         SSL_set_fd(ssl, fd);
-        if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), int(request.size())) == int(request.size())) {
+        if (SSL_connect(ssl) == 1 &&
+            SSL_write(ssl, request.data(), int(request.size())) == int(request.size())) {
             std::string answer;
             char buffer[4096];
             for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0 && answer.size() < (1u << 20);) {
@@ -88,9 +90,9 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
 }
 
 void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, Totals& totals, bool first) {
-    const std::string request = "GET " + options.path + " HTTP/1.1\r\nHost: " + options.host + ":" +
-                                std::to_string(options.port) + "\r\nUser-Agent: tavrimex-bench\r\nAccept: */*\r\n" +
-                                "Connection: close\r\n\r\n";
+    const std::string request =
+        "GET " + options.path + " HTTP/1.1\r\nHost: " + options.host + ":" + std::to_string(options.port) +
+        "\r\nUser-Agent: tavrimex-bench\r\nAccept: */*\r\n" + "Connection: close\r\n\r\n";
     std::vector<double> latencies;
     long long ok = 0;
     long long failed = 0;
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
         }
     }
     if (options.port <= 0) {
-        std::fprintf(stderr, "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -153,7 +156,8 @@ int main(int argc, char** argv) {
 
     Totals totals;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     std::vector<std::thread> threads;
     for (int i = 0; i < options.concurrency; ++i) {
         threads.emplace_back(worker, ctx, std::cref(options), deadline, std::ref(totals), i == 0);
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
     std::printf("connections_per_second=%.1f ok=%lld failed=%lld seconds=%.2f concurrency=%d "
                 "p50_ms=%.2f p99_ms=%.2f protocol=%s cipher=%s\n",
                 double(totals.ok) / elapsed, totals.ok, totals.failed, elapsed, options.concurrency,
-                percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99), totals.protocol.c_str(),
-                totals.cipher.c_str());
+                percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99),
+                totals.protocol.c_str(), totals.cipher.c_str());
     return totals.ok > 0 ? 0 : 1;
 }

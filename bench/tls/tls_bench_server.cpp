@@ -41,9 +41,10 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("pem-dir"), QStringLiteral("Where key.pem and cert.pem go."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Run at most this long."), QStringLiteral("n"),
-                      QStringLiteral("120")});
+    parser.addOption(
+        {QStringLiteral("pem-dir"), QStringLiteral("Where key.pem and cert.pem go."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Run at most this long."),
+                      QStringLiteral("n"), QStringLiteral("120")});
     parser.process(app);
 
     test::FakeEnvironment env;

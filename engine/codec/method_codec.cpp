@@ -65,7 +65,8 @@ public:
             break;
         case EncodableValue::Type::integer: {
             const std::int64_t n = v.asInt();
-            if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max()) {
+            if (n >= std::numeric_limits<std::int32_t>::min() &&
+                n <= std::numeric_limits<std::int32_t>::max()) {
                 byte(kInt32);
                 fixed(static_cast<std::uint32_t>(static_cast<std::int32_t>(n)), 4);
             } else {
@@ -235,7 +236,8 @@ private:
 };
 
 template <typename F>
-auto decodeWith(ByteView bytes, std::string* error, F&& body) -> std::optional<decltype(body(std::declval<Reader&>()))> {
+auto decodeWith(ByteView bytes, std::string* error, F&& body)
+    -> std::optional<decltype(body(std::declval<Reader&>()))> {
     try {
         Reader reader(bytes);
         auto result = body(reader);
@@ -263,7 +265,8 @@ MethodAnswer MethodAnswer::success(EncodableValue value) {
     return a;
 }
 
-MethodAnswer MethodAnswer::error(std::string code, std::optional<std::string> message, EncodableValue details) {
+MethodAnswer MethodAnswer::error(std::string code, std::optional<std::string> message,
+                                 EncodableValue details) {
     MethodAnswer a;
     a.kind = Kind::error;
     a.errorCode = std::move(code);
@@ -349,7 +352,8 @@ std::optional<MethodAnswer> decodeAnswer(ByteView bytes, std::string* error) {
             throw DecodeError("error message is neither a string nor null");
         }
         return MethodAnswer::error(code.asString(),
-                                   message.isString() ? std::optional<std::string>(message.asString()) : std::nullopt,
+                                   message.isString() ? std::optional<std::string>(message.asString())
+                                                      : std::nullopt,
                                    std::move(details));
     });
 }

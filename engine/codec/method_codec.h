@@ -42,8 +42,8 @@ struct MethodAnswer {
     enum class Kind { success, error, notImplemented };
 
     Kind kind = Kind::notImplemented;
-    EncodableValue value;               // success
-    std::string errorCode;              // error
+    EncodableValue value;  // success
+    std::string errorCode; // error
     std::optional<std::string> errorMessage;
     EncodableValue errorDetails;
 

@@ -21,10 +21,10 @@ using tavrimex::engine::ViewController;
 
 namespace {
 
-std::unique_ptr<QApplication> g_application; // the process's one application object (see tvx_platform_initialize)
+std::unique_ptr<QApplication>
+    g_application; // the process's one application object (see tvx_platform_initialize)
 
-template <typename To, typename From>
-To* as(From* p) {
+template <typename To, typename From> To* as(From* p) {
     return reinterpret_cast<To*>(p);
 }
 

@@ -24,8 +24,7 @@ struct Pending {
 };
 
 // Posts a function to the event loop; dropped with `context` when that goes away first.
-template <typename F>
-void post(QObject* context, F&& f) {
+template <typename F> void post(QObject* context, F&& f) {
     QTimer::singleShot(0, context, std::forward<F>(f));
 }
 
@@ -91,8 +90,8 @@ Messenger::Messenger() : m_core(std::make_shared<Core>()) {
     m_api.version = TVX_APP_API_VERSION;
     m_api.size = sizeof(TvxAppEngineApi);
     m_api.context = this;
-    m_api.send_channel_call = [](void* context, const char* channel, const std::uint8_t* call, std::size_t size,
-                                 TvxAnswerCallback callback, void* userData) {
+    m_api.send_channel_call = [](void* context, const char* channel, const std::uint8_t* call,
+                                 std::size_t size, TvxAnswerCallback callback, void* userData) {
         if (!callback) {
             return;
         }

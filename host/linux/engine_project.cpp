@@ -15,8 +15,8 @@ void EngineProject::setArguments(std::vector<std::string> arguments) {
 }
 
 TvxEngineProject EngineProject::view() const {
-    return TvxEngineProject{m_assetsPath.c_str(), m_icuDataPath.c_str(), m_appLibraryPath.c_str(), m_argv.data(),
-                            m_argv.size()};
+    return TvxEngineProject{m_assetsPath.c_str(), m_icuDataPath.c_str(), m_appLibraryPath.c_str(),
+                            m_argv.data(), m_argv.size()};
 }
 
 std::vector<std::string> collectCommandLineArguments(int argc, char** argv) {

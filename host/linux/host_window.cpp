@@ -52,7 +52,8 @@ bool HostWindow::onWindowCreated() {
     }
     // The nine plug-in libraries of the Windows build have no Linux builds; their registrars stay
     // unused until they do.
-    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kRunnerChannelName, &onChannelCall, this);
+    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kRunnerChannelName,
+                                          &onChannelCall, this);
     m_view = static_cast<QWindow*>(tvx_view_get_native_window(view));
     if (m_view) {
         m_view->setParent(m_window.get());
@@ -83,15 +84,16 @@ bool HostWindow::requestEndSession() {
     if (!m_window) {
         return false;
     }
-    QCoreApplication::postEvent(m_window.get(), new QEvent(static_cast<QEvent::Type>(TVX_LINUX_END_SESSION_EVENT)));
+    QCoreApplication::postEvent(m_window.get(),
+                                new QEvent(static_cast<QEvent::Type>(TVX_LINUX_END_SESSION_EVENT)));
     return true;
 }
 
 bool HostWindow::handleEvent(QEvent* event) {
     intptr_t result = 0;
-    if (m_controller &&
-        tvx_view_controller_handle_top_level_message(m_controller, m_window.get(), static_cast<uint32_t>(event->type()),
-                                                     reinterpret_cast<uintptr_t>(event), 0, &result)) {
+    if (m_controller && tvx_view_controller_handle_top_level_message(
+                            m_controller, m_window.get(), static_cast<uint32_t>(event->type()),
+                            reinterpret_cast<uintptr_t>(event), 0, &result)) {
         return true;
     }
     switch (event->type()) {
@@ -120,9 +122,9 @@ bool HostWindow::centerWindow() {
         work = screen->geometry();
     }
     const QRect frame = m_window->frameGeometry();
-    const Position p = centeredPosition({frame.left(), frame.top(), frame.left() + frame.width(),
-                                         frame.top() + frame.height()},
-                                        {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+    const Position p = centeredPosition(
+        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
+        {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
     m_window->setFramePosition(QPoint(p.x, p.y));
     return true;
 }

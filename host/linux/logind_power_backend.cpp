@@ -27,7 +27,8 @@ LogindPowerBackend::LogindPowerBackend() : m_watchers(std::make_unique<QObject>(
 
 LogindPowerBackend::~LogindPowerBackend() = default;
 
-void LogindPowerBackend::watch(const QDBusPendingCall& call, std::function<void(const QDBusPendingCall&)> then) {
+void LogindPowerBackend::watch(const QDBusPendingCall& call,
+                               std::function<void(const QDBusPendingCall&)> then) {
     auto* watcher = new QDBusPendingCallWatcher(call, m_watchers.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [then = std::move(then)](QDBusPendingCallWatcher* w) {

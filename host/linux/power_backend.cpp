@@ -17,8 +17,8 @@ std::unique_ptr<PowerBackend> createPowerBackend() {
     // reach the real power manager.
     if (!kind.isEmpty() && kind != QLatin1String("logind")) {
         if (kind != QLatin1String("recording")) {
-            std::fprintf(stderr, "tavrimex: unknown %s \"%s\", recording power calls instead\n", kPowerBackendVariable,
-                         qPrintable(kind));
+            std::fprintf(stderr, "tavrimex: unknown %s \"%s\", recording power calls instead\n",
+                         kPowerBackendVariable, qPrintable(kind));
         }
         const QStringList failing =
             qEnvironmentVariable(kPowerFailVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -50,8 +50,8 @@ void RecordingPowerBackend::logout(Done done) {
     record(QStringLiteral("logout"), "ExitWindowsEx", done);
 }
 void RecordingPowerBackend::setDisplayPower(bool on, Done done) {
-    record(on ? QStringLiteral("setDisplayPower on") : QStringLiteral("setDisplayPower off"), "SetDisplayPower",
-           done);
+    record(on ? QStringLiteral("setDisplayPower on") : QStringLiteral("setDisplayPower off"),
+           "SetDisplayPower", done);
 }
 
 } // namespace tavrimex::host

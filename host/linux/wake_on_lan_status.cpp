@@ -71,7 +71,8 @@ bool isWakeCapableAdapter(int arpType, bool hasDevice, const std::string& hardwa
     if (arpType != ARPHRD_ETHER || !hasDevice || hardwareAddress.empty()) {
         return false;
     }
-    return std::any_of(hardwareAddress.begin(), hardwareAddress.end(), [](char c) { return c != '0' && c != ':'; });
+    return std::any_of(hardwareAddress.begin(), hardwareAddress.end(),
+                       [](char c) { return c != '0' && c != ':'; });
 }
 
 codec::EncodableValue readWakeOnLanStatus() {

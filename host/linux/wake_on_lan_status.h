@@ -10,9 +10,9 @@ namespace tavrimex::host {
 // What one wake-capable adapter's driver told about Wake-on-LAN (ETHTOOL_GWOL).
 struct AdapterWakeInfo {
     std::string name;
-    bool queried = false;        // the driver answered the query
-    bool supportsMagic = false;  // WAKE_MAGIC among the supported modes
-    bool magicEnabled = false;   // WAKE_MAGIC among the enabled modes
+    bool queried = false;       // the driver answered the query
+    bool supportsMagic = false; // WAKE_MAGIC among the supported modes
+    bool magicEnabled = false;  // WAKE_MAGIC among the enabled modes
 };
 
 // The answer of getWakeOnLanStatus: {"status", "checkedAdapters", "wakeProperties"}. On Linux a

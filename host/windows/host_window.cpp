@@ -17,8 +17,10 @@ namespace tavrimex::win {
 namespace {
 
 // Display power settings whose notifications carry the display state as their first 32-bit value.
-constexpr GUID kSessionDisplayStatus = {0x2B84C20E, 0xAD23, 0x4DDF, {0x93, 0xDB, 0x05, 0xFF, 0xBD, 0x7E, 0xFC, 0xA5}};
-constexpr GUID kConsoleDisplayState = {0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+constexpr GUID kSessionDisplayStatus = {
+    0x2B84C20E, 0xAD23, 0x4DDF, {0x93, 0xDB, 0x05, 0xFF, 0xBD, 0x7E, 0xFC, 0xA5}};
+constexpr GUID kConsoleDisplayState = {
+    0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
 
 // A plug-in library or other component may post this to close the window from outside the engine.
 constexpr UINT kCloseRequestMessage = 0x8582;
@@ -45,7 +47,8 @@ bool HostWindow::OnWindowCreated() {
 
     const RECT frame = ClientArea();
     const TvxEngineProject project = m_project->View();
-    m_viewController.reset(tvx_view_controller_create(frame.right - frame.left, frame.bottom - frame.top, &project));
+    m_viewController.reset(
+        tvx_view_controller_create(frame.right - frame.left, frame.bottom - frame.top, &project));
     TvxEngine* engine = tvx_view_controller_get_engine(m_viewController.get());
     TvxView* view = tvx_view_controller_get_view(m_viewController.get());
     if (engine == nullptr || view == nullptr) {
@@ -53,8 +56,8 @@ bool HostWindow::OnWindowCreated() {
     }
 
     RegisterHostPlugins(engine);
-    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kWindowsChannelName, &OnChannelCall,
-                                          this);
+    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kWindowsChannelName,
+                                          &OnChannelCall, this);
 
     // Without these the display state changes only through setDisplayOn.
     m_sessionDisplayNotification =
@@ -95,8 +98,8 @@ void HostWindow::OnChannelCall(const uint8_t* call, size_t callSize, TvxReply* r
 LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     if (m_viewController) {
         intptr_t result = 0;
-        if (tvx_view_controller_handle_top_level_message(m_viewController.get(), window, message, wparam, lparam,
-                                                         &result)) {
+        if (tvx_view_controller_handle_top_level_message(m_viewController.get(), window, message, wparam,
+                                                         lparam, &result)) {
             return result;
         }
     }

@@ -13,7 +13,8 @@ namespace {
 
 constexpr ULONG kIpv4AddressFlags =
     GAA_FLAG_INCLUDE_PREFIX | GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_ANYCAST;
-constexpr ULONG kAdapterListFlags = GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_ANYCAST;
+constexpr ULONG kAdapterListFlags =
+    GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_ANYCAST;
 constexpr DWORD kRegistryNameCapacity = 256; // UTF-16 units, as the registry limits key and value names
 constexpr int kAddressTextCapacity = 22;
 
@@ -43,19 +44,20 @@ void ScanAdapterKey(HKEY adapterKey, WakeOnLanTally& tally) {
         DWORD nameLength = kRegistryNameCapacity;
         DWORD type = 0;
         DWORD dataSize = 0;
-        const LSTATUS status = RegEnumValueW(adapterKey, index, name, &nameLength, nullptr, &type, nullptr, &dataSize);
+        const LSTATUS status =
+            RegEnumValueW(adapterKey, index, name, &nameLength, nullptr, &type, nullptr, &dataSize);
         if (status == ERROR_NO_MORE_ITEMS) {
             return;
         }
-        if (status != ERROR_SUCCESS || !IsWakePropertyName(std::u16string_view(
-                                                    reinterpret_cast<const char16_t*>(name), nameLength))) {
+        if (status != ERROR_SUCCESS ||
+            !IsWakePropertyName(std::u16string_view(reinterpret_cast<const char16_t*>(name), nameLength))) {
             continue;
         }
         std::vector<std::uint8_t> data(dataSize);
         nameLength = kRegistryNameCapacity;
         DWORD readSize = dataSize;
-        if (RegEnumValueW(adapterKey, index, name, &nameLength, nullptr, &type, data.empty() ? nullptr : data.data(),
-                          &readSize) == ERROR_SUCCESS) {
+        if (RegEnumValueW(adapterKey, index, name, &nameLength, nullptr, &type,
+                          data.empty() ? nullptr : data.data(), &readSize) == ERROR_SUCCESS) {
             tally.addWakeProperty(type, data.data(), std::min<std::size_t>(readSize, data.size()));
         }
     }
@@ -86,7 +88,8 @@ codec::EncodableValue CollectIpv4InterfaceAddresses() {
             addresses.emplace_back(codec::EncodableMap{
                 {"address", std::string(text)},
                 {"interfaceName", interfaceName},
-                {"interfaceIndex", std::int64_t{adapter->IfIndex}}, // an int32 on the wire for every real index
+                {"interfaceIndex",
+                 std::int64_t{adapter->IfIndex}}, // an int32 on the wire for every real index
                 {"prefixLength", std::int64_t{unicast->OnLinkPrefixLength}},
                 {"isUp", adapter->OperStatus == IfOperStatusUp},
                 {"isPreferred", unicast->DadState == IpDadStatePreferred},
@@ -104,7 +107,8 @@ std::vector<std::string> CollectWakeCapableAdapterIds() {
     }
     for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
          adapter = adapter->Next) {
-        if (!IsWakeCapableAdapter(adapter->PhysicalAddressLength, adapter->IfType, adapter->AdapterName != nullptr)) {
+        if (!IsWakeCapableAdapter(adapter->PhysicalAddressLength, adapter->IfType,
+                                  adapter->AdapterName != nullptr)) {
             continue;
         }
         std::string id = adapter->AdapterName;
@@ -116,13 +120,14 @@ std::vector<std::string> CollectWakeCapableAdapterIds() {
 
 std::optional<std::wstring> ReadRegistryString(HKEY key, const wchar_t* valueName) {
     DWORD size = 0;
-    if (RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) {
+    if (RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+        size == 0) {
         return std::nullopt;
     }
     std::wstring text(size / sizeof(wchar_t), L'\0');
     DWORD readSize = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (text.empty() ||
-        RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, text.data(), &readSize) != ERROR_SUCCESS) {
+    if (text.empty() || RegGetValueW(key, nullptr, valueName, RRF_RT_REG_SZ, nullptr, text.data(),
+                                     &readSize) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     text.resize(std::min<std::size_t>(text.size(), readSize / sizeof(wchar_t)));
@@ -138,8 +143,8 @@ WakeOnLanStatus ReadWakeOnLanStatus() {
         return {};
     }
     HKEY classKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(kNetworkAdapterClassKey), 0, KEY_READ,
-                      &classKey) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t*>(kNetworkAdapterClassKey), 0,
+                      KEY_READ, &classKey) != ERROR_SUCCESS) {
         return {};
     }
     KeyCloser closeClass{classKey};
@@ -148,12 +153,14 @@ WakeOnLanStatus ReadWakeOnLanStatus() {
     for (DWORD index = 0;; ++index) {
         wchar_t name[kRegistryNameCapacity];
         DWORD nameLength = kRegistryNameCapacity;
-        const LSTATUS status = RegEnumKeyExW(classKey, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status =
+            RegEnumKeyExW(classKey, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS) {
             break;
         }
         HKEY adapterKey = nullptr;
-        if (status != ERROR_SUCCESS || RegOpenKeyExW(classKey, name, 0, KEY_READ, &adapterKey) != ERROR_SUCCESS) {
+        if (status != ERROR_SUCCESS ||
+            RegOpenKeyExW(classKey, name, 0, KEY_READ, &adapterKey) != ERROR_SUCCESS) {
             continue;
         }
         KeyCloser closeAdapter{adapterKey};

@@ -49,7 +49,8 @@ bool EnableShutdownPrivilegeAndExit(UINT flags) {
     return ExitWindowsEx(flags, kPlannedShutdownReason) != 0;
 }
 
-void SetDisplayOnMethod(HostWindow& window, const codec::EncodableValue& arguments, engine::MethodReply& reply) {
+void SetDisplayOnMethod(HostWindow& window, const codec::EncodableValue& arguments,
+                        engine::MethodReply& reply) {
     const codec::EncodableValue* displayOn = arguments.find("displayOn");
     if (displayOn == nullptr || !displayOn->isBool()) {
         reply.error(kInvalidArgumentsCode, std::string(kDisplayOnMustBeBool));
@@ -69,9 +70,9 @@ void SetDisplayOnMethod(HostWindow& window, const codec::EncodableValue& argumen
         SendInput(1, &input, sizeof input);
     }
     DWORD_PTR result = 0;
-    const LRESULT sent = SendMessageTimeoutW(HWND_BROADCAST, WM_SYSCOMMAND, SC_MONITORPOWER,
-                                             on ? kMonitorOn : kMonitorOff, SMTO_ABORTIFHUNG, kBroadcastTimeoutMs,
-                                             &result);
+    const LRESULT sent =
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SYSCOMMAND, SC_MONITORPOWER, on ? kMonitorOn : kMonitorOff,
+                            SMTO_ABORTIFHUNG, kBroadcastTimeoutMs, &result);
     SendApiResult(reply, sent != 0, "SetDisplayPower");
 }
 
@@ -103,7 +104,8 @@ void HandleRunnerMethodCall(HostWindow& window, const codec::MethodCall& call, e
         reply.success(window.DisplayOn());
         return;
     case ChannelMethod::keepAwake:
-        SendApiResult(reply, SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) != 0,
+        SendApiResult(reply,
+                      SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) != 0,
                       "SetThreadExecutionState");
         return;
     case ChannelMethod::cancelKeepAwake:

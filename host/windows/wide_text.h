@@ -13,6 +13,8 @@ inline std::string WideToUtf8(const wchar_t* text) {
     return WideToUtf8(WideView(reinterpret_cast<const char16_t*>(text)));
 }
 
-inline std::u16string_view AsUtf16(const wchar_t* text) { return WideView(reinterpret_cast<const char16_t*>(text)); }
+inline std::u16string_view AsUtf16(const wchar_t* text) {
+    return WideView(reinterpret_cast<const char16_t*>(text));
+}
 
 } // namespace tavrimex::win

@@ -29,7 +29,9 @@ void EnableFullDpiSupportIfAvailable(HWND window) {
 int Win32Window::s_liveInstances = 0;
 bool Win32Window::s_classRegistered = false;
 
-Win32Window::Win32Window() { ++s_liveInstances; }
+Win32Window::Win32Window() {
+    ++s_liveInstances;
+}
 
 Win32Window::~Win32Window() {
     --s_liveInstances;
@@ -102,7 +104,8 @@ void Win32Window::AttachChildView(HWND content) {
     SetFocus(content);
 }
 
-LRESULT CALLBACK Win32Window::StaticWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+LRESULT CALLBACK Win32Window::StaticWindowProc(HWND window, UINT message, WPARAM wparam,
+                                               LPARAM lparam) noexcept {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
         auto* self = static_cast<Win32Window*>(create->lpCreateParams);
@@ -138,8 +141,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE:
         if (m_childContent != nullptr) {
             const RECT frame = ClientArea();
-            MoveWindow(m_childContent, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                       TRUE);
+            MoveWindow(m_childContent, frame.left, frame.top, frame.right - frame.left,
+                       frame.bottom - frame.top, TRUE);
         }
         return 0;
     case WM_ACTIVATE:

@@ -28,7 +28,8 @@ public:
     void AttachChildView(HWND content);
     void SetQuitWhenClosed(bool quitWhenClosed) { m_quitWhenClosed = quitWhenClosed; }
 
-    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) noexcept;
 
 protected:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;

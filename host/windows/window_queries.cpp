@@ -13,9 +13,12 @@ namespace {
 constexpr DWORD kDwmCloakedAttribute = 14; // DWMWA_CLOAKED
 constexpr int kClassNameCapacity = 256;
 
-RectI ToRect(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+RectI ToRect(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
 
-TopLevelWindowFacts FactsOf(HWND window, HWND appRoot, DWORD appProcess, wchar_t (&className)[kClassNameCapacity]) {
+TopLevelWindowFacts FactsOf(HWND window, HWND appRoot, DWORD appProcess,
+                            wchar_t (&className)[kClassNameCapacity]) {
     TopLevelWindowFacts facts;
     facts.isAppRoot = window == appRoot;
     if (facts.isAppRoot) {
@@ -62,8 +65,8 @@ bool IsWindowCloaked(HWND window) {
 }
 
 bool IsAppWindowOnTop(HWND ownWindow) {
-    if (!AppWindowCanBeOnTop(IsWindow(ownWindow) != 0, IsWindowVisible(ownWindow) != 0, IsIconic(ownWindow) != 0,
-                             IsWindowCloaked(ownWindow))) {
+    if (!AppWindowCanBeOnTop(IsWindow(ownWindow) != 0, IsWindowVisible(ownWindow) != 0,
+                             IsIconic(ownWindow) != 0, IsWindowCloaked(ownWindow))) {
         return false;
     }
     HWND root = GetAncestor(ownWindow, GA_ROOT);

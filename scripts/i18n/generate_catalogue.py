@@ -383,7 +383,7 @@ def write_if_changed(path, content):
 def emit_header(root, keys):
     groups = all_groups(root)
     lines = [HEADER_NOTE, "#pragma once\n",
-             '#include "locale_meta.h"', '#include "text_table.h"', "",
+             '#include "i18n/locale_meta.h"', '#include "i18n/text_table.h"', "",
              "#include <QString>", "#include <QStringList>", "#include <QVariantMap>", "",
              "#include <memory>", "", "namespace tavrimex {", "", "class Translations;", ""]
     for g in groups:
@@ -540,7 +540,7 @@ const Translations& Translations::root() const {
 
 def emit_language(tag, entries, entry_count, suffix):
     # Only the plain entry type: these files hold data and must compile in a blink.
-    lines = [HEADER_NOTE, '#include "text_entry.h"', "", "namespace tavrimex::i18n_detail {", "",
+    lines = [HEADER_NOTE, '#include "i18n/text_entry.h"', "", "namespace tavrimex::i18n_detail {", "",
              "// Texts of %s, by entry number." % tag,
              "extern const TextEntry kTexts%s[%d];" % (suffix or "En", max(entry_count, 1)),
              "const TextEntry kTexts%s[%d] = {" % (suffix or "En", max(entry_count, 1))]
@@ -571,7 +571,7 @@ const LocaleMeta& Translations%s::meta() const { return m_ownMeta; }
 
 
 def emit_table_decls(entry_count):
-    lines = [HEADER_NOTE, "#pragma once", "", '#include "text_entry.h"', "", "namespace tavrimex::i18n_detail {", "",
+    lines = [HEADER_NOTE, "#pragma once", "", '#include "i18n/text_entry.h"', "", "namespace tavrimex::i18n_detail {", "",
              "inline constexpr int kEntryCount = %d;" % entry_count, ""]
     for _, _, suffix in LANGUAGES:
         lines.append("extern const TextEntry kTexts%s[%d];" % (suffix or "En", max(entry_count, 1)))

@@ -1,6 +1,6 @@
-#include "serial_queue.h"
-#include "shared_operation.h"
-#include "wait_all.h"
+#include "core/async/serial_queue.h"
+#include "core/async/shared_operation.h"
+#include "core/async/wait_all.h"
 
 #include "async_test.h"
 

@@ -1,4 +1,4 @@
-#include "bounded_parallel_runner.h"
+#include "core/async/bounded_parallel_runner.h"
 
 #include "async_test.h"
 

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "state_holder.h"
+#include "core/providers/state_holder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "security_identity.h"
-#include "settings_store.h"
+#include "core/identity/security_identity.h"
+#include "core/persistence/settings_store.h"
 #include "temp_settings_dir.h"
 
 #include <QByteArray>

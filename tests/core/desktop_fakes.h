@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tray_port.h"
-#include "window_port.h"
+#include "core/desktop/tray_port.h"
+#include "core/desktop/window_port.h"
 
 #include <stdexcept>
 

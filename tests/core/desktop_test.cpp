@@ -1,8 +1,8 @@
+#include "core/desktop/exit_sequence.h"
+#include "core/desktop/tray_controller.h"
+#include "core/desktop/window_geometry.h"
+#include "core/desktop/window_watcher.h"
 #include "desktop_fakes.h"
-#include "exit_sequence.h"
-#include "tray_controller.h"
-#include "window_geometry.h"
-#include "window_watcher.h"
 
 #include "async_test.h"
 
@@ -70,7 +70,9 @@ TEST(WindowGeometryTest, StoredBoundsAndTheirFallbackKeys) {
         {"a text width falls back to the single keys",
          {QStringLiteral("{\"x\":10,\"y\":20,\"width\":\"900\",\"height\":700}"), 1, 2, 3, 4},
          {WindowSize{3, 4}, WindowPoint{1, 2}}},
-        {"not JSON", {QStringLiteral("garbage"), std::nullopt, std::nullopt, 500, 600}, {WindowSize{500, 600}, {}}},
+        {"not JSON",
+         {QStringLiteral("garbage"), std::nullopt, std::nullopt, 500, 600},
+         {WindowSize{500, 600}, {}}},
         {"x without y is no position", {std::nullopt, 5, std::nullopt, std::nullopt, std::nullopt}, {}},
         {"nothing stored", {}, {}},
     };
@@ -79,7 +81,8 @@ TEST(WindowGeometryTest, StoredBoundsAndTheirFallbackKeys) {
     }
     const QString text = encodeWindowDimensions({120, 40}, {820, 680.5});
     EXPECT_EQ(text, QStringLiteral("{\"x\":120.0,\"y\":40.0,\"width\":820.0,\"height\":680.5}"));
-    EXPECT_EQ(readWindowDimensions({text}), (StoredWindowDimensions{WindowSize{820, 680.5}, WindowPoint{120, 40}}));
+    EXPECT_EQ(readWindowDimensions({text}),
+              (StoredWindowDimensions{WindowSize{820, 680.5}, WindowPoint{120, 40}}));
 }
 
 TEST(WindowRestoreTest, CentresWhenTheStoredCornerIsOffEveryDisplay) {
@@ -189,7 +192,10 @@ TEST(TrayControllerTest, MenuToggleAndItems) {
     TrayController::Deps deps;
     deps.tray = &tray;
     deps.window = &window;
-    deps.labels = [] { return TrayLabels{QStringLiteral("Tavrimex anzeigen"), QStringLiteral("Beenden"), QStringLiteral("Tavrimex")}; };
+    deps.labels = [] {
+        return TrayLabels{QStringLiteral("Tavrimex anzeigen"), QStringLiteral("Beenden"),
+                          QStringLiteral("Tavrimex")};
+    };
     deps.isAppWindowOnTop = [&]() -> QCoro::Task<std::optional<bool>> {
         if (hostFails) {
             throw std::runtime_error("host call failed");

@@ -1,7 +1,7 @@
 #include "async_test.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/favorites/favorites_store.h"
 #include "core_test_support.h"
-#include "favorites_notifier.h"
-#include "favorites_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "async_test.h"
+#include "core/history/power_history_notifier.h"
 #include "core_test_support.h"
-#include "power_history_notifier.h"
 
 #include <QRegularExpression>
 

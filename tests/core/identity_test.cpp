@@ -1,6 +1,6 @@
+#include "core/identity/pem.h"
+#include "core/identity/security_identity.h"
 #include "core_test_support.h"
-#include "pem.h"
-#include "security_identity.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "async_test.h"
+#include "core/identity/security_identity.h"
+#include "core/persistence/init_persistence.h"
+#include "core/settings/locale_switcher.h"
+#include "core/settings/settings_reader.h"
 #include "core_test_support.h"
-#include "init_persistence.h"
-#include "locale_switcher.h"
-#include "security_identity.h"
-#include "settings_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "core/network_log/network_log_notifier.h"
 #include "core_test_support.h"
-#include "network_log_notifier.h"
 
 #include <gtest/gtest.h>
 

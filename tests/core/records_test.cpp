@@ -1,6 +1,6 @@
-#include "device.h"
-#include "device_info.h"
-#include "power_action.h"
+#include "core/records/device.h"
+#include "core/records/device_info.h"
+#include "core/records/power_action.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ Json favoriteJson() {
 }
 
 Json deviceJson() {
-    return Json::parse(R"({"ip":"10.0.0.3","port":41285,"fingerprint":"ff","alias":"Laptop","deviceType":"mac"})");
+    return Json::parse(
+        R"({"ip":"10.0.0.3","port":41285,"fingerprint":"ff","alias":"Laptop","deviceType":"mac"})");
 }
 
 } // namespace
@@ -137,10 +138,18 @@ TEST(RecordJsonTest, FavoriteDefaultsAndRoundTrip) {
     for (auto it = written.begin(); it != written.end(); ++it) {
         keys.push_back(it.key());
     }
-    const std::vector<std::string> expected = {"id",          "fingerprint",  "ip",
-                                               "port",        "alias",        "deviceType",
-                                               "deviceModel", "macAddresses", "pairId",
-                                               "allowedPowerActions", "remoteAllowedPowerActions", "hideDevice",
+    const std::vector<std::string> expected = {"id",
+                                               "fingerprint",
+                                               "ip",
+                                               "port",
+                                               "alias",
+                                               "deviceType",
+                                               "deviceModel",
+                                               "macAddresses",
+                                               "pairId",
+                                               "allowedPowerActions",
+                                               "remoteAllowedPowerActions",
+                                               "hideDevice",
                                                "editedAlias"};
     EXPECT_EQ(keys, expected);
     EXPECT_TRUE(written["deviceModel"].is_null());

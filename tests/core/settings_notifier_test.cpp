@@ -1,9 +1,9 @@
 #include "async_test.h"
+#include "core/settings/locale_switcher.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_notifier.h"
+#include "core/settings/settings_reader.h"
 #include "core_test_support.h"
-#include "locale_switcher.h"
-#include "settings_keys.h"
-#include "settings_notifier.h"
-#include "settings_reader.h"
 
 #include <gtest/gtest.h>
 

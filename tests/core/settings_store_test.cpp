@@ -1,6 +1,6 @@
 #include "async_test.h"
+#include "core/persistence/settings_store.h"
 #include "core_test_support.h"
-#include "settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Writes to a settings store without end, for the crash test: each round makes a burst of
 // writes without waiting, then waits for the last and reports it on stdout.
-#include "settings_store.h"
+#include "core/persistence/settings_store.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -47,7 +47,8 @@ TEST_F(DiscoveryE2eTest, EachPathAloneListsTheOtherInstallation) {
         }
         for (const QString& trace : c.silent) {
             for (Installation* who : {a.get(), b.get()}) {
-                EXPECT_LT(who->waitLineContaining(trace, 0, 0ms), 0) << who->name().toStdString() << " used another path";
+                EXPECT_LT(who->waitLineContaining(trace, 0, 0ms), 0)
+                    << who->name().toStdString() << " used another path";
             }
         }
         EXPECT_TRUE(a->quitFromTray()) << E2E_OUTPUT;

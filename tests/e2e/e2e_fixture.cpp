@@ -12,10 +12,18 @@ Json paths(bool mdns, bool multicast, bool scan) {
 
 } // namespace
 
-Json onlyMdns() { return paths(true, false, false); }
-Json onlyMulticast() { return paths(false, true, false); }
-Json onlyScan() { return paths(false, false, true); }
-Json multicastAndMdns() { return paths(true, true, false); }
+Json onlyMdns() {
+    return paths(true, false, false);
+}
+Json onlyMulticast() {
+    return paths(false, true, false);
+}
+Json onlyScan() {
+    return paths(false, false, true);
+}
+Json multicastAndMdns() {
+    return paths(true, true, false);
+}
 
 void TwoInstallationsTest::SetUp() {
     TAVRIMEX_SKIP_WITHOUT_NETNS();
@@ -77,7 +85,8 @@ bool TwoInstallationsTest::waitListed(Installation& who, const QString& ip, std:
     return false;
 }
 
-bool TwoInstallationsTest::waitNotListed(Installation& who, const QString& ip, std::chrono::milliseconds limit) {
+bool TwoInstallationsTest::waitNotListed(Installation& who, const QString& ip,
+                                         std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < limit.count()) {

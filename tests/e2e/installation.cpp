@@ -22,10 +22,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 bool isHostCallLine(const QString& line) {
-    static const QStringList calls = {QStringLiteral("keepAwake"),          QStringLiteral("cancelKeepAwake"),
-                                      QStringLiteral("sleep"),              QStringLiteral("lock"),
-                                      QStringLiteral("restart"),            QStringLiteral("shutdown"),
-                                      QStringLiteral("logout"),             QStringLiteral("setDisplayPower on"),
+    static const QStringList calls = {QStringLiteral("keepAwake"),
+                                      QStringLiteral("cancelKeepAwake"),
+                                      QStringLiteral("sleep"),
+                                      QStringLiteral("lock"),
+                                      QStringLiteral("restart"),
+                                      QStringLiteral("shutdown"),
+                                      QStringLiteral("logout"),
+                                      QStringLiteral("setDisplayPower on"),
                                       QStringLiteral("setDisplayPower off")};
     return calls.contains(line);
 }
@@ -36,8 +40,8 @@ Installation::Installation(QString netns, QString name, Json settings)
     for (const char* sub : {"data/Tavrimex", "config", "cache", "runtime"}) {
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
     }
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     Json stored = Json::object();
     stored["version"] = 2;
     stored["alias"] = m_name.toStdString();
@@ -45,7 +49,8 @@ Installation::Installation(QString netns, QString name, Json settings)
     for (auto it = settings.begin(); it != settings.end(); ++it) {
         stored[it.key()] = it.value();
     }
-    writeFile(root + QStringLiteral("/data/Tavrimex/settings.json"), QByteArray::fromStdString(stored.dump(2)));
+    writeFile(root + QStringLiteral("/data/Tavrimex/settings.json"),
+              QByteArray::fromStdString(stored.dump(2)));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), root);
@@ -70,7 +75,9 @@ Installation::Installation(QString netns, QString name, Json settings)
     });
 }
 
-Installation::~Installation() { kill(); }
+Installation::~Installation() {
+    kill();
+}
 
 bool Installation::start(std::chrono::milliseconds limit) {
     // `ip netns exec` execs the program in place, so the process is the app itself.
@@ -88,7 +95,9 @@ void Installation::onReadable() {
     }
 }
 
-void Installation::send(const QString& line) { m_process.write(line.toUtf8() + '\n'); }
+void Installation::send(const QString& line) {
+    m_process.write(line.toUtf8() + '\n');
+}
 
 ControlReply Installation::command(const QString& line, std::chrono::milliseconds limit) {
     const int from = lineCount();
@@ -101,7 +110,9 @@ ControlReply Installation::waitReply(const QString& name, int from, std::chrono:
     const QString error = kControlPrefix + name + QStringLiteral(" error");
     ControlReply reply;
     const int at = waitLine(
-        [&](const QString& l) { return l == ok || l.startsWith(ok + u' ') || l == error || l.startsWith(error + u' '); },
+        [&](const QString& l) {
+            return l == ok || l.startsWith(ok + u' ') || l == error || l.startsWith(error + u' ');
+        },
         from, limit);
     if (at < 0) {
         return reply;

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 struct ControlReply {
     bool arrived = false; // false: no answer within the limit (or the process ended)
     bool ok = false;
-    Json payload;         // the JSON of an "ok" answer
-    QString error;        // the text of an "error" answer
+    Json payload;  // the JSON of an "ok" answer
+    QString error; // the text of an "error" answer
 
     explicit operator bool() const { return arrived && ok; }
 };
@@ -61,7 +61,8 @@ public:
                                   const std::function<bool(const Json&)>& accept = {});
     // Index of the first output line at or after `from` that the predicate accepts, waiting up
     // to the limit; -1 when none came.
-    int waitLine(const std::function<bool(const QString&)>& accept, int from, std::chrono::milliseconds limit);
+    int waitLine(const std::function<bool(const QString&)>& accept, int from,
+                 std::chrono::milliseconds limit);
     int waitLineContaining(const QString& text, int from, std::chrono::milliseconds limit);
     // The complete output lines so far.
     const QStringList& lines() const { return m_lines; }

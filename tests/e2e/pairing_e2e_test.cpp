@@ -33,7 +33,8 @@ TEST_F(PairingE2eTest, DeclinedStoresNothingThenApprovedStoresBothSides) {
     const Json storedA = a->storedSettings();
     ASSERT_TRUE(storedA.is_object());
     EXPECT_NE(storedA.dump().find(fingerprintB.toStdString()), std::string::npos) << "A's store keeps B";
-    EXPECT_NE(b->storedSettings().dump().find(fingerprintA.toStdString()), std::string::npos) << "B's store keeps A";
+    EXPECT_NE(b->storedSettings().dump().find(fingerprintA.toStdString()), std::string::npos)
+        << "B's store keeps A";
 }
 
 } // namespace

@@ -27,8 +27,8 @@ QSslConfiguration configurationFor(const test::TestCertificate& identity) {
 
 } // namespace
 
-RawAnswer requestAs(const QString& netns, const test::TestCertificate& identity, const QString& host, int port,
-                    const QByteArray& method, const QByteArray& target, const QByteArray& body,
+RawAnswer requestAs(const QString& netns, const test::TestCertificate& identity, const QString& host,
+                    int port, const QByteArray& method, const QByteArray& target, const QByteArray& body,
                     std::chrono::milliseconds limit) {
     std::unique_ptr<QSslSocket> socket;
     {
@@ -50,7 +50,8 @@ RawAnswer requestAs(const QString& netns, const test::TestCertificate& identity,
                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
         socket->write(request);
     });
-    QObject::connect(socket.get(), &QSslSocket::readyRead, socket.get(), [&] { received += socket->readAll(); });
+    QObject::connect(socket.get(), &QSslSocket::readyRead, socket.get(),
+                     [&] { received += socket->readAll(); });
     test::runLoopUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, limit);
     received += socket->readAll();
     const qsizetype split = received.indexOf("\r\n\r\n");
@@ -71,10 +72,12 @@ ImpostorServer::ImpostorServer(const QString& netns, const QString& address, int
     m_server = std::make_unique<QSslServer>();
     m_server->setSslConfiguration(configurationFor(identity));
     // A connection counts from its handshake on: one that A refuses never becomes pending.
-    QObject::connect(m_server.get(), &QSslServer::startedEncryptionHandshake, m_server.get(), [this](QSslSocket* socket) {
-        ++m_connections;
-        QObject::connect(socket, &QSslSocket::readyRead, m_server.get(), [this, socket] { m_received += socket->readAll(); });
-    });
+    QObject::connect(m_server.get(), &QSslServer::startedEncryptionHandshake, m_server.get(),
+                     [this](QSslSocket* socket) {
+                         ++m_connections;
+                         QObject::connect(socket, &QSslSocket::readyRead, m_server.get(),
+                                          [this, socket] { m_received += socket->readAll(); });
+                     });
     QObject::connect(m_server.get(), &QSslServer::pendingConnectionAvailable, m_server.get(), [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -87,7 +90,9 @@ ImpostorServer::ImpostorServer(const QString& netns, const QString& address, int
 
 ImpostorServer::~ImpostorServer() = default;
 
-bool ImpostorServer::listening() const { return m_server && m_server->isListening(); }
+bool ImpostorServer::listening() const {
+    return m_server && m_server->isListening();
+}
 
 UdpListener::UdpListener(const QString& netns, const QList<quint16>& ports, const QString& group,
                          const QString& interfaceName) {
@@ -95,12 +100,14 @@ UdpListener::UdpListener(const QString& netns, const QList<quint16>& ports, cons
     m_bound = inside.ok();
     for (quint16 port : ports) {
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        if (!socket->bind(QHostAddress::AnyIPv4, port,
+                          QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
             m_bound = false;
             continue;
         }
         if (!group.isEmpty() &&
-            !socket->joinMulticastGroup(QHostAddress(group), QNetworkInterface::interfaceFromName(interfaceName))) {
+            !socket->joinMulticastGroup(QHostAddress(group),
+                                        QNetworkInterface::interfaceFromName(interfaceName))) {
             m_bound = false;
         }
         QUdpSocket* raw = socket.get();

@@ -27,15 +27,16 @@ struct RawAnswer {
 
 // One HTTPS request from inside a namespace with the given certificate (an impostor's: not the
 // one the receiver paired with), on a fresh connection with "Connection: close".
-RawAnswer requestAs(const QString& netns, const test::TestCertificate& identity, const QString& host, int port,
-                    const QByteArray& method, const QByteArray& target, const QByteArray& body,
+RawAnswer requestAs(const QString& netns, const test::TestCertificate& identity, const QString& host,
+                    int port, const QByteArray& method, const QByteArray& target, const QByteArray& body,
                     std::chrono::milliseconds limit);
 
 // A TLS server with its own certificate at an address and port inside a namespace, standing in
 // for a paired installation that went away. Counts handshakes and keeps every byte received.
 class ImpostorServer {
 public:
-    ImpostorServer(const QString& netns, const QString& address, int port, const test::TestCertificate& identity);
+    ImpostorServer(const QString& netns, const QString& address, int port,
+                   const test::TestCertificate& identity);
     ~ImpostorServer();
 
     bool listening() const;

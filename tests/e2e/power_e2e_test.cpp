@@ -17,8 +17,8 @@ protected:
             return;
         }
         // What reaches A's namespace on the announcement group.
-        m_multicast = std::make_unique<UdpListener>(link->nameA(), QList<quint16>{41285}, QStringLiteral("224.0.0.192"),
-                                                    link->interfaceA());
+        m_multicast = std::make_unique<UdpListener>(link->nameA(), QList<quint16>{41285},
+                                                    QStringLiteral("224.0.0.192"), link->interfaceA());
         ASSERT_TRUE(m_multicast->bound());
     }
 
@@ -42,7 +42,7 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
         const char* name;     // the action as the history stores it
         const char* hostCall; // what B's recording backend writes
         bool goingAway;
-        const char* extra;    // keep-awake's seconds
+        const char* extra; // keep-awake's seconds
     };
     const Case cases[] = {
         {"lock", "lock", "lock", false, ""},
@@ -58,11 +58,13 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire);
         const int fromB = b->lineCount();
-        const ControlReply sent = a->command(QStringLiteral("power %1 %2%3").arg(c.wire, fingerprintB, c.extra), 20s);
+        const ControlReply sent =
+            a->command(QStringLiteral("power %1 %2%3").arg(c.wire, fingerprintB, c.extra), 20s);
         ASSERT_TRUE(sent) << sent.error.toStdString() << E2E_OUTPUT;
         EXPECT_EQ(sent.payload.value("result", std::string()), "sent");
 
-        const int call = b->waitLine([&](const QString& line) { return line == QLatin1String(c.hostCall); }, fromB, 10s);
+        const int call =
+            b->waitLine([&](const QString& line) { return line == QLatin1String(c.hostCall); }, fromB, 10s);
         ASSERT_GE(call, 0) << "B's host was not called\n" << E2E_OUTPUT;
         // Exactly this call (a keep-awake first clears the host's previous request).
         QStringList calls = b->hostCalls(fromB);
@@ -73,7 +75,8 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
         const QByteArray exit = "P10|" + fingerprintB.toLatin1() + "|exit";
         if (c.goingAway) {
             // Announced, awaited, then the host call; and the datagram reached A's namespace.
-            const int announced = b->waitLineContaining(QStringLiteral("[UDP] Exit announcement to"), fromB, 1s);
+            const int announced =
+                b->waitLineContaining(QStringLiteral("[UDP] Exit announcement to"), fromB, 1s);
             EXPECT_GE(announced, 0) << E2E_OUTPUT;
             EXPECT_LT(announced, call) << "the host call came before the exit announcement\n" << E2E_OUTPUT;
             EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return exitsHeard(exit) > 0; }, 3s)) << E2E_OUTPUT;
@@ -87,7 +90,8 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
         EXPECT_EQ(outgoing.value("action", std::string()), c.name) << outgoing.dump();
         EXPECT_EQ(outgoing.value("direction", std::string()), "outgoing") << outgoing.dump();
         EXPECT_EQ(outgoing.value("result", std::string()), "performed") << outgoing.dump();
-        EXPECT_EQ(outgoing.value("fingerprint", std::string()), fingerprintB.toStdString()) << outgoing.dump();
+        EXPECT_EQ(outgoing.value("fingerprint", std::string()), fingerprintB.toStdString())
+            << outgoing.dump();
         // B records a going-away action once it has been carried out, after its answer.
         Json incoming = newestHistory(*b);
         for (int i = 0; i < 50 && incoming.value("action", std::string()) != c.name; ++i) {
@@ -97,7 +101,8 @@ TEST_F(PowerE2eTest, EveryActionReachesBsHostAndBothHistories) {
         EXPECT_EQ(incoming.value("action", std::string()), c.name) << incoming.dump();
         EXPECT_EQ(incoming.value("direction", std::string()), "incoming") << incoming.dump();
         EXPECT_EQ(incoming.value("result", std::string()), "performed") << incoming.dump();
-        EXPECT_EQ(incoming.value("fingerprint", std::string()), fingerprintA.toStdString()) << incoming.dump();
+        EXPECT_EQ(incoming.value("fingerprint", std::string()), fingerprintA.toStdString())
+            << incoming.dump();
         pastTheThrottle();
     }
 }
@@ -116,14 +121,16 @@ TEST_F(PowerE2eTest, DisplayAndKeepAwakeStatus) {
     const ControlReply awake = a->command(QStringLiteral("keep-awake-status ") + fingerprintB);
     ASSERT_TRUE(awake) << awake.error.toStdString() << E2E_OUTPUT;
     EXPECT_TRUE(awake.payload.value("active", false)) << awake.payload.dump();
-    EXPECT_TRUE(awake.payload.contains("until") && awake.payload["until"].is_string()) << awake.payload.dump();
+    EXPECT_TRUE(awake.payload.contains("until") && awake.payload["until"].is_string())
+        << awake.payload.dump();
 
     pastTheThrottle();
     const int fromB = b->lineCount();
     const ControlReply stopped = a->command(QStringLiteral("keep-awake-stop ") + fingerprintB, 20s);
     ASSERT_TRUE(stopped) << stopped.error.toStdString() << E2E_OUTPUT;
     EXPECT_EQ(stopped.payload.value("result", std::string()), "stopped");
-    EXPECT_GE(b->waitLine([](const QString& l) { return l == QLatin1String("cancelKeepAwake"); }, fromB, 5s), 0)
+    EXPECT_GE(b->waitLine([](const QString& l) { return l == QLatin1String("cancelKeepAwake"); }, fromB, 5s),
+              0)
         << E2E_OUTPUT;
     const ControlReply after = a->command(QStringLiteral("keep-awake-status ") + fingerprintB);
     ASSERT_TRUE(after) << E2E_OUTPUT;

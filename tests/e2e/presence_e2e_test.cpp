@@ -22,7 +22,8 @@ QByteArray magicPacketFor(const QString& mac) {
 
 TEST_F(PresenceE2eTest, WakeOnLanPacketsArriveInBsNamespace) {
     const Json atA = favoriteOf(*a, fingerprintB);
-    ASSERT_TRUE(atA.contains("macAddresses") && atA["macAddresses"].is_array() && !atA["macAddresses"].empty())
+    ASSERT_TRUE(atA.contains("macAddresses") && atA["macAddresses"].is_array() &&
+                !atA["macAddresses"].empty())
         << "pairing brought B's MAC address: " << atA.dump();
     const QString mac = QString::fromStdString(atA["macAddresses"][0].get<std::string>());
     UdpListener listener(link->nameB(), {9, 7});
@@ -55,7 +56,9 @@ TEST_F(PresenceE2eTest, BShutsDownCleanlyAndAListsItOffline) {
     ASSERT_TRUE(b->quitFromTray()) << E2E_OUTPUT;
     EXPECT_GE(b->waitLineContaining(QStringLiteral("Tavrimex app shutting down"), 0, 1s), 0) << E2E_OUTPUT;
     EXPECT_GE(b->waitLineContaining(QStringLiteral("[UDP] Exit announcement to"), 0, 1s), 0) << E2E_OUTPUT;
-    EXPECT_GE(a->waitLineContaining(QStringLiteral("[UDP] Exit announcement from ") + link->addressB(), fromA, 5s), 0)
+    EXPECT_GE(
+        a->waitLineContaining(QStringLiteral("[UDP] Exit announcement from ") + link->addressB(), fromA, 5s),
+        0)
         << E2E_OUTPUT;
     EXPECT_TRUE(waitNotListed(*a, link->addressB(), 5s)) << E2E_OUTPUT;
     // Still paired: offline is not forgotten.

@@ -23,7 +23,8 @@ TEST_F(TrustE2eTest, RefusedForAMissingPermissionAndForAnUnpairedSender) {
     const ControlReply refused = a->command(QStringLiteral("power lock ") + fingerprintB, 20s);
     ASSERT_TRUE(refused.arrived) << E2E_OUTPUT;
     EXPECT_FALSE(refused.ok) << refused.payload.dump();
-    EXPECT_GE(b->waitLineContaining(QStringLiteral("Rejected /POWER:lock from Alpha: no permission"), fromB, 5s), 0)
+    EXPECT_GE(
+        b->waitLineContaining(QStringLiteral("Rejected /POWER:lock from Alpha: no permission"), fromB, 5s), 0)
         << E2E_OUTPUT;
     EXPECT_TRUE(b->hostCalls(fromB).isEmpty()) << E2E_OUTPUT;
     const Json incoming = newestHistory(*b);
@@ -43,7 +44,8 @@ TEST_F(TrustE2eTest, RefusedForAMissingPermissionAndForAnUnpairedSender) {
     const ControlReply unpaired = a->command(QStringLiteral("power display-on ") + fingerprintB, 20s);
     ASSERT_TRUE(unpaired.arrived) << E2E_OUTPUT;
     EXPECT_FALSE(unpaired.ok) << unpaired.payload.dump();
-    EXPECT_TRUE(unpaired.error.contains(QStringLiteral("unpaired"), Qt::CaseInsensitive)) << unpaired.error.toStdString();
+    EXPECT_TRUE(unpaired.error.contains(QStringLiteral("unpaired"), Qt::CaseInsensitive))
+        << unpaired.error.toStdString();
     EXPECT_TRUE(b->hostCalls(fromB).isEmpty()) << E2E_OUTPUT;
 }
 

@@ -68,7 +68,8 @@ TEST(MethodCodec, EveryTypeAndEdgeValueRoundTrips) {
 TEST(MethodCodec, IntegersUseThirtyTwoBitsWhereTheyFitAndBothWidthsDecode) {
     EXPECT_EQ(encodeValue(EncodableValue(std::numeric_limits<std::int32_t>::max())).size(), 5u);
     EXPECT_EQ(encodeValue(EncodableValue(std::numeric_limits<std::int32_t>::min())).size(), 5u);
-    EXPECT_EQ(encodeValue(EncodableValue(std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)).size(), 9u);
+    EXPECT_EQ(encodeValue(EncodableValue(std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)).size(),
+              9u);
 
     // A peer that writes a small number in the 64-bit form is still understood.
     const Bytes wide = {4, 42, 0, 0, 0, 0, 0, 0, 0};
@@ -131,11 +132,13 @@ TEST(MethodCodec, EveryTruncationOfAValidMessageIsRejected) {
         EXPECT_FALSE(error.empty());
     }
     for (std::size_t n = 0; n < call.size(); ++n) {
-        EXPECT_FALSE(decodeMethodCall(Bytes(call.begin(), call.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
+        EXPECT_FALSE(decodeMethodCall(Bytes(call.begin(), call.begin() + static_cast<std::ptrdiff_t>(n))))
+            << n;
     }
     // Length 0 is the valid "not implemented" answer; every other prefix is broken.
     for (std::size_t n = 1; n < answer.size(); ++n) {
-        EXPECT_FALSE(decodeAnswer(Bytes(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
+        EXPECT_FALSE(decodeAnswer(Bytes(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(n))))
+            << n;
     }
 }
 
@@ -157,7 +160,8 @@ TEST(MethodCodec, MalformedInputIsRejectedWithAReason) {
         EXPECT_FALSE(decodeValue(c.bytes, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
-    EXPECT_FALSE(decodeMethodCall(encodeValue(EncodableValue(EncodableList{1, 2})))) << "call without a string name";
+    EXPECT_FALSE(decodeMethodCall(encodeValue(EncodableValue(EncodableList{1, 2}))))
+        << "call without a string name";
     Bytes nonStringName = encodeValue(EncodableValue(1));
     nonStringName.push_back(0);
     EXPECT_FALSE(decodeMethodCall(nonStringName));

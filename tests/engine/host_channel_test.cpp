@@ -1,4 +1,4 @@
-#include "host_channel.h"
+#include "core/channel/host_channel.h"
 #include "messenger.h"
 #include "method_codec.h"
 #include "tavrimex/method_reply.h"
@@ -22,7 +22,8 @@ namespace {
 class FakeHost {
 public:
     explicit FakeHost(engine::Messenger& messenger) {
-        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&messenger), kHostChannelName, &entry, this);
+        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&messenger), kHostChannelName,
+                                              &entry, this);
     }
 
     std::map<std::string, MethodAnswer> answers;
@@ -68,7 +69,8 @@ TEST_F(HostChannelTest, RunnerMethodSucceedsOnlyOnTrue) {
         {"restart", MethodAnswer::success({})},
         {"shutdown", MethodAnswer::success(1)},
         {"logout", MethodAnswer::success("true")},
-        {"keepAwake", MethodAnswer::error("windowsApiError", "SetThreadExecutionState failed: Windows error 87")},
+        {"keepAwake",
+         MethodAnswer::error("windowsApiError", "SetThreadExecutionState failed: Windows error 87")},
         {"cancelKeepAwake", MethodAnswer::error("windowsApiError")},
         {"setDisplayOn", MethodAnswer::error("invalidArguments", "")},
     };
@@ -80,8 +82,9 @@ TEST_F(HostChannelTest, RunnerMethodSucceedsOnlyOnTrue) {
     EXPECT_EQ(runnerOutcome("keepAwake"), "state: SetThreadExecutionState failed: Windows error 87");
     EXPECT_EQ(runnerOutcome("cancelKeepAwake"), "state: cancelKeepAwake failed");
     EXPECT_EQ(runnerOutcome("setDisplayOn", QVariantMap{{"displayOn", true}}), "state: setDisplayOn failed");
-    EXPECT_EQ(runnerOutcome("Sleep"),
-              "not implemented: No implementation found for method Sleep on channel tavrimex.kestro.com/windows")
+    EXPECT_EQ(
+        runnerOutcome("Sleep"),
+        "not implemented: No implementation found for method Sleep on channel tavrimex.kestro.com/windows")
         << "not implemented passes on unchanged";
 }
 
@@ -116,8 +119,8 @@ TEST_F(HostChannelTest, ArgumentsAndValuesCrossByCopyInBothDirections) {
 }
 
 TEST_F(HostChannelTest, HostErrorKeepsCodeMessageAndDetails) {
-    m_host.answers["lock"] = MethodAnswer::error("windowsApiError", "LockWorkStation failed: Windows error 120",
-                                                 EncodableList{1});
+    m_host.answers["lock"] =
+        MethodAnswer::error("windowsApiError", "LockWorkStation failed: Windows error 120", EncodableList{1});
     try {
         test::runTask(m_channel.invokeMethod("lock"));
         FAIL() << "expected an error";
@@ -133,7 +136,9 @@ TEST(HostChannelWithoutHost, EveryCallEndsWhenTheEngineShutsDown) {
     TvxReply* held = nullptr;
     tvx_messenger_set_method_call_handler(
         engine::Messenger::toHandle(messenger.get()), kHostChannelName,
-        [](const uint8_t*, size_t, TvxReply* reply, void* userData) { *static_cast<TvxReply**>(userData) = reply; },
+        [](const uint8_t*, size_t, TvxReply* reply, void* userData) {
+            *static_cast<TvxReply**>(userData) = reply;
+        },
         &held);
     HostChannel channel(messenger->appApi());
     bool failed = false;
@@ -154,6 +159,7 @@ TEST(HostChannelWithoutHost, EveryCallEndsWhenTheEngineShutsDown) {
 TEST(HostChannelValues, UnsendableValueFailsBeforeAnythingIsSent) {
     engine::Messenger messenger;
     HostChannel channel(messenger.appApi());
-    EXPECT_THROW(test::runTask(channel.invokeMethod("sleep", QVariant::fromValue(QPoint(1, 2)))), HostChannelError);
+    EXPECT_THROW(test::runTask(channel.invokeMethod("sleep", QVariant::fromValue(QPoint(1, 2)))),
+                 HostChannelError);
     EXPECT_EQ(messenger.pendingCalls(), 0u);
 }

@@ -45,7 +45,8 @@ struct AppAnswer {
 class MessengerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tvx_messenger_set_method_call_handler(Messenger::toHandle(&m_messenger), kChannel, &HostHandler::entry, &m_host);
+        tvx_messenger_set_method_call_handler(Messenger::toHandle(&m_messenger), kChannel,
+                                              &HostHandler::entry, &m_host);
     }
 
     void send(const MethodCall& call, AppAnswer& answer, const char* channel = kChannel) {
@@ -114,7 +115,8 @@ TEST_F(MessengerTest, MalformedCallIsAnsweredWithAnErrorAndNeverReachesTheHost) 
     AppAnswer answer;
     const Bytes garbage = {6, 50, 'x'};
     const TvxAppEngineApi* api = m_messenger.appApi();
-    api->send_channel_call(api->context, kChannel, garbage.data(), garbage.size(), &AppAnswer::entry, &answer);
+    api->send_channel_call(api->context, kChannel, garbage.data(), garbage.size(), &AppAnswer::entry,
+                           &answer);
     ASSERT_TRUE(test::runLoopUntil([&] { return answer.callbacks > 0; }));
     EXPECT_EQ(m_host.calls, 0);
     ASSERT_TRUE(answer.decoded());

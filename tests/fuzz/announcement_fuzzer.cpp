@@ -1,7 +1,7 @@
 // UDP announcements come from anyone on the LAN. Parsing never throws, and what it accepts
 // is consistent: an endpoint has a port in 1..65535, and a built announcement reads back.
-#include "discovery/multicast_announcement.h"
 #include "fuzz_support.h"
+#include "network/discovery/multicast_announcement.h"
 
 using namespace tavrimex;
 
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (parsed.fingerprint == own) {
             fuzz::fail("our own announcement was taken as a peer");
         }
-        const ParsedAnnouncement again = parseAnnouncement(buildAnnouncement(parsed.fingerprint, parsed.port), own);
+        const ParsedAnnouncement again =
+            parseAnnouncement(buildAnnouncement(parsed.fingerprint, parsed.port), own);
         if (again.kind != ParsedAnnouncement::Kind::endpoint || again.port != parsed.port ||
             again.fingerprint != parsed.fingerprint) {
             fuzz::fail("a rebuilt announcement reads differently");

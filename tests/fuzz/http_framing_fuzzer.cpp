@@ -3,8 +3,8 @@
 // byte sets the size of the pieces the bytes arrive in; which requests are framed must not
 // depend on it.
 #include "fuzz_support.h"
-#include "http/http_limits.h"
-#include "http/http_request_framer.h"
+#include "network/http/http_limits.h"
+#include "network/http/http_request_framer.h"
 
 #include <QStringList>
 

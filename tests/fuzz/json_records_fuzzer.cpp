@@ -2,21 +2,20 @@
 // settings file (Device, FavoriteDevice, history entries, the stored identity). A reader
 // either gives a record or throws MappingError; no other exception, no crash. What it gives
 // must survive a save and a reload unchanged, or every save would alter the data.
-#include "device.h"
+#include "core/history/power_history_entry.h"
+#include "core/identity/stored_security_context.h"
+#include "core/records/device.h"
+#include "core/records/json_mapping.h"
 #include "fuzz_support.h"
-#include "json_mapping.h"
-#include "power_history_entry.h"
-#include "protocol/pair_dto.h"
-#include "protocol/power_action_dto.h"
-#include "protocol/register_dto.h"
-#include "stored_security_context.h"
+#include "network/protocol/pair_dto.h"
+#include "network/protocol/power_action_dto.h"
+#include "network/protocol/register_dto.h"
 
 using namespace tavrimex;
 
 namespace {
 
-template <typename Read>
-void checkReader(const Json& document, Read read) {
+template <typename Read> void checkReader(const Json& document, Read read) {
     try {
         const auto record = read(document);
         const Json saved = toJson(record);

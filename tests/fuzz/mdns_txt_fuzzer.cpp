@@ -2,8 +2,8 @@
 // Input layout: TXT strings separated by 0x00; after a 0x01 byte, lines of host addresses;
 // after a 0x02 byte, lines of local addresses.
 #include "fuzz_support.h"
-#include "mdns/candidate_ranking.h"
-#include "mdns/mdns_txt.h"
+#include "network/mdns/candidate_ranking.h"
+#include "network/mdns/mdns_txt.h"
 
 using namespace tavrimex;
 

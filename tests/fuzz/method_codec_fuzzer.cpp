@@ -30,11 +30,14 @@ void checkStable(const std::optional<T>& decoded, Decode decode, Encode encode) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView bytes(data, size);
     std::string error;
-    checkStable(decodeValue(bytes, &error), [](ByteView b, std::string* e) { return decodeValue(b, e); },
-                [](const EncodableValue& v) { return encodeValue(v); });
-    checkStable(decodeMethodCall(bytes, &error), [](ByteView b, std::string* e) { return decodeMethodCall(b, e); },
-                [](const MethodCall& c) { return encodeMethodCall(c); });
-    checkStable(decodeAnswer(bytes, &error), [](ByteView b, std::string* e) { return decodeAnswer(b, e); },
-                [](const MethodAnswer& a) { return encodeAnswer(a); });
+    checkStable(
+        decodeValue(bytes, &error), [](ByteView b, std::string* e) { return decodeValue(b, e); },
+        [](const EncodableValue& v) { return encodeValue(v); });
+    checkStable(
+        decodeMethodCall(bytes, &error), [](ByteView b, std::string* e) { return decodeMethodCall(b, e); },
+        [](const MethodCall& c) { return encodeMethodCall(c); });
+    checkStable(
+        decodeAnswer(bytes, &error), [](ByteView b, std::string* e) { return decodeAnswer(b, e); },
+        [](const MethodAnswer& a) { return encodeAnswer(a); });
     return 0;
 }

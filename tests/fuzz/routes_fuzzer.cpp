@@ -9,10 +9,10 @@
 //   flags bit 4: discoverable; bit 5: block unpaired senders; bit 6: no favourites
 #include "async_test.h"
 #include "fuzz_support.h"
-#include "http/http_request_framer.h"
-#include "server/pairing_controller.h"
-#include "server/power_controller.h"
-#include "server/router.h"
+#include "network/http/http_request_framer.h"
+#include "network/server/pairing_controller.h"
+#include "network/server/power_controller.h"
+#include "network/server/router.h"
 #include "server_fixture.h"
 
 #include <QTimer>
@@ -53,7 +53,8 @@ std::optional<HttpRequest> frameRequest(const QByteArray& requestLine, const QBy
     framer.append(requestLine + " HTTP/1.1\r\nHost: h\r\nContent-Length: " + QByteArray::number(body.size()) +
                   "\r\n\r\n" + body);
     const auto outcome = framer.parse();
-    if (outcome != HttpRequestFramer::Outcome::request && outcome != HttpRequestFramer::Outcome::bodyTooLarge) {
+    if (outcome != HttpRequestFramer::Outcome::request &&
+        outcome != HttpRequestFramer::Outcome::bodyTooLarge) {
         return std::nullopt;
     }
     return framer.framedRequest().request;
@@ -87,9 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     switch ((flags >> 1) & 3) {
-    case 1: request->peerFingerprint = test::testCertificate(QStringLiteral("peer")).fingerprint; break;
-    case 2: request->peerFingerprint = test::testCertificate(QStringLiteral("intruder")).fingerprint; break;
-    default: break;
+    case 1:
+        request->peerFingerprint = test::testCertificate(QStringLiteral("peer")).fingerprint;
+        break;
+    case 2:
+        request->peerFingerprint = test::testCertificate(QStringLiteral("intruder")).fingerprint;
+        break;
+    default:
+        break;
     }
     request->remoteAddress =
         QHostAddress((flags & 8) ? QStringLiteral("127.0.0.1") : QStringLiteral("192.168.1.20"));
@@ -109,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PairingController pairing(access, environment, clock, std::chrono::milliseconds(50));
         PowerController power(environment, clock);
         Router router;
-        pairing.registerRoutes(router, ServerRunValues{QStringLiteral("Desk"), server.fingerprint, kDefaultServerPort});
+        pairing.registerRoutes(
+            router, ServerRunValues{QStringLiteral("Desk"), server.fingerprint, kDefaultServerPort});
         power.registerRoutes(router);
         // A route that throws on a peer's input escapes here and counts as a finding.
         response = test::runTask(router.handle(std::move(*request)), std::chrono::seconds(5));

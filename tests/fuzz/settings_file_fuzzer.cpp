@@ -3,13 +3,13 @@
 // the fresh store, and every loader on top (settings, favourites, history, identity)
 // reads what it can without throwing anything but its own errors.
 #include "async_test.h"
-#include "favorites_store.h"
+#include "core/favorites/favorites_store.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/security_identity.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/settings_store.h"
+#include "core/settings/settings_reader.h"
 #include "fuzz_support.h"
-#include "persistence_service.h"
-#include "power_history_notifier.h"
-#include "security_identity.h"
-#include "settings_reader.h"
-#include "settings_store.h"
 
 #include <QDir>
 #include <QFile>

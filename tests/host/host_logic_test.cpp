@@ -34,10 +34,10 @@ TEST(WindowLogic, CentresInTheWorkAreaWithTruncatingDivision) {
     };
     const std::vector<Case> cases = {
         {{100, 100, 920, 780}, {0, 0, 1920, 1040}, {550, 180}},
-        {{0, 0, 501, 601}, {0, 0, 1000, 1000}, {249, 199}},          // odd remainders truncate
-        {{0, 0, 400, 300}, {1920, 40, 3840, 1080}, {2680, 410}},      // work area off the origin
-        {{0, 0, 3000, 1500}, {0, 0, 1920, 1080}, {-540, -210}},       // larger than the work area
-        {{0, 0, 3001, 1501}, {0, 0, 1920, 1080}, {-540, -210}},       // toward zero, not down
+        {{0, 0, 501, 601}, {0, 0, 1000, 1000}, {249, 199}},      // odd remainders truncate
+        {{0, 0, 400, 300}, {1920, 40, 3840, 1080}, {2680, 410}}, // work area off the origin
+        {{0, 0, 3000, 1500}, {0, 0, 1920, 1080}, {-540, -210}},  // larger than the work area
+        {{0, 0, 3001, 1501}, {0, 0, 1920, 1080}, {-540, -210}},  // toward zero, not down
     };
     for (const auto& c : cases) {
         EXPECT_EQ(centeredPosition(c.window, c.work), c.expected);
@@ -152,12 +152,13 @@ TEST(NetworkAddresses, OneMapPerIpv4AddressGroupedByInterface) {
     std::vector<std::string> order;
     for (const auto& m : *list) {
         order.push_back(m.find("interfaceName")->asString() + " " + m.find("address")->asString() + "/" +
-                        std::to_string(m.find("prefixLength")->asInt()) + (m.find("isUp")->asBool() ? " up" : " down"));
+                        std::to_string(m.find("prefixLength")->asInt()) +
+                        (m.find("isUp")->asBool() ? " up" : " down"));
         EXPECT_EQ(*m.find("isPreferred"), EncodableValue(true));
         EXPECT_TRUE(m.find("interfaceIndex")->isInt());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"lo 127.0.0.1/8 up", "eth0 192.0.2.10/24 up", "eth0 192.0.2.11/25 up",
-                                               "wlan0 198.51.100.7/23 down"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"lo 127.0.0.1/8 up", "eth0 192.0.2.10/24 up",
+                                               "eth0 192.0.2.11/25 up", "wlan0 198.51.100.7/23 down"}));
     EXPECT_FALSE(ipv4InterfaceAddressesFrom(nullptr)) << "no interface at all answers null";
 }
 
@@ -209,12 +210,14 @@ TEST(RecordingPowerBackend, RecordsOneLinePerCallAndFailsTheNamedOnes) {
                                                  "SetDisplayPower failed"}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("sleep\nlock\nkeepAwake\ncancelKeepAwake\nrestart\nshutdown\nlogout\n"
-                                         "setDisplayPower off\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("sleep\nlock\nkeepAwake\ncancelKeepAwake\nrestart\nshutdown\nlogout\n"
+                         "setDisplayPower off\n"));
 
     RecordingPowerBackend unwritable(dir.filePath(QStringLiteral("missing/dir/power.log")));
     unwritable.sleep(collect);
-    EXPECT_EQ(results.back(), "SetSuspendState failed") << "a call that was not recorded is not reported done";
+    EXPECT_EQ(results.back(), "SetSuspendState failed")
+        << "a call that was not recorded is not reported done";
 }
 
 TEST(PowerBackendSelection, AnyValueButLogindRecords) {

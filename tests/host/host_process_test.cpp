@@ -43,7 +43,7 @@ QProcessEnvironment testEnvironment(const QString& record) {
 // Runs the program until it exits by itself (bounded); `whileRunning` may act on it once output
 // matching `readyText` appeared.
 HostRun runHost(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-            const QString& readyText = {}, const std::function<void(QProcess&)>& whileRunning = {}) {
+                const QString& readyText = {}, const std::function<void(QProcess&)>& whileRunning = {}) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -54,10 +54,12 @@ HostRun runHost(const QString& program, const QStringList& args, const QProcessE
         run.status = status;
         finished = true;
     });
-    QObject::connect(&process, &QProcess::readyRead, [&] { run.out += QString::fromUtf8(process.readAll()); });
+    QObject::connect(&process, &QProcess::readyRead,
+                     [&] { run.out += QString::fromUtf8(process.readAll()); });
     process.start(program, args);
     if (whileRunning) {
-        EXPECT_TRUE(test::runLoopUntil([&] { return finished || run.out.contains(readyText); }, std::chrono::seconds(15)))
+        EXPECT_TRUE(test::runLoopUntil([&] { return finished || run.out.contains(readyText); },
+                                       std::chrono::seconds(15)))
             << run.out.toStdString();
         whileRunning(process);
     }
@@ -102,21 +104,22 @@ TEST(HostProcess, VerboseStartLogsAndSigtermEndsItWithCodeZero) {
     const HostRun run = runHost(QStringLiteral("ip"),
                                 {QStringLiteral("netns"), QStringLiteral("exec"), link->nameA(),
                                  QStringLiteral(TAVRIMEX_HOST_EXE), QStringLiteral("-v")},
-                            testEnvironment(dir.filePath(QStringLiteral("power.log"))),
-                            QStringLiteral("Tavrimex app started"), [](QProcess& p) { p.terminate(); });
+                                testEnvironment(dir.filePath(QStringLiteral("power.log"))),
+                                QStringLiteral("Tavrimex app started"), [](QProcess& p) { p.terminate(); });
     EXPECT_EQ(run.status, QProcess::NormalExit) << run.out.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("[INFO] [Init] Tavrimex app started with arguments: -v")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("[FINE] [Init]"))) << "-v turns FINE records on";
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Tavrimex app shutting down"))) << "the engine stopped the app";
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Tavrimex app shutting down")))
+        << "the engine stopped the app";
 }
 
 TEST(HostProcess, AnswersEveryChannelMethodThroughTheEngine) {
     HostInstall install(QStringLiteral(TAVRIMEX_PROBE_APP));
     const QString record = install.file(QStringLiteral("power.log"));
     const HostRun run = runHost(install.program(), {QStringLiteral("/startup"), QStringLiteral("two words")},
-                            testEnvironment(record));
+                                testEnvironment(record));
     const std::string out = run.out.toStdString();
     EXPECT_EQ(run.status, QProcess::NormalExit) << out;
     EXPECT_EQ(run.exitCode, 0) << "closing the window ends the process with 0\n" << out;
@@ -137,7 +140,8 @@ TEST(HostProcess, AnswersEveryChannelMethodThroughTheEngine) {
         QStringLiteral("setDisplayOn => success true"),
         QStringLiteral("isDisplayOn => success false"),
         QStringLiteral("setDisplayOn => error invalidArguments displayOn must be a boolean"),
-        QStringLiteral("getNetworkInterfaceAddresses => success [{\"address\":\"127.0.0.1\",\"interfaceName\":\"lo\""),
+        QStringLiteral(
+            "getNetworkInterfaceAddresses => success [{\"address\":\"127.0.0.1\",\"interfaceName\":\"lo\""),
         QStringLiteral("getWakeOnLanStatus => success {\"status\":"),
         QStringLiteral("Sleep => notImplemented"),
         QStringLiteral("done"),
@@ -150,13 +154,15 @@ TEST(HostProcess, AnswersEveryChannelMethodThroughTheEngine) {
     }
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("keepAwake\ncancelKeepAwake\nsleep\nlock\nrestart\nshutdown\nlogout\n"
-                                         "setDisplayPower off\n"));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("keepAwake\ncancelKeepAwake\nsleep\nlock\nrestart\nshutdown\nlogout\n"
+                         "setDisplayPower off\n"));
 }
 
 TEST(HostProcess, MissingAppLibraryEndsWithCodeOne) {
     HostInstall install(QString{});
-    const HostRun run = runHost(install.program(), {}, testEnvironment(install.file(QStringLiteral("power.log"))));
+    const HostRun run =
+        runHost(install.program(), {}, testEnvironment(install.file(QStringLiteral("power.log"))));
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("app.so"))) << run.out.toStdString();

@@ -79,14 +79,15 @@ struct Probe {
             return;
         }
         const Bytes bytes = encodeMethodCall(calls[next]);
-        api->send_channel_call(api->context, "tavrimex.kestro.com/windows", bytes.data(), bytes.size(), &onAnswer,
-                               this);
+        api->send_channel_call(api->context, "tavrimex.kestro.com/windows", bytes.data(), bytes.size(),
+                               &onAnswer, this);
     }
 
     static void onAnswer(const uint8_t* answer, size_t size, void* userData) {
         auto* self = static_cast<Probe*>(userData);
         const MethodCall& call = self->calls[self->next++];
-        std::printf("%s => %s\n", call.method.c_str(), describe(decodeAnswer(ByteView(answer, size))).c_str());
+        std::printf("%s => %s\n", call.method.c_str(),
+                    describe(decodeAnswer(ByteView(answer, size))).c_str());
         std::fflush(stdout);
         self->sendNext();
     }
@@ -132,8 +133,8 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
         // The host's window as the app finds it: the parent of the engine's view.
         auto* view = static_cast<QWindow*>(api->view_window(api->context));
         if (QWindow* top = view ? view->parent() : nullptr) {
-            std::printf("window: %s %dx%d at %d,%d visible=%d\n", qPrintable(top->title()), top->width(), top->height(),
-                        top->x(), top->y(), top->isVisible() ? 1 : 0);
+            std::printf("window: %s %dx%d at %d,%d visible=%d\n", qPrintable(top->title()), top->width(),
+                        top->height(), top->x(), top->y(), top->isVisible() ? 1 : 0);
         } else {
             std::printf("window: none yet\n");
         }

@@ -44,9 +44,10 @@ protected:
     void SetUp() override { useBackend({}); }
 
     void useBackend(QSet<QString> failing) {
-        m_host = std::make_unique<FakeRunnerHost>(std::make_unique<RecordingPowerBackend>(recordPath(), failing));
-        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&m_messenger), kRunnerChannelName, &entry,
-                                              m_host.get());
+        m_host =
+            std::make_unique<FakeRunnerHost>(std::make_unique<RecordingPowerBackend>(recordPath(), failing));
+        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&m_messenger), kRunnerChannelName,
+                                              &entry, m_host.get());
     }
 
     QString recordPath() const { return m_dir.filePath(QStringLiteral("power.log")); }
@@ -76,7 +77,8 @@ protected:
     }
 
     static void entry(const uint8_t* call, size_t size, TvxReply* reply, void* userData) {
-        handleRunnerMethodCall(*static_cast<FakeRunnerHost*>(userData), *decodeMethodCall(ByteView(call, size)),
+        handleRunnerMethodCall(*static_cast<FakeRunnerHost*>(userData),
+                               *decodeMethodCall(ByteView(call, size)),
                                std::make_shared<engine::MethodReply>(reply));
     }
 
@@ -92,7 +94,8 @@ EncodableValue displayOnArgument(EncodableValue v) {
 } // namespace
 
 TEST_F(RunnerChannelTest, ActionMethodsAnswerTrueAndReachTheBackend) {
-    for (const char* method : {"keepAwake", "cancelKeepAwake", "sleep", "lock", "restart", "shutdown", "logout"}) {
+    for (const char* method :
+         {"keepAwake", "cancelKeepAwake", "sleep", "lock", "restart", "shutdown", "logout"}) {
         EXPECT_EQ(call(method), MethodAnswer::success(true)) << method;
     }
     EXPECT_EQ(call("setDisplayOn", displayOnArgument(false)), MethodAnswer::success(true));
@@ -102,11 +105,15 @@ TEST_F(RunnerChannelTest, ActionMethodsAnswerTrueAndReachTheBackend) {
 }
 
 TEST_F(RunnerChannelTest, FailingActionsAnswerTheWindowsApiErrorOfTheirCall) {
-    useBackend({"keepAwake", "cancelKeepAwake", "sleep", "lock", "restart", "shutdown", "logout", "setDisplayPower"});
+    useBackend({"keepAwake", "cancelKeepAwake", "sleep", "lock", "restart", "shutdown", "logout",
+                "setDisplayPower"});
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"keepAwake", "SetThreadExecutionState failed"}, {"cancelKeepAwake", "SetThreadExecutionState failed"},
-        {"sleep", "SetSuspendState failed"},             {"lock", "LockWorkStation failed"},
-        {"restart", "ExitWindowsEx failed"},             {"shutdown", "ExitWindowsEx failed"},
+        {"keepAwake", "SetThreadExecutionState failed"},
+        {"cancelKeepAwake", "SetThreadExecutionState failed"},
+        {"sleep", "SetSuspendState failed"},
+        {"lock", "LockWorkStation failed"},
+        {"restart", "ExitWindowsEx failed"},
+        {"shutdown", "ExitWindowsEx failed"},
         {"logout", "ExitWindowsEx failed"},
     };
     for (const auto& [method, message] : cases) {
@@ -129,7 +136,8 @@ TEST_F(RunnerChannelTest, SetDisplayOnWithoutABooleanIsRefusedAndChangesNothing)
         EncodableMap{{1, false}},
     };
     for (const auto& args : bad) {
-        EXPECT_EQ(call("setDisplayOn", args), MethodAnswer::error("invalidArguments", "displayOn must be a boolean"));
+        EXPECT_EQ(call("setDisplayOn", args),
+                  MethodAnswer::error("invalidArguments", "displayOn must be a boolean"));
     }
     EXPECT_EQ(call("isDisplayOn"), MethodAnswer::success(true));
     EXPECT_TRUE(record().isEmpty());

@@ -2,7 +2,7 @@
 // placeholders. This is the build check of the generator, run again on the files as they
 // are shipped (the export copies them byte for byte).
 
-#include "app_locale.h"
+#include "i18n/app_locale.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,8 @@ void flatten(const QJsonObject& object, const QString& prefix, KeyMap& out) {
 }
 
 std::optional<KeyMap> readLanguage(AppLocale locale) {
-    QFile file(QStringLiteral(TAVRIMEX_I18N_SOURCE_DIR) + u'/' + languageTag(locale) + QStringLiteral(".json"));
+    QFile file(QStringLiteral(TAVRIMEX_I18N_SOURCE_DIR) + u'/' + languageTag(locale) +
+               QStringLiteral(".json"));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }

@@ -1,5 +1,5 @@
 #include "async_test.h"
-#include "translation_factory.h"
+#include "i18n/translation_factory.h"
 #include "translations.h"
 
 #include <gtest/gtest.h>
@@ -57,12 +57,16 @@ TEST(CatalogueStructure, ParametersAreInsertedWithoutRereadingTheInsertedText) {
     // A device named like a placeholder (or a Qt arg marker) stays as it is.
     EXPECT_EQ(en.notifications().failed().wake(QStringLiteral("{error}"), QStringLiteral("%1 {device}")),
               QStringLiteral("Wake signal from {error} failed: %1 {device}"));
-    EXPECT_EQ(en.powerActions().sent().wake(QStringLiteral("%1%2")), QStringLiteral("Wake signal sent to %1%2"));
+    EXPECT_EQ(en.powerActions().sent().wake(QStringLiteral("%1%2")),
+              QStringLiteral("Wake signal sent to %1%2"));
     EXPECT_EQ(en.aboutTab().version(QString()), QStringLiteral("Version: "));
 
     // The device name comes before the error in other word orders too.
     LanguageUnits units;
-    const QString ja = load(AppLocale::ja, units)->notifications().failed().wake(QStringLiteral("{error}"), QStringLiteral("E"));
+    const QString ja = load(AppLocale::ja, units)
+                           ->notifications()
+                           .failed()
+                           .wake(QStringLiteral("{error}"), QStringLiteral("E"));
     EXPECT_TRUE(ja.contains(QStringLiteral("{error}")));
     EXPECT_LT(ja.indexOf(QStringLiteral("{error}")), ja.lastIndexOf(u'E'));
 }
@@ -71,7 +75,8 @@ TEST(CatalogueStructure, AnAliasReadsTheTextOfItsCanonicalKey) {
     LanguageUnits units;
     for (AppLocale locale : {AppLocale::en, AppLocale::de, AppLocale::ja}) {
         auto t = load(locale, units);
-        EXPECT_EQ(t->devicesTab().seenAs(), t->settingsTab().deviceNameHint()) << languageTag(locale).toStdString();
+        EXPECT_EQ(t->devicesTab().seenAs(), t->settingsTab().deviceNameHint())
+            << languageTag(locale).toStdString();
         EXPECT_FALSE(t->devicesTab().seenAs().isEmpty());
     }
 }

@@ -1,6 +1,6 @@
 #include "async_test.h"
-#include "duration_format.h"
-#include "translation_factory.h"
+#include "i18n/duration_format.h"
+#include "i18n/translation_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,13 @@ TEST(DurationFormat, KeepAwakeDurationInThreeLanguages) {
     const Case cases[] = {
         {5400, u"1 hr 30 min", u"1 Std. 30 Min.", u"1時間 30分"},
         {3600, u"1 hr", u"1 Std.", u"1時間"},
-        {30, u"1 min", u"1 Min.", u"1分"},      // rounds half away from zero
-        {29, u"1 min", u"1 Min.", u"1分"},      // never below one minute
+        {30, u"1 min", u"1 Min.", u"1分"}, // rounds half away from zero
+        {29, u"1 min", u"1 Min.", u"1分"}, // never below one minute
         {0, u"1 min", u"1 Min.", u"1分"},
         {-120, u"1 min", u"1 Min.", u"1分"},
         {89, u"1 min", u"1 Min.", u"1分"},
         {90, u"2 min", u"2 Min.", u"2分"},
-        {3570, u"1 hr", u"1 Std.", u"1時間"},   // 59.5 minutes round up to the hour
+        {3570, u"1 hr", u"1 Std.", u"1時間"}, // 59.5 minutes round up to the hour
         {7260, u"2 hr 1 min", u"2 Std. 1 Min.", u"2時間 1分"},
     };
     for (const Case& c : cases) {

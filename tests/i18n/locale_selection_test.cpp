@@ -1,4 +1,4 @@
-#include "locale_matching.h"
+#include "i18n/locale_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,29 @@ TEST(LocaleSelection, StoredTags) {
         AppLocale expected;
     };
     const Case cases[] = {
-        {"en", AppLocale::en},          {"de", AppLocale::de},
-        {"pt", AppLocale::pt},          {"zh-Hans", AppLocale::zhHans},
-        {"zh-Hant", AppLocale::zhHant}, {"zh_Hant", AppLocale::zhHant},
+        {"en", AppLocale::en},
+        {"de", AppLocale::de},
+        {"pt", AppLocale::pt},
+        {"zh-Hans", AppLocale::zhHans},
+        {"zh-Hant", AppLocale::zhHant},
+        {"zh_Hant", AppLocale::zhHant},
         // A country, or Chinese without a script, takes the first value of the language.
-        {"zh", AppLocale::zhHans},      {"zh-TW", AppLocale::zhHans},
-        {"zh-Hant-TW", AppLocale::zhHans}, {"pt-BR", AppLocale::pt},
-        {"de-AT", AppLocale::de},       {"es-419", AppLocale::es},
+        {"zh", AppLocale::zhHans},
+        {"zh-TW", AppLocale::zhHans},
+        {"zh-Hant-TW", AppLocale::zhHans},
+        {"pt-BR", AppLocale::pt},
+        {"de-AT", AppLocale::de},
+        {"es-419", AppLocale::es},
         {"de-Latn", AppLocale::de},
         // Unsupported languages and malformed tags.
-        {"sw", AppLocale::en},          {"", AppLocale::en},
-        {"DE", AppLocale::en},          {"german", AppLocale::en},
-        {"de-at", AppLocale::en},       {"de-AT-x", AppLocale::en},
-        {"de--AT", AppLocale::en},      {"zh-Hant-TW-x", AppLocale::en},
+        {"sw", AppLocale::en},
+        {"", AppLocale::en},
+        {"DE", AppLocale::en},
+        {"german", AppLocale::en},
+        {"de-at", AppLocale::en},
+        {"de-AT-x", AppLocale::en},
+        {"de--AT", AppLocale::en},
+        {"zh-Hant-TW-x", AppLocale::en},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(matchLocaleTag(QString::fromLatin1(c.tag)), c.expected) << c.tag;
@@ -38,8 +48,8 @@ TEST(LocaleSelection, DeviceLists) {
     const Case cases[] = {
         {{"pt-BR"}, AppLocale::pt},
         {{"fr-CA", "de"}, AppLocale::fr},
-        {{"sw", "de"}, AppLocale::de},          // an unsupported first choice is skipped
-        {{"sw", "en", "de"}, AppLocale::en},    // an English locale decides
+        {{"sw", "de"}, AppLocale::de},       // an unsupported first choice is skipped
+        {{"sw", "en", "de"}, AppLocale::en}, // an English locale decides
         {{"en-GB", "de"}, AppLocale::en},
         {{"zh-Hant-TW"}, AppLocale::zhHans},
         {{"zh-Hant"}, AppLocale::zhHant},
@@ -50,7 +60,7 @@ TEST(LocaleSelection, DeviceLists) {
         {{"in-ID"}, AppLocale::id},
         {{"in"}, AppLocale::id},
         {{"mo"}, AppLocale::ro},
-        {{"iw-IL", "ja"}, AppLocale::ja},       // he is not an app language
+        {{"iw-IL", "ja"}, AppLocale::ja}, // he is not an app language
         {{"ji", "jw", "ko"}, AppLocale::ko},
     };
     for (const Case& c : cases) {

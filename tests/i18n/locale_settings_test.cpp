@@ -1,5 +1,5 @@
 #include "async_test.h"
-#include "locale_settings.h"
+#include "i18n/locale_settings.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -50,7 +50,8 @@ protected:
 struct Fixture {
     QStringList device{"en-US"};
     ControlledUnits* units = new ControlledUnits;
-    LocaleSettings settings{std::make_unique<FakeDeviceLocales>(&device), std::unique_ptr<LanguageUnits>(units)};
+    LocaleSettings settings{std::make_unique<FakeDeviceLocales>(&device),
+                            std::unique_ptr<LanguageUnits>(units)};
 };
 
 TEST(LocaleSettings, StartsWithEnglishOnly) {

@@ -1,6 +1,6 @@
 #include "async_test.h"
-#include "plural_rules.h"
-#include "translation_factory.h"
+#include "i18n/plural_rules.h"
+#include "i18n/translation_factory.h"
 #include "translations.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ TEST(PluralRules, CardinalCategoriesOfEveryLanguage) {
         const QString code = QString::fromLatin1(c.code);
         for (size_t i = 0; i < kNumbers.size(); ++i) {
             EXPECT_EQ(cardinalCategory(code, kNumbers[i]), c.integers[i])
-                << c.code << " n=" << kNumbers[i] << " got " << pluralCategoryName(cardinalCategory(code, kNumbers[i])).toStdString();
+                << c.code << " n=" << kNumbers[i] << " got "
+                << pluralCategoryName(cardinalCategory(code, kNumbers[i])).toStdString();
         }
         const auto decimal = PluralOperands::fromDecimal(u"1.5");
         ASSERT_TRUE(decimal);
@@ -71,7 +72,7 @@ TEST(PluralRules, DecimalOperandsKeepVisibleFractionDigits) {
 }
 
 PluralForms allForms() {
-    return {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+    return {QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("two"),
             QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
 }
 
@@ -88,7 +89,8 @@ TEST(PluralRules, DefaultRuleKnowsOnlyZeroOneAndOther) {
 }
 
 TEST(PluralRules, BuiltinRulesExistForTheirCodesOnly) {
-    for (const char* code : {"ar", "cs", "de", "en", "es", "fr", "he", "it", "ja", "pl", "ru", "sv", "uk", "vi"}) {
+    for (const char* code :
+         {"ar", "cs", "de", "en", "es", "fr", "he", "it", "ja", "pl", "ru", "sv", "uk", "vi"}) {
         EXPECT_NE(builtinPluralRule(QString::fromLatin1(code)), nullptr) << code;
     }
     for (const char* code : {"el", "fi", "id", "ko", "nl", "pt", "ro", "tr", "zh"}) {

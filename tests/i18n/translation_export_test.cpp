@@ -1,4 +1,4 @@
-#include "translation_export.h"
+#include "i18n/translation_export.h"
 #include "translations.h"
 
 #include <QDir>
@@ -20,8 +20,8 @@ TEST(TranslationExport, CopiesTheShippedFileByteForByte) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString assets = QStringLiteral(TAVRIMEX_I18N_DATA_ASSETS);
-    for (std::optional<AppLocale> stored : {std::optional<AppLocale>(), std::optional(AppLocale::ja),
-                                            std::optional(AppLocale::zhHant)}) {
+    for (std::optional<AppLocale> stored :
+         {std::optional<AppLocale>(), std::optional(AppLocale::ja), std::optional(AppLocale::zhHant)}) {
         const QString name = translationAssetFileName(stored);
         const QByteArray source = readAll(QStringLiteral(TAVRIMEX_I18N_SOURCE_DIR) + u'/' + name);
         ASSERT_FALSE(source.isEmpty()) << name.toStdString();
@@ -39,7 +39,8 @@ TEST(TranslationExport, FileNames) {
     EXPECT_EQ(translationAssetFileName(AppLocale::zhHans), QStringLiteral("zh-Hans.json"));
     EXPECT_EQ(suggestedTranslationFileName(en, std::nullopt), QStringLiteral("Tavrimex (en).json"));
     EXPECT_EQ(suggestedTranslationFileName(en, AppLocale::zhHant), QStringLiteral("Tavrimex (zh-Hant).json"));
-    EXPECT_EQ(translationAssetDir(QStringLiteral("/opt/app/data")), QStringLiteral("/opt/app/data/assets/i18n"));
+    EXPECT_EQ(translationAssetDir(QStringLiteral("/opt/app/data")),
+              QStringLiteral("/opt/app/data/assets/i18n"));
 }
 
 TEST(TranslationExport, FailuresLeaveNoPartialFile) {

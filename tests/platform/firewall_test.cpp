@@ -1,4 +1,4 @@
-#include "firewall.h"
+#include "platform/firewall.h"
 
 #include "async_test.h"
 
@@ -38,13 +38,16 @@ TEST(FirewallCommandsTest, TheSixCommandLines) {
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("netsh advfirewall firewall delete rule name=\"Tavrimex\""));
     EXPECT_EQ(lines[1], QStringLiteral("netsh advfirewall firewall delete rule name=\"Tavrimex mDNS\""));
-    EXPECT_EQ(lines[2], QStringLiteral("netsh advfirewall firewall add rule name=\"Tavrimex\" program=\"") + exe +
+    EXPECT_EQ(lines[2], QStringLiteral("netsh advfirewall firewall add rule name=\"Tavrimex\" program=\"") +
+                            exe +
                             QStringLiteral("\" dir=IN action=ALLOW enable=YES protocol=TCP localport=41285"));
-    EXPECT_EQ(lines[3], QStringLiteral("netsh advfirewall firewall add rule name=\"Tavrimex\" program=\"") + exe +
+    EXPECT_EQ(lines[3], QStringLiteral("netsh advfirewall firewall add rule name=\"Tavrimex\" program=\"") +
+                            exe +
                             QStringLiteral("\" dir=IN action=ALLOW enable=YES protocol=UDP localport=5000"));
     EXPECT_EQ(lines[4], QStringLiteral("netsh advfirewall firewall add rule name=\"Tavrimex mDNS\" dir=IN "
                                        "action=ALLOW enable=YES protocol=UDP localport=5353"));
-    EXPECT_EQ(lines[5], QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,allowoutbound"));
+    EXPECT_EQ(lines[5],
+              QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,allowoutbound"));
 
     const QList<QStringList> argv = firewallCommands(exe, {41285, 5000});
     ASSERT_EQ(argv.size(), 6);

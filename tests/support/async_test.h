@@ -26,15 +26,15 @@ public:
 };
 
 // Runs the event loop until the predicate holds or the limit passes; true when it held.
-bool runLoopUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit = kDefaultTaskLimit);
+bool runLoopUntil(const std::function<bool()>& predicate,
+                  std::chrono::milliseconds limit = kDefaultTaskLimit);
 
 // Runs the event loop for a fixed time (for "nothing else happens" checks).
 void runLoopFor(std::chrono::milliseconds duration);
 
 // Runs the event loop until the task finishes; rethrows its exception. Throws
 // TaskTimedOut (and records a test failure) when the limit passes first.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = kDefaultTaskLimit) {
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = kDefaultTaskLimit) {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
     struct State {
         bool done = false;

@@ -132,8 +132,9 @@ NetnsPair::~NetnsPair() {
 }
 
 bool NetnsPair::exec(const QString& ns, const QStringList& command, QString* output, int timeoutMs) const {
-    return runCommand(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns} + command,
-                      output, timeoutMs);
+    return runCommand(QStringLiteral("ip"),
+                      QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ns} + command, output,
+                      timeoutMs);
 }
 
 ScopedNetns::ScopedNetns(const QString& name) {

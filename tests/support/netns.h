@@ -12,7 +12,8 @@ namespace tavrimex::test {
 QString netnsUnavailableReason();
 
 // Runs a command and waits for it (test code only); true when it exited with 0.
-bool runCommand(const QString& program, const QStringList& arguments, QString* output = nullptr, int timeoutMs = 10000);
+bool runCommand(const QString& program, const QStringList& arguments, QString* output = nullptr,
+                int timeoutMs = 10000);
 
 // Two fresh network namespaces joined by a veth pair, each end up with a private test
 // address of one /24 (10.213.<k>.1 and .2, k from the process id), loopback up and a
@@ -37,7 +38,8 @@ public:
     QString subnetPrefix() const { return m_subnet; } // "10.213.<k>"
 
     // Runs a command inside one of the namespaces (`ip netns exec`).
-    bool exec(const QString& ns, const QStringList& command, QString* output = nullptr, int timeoutMs = 10000) const;
+    bool exec(const QString& ns, const QStringList& command, QString* output = nullptr,
+              int timeoutMs = 10000) const;
 
 private:
     NetnsPair() = default;
@@ -68,10 +70,10 @@ private:
 } // namespace tavrimex::test
 
 // Skips the running test with the reason when namespace tests cannot run here.
-#define TAVRIMEX_SKIP_WITHOUT_NETNS()                                                                                  \
-    do {                                                                                                               \
-        const QString reason_ = ::tavrimex::test::netnsUnavailableReason();                                            \
-        if (!reason_.isEmpty()) {                                                                                      \
-            GTEST_SKIP() << "network-namespace test skipped: " << reason_.toStdString();                               \
-        }                                                                                                              \
+#define TAVRIMEX_SKIP_WITHOUT_NETNS()                                                                        \
+    do {                                                                                                     \
+        const QString reason_ = ::tavrimex::test::netnsUnavailableReason();                                  \
+        if (!reason_.isEmpty()) {                                                                            \
+            GTEST_SKIP() << "network-namespace test skipped: " << reason_.toStdString();                     \
+        }                                                                                                    \
     } while (false)

@@ -1,8 +1,8 @@
 // The Qt window, screen and tray ports over real Qt objects on the offscreen platform.
 #include "async_test.h"
-#include "qt_screen_port.h"
-#include "qt_tray_port.h"
-#include "qt_window_port.h"
+#include "ui/qt_screen_port.h"
+#include "ui/qt_tray_port.h"
+#include "ui/qt_window_port.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -101,7 +101,8 @@ TEST(QtScreenPortTest, ListsThePrimaryDisplayFirstWithItsVisibleArea) {
 
 TEST(QtTrayPortTest, MenuItemsReportTheirKeys) {
     QtTrayPort tray(QStringLiteral("/nonexistent"));
-    tray.setMenu({{QStringLiteral("open"), QStringLiteral("Show Tavrimex")}, {QStringLiteral("close"), QStringLiteral("Quit")}});
+    tray.setMenu({{QStringLiteral("open"), QStringLiteral("Show Tavrimex")},
+                  {QStringLiteral("close"), QStringLiteral("Quit")}});
     QSignalSpy clicked(&tray, &TrayPort::menuItemClicked);
     ASSERT_EQ(tray.menu()->actions().size(), 2);
     EXPECT_EQ(tray.menu()->actions()[1]->text(), QStringLiteral("Quit"));
@@ -111,7 +112,8 @@ TEST(QtTrayPortTest, MenuItemsReportTheirKeys) {
     EXPECT_EQ(clicked[0][0].toString(), QStringLiteral("close"));
 
     // Rebuilding replaces the items (a language change).
-    tray.setMenu({{QStringLiteral("open"), QStringLiteral("Tavrimex anzeigen")}, {QStringLiteral("close"), QStringLiteral("Beenden")}});
+    tray.setMenu({{QStringLiteral("open"), QStringLiteral("Tavrimex anzeigen")},
+                  {QStringLiteral("close"), QStringLiteral("Beenden")}});
     EXPECT_EQ(tray.menu()->actions().size(), 2);
     EXPECT_EQ(tray.menu()->actions()[0]->text(), QStringLiteral("Tavrimex anzeigen"));
 }

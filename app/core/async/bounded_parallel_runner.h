@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoroTask>
 
@@ -20,8 +20,7 @@ namespace tavrimex {
 // after cancel() as soon as no job is in flight any more (results of jobs still running
 // at the cancel are dropped). A job that throws yields no result; the others go on.
 // Copies share one runner.
-template <typename T>
-class BoundedParallelRunner {
+template <typename T> class BoundedParallelRunner {
 public:
     using Job = std::function<QCoro::Task<T>()>;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoroTask>
 
@@ -13,8 +13,7 @@ namespace tavrimex {
 // has finished (successfully or not), so overlapping writers never interleave.
 class SerialQueue {
 public:
-    template <typename T>
-    QCoro::Task<T> enqueue(std::function<QCoro::Task<T>()> job) {
+    template <typename T> QCoro::Task<T> enqueue(std::function<QCoro::Task<T>()> job) {
         std::optional<SharedResult<>> previous = m_tail;
         SharedResult<> mine;
         m_tail = mine;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoroTask>
 
@@ -12,8 +12,7 @@ namespace tavrimex {
 // One operation at a time: a caller that arrives while it runs awaits the running
 // operation's result instead of starting a second one. The next caller after it has
 // finished starts a fresh run.
-template <typename T = void>
-class SharedOperation {
+template <typename T = void> class SharedOperation {
 public:
     using Starter = std::function<QCoro::Task<T>()>;
 

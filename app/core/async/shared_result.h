@@ -12,16 +12,14 @@ namespace tavrimex {
 
 namespace detail {
 
-template <typename T>
-struct SharedResultState {
+template <typename T> struct SharedResultState {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
     std::vector<std::coroutine_handle<>> waiters;
 };
 
-template <>
-struct SharedResultState<void> {
+template <> struct SharedResultState<void> {
     std::exception_ptr error;
     bool done = false;
     std::vector<std::coroutine_handle<>> waiters;
@@ -32,16 +30,14 @@ struct SharedResultState<void> {
 // A result that any number of coroutines can await, completed once by its producer.
 // A QCoro::Task can be awaited only once; this is how later callers join a running
 // operation. Copies share one state.
-template <typename T = void>
-class SharedResult {
+template <typename T = void> class SharedResult {
 public:
     SharedResult() : m_state(std::make_shared<detail::SharedResultState<T>>()) {}
 
     bool isDone() const { return m_state->done; }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void setValue(U value) {
+    requires(!std::is_void_v<U>) void setValue(U value) {
         if (m_state->done) {
             return;
         }
@@ -50,7 +46,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void setValue() {
         if (m_state->done) {
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoroTask>
 #include <QTimer>
@@ -15,7 +15,8 @@ namespace tavrimex {
 // passed, whichever comes first. Yields true when every task finished in time without
 // failing; a failure does not cut the wait short for the others. Tasks still running at
 // the limit go on detached.
-inline QCoro::Task<bool> waitAllWithTimeout(std::vector<QCoro::Task<>> tasks, std::chrono::milliseconds limit) {
+inline QCoro::Task<bool> waitAllWithTimeout(std::vector<QCoro::Task<>> tasks,
+                                            std::chrono::milliseconds limit) {
     struct State {
         std::size_t remaining = 0;
         bool failed = false;

@@ -1,7 +1,7 @@
-#include "host_channel.h"
+#include "core/channel/host_channel.h"
 
+#include "core/channel/variant_codec.h"
 #include "method_codec.h"
-#include "variant_codec.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -11,14 +11,16 @@
 
 namespace tavrimex {
 
-HostMethodError::HostMethodError(QString method, QString code, std::optional<QString> message, QVariant details)
+HostMethodError::HostMethodError(QString method, QString code, std::optional<QString> message,
+                                 QVariant details)
     : HostChannelError(message ? message->toStdString() : (method + QStringLiteral(" failed")).toStdString()),
       m_method(std::move(method)), m_code(std::move(code)), m_message(std::move(message)),
       m_details(std::move(details)) {}
 
 HostMethodNotImplemented::HostMethodNotImplemented(const QString& method, const QString& channel)
-    : HostChannelError(
-          QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel).toStdString()) {}
+    : HostChannelError(QStringLiteral("No implementation found for method %1 on channel %2")
+                           .arg(method, channel)
+                           .toStdString()) {}
 
 namespace {
 
@@ -32,7 +34,8 @@ void completeAnswer(const uint8_t* answer, size_t size, void* userData) {
 
 } // namespace
 
-HostChannel::HostChannel(const TvxAppEngineApi* api, QString channel) : m_api(api), m_channel(std::move(channel)) {}
+HostChannel::HostChannel(const TvxAppEngineApi* api, QString channel)
+    : m_api(api), m_channel(std::move(channel)) {}
 
 QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant arguments) {
     const codec::Bytes call = codec::encodeMethodCall({method.toStdString(), toEncodable(arguments)});
@@ -48,9 +51,10 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
     const QByteArray bytes = co_await future;
 
     std::string error;
-    const auto answer = codec::decodeAnswer(
-        codec::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-        &error);
+    const auto answer =
+        codec::decodeAnswer(codec::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                            static_cast<std::size_t>(bytes.size())),
+                            &error);
     if (!answer) {
         throw HostChannelError("malformed answer to " + method.toStdString() + ": " + error);
     }
@@ -59,8 +63,9 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
         co_return fromEncodable(answer->value);
     case codec::MethodAnswer::Kind::error:
         throw HostMethodError(method, QString::fromStdString(answer->errorCode),
-                              answer->errorMessage ? std::optional(QString::fromStdString(*answer->errorMessage))
-                                                   : std::nullopt,
+                              answer->errorMessage
+                                  ? std::optional(QString::fromStdString(*answer->errorMessage))
+                                  : std::nullopt,
                               fromEncodable(answer->errorDetails));
     case codec::MethodAnswer::Kind::notImplemented:
         break;
@@ -77,8 +82,9 @@ QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, QString method, Q
     } catch (const HostMethodError& e) {
         // An empty message says no more than none, so it falls back to the method name too.
         const auto& message = e.hostMessage();
-        throw HostStateError(message && !message->isEmpty() ? message->toStdString()
-                                                            : (method + QStringLiteral(" failed")).toStdString());
+        throw HostStateError(message && !message->isEmpty()
+                                 ? message->toStdString()
+                                 : (method + QStringLiteral(" failed")).toStdString());
     }
     if (result.typeId() == QMetaType::Bool && result.toBool()) {
         co_return;
@@ -90,7 +96,8 @@ QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, QString method, Q
 
 // Not a coroutine itself: built with GCC 12 at -O0, a std::optional parameter copied into the
 // coroutine frame read as garbage (a crash under the sanitizers); the frame gets a plain QVariant.
-QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method, std::optional<QVariantMap> arguments) {
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method,
+                                     std::optional<QVariantMap> arguments) {
     return invokeRunnerMethodWith(channel, std::move(method), arguments ? QVariant(*arguments) : QVariant());
 }
 

@@ -1,6 +1,6 @@
-#include "variant_codec.h"
+#include "core/channel/variant_codec.h"
 
-#include "host_channel.h"
+#include "core/channel/host_channel.h"
 
 #include <QByteArray>
 #include <QVariantHash>
@@ -15,8 +15,7 @@ using codec::EncodableValue;
 
 namespace {
 
-template <typename Map>
-EncodableValue mapToEncodable(const Map& map) {
+template <typename Map> EncodableValue mapToEncodable(const Map& map) {
     codec::EncodableMap out;
     out.reserve(static_cast<std::size_t>(map.size()));
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -74,7 +73,8 @@ EncodableValue toEncodable(const QVariant& value) {
     case QMetaType::QVariantHash:
         return mapToEncodable(value.toHash());
     default:
-        throw HostChannelError(std::string("value of type ") + value.typeName() + " cannot be sent to the host");
+        throw HostChannelError(std::string("value of type ") + value.typeName() +
+                               " cannot be sent to the host");
     }
 }
 

@@ -1,8 +1,8 @@
-#include "exit_sequence.h"
+#include "core/desktop/exit_sequence.h"
 
-#include "logging.h"
-#include "wait_all.h"
-#include "window_port.h"
+#include "core/async/wait_all.h"
+#include "core/desktop/window_port.h"
+#include "core/logging.h"
 
 namespace tavrimex {
 
@@ -18,14 +18,15 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
         try {
             deps.window->hide();
         } catch (const std::exception& e) {
-            qCWarning(lcTrayHelper).noquote()
-                << withError(QStringLiteral("Failed to hide window while exiting"), QString::fromUtf8(e.what()));
+            qCWarning(lcTrayHelper).noquote() << withError(
+                QStringLiteral("Failed to hide window while exiting"), QString::fromUtf8(e.what()));
         }
     }
 
     std::vector<QCoro::Task<>> cleanups;
     for (const auto& cleanup : deps.cleanups) {
-        cleanups.push_back([](std::function<QCoro::Task<>()> run) -> QCoro::Task<> { co_await run(); }(cleanup));
+        cleanups.push_back(
+            [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> { co_await run(); }(cleanup));
     }
     if (!co_await waitAllWithTimeout(std::move(cleanups), kExitCleanupLimit)) {
         qCWarning(lcTrayHelper) << "Exit cleanup did not complete";
@@ -45,8 +46,8 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
             deps.window->destroy();
             co_return;
         } catch (const std::exception& e) {
-            qCWarning(lcTrayHelper).noquote()
-                << withError(QStringLiteral("Failed to destroy window while exiting"), QString::fromUtf8(e.what()));
+            qCWarning(lcTrayHelper).noquote() << withError(
+                QStringLiteral("Failed to destroy window while exiting"), QString::fromUtf8(e.what()));
         }
     }
     if (deps.terminateProcess) {

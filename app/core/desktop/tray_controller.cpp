@@ -1,6 +1,6 @@
-#include "tray_controller.h"
+#include "core/desktop/tray_controller.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace tavrimex {
 
@@ -40,15 +40,22 @@ void TrayController::initTray() {
         m_deps.tray->setMenu({{QStringLiteral("open"), labels.show}, {QStringLiteral("close"), labels.quit}});
         m_deps.tray->setToolTip(labels.appName);
     } catch (const std::exception& e) {
-        qCWarning(lcTrayHelper).noquote() << withError(QStringLiteral("Failed to init tray"), QString::fromUtf8(e.what()));
+        qCWarning(lcTrayHelper).noquote()
+            << withError(QStringLiteral("Failed to init tray"), QString::fromUtf8(e.what()));
     }
 }
 
-bool TrayController::isTrayShown() const { return m_deps.tray->isAvailable() && m_deps.tray->isShown(); }
+bool TrayController::isTrayShown() const {
+    return m_deps.tray->isAvailable() && m_deps.tray->isShown();
+}
 
-void TrayController::showAppWindow() { m_deps.window->showAndFocus(); }
+void TrayController::showAppWindow() {
+    m_deps.window->showAndFocus();
+}
 
-void TrayController::hideAppWindow() { m_deps.window->hide(); }
+void TrayController::hideAppWindow() {
+    m_deps.window->hide();
+}
 
 QCoro::Task<bool> TrayController::checkAppWindowOnTop() {
     if (!m_deps.window->isVisible() || m_deps.window->isMinimized()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tray_port.h"
-#include "window_port.h"
+#include "core/desktop/tray_port.h"
+#include "core/desktop/window_port.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,8 +15,8 @@ enum class TrayEntry { open, close };
 QString trayEntryText(TrayEntry entry); // "TrayEntry.open"
 
 struct TrayLabels {
-    QString show; // tray.show
-    QString quit; // tray.quit
+    QString show;    // tray.show
+    QString quit;    // tray.quit
     QString appName; // appName, the tooltip
 };
 

@@ -1,6 +1,6 @@
-#include "window_geometry.h"
+#include "core/desktop/window_geometry.h"
 
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,8 @@ StoredWindowDimensions readWindowDimensions(const StoredWindowValues& stored) {
 QString encodeWindowDimensions(const WindowPoint& position, const WindowSize& size) {
     auto number = [](double v) {
         QString text = QString::number(v, 'g', 17);
-        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))) {
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
+            !text.contains(QLatin1Char('n'))) {
             text += QLatin1String(".0");
         }
         return text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_geometry.h"
+#include "core/desktop/window_geometry.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "window_watcher.h"
+#include "core/desktop/window_watcher.h"
 
-#include "logging.h"
-#include "wait_all.h"
+#include "core/async/wait_all.h"
+#include "core/logging.h"
 
 #include <exception>
 
@@ -58,7 +58,9 @@ WindowWatcher::WindowWatcher(Deps deps, QObject* parent) : QObject(parent), m_de
     connect(m_deps.window, &WindowPort::closeRequested, this, [this] { handleWindowClose(); });
 }
 
-WindowWatcher::~WindowWatcher() { m_saveTimer.stop(); }
+WindowWatcher::~WindowWatcher() {
+    m_saveTimer.stop();
+}
 
 void WindowWatcher::enablePreventClose() {
     try {

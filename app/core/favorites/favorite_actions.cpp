@@ -1,4 +1,4 @@
-#include "favorite_actions.h"
+#include "core/favorites/favorite_actions.h"
 
 #include <stdexcept>
 

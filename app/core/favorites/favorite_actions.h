@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device.h"
+#include "core/records/device.h"
 
 #include <QList>
 #include <QString>

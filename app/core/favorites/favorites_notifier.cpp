@@ -1,7 +1,7 @@
-#include "favorites_notifier.h"
+#include "core/favorites/favorites_notifier.h"
 
-#include "favorites_store.h"
-#include "pem.h"
+#include "core/favorites/favorites_store.h"
+#include "core/identity/pem.h"
 
 namespace tavrimex {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "favorite_actions.h"
-#include "persistence_service.h"
-#include "serial_queue.h"
-#include "state_holder.h"
+#include "core/async/serial_queue.h"
+#include "core/favorites/favorite_actions.h"
+#include "core/persistence/persistence_service.h"
+#include "core/providers/state_holder.h"
 
 #include <QCoroTask>
 

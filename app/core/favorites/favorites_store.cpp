@@ -1,9 +1,9 @@
-#include "favorites_store.h"
+#include "core/favorites/favorites_store.h"
 
-#include "pem.h"
-#include "persistence_logging.h"
-#include "persistence_service.h"
-#include "store_keys.h"
+#include "core/identity/pem.h"
+#include "core/persistence/persistence_logging.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/store_keys.h"
 
 namespace tavrimex {
 

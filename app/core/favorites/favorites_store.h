@@ -1,6 +1,6 @@
 #pragma once
 
-#include "favorite_actions.h"
+#include "core/favorites/favorite_actions.h"
 
 #include <QCoroTask>
 #include <QStringList>

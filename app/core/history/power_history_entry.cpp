@@ -1,4 +1,4 @@
-#include "power_history_entry.h"
+#include "core/history/power_history_entry.h"
 
 #include <QStringList>
 #include <QTimeZone>

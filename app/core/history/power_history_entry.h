@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device_type.h"
-#include "json_mapping.h"
-#include "power_action.h"
+#include "core/records/device_type.h"
+#include "core/records/json_mapping.h"
+#include "core/records/power_action.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "power_history_notifier.h"
+#include "core/history/power_history_notifier.h"
 
-#include "pem.h"
-#include "persistence_logging.h"
-#include "store_keys.h"
-#include "time_uuid.h"
+#include "core/history/time_uuid.h"
+#include "core/identity/pem.h"
+#include "core/persistence/persistence_logging.h"
+#include "core/persistence/store_keys.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "device.h"
-#include "persistence_service.h"
-#include "power_history_entry.h"
-#include "serial_queue.h"
-#include "settings_state.h"
-#include "state_holder.h"
+#include "core/async/serial_queue.h"
+#include "core/history/power_history_entry.h"
+#include "core/persistence/persistence_service.h"
+#include "core/providers/state_holder.h"
+#include "core/records/device.h"
+#include "core/settings/settings_state.h"
 
 #include <QCoroTask>
 #include <QList>

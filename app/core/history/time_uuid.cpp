@@ -1,4 +1,4 @@
-#include "time_uuid.h"
+#include "core/history/time_uuid.h"
 
 #include <uuid/uuid.h>
 

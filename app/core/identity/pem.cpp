@@ -1,4 +1,4 @@
-#include "pem.h"
+#include "core/identity/pem.h"
 
 #include <QCryptographicHash>
 

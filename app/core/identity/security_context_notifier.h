@@ -1,8 +1,8 @@
 #pragma once
 
-#include "persistence_service.h"
-#include "security_identity.h"
-#include "state_holder.h"
+#include "core/identity/security_identity.h"
+#include "core/persistence/persistence_service.h"
+#include "core/providers/state_holder.h"
 
 namespace tavrimex {
 

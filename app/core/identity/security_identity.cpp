@@ -1,8 +1,8 @@
-#include "security_identity.h"
+#include "core/identity/security_identity.h"
 
-#include "openssl_ptr.h"
-#include "persistence_service.h"
-#include "store_keys.h"
+#include "core/identity/openssl_ptr.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/store_keys.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>

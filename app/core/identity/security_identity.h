@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pem.h"
-#include "stored_security_context.h"
+#include "core/identity/pem.h"
+#include "core/identity/stored_security_context.h"
 
 #include <QString>
 

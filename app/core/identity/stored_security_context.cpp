@@ -1,4 +1,4 @@
-#include "stored_security_context.h"
+#include "core/identity/stored_security_context.h"
 
 namespace tavrimex {
 

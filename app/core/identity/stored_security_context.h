@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
 
 #include <QDebug>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "log_entry.h"
+#include "core/network_log/log_entry.h"
 
 namespace tavrimex {
 

@@ -1,6 +1,6 @@
-#include "network_log_notifier.h"
+#include "core/network_log/network_log_notifier.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace tavrimex {
 

@@ -1,13 +1,13 @@
-#include "init_persistence.h"
+#include "core/persistence/init_persistence.h"
 
-#include "device_info.h"
-#include "locale_switcher.h"
-#include "logging.h"
-#include "persistence_logging.h"
-#include "security_identity.h"
-#include "settings_keys.h"
-#include "settings_state.h"
-#include "store_keys.h"
+#include "core/identity/security_identity.h"
+#include "core/logging.h"
+#include "core/persistence/persistence_logging.h"
+#include "core/persistence/store_keys.h"
+#include "core/records/device_info.h"
+#include "core/settings/locale_switcher.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_state.h"
 
 #include <QSysInfo>
 

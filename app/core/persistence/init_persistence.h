@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence_service.h"
+#include "core/persistence/persistence_service.h"
 
 #include <QCoroTask>
 #include <QString>

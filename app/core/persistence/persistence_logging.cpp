@@ -1,3 +1,3 @@
-#include "persistence_logging.h"
+#include "core/persistence/persistence_logging.h"
 
 Q_LOGGING_CATEGORY(lcPersistence, "Persistence", QtInfoMsg)

@@ -1,6 +1,6 @@
-#include "persistence_service.h"
+#include "core/persistence/persistence_service.h"
 
-#include "store_keys.h"
+#include "core/persistence/store_keys.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings_store.h"
+#include "core/persistence/settings_store.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
-#include "settings_store.h"
+#include "core/persistence/settings_store.h"
 
-#include "persistence_logging.h"
+#include "core/persistence/persistence_logging.h"
 
 #include <QCoroTimer>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial_queue.h"
+#include "core/async/serial_queue.h"
 
 #include <QCoroTask>
 #include <QString>

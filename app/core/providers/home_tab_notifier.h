@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state_holder.h"
+#include "core/providers/state_holder.h"
 
 namespace tavrimex {
 

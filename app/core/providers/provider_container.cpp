@@ -1,12 +1,12 @@
-#include "provider_container.h"
+#include "core/providers/provider_container.h"
 
-#include "favorites_notifier.h"
-#include "home_tab_notifier.h"
-#include "network_log_notifier.h"
-#include "power_history_notifier.h"
-#include "security_context_notifier.h"
-#include "settings_notifier.h"
-#include "ui_notice_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/providers/home_tab_notifier.h"
+#include "core/providers/ui_notice_notifier.h"
+#include "core/settings/settings_notifier.h"
 
 namespace tavrimex {
 

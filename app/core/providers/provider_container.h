@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device_info.h"
-#include "persistence_service.h"
+#include "core/persistence/persistence_service.h"
+#include "core/records/device_info.h"
 
 #include <QDateTime>
 #include <QStringList>

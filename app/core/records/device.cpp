@@ -1,4 +1,4 @@
-#include "device.h"
+#include "core/records/device.h"
 
 namespace tavrimex {
 

@@ -1,4 +1,4 @@
-#include "device_info.h"
+#include "core/records/device_info.h"
 
 #include <QSysInfo>
 
@@ -12,14 +12,18 @@ DeviceInfo readPlatformDeviceInfo() {
 #endif
 }
 
-DeviceInfo deriveDeviceInfo(const DeviceInfo& raw) { return {readPlatformDeviceInfo().deviceType, raw.deviceModel}; }
+DeviceInfo deriveDeviceInfo(const DeviceInfo& raw) {
+    return {readPlatformDeviceInfo().deviceType, raw.deviceModel};
+}
 
 QString defaultDeviceAlias(const QString& computerName) {
     const QString trimmed = computerName.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("My Device") : trimmed;
 }
 
-QString defaultDeviceAlias() { return defaultDeviceAlias(QSysInfo::machineHostName()); }
+QString defaultDeviceAlias() {
+    return defaultDeviceAlias(QSysInfo::machineHostName());
+}
 
 Device thisDeviceView(const QStringList& localIps, const std::optional<RunningServerInfo>& server,
                       const QString& fingerprint, const DeviceInfo& deviceInfo) {

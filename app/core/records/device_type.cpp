@@ -1,15 +1,17 @@
-#include "device_type.h"
+#include "core/records/device_type.h"
 
 #include <array>
 
 namespace tavrimex {
 
 namespace {
-constexpr std::array<const char*, kDeviceTypeCount> kTypeNames = {"android", "ios",     "mac",       "windows",
-                                                                  "linux",   "unknown", "thisDevice"};
+constexpr std::array<const char*, kDeviceTypeCount> kTypeNames = {
+    "android", "ios", "mac", "windows", "linux", "unknown", "thisDevice"};
 }
 
-QString deviceTypeName(DeviceType type) { return QString::fromLatin1(kTypeNames[size_t(type)]); }
+QString deviceTypeName(DeviceType type) {
+    return QString::fromLatin1(kTypeNames[size_t(type)]);
+}
 
 DeviceType deviceTypeFromName(const QString& name) {
     for (size_t i = 0; i < kTypeNames.size(); ++i) {
@@ -20,7 +22,9 @@ DeviceType deviceTypeFromName(const QString& name) {
     return DeviceType::unknown;
 }
 
-QString deviceTypeText(DeviceType type) { return QStringLiteral("DeviceType.") + deviceTypeName(type); }
+QString deviceTypeText(DeviceType type) {
+    return QStringLiteral("DeviceType.") + deviceTypeName(type);
+}
 
 QString powerDeviceStatusText(PowerDeviceStatus status) {
     return QStringLiteral("PowerDeviceStatus.") +

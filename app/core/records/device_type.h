@@ -15,7 +15,9 @@ DeviceType deviceTypeFromName(const QString& name);
 QString deviceTypeText(DeviceType type);
 
 // Bit of a type in the hideDeviceTypes setting.
-constexpr int deviceTypeBit(DeviceType type) { return 1 << static_cast<int>(type); }
+constexpr int deviceTypeBit(DeviceType type) {
+    return 1 << static_cast<int>(type);
+}
 
 enum class PowerDeviceStatus { online, offline };
 // "PowerDeviceStatus.online"

@@ -1,4 +1,4 @@
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
 
 #include <limits>
 
@@ -81,7 +81,9 @@ const Json& requireObject(const Json& value, const char* record) {
     return value;
 }
 
-bool isAbsent(const Json& object, const char* key) { return find(object, key) == nullptr; }
+bool isAbsent(const Json& object, const char* key) {
+    return find(object, key) == nullptr;
+}
 
 QString requireString(const Json& object, const char* key) {
     const Json* v = find(object, key);
@@ -172,9 +174,13 @@ QStringList requireStringList(const Json& object, const char* key) {
     return asStringList(*v, key);
 }
 
-Json toJson(const QString& value) { return Json(value.toStdString()); }
+Json toJson(const QString& value) {
+    return Json(value.toStdString());
+}
 
-Json toJson(const std::optional<QString>& value) { return value ? toJson(*value) : Json(nullptr); }
+Json toJson(const std::optional<QString>& value) {
+    return value ? toJson(*value) : Json(nullptr);
+}
 
 Json toJson(const QStringList& value) {
     Json list = Json::array();
@@ -184,10 +190,16 @@ Json toJson(const QStringList& value) {
     return list;
 }
 
-Json toJson(const std::optional<QStringList>& value) { return value ? toJson(*value) : Json(nullptr); }
+Json toJson(const std::optional<QStringList>& value) {
+    return value ? toJson(*value) : Json(nullptr);
+}
 
-Json toJson(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
+Json toJson(const std::optional<int>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
-QString toQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString toQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 } // namespace tavrimex::json

@@ -1,4 +1,4 @@
-#include "power_action.h"
+#include "core/records/power_action.h"
 
 namespace tavrimex {
 

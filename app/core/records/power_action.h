@@ -22,17 +22,23 @@ enum class PowerAction {
 };
 
 inline constexpr std::array<PowerAction, 10> kAllPowerActions = {
-    PowerAction::wake,       PowerAction::sleep,   PowerAction::lock,     PowerAction::displayOn,
-    PowerAction::displayOff, PowerAction::restart, PowerAction::shutdown, PowerAction::logout,
+    PowerAction::wake,       PowerAction::sleep,         PowerAction::lock,     PowerAction::displayOn,
+    PowerAction::displayOff, PowerAction::restart,       PowerAction::shutdown, PowerAction::logout,
     PowerAction::keepAwake,  PowerAction::keepAwakeStop,
 };
 
 // Every action but wake: 1022, not 1023.
 inline constexpr int kDefaultAllowedActions = 0x3FE;
 
-constexpr int powerActionIndex(PowerAction action) { return static_cast<int>(action); }
-constexpr int permissionBit(PowerAction action) { return 1 << powerActionIndex(action); }
-constexpr bool isActionAllowed(int mask, PowerAction action) { return (mask & permissionBit(action)) != 0; }
+constexpr int powerActionIndex(PowerAction action) {
+    return static_cast<int>(action);
+}
+constexpr int permissionBit(PowerAction action) {
+    return 1 << powerActionIndex(action);
+}
+constexpr bool isActionAllowed(int mask, PowerAction action) {
+    return (mask & permissionBit(action)) != 0;
+}
 
 // OR of the permission bits of every action except wake.
 constexpr int defaultAllowedActions() {
@@ -48,8 +54,8 @@ static_assert(defaultAllowedActions() == kDefaultAllowedActions);
 
 // Sleep, restart, shutdown and logout: the target is expected to leave the network.
 constexpr bool isGoingAway(PowerAction action) {
-    return action == PowerAction::sleep || action == PowerAction::restart || action == PowerAction::shutdown ||
-           action == PowerAction::logout;
+    return action == PowerAction::sleep || action == PowerAction::restart ||
+           action == PowerAction::shutdown || action == PowerAction::logout;
 }
 
 // The value name used in JSON bodies and stored records ("displayOn").

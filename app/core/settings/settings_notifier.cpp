@@ -1,7 +1,7 @@
-#include "settings_notifier.h"
+#include "core/settings/settings_notifier.h"
 
-#include "settings_keys.h"
-#include "settings_reader.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_reader.h"
 
 #include <stdexcept>
 

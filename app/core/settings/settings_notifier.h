@@ -1,9 +1,9 @@
 #pragma once
 
-#include "locale_switcher.h"
-#include "persistence_service.h"
-#include "settings_state.h"
-#include "state_holder.h"
+#include "core/persistence/persistence_service.h"
+#include "core/providers/state_holder.h"
+#include "core/settings/locale_switcher.h"
+#include "core/settings/settings_state.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "settings_reader.h"
+#include "core/settings/settings_reader.h"
 
-#include "persistence_service.h"
-#include "settings_keys.h"
+#include "core/persistence/persistence_service.h"
+#include "core/settings/settings_keys.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings_state.h"
+#include "core/settings/settings_state.h"
 
 namespace tavrimex {
 

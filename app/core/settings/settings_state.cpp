@@ -1,4 +1,4 @@
-#include "settings_state.h"
+#include "core/settings/settings_state.h"
 
 #include <QStringList>
 

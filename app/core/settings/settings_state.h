@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device_type.h"
+#include "core/records/device_type.h"
 
 #include <QList>
 #include <QString>

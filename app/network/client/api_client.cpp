@@ -1,13 +1,13 @@
-#include "api_client.h"
+#include "network/client/api_client.h"
 
-#include "favorites_notifier.h"
-#include "logging.h"
-#include "network_log_notifier.h"
-#include "peer_url.h"
-#include "power/local_mac_addresses.h"
-#include "protocol/api_route.h"
-#include "request_errors.h"
-#include "settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/logging.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/settings/settings_notifier.h"
+#include "network/client/peer_url.h"
+#include "network/client/request_errors.h"
+#include "network/protocol/api_route.h"
+#include "platform/local_mac_addresses.h"
 
 #include <stdexcept>
 
@@ -15,7 +15,9 @@ namespace tavrimex {
 
 namespace {
 
-QString lower(const QString& text) { return text.toLower(); }
+QString lower(const QString& text) {
+    return text.toLower();
+}
 
 void requireReachablePort(const RegisterDto& dto) {
     if (dto.port && (*dto.port < 1 || *dto.port > 65535)) {
@@ -33,10 +35,10 @@ QUrl pinnedDeviceUrl(PeerRequestClient& client, const Device& device, const QStr
 
 // GET of a status route for the pair. A failed request is no answer; `answered` says
 // whether the peer sent any HTTP answer at all.
-QCoro::Task<PeerQueryResult<PeerAnswer>> getPairStatus(PeerRequestClient& client, Device device, ApiRoute route,
-                                                       QString pairId) {
-    const QUrl url =
-        pinnedDeviceUrl(client, device, apiRoutePath(route), QueryParameters{{QStringLiteral("pairId"), pairId}});
+QCoro::Task<PeerQueryResult<PeerAnswer>> getPairStatus(PeerRequestClient& client, Device device,
+                                                       ApiRoute route, QString pairId) {
+    const QUrl url = pinnedDeviceUrl(client, device, apiRoutePath(route),
+                                     QueryParameters{{QStringLiteral("pairId"), pairId}});
     PeerQueryResult<PeerAnswer> result;
     try {
         result.value = co_await client.get(url, device.fingerprint);
@@ -85,7 +87,8 @@ void ApiClient::appendNetworkLog(const QString& line) const {
 }
 
 void ApiClient::pinPeerFingerprint(const Device& device) {
-    m_context.clients->discoveryClient->registry()->pinTlsFingerprint(device.fingerprint, device.ip, device.port);
+    m_context.clients->discoveryClient->registry()->pinTlsFingerprint(device.fingerprint, device.ip,
+                                                                      device.port);
 }
 
 std::chrono::milliseconds ApiClient::powerReceiveTimeout(PowerAction action) const {
@@ -160,7 +163,8 @@ QCoro::Task<RegisterDto> ApiClient::buildOwnRegisterDto(std::optional<QString> e
     co_return dto;
 }
 
-QCoro::Task<std::optional<Device>> ApiClient::sendHello(std::optional<QString> expected, QString ip, int port) {
+QCoro::Task<std::optional<Device>> ApiClient::sendHello(std::optional<QString> expected, QString ip,
+                                                        int port) {
     PeerRequestClient& client = *m_context.clients->discoveryClient;
     if (expected) {
         client.registry()->pinTlsFingerprint(*expected, ip, port);
@@ -174,7 +178,8 @@ QCoro::Task<std::optional<Device>> ApiClient::sendHello(std::optional<QString> e
         const QUrl url = peerUrl(apiRoutePath(ApiRoute::hello), ip, port);
         answer = co_await client.postJson(url, body, expected);
     } catch (const std::exception& error) {
-        appendNetworkLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2").arg(endpoint, logSafe(QString::fromUtf8(error.what()))));
+        appendNetworkLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2")
+                             .arg(endpoint, logSafe(QString::fromUtf8(error.what()))));
         co_return std::nullopt;
     }
     std::optional<Device> device = deviceFromAnswer(answer, ip, port, expected);
@@ -193,7 +198,8 @@ QCoro::Task<PeerAnswer> ApiClient::sendPowerRequest(Device device, PowerActionDt
     PeerRequestClient& client = *m_context.clients->commandsClient;
     const QUrl url = pinnedDeviceUrl(client, device, powerRoutePath(dto.action));
     const Json body = toJson(dto);
-    PeerAnswer answer = co_await client.postJson(url, body, device.fingerprint, powerReceiveTimeout(dto.action));
+    PeerAnswer answer =
+        co_await client.postJson(url, body, device.fingerprint, powerReceiveTimeout(dto.action));
     co_return answer;
 }
 
@@ -205,7 +211,8 @@ QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> ApiClient::queryKeepAwake(De
         co_return result;
     }
     const PeerAnswer& answer = *got.value;
-    if (!answer.isJsonObject() || !answer.json->contains("active") || !(*answer.json)["active"].is_boolean()) {
+    if (!answer.isJsonObject() || !answer.json->contains("active") ||
+        !(*answer.json)["active"].is_boolean()) {
         co_return result;
     }
     RemoteKeepAwakeStatus status;
@@ -213,7 +220,8 @@ QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> ApiClient::queryKeepAwake(De
     const Json& endsAt = (*answer.json).contains("endsAt") ? (*answer.json)["endsAt"] : Json(nullptr);
     if (endsAt.is_number_integer()) {
         // Unsigned values beyond int64 are out of range as well.
-        if (endsAt.is_number_unsigned() && endsAt.get<std::uint64_t>() > std::uint64_t(kMaxEpochMilliseconds)) {
+        if (endsAt.is_number_unsigned() &&
+            endsAt.get<std::uint64_t>() > std::uint64_t(kMaxEpochMilliseconds)) {
             throw std::range_error("endsAt is outside the range of representable times");
         }
         const std::int64_t ms = endsAt.get<std::int64_t>();
@@ -234,7 +242,8 @@ QCoro::Task<PeerQueryResult<bool>> ApiClient::queryDisplay(Device device, QStrin
         co_return result;
     }
     const PeerAnswer& answer = *got.value;
-    if (answer.isJsonObject() && answer.json->contains("displayOn") && (*answer.json)["displayOn"].is_boolean()) {
+    if (answer.isJsonObject() && answer.json->contains("displayOn") &&
+        (*answer.json)["displayOn"].is_boolean()) {
         result.value = (*answer.json)["displayOn"].get<bool>();
     }
     co_return result;

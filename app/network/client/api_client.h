@@ -1,13 +1,13 @@
 #pragma once
 
-#include "device.h"
-#include "device_info.h"
-#include "own_server_source.h"
-#include "peer_answer.h"
-#include "peer_request_client.h"
-#include "protocol/pair_dto.h"
-#include "protocol/power_action_dto.h"
-#include "protocol/register_dto.h"
+#include "core/records/device.h"
+#include "core/records/device_info.h"
+#include "network/client/own_server_source.h"
+#include "network/client/peer_answer.h"
+#include "network/client/peer_request_client.h"
+#include "network/protocol/pair_dto.h"
+#include "network/protocol/power_action_dto.h"
+#include "network/protocol/register_dto.h"
 
 #include <QDateTime>
 #include <QString>
@@ -87,7 +87,8 @@ public:
     QCoro::Task<std::optional<Device>> probeInfo(bool announce, QString ip, int port,
                                                  std::optional<QString> expectedFingerprint = std::nullopt);
     // POST hello with this installation's description; nothing (logged) on any failure.
-    QCoro::Task<std::optional<Device>> sendHello(std::optional<QString> expectedFingerprint, QString ip, int port);
+    QCoro::Task<std::optional<Device>> sendHello(std::optional<QString> expectedFingerprint, QString ip,
+                                                 int port);
     QCoro::Task<RegisterDto> buildOwnRegisterDto(std::optional<QString> expectedFingerprint, QString ip);
 
     // POST pair on the commands client; the answer of any 2xx status. Gives up with

@@ -1,4 +1,4 @@
-#include "http_answer_parser.h"
+#include "network/client/http_answer_parser.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -36,8 +36,8 @@ void HttpAnswerParser::feed(const QByteArray& bytes) {
     s.pending.append(bytes);
     while (!s.pending.isEmpty() && !s.parser.is_done()) {
         boost::system::error_code ec;
-        const std::size_t used =
-            s.parser.put(boost::asio::buffer(s.pending.constData(), static_cast<std::size_t>(s.pending.size())), ec);
+        const std::size_t used = s.parser.put(
+            boost::asio::buffer(s.pending.constData(), static_cast<std::size_t>(s.pending.size())), ec);
         s.pending.remove(0, static_cast<qsizetype>(used));
         if (ec == http::error::need_more) {
             break;
@@ -67,10 +67,18 @@ bool HttpAnswerParser::finish() {
     return !ec && s.parser.is_done();
 }
 
-bool HttpAnswerParser::headerDone() const { return m_state->parser.is_header_done(); }
-bool HttpAnswerParser::done() const { return m_state->parser.is_done(); }
-bool HttpAnswerParser::keepAlive() const { return m_state->parser.is_done() && m_state->parser.keep_alive(); }
-bool HttpAnswerParser::hasTrailingBytes() const { return m_state->trailing; }
+bool HttpAnswerParser::headerDone() const {
+    return m_state->parser.is_header_done();
+}
+bool HttpAnswerParser::done() const {
+    return m_state->parser.is_done();
+}
+bool HttpAnswerParser::keepAlive() const {
+    return m_state->parser.is_done() && m_state->parser.keep_alive();
+}
+bool HttpAnswerParser::hasTrailingBytes() const {
+    return m_state->trailing;
+}
 
 int HttpAnswerParser::status() const {
     return headerDone() ? static_cast<int>(m_state->parser.get().result_int()) : 0;

@@ -1,6 +1,6 @@
-#include "own_server_source.h"
+#include "network/client/own_server_source.h"
 
-#include "server/server_state.h"
+#include "network/server/server_state.h"
 
 namespace tavrimex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device_info.h"
+#include "core/records/device_info.h"
 
 #include <optional>
 

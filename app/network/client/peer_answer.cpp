@@ -1,4 +1,4 @@
-#include "peer_answer.h"
+#include "network/client/peer_answer.h"
 
 namespace tavrimex {
 

@@ -1,4 +1,4 @@
-#include "peer_certificate_registry.h"
+#include "network/client/peer_certificate_registry.h"
 
 #include <QCryptographicHash>
 
@@ -31,7 +31,8 @@ bool PeerCertificateRegistry::checkPinnedCertificate(const QSslCertificate& cert
     return checkPinnedFingerprint(certificateFingerprint(certificate), host, port);
 }
 
-bool PeerCertificateRegistry::checkPinnedFingerprint(const QString& fingerprint, const QString& host, int port) {
+bool PeerCertificateRegistry::checkPinnedFingerprint(const QString& fingerprint, const QString& host,
+                                                     int port) {
     const QString key = endpointKey(host, port);
     if (m_observed.size() >= kMaxObservedEndpoints) {
         m_observed.clear();
@@ -92,14 +93,16 @@ std::optional<QString> PeerCertificateRegistry::observedFingerprint(const QStrin
     return *it;
 }
 
-bool PeerCertificateRegistry::checkDtoFingerprint(const QString& ip, int port, const QString& dtoFingerprint) {
+bool PeerCertificateRegistry::checkDtoFingerprint(const QString& ip, int port,
+                                                  const QString& dtoFingerprint) {
     const std::optional<QString> observed = observedFingerprint(ip, port);
     if (!observed || *observed == dtoFingerprint.toLower()) {
         return true;
     }
     if (m_log) {
-        m_log(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip + QStringLiteral(": expected DTO ") +
-              dtoFingerprint + QStringLiteral(", observed TLS ") + *observed);
+        m_log(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip +
+              QStringLiteral(": expected DTO ") + dtoFingerprint + QStringLiteral(", observed TLS ") +
+              *observed);
     }
     return false;
 }

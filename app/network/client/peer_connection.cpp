@@ -1,14 +1,16 @@
-#include "peer_connection.h"
+#include "network/client/peer_connection.h"
 
-#include "http_answer_parser.h"
-#include "peer_certificate_registry.h"
-#include "peer_request_failure.h"
+#include "network/client/http_answer_parser.h"
+#include "network/client/peer_certificate_registry.h"
+#include "network/client/peer_request_failure.h"
 
 namespace tavrimex {
 
 namespace {
 
-QString endpointText(const QString& host, int port) { return host + QLatin1Char(':') + QString::number(port); }
+QString endpointText(const QString& host, int port) {
+    return host + QLatin1Char(':') + QString::number(port);
+}
 
 // Keeps the shared "in an exchange" flag right on every way out of a coroutine.
 struct ExchangeGuard {
@@ -124,8 +126,9 @@ QCoro::Task<> PeerConnection::open(CertificateCheck check, QDeadlineTimer deadli
         }
         if (deadline.hasExpired()) {
             m_socket->abort();
-            throw PeerRequestFailure(PeerRequestFailureKind::connectTimedOut,
-                                     QStringLiteral("Connecting to %1 timed out").arg(endpointText(m_host, m_port)));
+            throw PeerRequestFailure(
+                PeerRequestFailureKind::connectTimedOut,
+                QStringLiteral("Connecting to %1 timed out").arg(endpointText(m_host, m_port)));
         }
         co_await m_waiter.wait(remainingFor(deadline));
     }
@@ -150,8 +153,9 @@ QCoro::Task<> PeerConnection::write(QByteArray bytes, QDeadlineTimer deadline) {
         }
         if (deadline.hasExpired()) {
             m_socket->abort();
-            throw PeerRequestFailure(PeerRequestFailureKind::sendTimedOut,
-                                     QStringLiteral("Sending to %1 timed out").arg(endpointText(m_host, m_port)));
+            throw PeerRequestFailure(
+                PeerRequestFailureKind::sendTimedOut,
+                QStringLiteral("Sending to %1 timed out").arg(endpointText(m_host, m_port)));
         }
         co_await m_waiter.wait(remainingFor(deadline));
     }
@@ -167,9 +171,10 @@ QCoro::Task<PeerAnswer> PeerConnection::readAnswer(QDeadlineTimer deadline) {
             parser.feed(m_socket->readAll());
         } catch (const HttpAnswerParseError& error) {
             m_socket->abort();
-            throw PeerRequestFailure(PeerRequestFailureKind::otherFailure,
-                                     QStringLiteral("Invalid answer from %1: %2").arg(where, QString::fromUtf8(error.what())),
-                                     true);
+            throw PeerRequestFailure(
+                PeerRequestFailureKind::otherFailure,
+                QStringLiteral("Invalid answer from %1: %2").arg(where, QString::fromUtf8(error.what())),
+                true);
         }
         if (parser.done()) {
             break;
@@ -178,11 +183,12 @@ QCoro::Task<PeerAnswer> PeerConnection::readAnswer(QDeadlineTimer deadline) {
             if (parser.finish()) {
                 break;
             }
-            throw PeerRequestFailure(PeerRequestFailureKind::connectionFailed,
-                                     parser.headerDone()
-                                         ? QStringLiteral("The connection to %1 closed during the answer").arg(where)
-                                         : QStringLiteral("The connection to %1 closed before the answer").arg(where),
-                                     true);
+            throw PeerRequestFailure(
+                PeerRequestFailureKind::connectionFailed,
+                parser.headerDone()
+                    ? QStringLiteral("The connection to %1 closed during the answer").arg(where)
+                    : QStringLiteral("The connection to %1 closed before the answer").arg(where),
+                true);
         }
         if (deadline.hasExpired()) {
             m_socket->abort();

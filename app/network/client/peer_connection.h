@@ -1,7 +1,7 @@
 #pragma once
 
-#include "event_waiter.h"
-#include "peer_answer.h"
+#include "core/async/event_waiter.h"
+#include "network/client/peer_answer.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
-#include "peer_http_client.h"
+#include "network/client/peer_http_client.h"
 
-#include "http_answer_parser.h"
-#include "peer_connection.h"
-#include "peer_request_failure.h"
+#include "network/client/http_answer_parser.h"
+#include "network/client/peer_connection.h"
+#include "network/client/peer_request_failure.h"
 
 #include <QSslSocket>
 
@@ -43,11 +43,13 @@ QDeadlineTimer deadlineIn(std::chrono::milliseconds timeout) {
 
 } // namespace
 
-PeerHttpClient::PeerHttpClient(const PeerClientIdentity& identity, std::shared_ptr<PeerCertificateRegistry> registry,
+PeerHttpClient::PeerHttpClient(const PeerClientIdentity& identity,
+                               std::shared_ptr<PeerCertificateRegistry> registry,
                                PeerHttpClientOptions options)
     : m_registry(std::move(registry)), m_options(options) {
     m_reaper.setSingleShot(true);
-    QObject::connect(&m_reaper, &QTimer::timeout, &m_reaper, [this] { auto retired = std::exchange(m_retired, {}); });
+    QObject::connect(&m_reaper, &QTimer::timeout, &m_reaper,
+                     [this] { auto retired = std::exchange(m_retired, {}); });
     m_configuration = QSslConfiguration::defaultConfiguration();
     // Peers use self-signed certificates: no authority is trusted, the fingerprint alone
     // decides (see PeerConnection).
@@ -60,7 +62,9 @@ PeerHttpClient::PeerHttpClient(const PeerClientIdentity& identity, std::shared_p
     }
 }
 
-PeerHttpClient::~PeerHttpClient() { shutdown(); }
+PeerHttpClient::~PeerHttpClient() {
+    shutdown();
+}
 
 void PeerHttpClient::shutdown() {
     m_shutDown = true;
@@ -85,8 +89,8 @@ int PeerHttpClient::idleConnectionCount(const QString& host, int port) const {
     if (it == m_pools.constEnd()) {
         return 0;
     }
-    return static_cast<int>(
-        std::count_if(it->connections.begin(), it->connections.end(), [](const auto& c) { return !c->busy; }));
+    return static_cast<int>(std::count_if(it->connections.begin(), it->connections.end(),
+                                          [](const auto& c) { return !c->busy; }));
 }
 
 void PeerHttpClient::wakeWaiting(const QString& key) {
@@ -148,7 +152,8 @@ QCoro::Task<PeerHttpClient::Lease> PeerHttpClient::acquire(const QString& host, 
         }
         HostPool& pool = m_pools[key];
         if (waiter) {
-            pool.waiting.erase(std::remove(pool.waiting.begin(), pool.waiting.end(), waiter), pool.waiting.end());
+            pool.waiting.erase(std::remove(pool.waiting.begin(), pool.waiting.end(), waiter),
+                               pool.waiting.end());
         }
         // Reuse the idle connection that is still open, dropping any the peer closed.
         for (auto it = pool.connections.begin(); it != pool.connections.end();) {
@@ -198,7 +203,8 @@ QCoro::Task<PeerAnswer> PeerHttpClient::perform(PeerExchange exchange) {
     const QString host = url.host();
     const int port = url.port();
     const std::optional<QString> expected =
-        exchange.expectedFingerprint ? std::optional<QString>(exchange.expectedFingerprint->toLower()) : std::nullopt;
+        exchange.expectedFingerprint ? std::optional<QString>(exchange.expectedFingerprint->toLower())
+                                     : std::nullopt;
 
     Lease lease = co_await acquire(host, port, exchange);
     const std::shared_ptr<PeerConnection> connection = lease.connection;
@@ -213,9 +219,10 @@ QCoro::Task<PeerAnswer> PeerHttpClient::perform(PeerExchange exchange) {
                 // The connection itself is fine for callers expecting this certificate.
                 release(connection, true);
                 released = true;
-                throw PeerRequestFailure(PeerRequestFailureKind::otherFailure,
-                                         QStringLiteral("The certificate of %1 was refused").arg(endpointKey(host, port)),
-                                         false, true);
+                throw PeerRequestFailure(
+                    PeerRequestFailureKind::otherFailure,
+                    QStringLiteral("The certificate of %1 was refused").arg(endpointKey(host, port)), false,
+                    true);
             }
         } else {
             // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries

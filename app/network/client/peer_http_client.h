@@ -1,8 +1,8 @@
 #pragma once
 
-#include "peer_answer.h"
-#include "peer_certificate_registry.h"
-#include "peer_client_identity.h"
+#include "network/client/peer_answer.h"
+#include "network/client/peer_certificate_registry.h"
+#include "network/client/peer_client_identity.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

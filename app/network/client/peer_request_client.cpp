@@ -1,4 +1,4 @@
-#include "peer_request_client.h"
+#include "network/client/peer_request_client.h"
 
 namespace tavrimex {
 
@@ -21,7 +21,8 @@ PeerRequest PeerRequest::get(const QUrl& url, std::optional<QString> expectedFin
     return request;
 }
 
-PeerRequest PeerRequest::postJson(const QUrl& url, const Json& body, std::optional<QString> expectedFingerprint) {
+PeerRequest PeerRequest::postJson(const QUrl& url, const Json& body,
+                                  std::optional<QString> expectedFingerprint) {
     PeerRequest request;
     request.method = "POST";
     request.url = url;
@@ -98,10 +99,11 @@ createPeerRequestClient(std::chrono::milliseconds timeout, const PeerClientIdent
     return std::make_unique<PeerRequestClient>(timeout, identity, std::move(registry), receiveTimeout);
 }
 
-HttpClients createHttpClients(const PeerClientIdentity& identity, std::shared_ptr<PeerCertificateRegistry> registry) {
+HttpClients createHttpClients(const PeerClientIdentity& identity,
+                              std::shared_ptr<PeerCertificateRegistry> registry) {
     HttpClients clients;
-    clients.discoveryClient =
-        createPeerRequestClient(HttpClients::kDiscoveryTimeout, identity, registry, HttpClients::kDiscoveryTimeout);
+    clients.discoveryClient = createPeerRequestClient(HttpClients::kDiscoveryTimeout, identity, registry,
+                                                      HttpClients::kDiscoveryTimeout);
     clients.statusClient =
         createPeerRequestClient(HttpClients::kStatusTimeout, identity, registry, HttpClients::kStatusTimeout);
     clients.commandsClient = createPeerRequestClient(HttpClients::kCommandsTimeout, identity, registry);

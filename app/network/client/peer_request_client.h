@@ -1,11 +1,11 @@
 #pragma once
 
-#include "json_mapping.h"
-#include "peer_answer.h"
-#include "peer_certificate_registry.h"
-#include "peer_client_identity.h"
-#include "peer_http_client.h"
-#include "peer_request_failure.h"
+#include "core/records/json_mapping.h"
+#include "network/client/peer_answer.h"
+#include "network/client/peer_certificate_registry.h"
+#include "network/client/peer_client_identity.h"
+#include "network/client/peer_http_client.h"
+#include "network/client/peer_request_failure.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -94,6 +94,7 @@ struct HttpClients {
     std::unique_ptr<PeerRequestClient> commandsClient;
 };
 
-HttpClients createHttpClients(const PeerClientIdentity& identity, std::shared_ptr<PeerCertificateRegistry> registry);
+HttpClients createHttpClients(const PeerClientIdentity& identity,
+                              std::shared_ptr<PeerCertificateRegistry> registry);
 
 } // namespace tavrimex

@@ -1,4 +1,4 @@
-#include "peer_request_failure.h"
+#include "network/client/peer_request_failure.h"
 
 namespace tavrimex {
 

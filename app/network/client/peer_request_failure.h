@@ -1,6 +1,6 @@
 #pragma once
 
-#include "peer_answer.h"
+#include "network/client/peer_answer.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "peer_url.h"
+#include "network/client/peer_url.h"
 
 namespace tavrimex {
 

@@ -1,6 +1,6 @@
-#include "request_errors.h"
+#include "network/client/request_errors.h"
 
-#include "peer_request_failure.h"
+#include "network/client/peer_request_failure.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device.h"
-#include "power_action.h"
+#include "core/records/device.h"
+#include "core/records/power_action.h"
 
 #include <QString>
 

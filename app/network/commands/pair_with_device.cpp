@@ -1,10 +1,10 @@
-#include "power_command_controller.h"
+#include "network/commands/power_command_controller.h"
 
-#include "client/request_errors.h"
-#include "favorites_notifier.h"
-#include "logging.h"
-#include "protocol/pair_id.h"
-#include "settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/logging.h"
+#include "core/settings/settings_notifier.h"
+#include "network/client/request_errors.h"
+#include "network/protocol/pair_id.h"
 
 namespace tavrimex {
 
@@ -125,11 +125,12 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     if (reply.info.allowWakeOnLan) {
         macs = reply.info.macAddresses ? reply.info.macAddresses : candidate.macAddresses;
     }
-    const QStringList answerMacs = reply.info.allowWakeOnLan ? reply.info.macAddresses.value_or(QStringList())
-                                                             : QStringList();
+    const QStringList answerMacs =
+        reply.info.allowWakeOnLan ? reply.info.macAddresses.value_or(QStringList()) : QStringList();
     log(QStringLiteral("[TCP] Pairing Wake-on-LAN from %1: %2, MAC %3")
             .arg(alias, reply.info.allowWakeOnLan ? QStringLiteral("enabled") : QStringLiteral("disabled"),
-                 answerMacs.isEmpty() ? QStringLiteral("none") : logSafe(answerMacs.join(QStringLiteral(", ")))));
+                 answerMacs.isEmpty() ? QStringLiteral("none")
+                                      : logSafe(answerMacs.join(QStringLiteral(", ")))));
 
     candidate.pairId = reply.pairId;
     candidate.macAddresses = macs;
@@ -147,7 +148,8 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     co_return PairingResult::paired;
 }
 
-QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QString name, std::exception_ptr error) {
+QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QString name,
+                                                           std::exception_ptr error) {
     const QString detail = formatRequestError(error);
     log(QStringLiteral("[TCP] Error while pairing with %1: %2").arg(logSafe(device.alias), logSafe(detail)));
     std::optional<PeerRequestFailure> failure;
@@ -171,7 +173,8 @@ QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QStrin
     } else if (!status && failure->kind() == PeerRequestFailureKind::connectionFailed) {
         const std::optional<Device> stillThere =
             co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
-        toast(stillThere ? errorText(detail) : errorToast(QStringLiteral("notifications.deviceOffline"), name));
+        toast(stillThere ? errorText(detail)
+                         : errorToast(QStringLiteral("notifications.deviceOffline"), name));
     } else {
         toast(errorText(name + QStringLiteral(": ") + detail));
     }

@@ -1,12 +1,12 @@
-#include "power_command_controller.h"
+#include "network/commands/power_command_controller.h"
 
-#include "client/request_errors.h"
-#include "favorites_notifier.h"
-#include "logging.h"
-#include "network_log_notifier.h"
-#include "power/mac_address.h"
-#include "power_command_errors.h"
-#include "power_history_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/logging.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/records/mac_address.h"
+#include "network/client/request_errors.h"
+#include "network/commands/power_command_errors.h"
 
 #include <QDateTime>
 
@@ -25,7 +25,9 @@ std::optional<int> historySeconds(const std::optional<std::int64_t>& seconds) {
     return static_cast<int>(std::clamp<std::int64_t>(*seconds, INT_MIN, INT_MAX));
 }
 
-QString target(const Device& device) { return logSafe(device.alias) + QStringLiteral(", ") + device.ip; }
+QString target(const Device& device) {
+    return logSafe(device.alias) + QStringLiteral(", ") + device.ip;
+}
 
 // Only a request that left completely can have reached the peer: a refused or unreachable
 // connection proves nothing about the action, so it is never taken for success.
@@ -49,7 +51,9 @@ void PowerCommandController::log(const QString& line) const {
     }
 }
 
-bool PowerCommandController::mounted() const { return m_context.ui && m_context.ui->isMounted(); }
+bool PowerCommandController::mounted() const {
+    return m_context.ui && m_context.ui->isMounted();
+}
 
 void PowerCommandController::toast(CommandToast toast) const {
     if (mounted()) {
@@ -66,9 +70,9 @@ std::optional<FavoriteDevice> PowerCommandController::findFavoriteFor(const Devi
     return std::nullopt;
 }
 
-QCoro::Task<PowerCommandResult> PowerCommandController::sendPowerCommand(PowerAction action, Device device,
-                                                                         bool confirmed,
-                                                                         std::optional<std::int64_t> seconds) {
+QCoro::Task<PowerCommandResult>
+PowerCommandController::sendPowerCommand(PowerAction action, Device device, bool confirmed,
+                                         std::optional<std::int64_t> seconds) {
     if (action == PowerAction::wake) {
         throw std::invalid_argument("action: Wake must be sent with wakeFavorite");
     }
@@ -98,8 +102,8 @@ QCoro::Task<PowerCommandResult> PowerCommandController::sendPowerCommand(PowerAc
         error = std::current_exception();
     }
     if (!error) {
-        co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip, PowerHistoryResult::performed,
-                                                          recordedSeconds);
+        co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip,
+                                                          PowerHistoryResult::performed, recordedSeconds);
         log(QStringLiteral("[TCP] Dispatched /POWER:%1 to %2").arg(wire, target(device)));
         if (m_context.nearby && isGoingAway(action)) {
             m_context.nearby->expectOffline(device, action);
@@ -121,14 +125,16 @@ QCoro::Task<PowerCommandResult> PowerCommandController::sendPowerCommand(PowerAc
         }
     }
     const QString code = failure ? classifyRequestError(*failure) : QStringLiteral("request-failed");
-    const PowerHistoryResult result = action == PowerAction::keepAwakeStop && code == QStringLiteral("invalid-state")
-                                          ? PowerHistoryResult::ignored
-                                          : PowerHistoryResult::failed;
+    const PowerHistoryResult result =
+        action == PowerAction::keepAwakeStop && code == QStringLiteral("invalid-state")
+            ? PowerHistoryResult::ignored
+            : PowerHistoryResult::failed;
     const std::optional<int> status = failure ? failure->statusCode() : std::nullopt;
     const std::optional<QString> reason = code;
-    co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip, result, recordedSeconds, status,
-                                                      reason);
-    log(QStringLiteral("[TCP] Failed /POWER:%1 to %2: %3").arg(wire, target(device), logSafe(formatRequestError(error))));
+    co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip, result, recordedSeconds,
+                                                      status, reason);
+    log(QStringLiteral("[TCP] Failed /POWER:%1 to %2: %3")
+            .arg(wire, target(device), logSafe(formatRequestError(error))));
     if (status == 401) {
         throw UnpairedDeviceError(device, favorite);
     }
@@ -149,8 +155,8 @@ QCoro::Task<bool> PowerCommandController::inferPowerOutcome(PowerAction action, 
     if (answered) {
         co_return false;
     }
-    co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip, PowerHistoryResult::performed,
-                                                      seconds);
+    co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip,
+                                                      PowerHistoryResult::performed, seconds);
     log(QStringLiteral("[TCP] Inferred /POWER:%1 success for %2 after heartbeat miss")
             .arg(powerActionWireName(action), target(device)));
     co_return true;
@@ -159,7 +165,8 @@ QCoro::Task<bool> PowerCommandController::inferPowerOutcome(PowerAction action, 
 QCoro::Task<KeepAwakeStopResult> PowerCommandController::stopRemoteKeepAwake(Device device) {
     try {
         const PowerCommandResult result = co_await sendPowerCommand(PowerAction::keepAwakeStop, device);
-        co_return result == PowerCommandResult::notSent ? KeepAwakeStopResult::notSent : KeepAwakeStopResult::stopped;
+        co_return result == PowerCommandResult::notSent ? KeepAwakeStopResult::notSent
+                                                        : KeepAwakeStopResult::stopped;
     } catch (const PowerRequestError& error) {
         if (classifyRequestError(error.cause()) != QStringLiteral("invalid-state")) {
             throw;
@@ -168,12 +175,14 @@ QCoro::Task<KeepAwakeStopResult> PowerCommandController::stopRemoteKeepAwake(Dev
     co_return KeepAwakeStopResult::nothingToStop;
 }
 
-QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> PowerCommandController::fetchKeepAwakeStatus(Device device) {
+QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>>
+PowerCommandController::fetchKeepAwakeStatus(Device device) {
     const std::optional<FavoriteDevice> favorite = findFavoriteFor(device);
     if (!favorite || !favorite->pairId) {
         co_return PeerQueryResult<RemoteKeepAwakeStatus>{};
     }
-    PeerQueryResult<RemoteKeepAwakeStatus> result = co_await m_context.api->queryKeepAwake(device, *favorite->pairId);
+    PeerQueryResult<RemoteKeepAwakeStatus> result =
+        co_await m_context.api->queryKeepAwake(device, *favorite->pairId);
     co_return result;
 }
 
@@ -190,7 +199,8 @@ QCoro::Task<> PowerCommandController::wakeFavorite(FavoriteDevice favorite) {
     const QStringList macs = macAddressesOf(favorite.macAddresses);
     const QString name = favorite.displayName();
     if (macs.isEmpty()) {
-        throw CommandStateError(QStringLiteral("Wake is unavailable because no MAC address is stored for ") + name);
+        throw CommandStateError(QStringLiteral("Wake is unavailable because no MAC address is stored for ") +
+                                name);
     }
     log(QStringLiteral("[UDP] Sending Wake-on-LAN to %1: MAC %2, last IP %3")
             .arg(logSafe(name), logSafe(macsForLog(macs)), logSafe(favorite.ip)));
@@ -202,7 +212,8 @@ QCoro::Task<> PowerCommandController::wakeFavorite(FavoriteDevice favorite) {
         } else {
             sent = co_await sendWakeOnLan(macs, favorite.ip);
         }
-        log(QStringLiteral("[UDP] Sent Wake-on-LAN to %1 via %2").arg(logSafe(name), sent.lines.join(QStringLiteral(", "))));
+        log(QStringLiteral("[UDP] Sent Wake-on-LAN to %1 via %2")
+                .arg(logSafe(name), sent.lines.join(QStringLiteral(", "))));
         co_await m_context.history->recordOutgoingCommand(favorite, PowerAction::wake, favorite.ip,
                                                           PowerHistoryResult::performed);
     } catch (...) {
@@ -211,9 +222,10 @@ QCoro::Task<> PowerCommandController::wakeFavorite(FavoriteDevice favorite) {
     if (error) {
         const std::optional<QString> reason = QStringLiteral("request-failed");
         co_await m_context.history->recordOutgoingCommand(favorite, PowerAction::wake, favorite.ip,
-                                                          PowerHistoryResult::failed, std::nullopt, std::nullopt,
-                                                          reason);
-        log(QStringLiteral("[UDP] Wake-on-LAN failed for %1: %2").arg(logSafe(name), logSafe(formatRequestError(error))));
+                                                          PowerHistoryResult::failed, std::nullopt,
+                                                          std::nullopt, reason);
+        log(QStringLiteral("[UDP] Wake-on-LAN failed for %1: %2")
+                .arg(logSafe(name), logSafe(formatRequestError(error))));
         std::rethrow_exception(error);
     }
 }

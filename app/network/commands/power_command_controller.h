@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/api_client.h"
-#include "command_ports.h"
-#include "power/wake_on_lan_sender.h"
+#include "network/client/api_client.h"
+#include "network/commands/command_ports.h"
+#include "network/power/wake_on_lan_sender.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,7 +72,8 @@ public:
     QCoro::Task<PairingResult> pairWithDevice(Device device, bool askConfirmation = true);
     // Throws std::invalid_argument for wake, UnpairedDeviceError on a 401 answer and
     // PowerRequestError on every other failure (after its history entry).
-    QCoro::Task<PowerCommandResult> sendPowerCommand(PowerAction action, Device device, bool confirmed = false,
+    QCoro::Task<PowerCommandResult> sendPowerCommand(PowerAction action, Device device,
+                                                     bool confirmed = false,
                                                      std::optional<std::int64_t> seconds = std::nullopt);
     // nothingToStop when the peer had no keep-awake running (409 "invalid-state").
     QCoro::Task<KeepAwakeStopResult> stopRemoteKeepAwake(Device device);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device.h"
+#include "core/records/device.h"
 
 #include <QString>
 
@@ -26,7 +26,8 @@ private:
 class UnpairedDeviceError : public std::runtime_error {
 public:
     UnpairedDeviceError(Device device, FavoriteDevice favorite)
-        : std::runtime_error("Unpaired devices"), m_device(std::move(device)), m_favorite(std::move(favorite)) {}
+        : std::runtime_error("Unpaired devices"), m_device(std::move(device)),
+          m_favorite(std::move(favorite)) {}
     const Device& device() const { return m_device; }
     const FavoriteDevice& favorite() const { return m_favorite; }
 

@@ -1,4 +1,4 @@
-#include "discovery/announcement_scheduler.h"
+#include "network/discovery/announcement_scheduler.h"
 
 namespace tavrimex {
 

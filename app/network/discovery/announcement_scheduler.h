@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/steady_clock.h"
+#include "network/discovery/steady_clock.h"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "discovery/ipv4_address.h"
+#include "network/discovery/ipv4_address.h"
 
 namespace tavrimex {
 

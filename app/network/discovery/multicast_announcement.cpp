@@ -1,4 +1,4 @@
-#include "discovery/multicast_announcement.h"
+#include "network/discovery/multicast_announcement.h"
 
 #include <QStringDecoder>
 #include <QStringList>

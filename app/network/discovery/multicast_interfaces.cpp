@@ -1,4 +1,4 @@
-#include "discovery/multicast_interfaces.h"
+#include "network/discovery/multicast_interfaces.h"
 
 #include <QNetworkInterface>
 

@@ -1,6 +1,6 @@
-#include "discovery/multicast_socket.h"
+#include "network/discovery/multicast_socket.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QCoroTimer>
 #include <QNetworkDatagram>
@@ -90,7 +90,8 @@ QCoro::Task<MulticastSendReport> sendMulticast(QByteArray payload, QString group
                 reached(iface.name);
                 passReached = true;
             } else {
-                qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to send multicast on ") + iface.name, error);
+                qCWarning(lcMulticast).noquote()
+                    << withError(QStringLiteral("Failed to send multicast on ") + iface.name, error);
             }
         }
         if (!passReached && options.defaultRouteFallback) {
@@ -98,7 +99,8 @@ QCoro::Task<MulticastSendReport> sendMulticast(QByteArray payload, QString group
             if (sendOnce(*socket, payload, group, port, report, &error)) {
                 reached(QStringLiteral("default route"));
             } else {
-                qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to send multicast on default route"), error);
+                qCWarning(lcMulticast).noquote()
+                    << withError(QStringLiteral("Failed to send multicast on default route"), error);
             }
         }
         if (pass + 1 < passes) {
@@ -127,18 +129,21 @@ MulticastListener::BindResult MulticastListener::bind(const QString& groupText, 
             const QString error = group.protocol() != QAbstractSocket::IPv4Protocol
                                       ? QStringLiteral("Invalid multicast group: %1").arg(groupText)
                                       : socket->errorString();
-            qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to join multicast on ") + iface.name, error);
+            qCWarning(lcMulticast).noquote()
+                << withError(QStringLiteral("Failed to join multicast on ") + iface.name, error);
             continue;
         }
         ++result.joined;
         result.names.append(iface.name);
     }
     if (result.joined == 0) {
-        qCWarning(lcMulticast).noquote() << QStringLiteral("No network interfaces joined multicast group ") + groupText;
+        qCWarning(lcMulticast).noquote()
+            << QStringLiteral("No network interfaces joined multicast group ") + groupText;
     }
     applyOptions(*socket, options);
     connect(socket.get(), &QUdpSocket::readyRead, this, &MulticastListener::readPending);
-    connect(socket.get(), &QUdpSocket::errorOccurred, this, [this, s = socket.get()] { emit listenerFailed(s->errorString()); });
+    connect(socket.get(), &QUdpSocket::errorOccurred, this,
+            [this, s = socket.get()] { emit listenerFailed(s->errorString()); });
     m_socket = std::move(socket);
     return result;
 }

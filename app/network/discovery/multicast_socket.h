@@ -1,13 +1,13 @@
 #pragma once
 
-#include "discovery/announcement_scheduler.h"
-#include "discovery/multicast_interfaces.h"
+#include "network/discovery/announcement_scheduler.h"
+#include "network/discovery/multicast_interfaces.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
-#include <QCoroTask>
 
 #include <chrono>
 #include <memory>
@@ -46,10 +46,10 @@ struct MulticastSendReport {
 // route when no interface was reached in that pass. A failure on one interface is logged
 // as a warning and the next one is tried. Throws MulticastError when the socket cannot be
 // bound or the group text is no IPv4 address. The socket lives only for this send.
-QCoro::Task<MulticastSendReport> sendMulticast(QByteArray payload, QString groupText, quint16 port,
-                                               QList<MulticastInterface> interfaces, int passes,
-                                               MulticastOptions options = {},
-                                               std::chrono::milliseconds passGap = AnnouncementScheduler::kPassGap);
+QCoro::Task<MulticastSendReport>
+sendMulticast(QByteArray payload, QString groupText, quint16 port, QList<MulticastInterface> interfaces,
+              int passes, MulticastOptions options = {},
+              std::chrono::milliseconds passGap = AnnouncementScheduler::kPassGap);
 
 // Chooses the outgoing interface of an IPv4 multicast socket by its address. Qt only
 // offers choosing by QNetworkInterface, which picks the interface's address itself.

@@ -1,6 +1,6 @@
-#include "discovery/network_adapter.h"
+#include "network/discovery/network_adapter.h"
 
-#include "discovery/ipv4_address.h"
+#include "network/discovery/ipv4_address.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -62,7 +62,8 @@ QStringList orderLocalIps(const QStringList& addresses, const std::optional<QStr
         }
         return address.endsWith(QStringLiteral(".1")) ? 0 : 1;
     };
-    std::stable_sort(list.begin(), list.end(), [&](const QString& a, const QString& b) { return rank(a) > rank(b); });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const QString& a, const QString& b) { return rank(a) > rank(b); });
     return list;
 }
 
@@ -70,7 +71,8 @@ QString formatAddressList(const QStringList& items) {
     return QStringLiteral("[") + items.join(QStringLiteral(", ")) + QStringLiteral("]");
 }
 
-LocalAddresses selectLocalAddresses(const QList<NetworkAdapter>& adapters, const std::optional<QString>& wifiAddress) {
+LocalAddresses selectLocalAddresses(const QList<NetworkAdapter>& adapters,
+                                    const std::optional<QString>& wifiAddress) {
     std::optional<QString> wifi;
     if (wifiAddress && isPrivateIpv4(*wifiAddress)) {
         wifi = wifiAddress;

@@ -46,7 +46,8 @@ struct LocalAddresses {
 
 // Picks the local and the sweepable addresses out of the adapter list. The Wi-Fi address is
 // used only when it is private.
-LocalAddresses selectLocalAddresses(const QList<NetworkAdapter>& adapters, const std::optional<QString>& wifiAddress);
+LocalAddresses selectLocalAddresses(const QList<NetworkAdapter>& adapters,
+                                    const std::optional<QString>& wifiAddress);
 
 // The platform's interface list as adapters: IPv4 only, no loopback or link-local
 // addresses, no prefix length, every one up and preferred. The fallback when the host

@@ -1,6 +1,6 @@
-#include "discovery/network_change_watcher.h"
+#include "network/discovery/network_change_watcher.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QSocketNotifier>
 
@@ -15,7 +15,8 @@
 
 namespace tavrimex {
 
-NetworkChangeWatcher::NetworkChangeWatcher(std::chrono::milliseconds debounce, QObject* parent) : QObject(parent) {
+NetworkChangeWatcher::NetworkChangeWatcher(std::chrono::milliseconds debounce, QObject* parent)
+    : QObject(parent) {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounce);
     connect(&m_debounce, &QTimer::timeout, this, &NetworkChangeWatcher::changed);
@@ -73,8 +74,8 @@ void NetworkChangeWatcher::readEvents() {
     while (m_fd >= 0) {
         sockaddr_nl sender{};
         socklen_t senderLength = sizeof(sender);
-        const ssize_t length = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender),
-                                          &senderLength);
+        const ssize_t length = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0,
+                                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
         if (length < 0) {
             if (errno == ENOBUFS) {
                 relevant = true; // the kernel dropped events: something changed

@@ -1,6 +1,6 @@
-#include "discovery/scan_ip_range.h"
+#include "network/discovery/scan_ip_range.h"
 
-#include "discovery/ipv4_address.h"
+#include "network/discovery/ipv4_address.h"
 
 namespace tavrimex {
 

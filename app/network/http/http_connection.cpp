@@ -1,6 +1,6 @@
-#include "http_connection.h"
+#include "network/http/http_connection.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <QCryptographicHash>
 #include <QSslSocket>
@@ -136,7 +136,8 @@ QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> self, HttpHandler h
     try {
         response = co_await handler(std::move(request));
     } catch (const std::exception& e) {
-        qCWarning(lcServer).noquote() << withError(QStringLiteral("Request failed"), QString::fromUtf8(e.what()));
+        qCWarning(lcServer).noquote()
+            << withError(QStringLiteral("Request failed"), QString::fromUtf8(e.what()));
         response = plainTextResponse(500, QByteArrayLiteral("Internal Server Error"));
     } catch (...) {
         qCWarning(lcServer) << "Request failed";
@@ -158,7 +159,8 @@ void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead)
     message.result(static_cast<unsigned>(response.status));
     if (!response.contentType.isEmpty()) {
         message.set(http::field::content_type,
-                    boost::beast::string_view(response.contentType.constData(), std::size_t(response.contentType.size())));
+                    boost::beast::string_view(response.contentType.constData(),
+                                              std::size_t(response.contentType.size())));
     }
     // HEAD runs the GET handler in full and drops the body; the length then reads 0.
     if (!isHead) {

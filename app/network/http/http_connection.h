@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http_handler.h"
-#include "http_limits.h"
-#include "http_request_framer.h"
+#include "network/http/http_handler.h"
+#include "network/http/http_limits.h"
+#include "network/http/http_request_framer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +22,8 @@ namespace tavrimex {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits, QObject* parent = nullptr);
+    HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+                   QObject* parent = nullptr);
     ~HttpConnection() override;
 
     // Drops the connection at once; an answer still being prepared is never sent.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http_request.h"
-#include "http_response.h"
+#include "network/http/http_request.h"
+#include "network/http/http_response.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "http_request.h"
+#include "network/http/http_request.h"
 
 namespace tavrimex {
 
@@ -15,6 +15,8 @@ QString HttpRequest::remoteAddressText() const {
     return isV4 ? QHostAddress(v4).toString() : remoteAddress.toString();
 }
 
-bool HttpRequest::isLoopback() const { return remoteAddress.isLoopback(); }
+bool HttpRequest::isLoopback() const {
+    return remoteAddress.isLoopback();
+}
 
 } // namespace tavrimex

@@ -1,6 +1,6 @@
-#include "http_request_framer.h"
+#include "network/http/http_request_framer.h"
 
-#include "http_limits.h"
+#include "network/http/http_limits.h"
 
 #include <QUrl>
 
@@ -23,11 +23,15 @@ struct HttpRequestFramer::Parser {
 
 namespace {
 
-QByteArray toBytes(boost::beast::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+QByteArray toBytes(boost::beast::string_view view) {
+    return QByteArray(view.data(), qsizetype(view.size()));
+}
 
 } // namespace
 
-HttpRequestFramer::HttpRequestFramer() : m_parser(std::make_unique<Parser>()) { reset(); }
+HttpRequestFramer::HttpRequestFramer() : m_parser(std::make_unique<Parser>()) {
+    reset();
+}
 
 HttpRequestFramer::~HttpRequestFramer() = default;
 
@@ -83,7 +87,8 @@ FramedRequest HttpRequestFramer::framedRequest() const {
     FramedRequest framed;
     HttpRequest& request = framed.request;
     request.method = toBytes(message.method_string());
-    const QUrl url(QStringLiteral("http://h") + QString::fromUtf8(toBytes(message.target())), QUrl::StrictMode);
+    const QUrl url(QStringLiteral("http://h") + QString::fromUtf8(toBytes(message.target())),
+                   QUrl::StrictMode);
     request.path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
     request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
     if (!m_parser->bodyTooLarge) {

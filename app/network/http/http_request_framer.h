@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_request.h"
+#include "network/http/http_request.h"
 
 #include <QByteArray>
 

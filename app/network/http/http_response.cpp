@@ -1,4 +1,4 @@
-#include "http_response.h"
+#include "network/http/http_response.h"
 
 namespace tavrimex {
 

@@ -1,6 +1,6 @@
-#include "https_exchange.h"
+#include "network/http/https_exchange.h"
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,10 +45,12 @@ QCoro::Task<> nextSocketEvent(QSslSocket* socket, std::chrono::milliseconds rema
 
 } // namespace
 
-QByteArray buildHttpRequest(const QByteArray& method, const QByteArray& target, const std::optional<QByteArray>& body) {
+QByteArray buildHttpRequest(const QByteArray& method, const QByteArray& target,
+                            const std::optional<QByteArray>& body) {
     QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n";
     if (body) {
-        request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body->size()) + "\r\n";
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body->size()) + "\r\n";
     }
     request += "\r\n";
     if (body) {
@@ -127,8 +129,9 @@ QCoro::Task<HttpsExchangeResult> httpsExchange(QString host, quint16 port, QByte
     const auto& message = parser.get();
     result.status = int(message.result_int());
     for (const auto& field : message) {
-        result.headers.insert(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
-                              QByteArray(field.value().data(), qsizetype(field.value().size())));
+        result.headers.insert(
+            QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower(),
+            QByteArray(field.value().data(), qsizetype(field.value().size())));
     }
     result.body = QByteArray(message.body().data(), qsizetype(message.body().size()));
     socket.abort();

@@ -1,7 +1,7 @@
-#include "https_server.h"
+#include "network/http/https_server.h"
 
-#include "http_connection.h"
-#include "logging.h"
+#include "core/logging.h"
+#include "network/http/http_connection.h"
 
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -38,7 +38,9 @@ private:
 HttpsServer::HttpsServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_limits(limits) {}
 
-HttpsServer::~HttpsServer() { close(); }
+HttpsServer::~HttpsServer() {
+    close();
+}
 
 void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem,
                          const QHostAddress& address, quint16 port) {
@@ -68,15 +70,21 @@ void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& cert
     m_server = std::move(server);
 }
 
-quint16 HttpsServer::port() const { return m_server ? m_server->serverPort() : 0; }
+quint16 HttpsServer::port() const {
+    return m_server ? m_server->serverPort() : 0;
+}
 
-bool HttpsServer::isListening() const { return m_server && m_server->isListening(); }
+bool HttpsServer::isListening() const {
+    return m_server && m_server->isListening();
+}
 
 int HttpsServer::openConnectionCount() const {
     return int(m_connections.size()) + (m_server ? m_server->handshakingCount() : 0);
 }
 
-bool HttpsServer::hasRoomForConnection() const { return openConnectionCount() < m_limits.maxConnections; }
+bool HttpsServer::hasRoomForConnection() const {
+    return openConnectionCount() < m_limits.maxConnections;
+}
 
 void HttpsServer::close() {
     if (m_server) {
@@ -101,7 +109,8 @@ void HttpsServer::onPendingConnection() {
         }
         auto* connection = new HttpConnection(socket, m_handler, m_limits);
         m_connections.push_back(connection);
-        connect(connection, &HttpConnection::closed, this, [this, connection] { onConnectionClosed(connection); });
+        connect(connection, &HttpConnection::closed, this,
+                [this, connection] { onConnectionClosed(connection); });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http_handler.h"
-#include "http_limits.h"
+#include "network/http/http_handler.h"
+#include "network/http/http_limits.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -33,8 +33,8 @@ public:
     ~HttpsServer() override;
 
     // Binds with the given PEM key and certificate; throws HttpServerError.
-    void listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem, const QHostAddress& address,
-                quint16 port);
+    void listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem,
+                const QHostAddress& address, quint16 port);
     quint16 port() const;
     bool isListening() const;
     // Closes the listener and aborts every open connection at once.

@@ -1,8 +1,8 @@
-#include "mdns/avahi_broadcast.h"
+#include "network/mdns/avahi_broadcast.h"
 
-#include "mdns/avahi_mdns_backend.h"
+#include "network/mdns/avahi_mdns_backend.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -25,8 +25,8 @@ AvahiStringList* toStringList(const TxtEntries& txt) {
         } else {
             const QByteArray value = it->second.toUtf8();
             list = avahi_string_list_add_pair_arbitrary(list, key.constData(),
-                                                         reinterpret_cast<const uint8_t*>(value.constData()),
-                                                         static_cast<size_t>(value.size()));
+                                                        reinterpret_cast<const uint8_t*>(value.constData()),
+                                                        static_cast<size_t>(value.size()));
         }
     }
     return list;
@@ -85,17 +85,17 @@ void AvahiBroadcast::publish() {
             },
             this);
         if (!m_group) {
-            throw MdnsError(QStringLiteral("Cannot create an mDNS entry group: ") + avahiError(avahi_server_errno(server)));
+            throw MdnsError(QStringLiteral("Cannot create an mDNS entry group: ") +
+                            avahiError(avahi_server_errno(server)));
         }
     }
     AvahiStringList* txt = toStringList(m_description.txt);
     int result = AVAHI_ERR_COLLISION;
     for (int attempt = 0; attempt < kMaxLocalRenames && result == AVAHI_ERR_COLLISION; ++attempt) {
-        result = avahi_server_add_service_strlst(server, m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET,
-                                                 static_cast<AvahiPublishFlags>(0),
-                                                 m_description.name.toUtf8().constData(),
-                                                 m_description.type.toUtf8().constData(), nullptr, nullptr,
-                                                 m_description.port, txt);
+        result = avahi_server_add_service_strlst(
+            server, m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, static_cast<AvahiPublishFlags>(0),
+            m_description.name.toUtf8().constData(), m_description.type.toUtf8().constData(), nullptr,
+            nullptr, m_description.port, txt);
         if (result == AVAHI_ERR_COLLISION) {
             // Another responder in this process already publishes the name.
             emit nameAlreadyExists(m_description.name);

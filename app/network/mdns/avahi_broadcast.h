@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mdns/mdns_backend.h"
+#include "network/mdns/mdns_backend.h"
 
 #include <QPointer>
 

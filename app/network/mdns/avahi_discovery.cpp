@@ -1,6 +1,6 @@
-#include "mdns/avahi_discovery.h"
+#include "network/mdns/avahi_discovery.h"
 
-#include "mdns/avahi_mdns_backend.h"
+#include "network/mdns/avahi_mdns_backend.h"
 
 #include <avahi-common/address.h>
 #include <avahi-common/error.h>
@@ -19,7 +19,8 @@ QString avahiError(AvahiServer* server) {
 TxtEntries readTxt(const AvahiStringList* list) {
     QList<QByteArray> strings;
     for (const AvahiStringList* item = list; item; item = item->next) {
-        strings.append(QByteArray(reinterpret_cast<const char*>(item->text), static_cast<qsizetype>(item->size)));
+        strings.append(
+            QByteArray(reinterpret_cast<const char*>(item->text), static_cast<qsizetype>(item->size)));
     }
     return parseTxtStrings(strings);
 }
@@ -64,7 +65,8 @@ void AvahiDiscovery::start() {
         },
         this);
     if (!m_browser) {
-        throw MdnsError(QStringLiteral("Cannot browse for ") + m_type + QStringLiteral(": ") + avahiError(server));
+        throw MdnsError(QStringLiteral("Cannot browse for ") + m_type + QStringLiteral(": ") +
+                        avahiError(server));
     }
     avahi_s_service_browser_start(m_browser);
 }
@@ -85,13 +87,12 @@ QCoro::Task<> AvahiDiscovery::resolve(const MdnsService& service) {
     resolution->resolver = avahi_s_service_resolver_prepare(
         server, service.interfaceIndex < 0 ? AVAHI_IF_UNSPEC : service.interfaceIndex,
         service.protocol < 0 ? AVAHI_PROTO_UNSPEC : static_cast<AvahiProtocol>(service.protocol),
-        service.name.toUtf8().constData(), service.type.toUtf8().constData(), domain.constData(), AVAHI_PROTO_INET,
-        static_cast<AvahiLookupFlags>(0),
-        [](AvahiSServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*, const char*,
-           const char*, const char* hostName, const AvahiAddress* address, uint16_t port, AvahiStringList* txt,
-           AvahiLookupResultFlags, void* userdata) {
-            onResolve(r, static_cast<int>(event), hostName, address, port, txt, userdata);
-        },
+        service.name.toUtf8().constData(), service.type.toUtf8().constData(), domain.constData(),
+        AVAHI_PROTO_INET, static_cast<AvahiLookupFlags>(0),
+        [](AvahiSServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char*,
+           const char*, const char*, const char* hostName, const AvahiAddress* address, uint16_t port,
+           AvahiStringList* txt, AvahiLookupResultFlags,
+           void* userdata) { onResolve(r, static_cast<int>(event), hostName, address, port, txt, userdata); },
         resolution.get());
     if (!resolution->resolver) {
         emit resolveFailed(service.name, avahiError(server));
@@ -102,8 +103,8 @@ QCoro::Task<> AvahiDiscovery::resolve(const MdnsService& service) {
     co_await resolution->done;
 }
 
-void AvahiDiscovery::onBrowse(AvahiSServiceBrowser*, int interfaceIndex, int protocol, int event, const char* name,
-                              const char* type, const char* domain, void* userdata) {
+void AvahiDiscovery::onBrowse(AvahiSServiceBrowser*, int interfaceIndex, int protocol, int event,
+                              const char* name, const char* type, const char* domain, void* userdata) {
     auto* self = static_cast<AvahiDiscovery*>(userdata);
     MdnsService service;
     service.name = QString::fromUtf8(name ? name : "");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mdns/mdns_backend.h"
+#include "network/mdns/mdns_backend.h"
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QHash>
 #include <QPointer>
@@ -38,10 +38,10 @@ public:
     };
 
 private:
-    static void onBrowse(AvahiSServiceBrowser* browser, int interfaceIndex, int protocol, int event, const char* name,
-                         const char* type, const char* domain, void* userdata);
-    static void onResolve(AvahiSServiceResolver* resolver, int event, const char* hostName, const void* address,
-                          quint16 port, const void* txt, void* userdata);
+    static void onBrowse(AvahiSServiceBrowser* browser, int interfaceIndex, int protocol, int event,
+                         const char* name, const char* type, const char* domain, void* userdata);
+    static void onResolve(AvahiSServiceResolver* resolver, int event, const char* hostName,
+                          const void* address, quint16 port, const void* txt, void* userdata);
     void finish(Resolution* resolution);
     void dropAll(bool freeObjects);
 

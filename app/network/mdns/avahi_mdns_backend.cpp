@@ -1,10 +1,10 @@
-#include "mdns/avahi_mdns_backend.h"
+#include "network/mdns/avahi_mdns_backend.h"
 
-#include "mdns/avahi_broadcast.h"
-#include "mdns/avahi_discovery.h"
-#include "mdns/avahi_qt_poll.h"
+#include "network/mdns/avahi_broadcast.h"
+#include "network/mdns/avahi_discovery.h"
+#include "network/mdns/avahi_qt_poll.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -61,7 +61,8 @@ AvahiMdnsBackend::AvahiMdnsBackend(const QString& hostName, QObject* parent)
     avahi_server_config_free(&config);
     if (!m_server) {
         ::close(m_interfaceSocket);
-        throw MdnsError(QStringLiteral("Failed to start the mDNS responder: ") + QString::fromUtf8(avahi_strerror(error)));
+        throw MdnsError(QStringLiteral("Failed to start the mDNS responder: ") +
+                        QString::fromUtf8(avahi_strerror(error)));
     }
 }
 
@@ -97,7 +98,8 @@ QCoro::Task<> AvahiMdnsBackend::waitRunning() {
     SharedResult<> mine;
     m_waiters.push_back(mine);
     QTimer::singleShot(kStartLimit, this, [mine]() mutable {
-        mine.setError(std::make_exception_ptr(MdnsError(QStringLiteral("The mDNS responder did not start in time"))));
+        mine.setError(
+            std::make_exception_ptr(MdnsError(QStringLiteral("The mDNS responder did not start in time"))));
     });
     co_await mine;
 }
@@ -138,7 +140,8 @@ void AvahiMdnsBackend::setState(AvahiServer* server, int state) {
     } else if (state == AVAHI_SERVER_FAILURE) {
         const QString error = QString::fromUtf8(avahi_strerror(avahi_server_errno(server)));
         for (auto& waiter : std::exchange(m_waiters, {})) {
-            waiter.setError(std::make_exception_ptr(MdnsError(QStringLiteral("The mDNS responder failed: ") + error)));
+            waiter.setError(
+                std::make_exception_ptr(MdnsError(QStringLiteral("The mDNS responder failed: ") + error)));
         }
     }
     // Not emitted while avahi_server_new is still running: nothing can listen yet.
@@ -176,11 +179,13 @@ void AvahiMdnsBackend::publishAddresses(AvahiServer* server) {
         AvahiAddress address{};
         address.proto = AVAHI_PROTO_INET;
         address.data.ipv4.address = htonl(link.address);
-        const int result = avahi_server_add_address(server, m_addressGroup, link.interfaceIndex, AVAHI_PROTO_INET,
-                                                    AVAHI_PUBLISH_NO_REVERSE, fqdn, &address);
+        const int result =
+            avahi_server_add_address(server, m_addressGroup, link.interfaceIndex, AVAHI_PROTO_INET,
+                                     AVAHI_PUBLISH_NO_REVERSE, fqdn, &address);
         if (result < 0) {
-            qCWarning(lcMdns).noquote() << QStringLiteral("Cannot publish the mDNS address on ") + link.interfaceName +
-                                               QStringLiteral(": ") + QString::fromUtf8(avahi_strerror(result));
+            qCWarning(lcMdns).noquote() << QStringLiteral("Cannot publish the mDNS address on ") +
+                                               link.interfaceName + QStringLiteral(": ") +
+                                               QString::fromUtf8(avahi_strerror(result));
         } else {
             ++added;
         }
@@ -190,7 +195,8 @@ void AvahiMdnsBackend::publishAddresses(AvahiServer* server) {
     }
 }
 
-void AvahiMdnsBackend::onAddressGroupState(AvahiServer* server, AvahiSEntryGroup*, int state, void* userdata) {
+void AvahiMdnsBackend::onAddressGroupState(AvahiServer* server, AvahiSEntryGroup*, int state,
+                                           void* userdata) {
     if (state == AVAHI_ENTRY_GROUP_COLLISION) {
         // Another host on the link answers for our host name: the responder takes the next
         // one, re-registers and publishes the addresses again under it.

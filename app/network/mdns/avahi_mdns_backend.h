@@ -1,9 +1,9 @@
 #pragma once
 
-#include "mdns/link_addresses.h"
-#include "mdns/mdns_backend.h"
+#include "network/mdns/link_addresses.h"
+#include "network/mdns/mdns_backend.h"
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QObject>
 

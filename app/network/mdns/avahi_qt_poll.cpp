@@ -1,4 +1,4 @@
-#include "mdns/avahi_qt_poll.h"
+#include "network/mdns/avahi_qt_poll.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -47,7 +47,8 @@ void dispatch(AvahiWatch* watch, AvahiWatchEvent event) {
 int millisecondsUntil(const struct timeval* tv) {
     struct timeval now {};
     gettimeofday(&now, nullptr);
-    const long long usec = (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL + (tv->tv_usec - now.tv_usec);
+    const long long usec =
+        (static_cast<long long>(tv->tv_sec) - now.tv_sec) * 1000000LL + (tv->tv_usec - now.tv_usec);
     if (usec <= 0) {
         return 0;
     }
@@ -89,8 +90,8 @@ AvahiQtPoll::~AvahiQtPoll() {
     }
 }
 
-AvahiWatch* AvahiQtPoll::watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events, AvahiWatchCallback callback,
-                                  void* userdata) {
+AvahiWatch* AvahiQtPoll::watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events,
+                                  AvahiWatchCallback callback, void* userdata) {
     auto* owner = static_cast<AvahiQtPoll*>(api->userdata);
     auto* watch = new AvahiWatch;
     watch->owner = owner;
@@ -100,7 +101,8 @@ AvahiWatch* AvahiQtPoll::watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent 
     watch->read = new QSocketNotifier(fd, QSocketNotifier::Read);
     watch->write = new QSocketNotifier(fd, QSocketNotifier::Write);
     QObject::connect(watch->read, &QSocketNotifier::activated, [watch] { dispatch(watch, AVAHI_WATCH_IN); });
-    QObject::connect(watch->write, &QSocketNotifier::activated, [watch] { dispatch(watch, AVAHI_WATCH_OUT); });
+    QObject::connect(watch->write, &QSocketNotifier::activated,
+                     [watch] { dispatch(watch, AVAHI_WATCH_OUT); });
     owner->m_watches.insert(watch);
     watchUpdate(watch, events);
     return watch;
@@ -124,8 +126,8 @@ void AvahiQtPoll::watchFree(AvahiWatch* watch) {
     delete watch;
 }
 
-AvahiTimeout* AvahiQtPoll::timeoutNew(const AvahiPoll* api, const struct timeval* tv, AvahiTimeoutCallback callback,
-                                      void* userdata) {
+AvahiTimeout* AvahiQtPoll::timeoutNew(const AvahiPoll* api, const struct timeval* tv,
+                                      AvahiTimeoutCallback callback, void* userdata) {
     auto* owner = static_cast<AvahiQtPoll*>(api->userdata);
     auto* timeout = new AvahiTimeout;
     timeout->owner = owner;

@@ -28,13 +28,13 @@ public:
     int liveTimeouts() const { return static_cast<int>(m_timeouts.size()); }
 
 private:
-    static AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events, AvahiWatchCallback callback,
-                                void* userdata);
+    static AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events,
+                                AvahiWatchCallback callback, void* userdata);
     static void watchUpdate(AvahiWatch* watch, AvahiWatchEvent events);
     static AvahiWatchEvent watchGetEvents(AvahiWatch* watch);
     static void watchFree(AvahiWatch* watch);
-    static AvahiTimeout* timeoutNew(const AvahiPoll* api, const struct timeval* tv, AvahiTimeoutCallback callback,
-                                    void* userdata);
+    static AvahiTimeout* timeoutNew(const AvahiPoll* api, const struct timeval* tv,
+                                    AvahiTimeoutCallback callback, void* userdata);
     static void timeoutUpdate(AvahiTimeout* timeout, const struct timeval* tv);
     static void timeoutFree(AvahiTimeout* timeout);
 

@@ -1,6 +1,6 @@
-#include "mdns/candidate_ranking.h"
+#include "network/mdns/candidate_ranking.h"
 
-#include "discovery/ipv4_address.h"
+#include "network/discovery/ipv4_address.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,7 +23,8 @@ int firstMatch(quint32 candidate, const QStringList& localIps, quint32 mask) {
 
 } // namespace
 
-int scoreCandidateAddress(const QString& address, const QStringList& localIps, const std::optional<QString>& knownIp) {
+int scoreCandidateAddress(const QString& address, const QStringList& localIps,
+                          const std::optional<QString>& knownIp) {
     if (knownIp && address == *knownIp) {
         return 1000;
     }
@@ -44,7 +45,8 @@ int scoreCandidateAddress(const QString& address, const QStringList& localIps, c
     return 0;
 }
 
-QStringList collectCandidateAddresses(const std::optional<QString>& ip4Txt, const QStringList& hostAddresses) {
+QStringList collectCandidateAddresses(const std::optional<QString>& ip4Txt,
+                                      const QStringList& hostAddresses) {
     QStringList collected;
     auto add = [&](const QString& address) {
         if (isIpv4Text(address) && !collected.contains(address)) {
@@ -68,7 +70,8 @@ QStringList rankCandidateAddresses(const QStringList& candidates, const QStringL
     for (const auto& candidate : candidates) {
         scored.emplace_back(scoreCandidateAddress(candidate, localIps, knownIp), candidate);
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList ranked;
     for (const auto& entry : scored) {
         ranked.append(entry.second);

@@ -10,7 +10,8 @@ namespace tavrimex {
 // How promising an address of a resolved peer is, seen from this computer: the peer's
 // known address 1000, same /24 as local address j 900 - j, same /16 700 - j, private 300,
 // link-local 100, anything else 0.
-int scoreCandidateAddress(const QString& address, const QStringList& localIps, const std::optional<QString>& knownIp);
+int scoreCandidateAddress(const QString& address, const QStringList& localIps,
+                          const std::optional<QString>& knownIp);
 
 // The candidate addresses of a resolved service: the "ip4" TXT pieces (trimmed), then the
 // resolved host addresses, each once, keeping only dotted IPv4 addresses.

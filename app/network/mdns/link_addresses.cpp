@@ -1,4 +1,4 @@
-#include "mdns/link_addresses.h"
+#include "network/mdns/link_addresses.h"
 
 #include <net/if.h>
 #include <netinet/in.h>
@@ -42,8 +42,9 @@ QList<LinkAddress> listLinkAddresses(int socketFd) {
         if (::ioctl(socketFd, SIOCGIFINDEX, &query) != 0) {
             continue;
         }
-        result.append(LinkAddress{query.ifr_ifindex, QString::fromLocal8Bit(request.ifr_name, strnlen(request.ifr_name, IFNAMSIZ)),
-                                  ntohl(address.sin_addr.s_addr)});
+        result.append(LinkAddress{
+            query.ifr_ifindex, QString::fromLocal8Bit(request.ifr_name, strnlen(request.ifr_name, IFNAMSIZ)),
+            ntohl(address.sin_addr.s_addr)});
     }
     return result;
 }

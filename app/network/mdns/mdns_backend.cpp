@@ -1,4 +1,4 @@
-#include "mdns/mdns_backend.h"
+#include "network/mdns/mdns_backend.h"
 
 namespace tavrimex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mdns/mdns_txt.h"
+#include "network/mdns/mdns_txt.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "mdns/mdns_txt.h"
+#include "network/mdns/mdns_txt.h"
 
-#include "discovery/ipv4_address.h"
-#include "discovery/multicast_announcement.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/multicast_announcement.h"
 
 namespace tavrimex {
 
@@ -56,7 +56,8 @@ QString truncateUtf8(const QString& text, int maxBytes) {
 }
 
 QString mdnsServiceName(const QString& deviceName) {
-    const QString name = deviceName.trimmed().isEmpty() ? QString::fromLatin1(kDefaultMdnsServiceName) : deviceName;
+    const QString name =
+        deviceName.trimmed().isEmpty() ? QString::fromLatin1(kDefaultMdnsServiceName) : deviceName;
     return truncateUtf8(name, kMaxDnsLabelBytes);
 }
 

@@ -1,6 +1,6 @@
-#include "wake_on_lan_sender.h"
+#include "network/power/wake_on_lan_sender.h"
 
-#include "mac_address.h"
+#include "core/records/mac_address.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
@@ -22,8 +22,8 @@ bool enableBroadcast(QUdpSocket& socket) {
     }
     int on = 1;
 #ifdef Q_OS_WIN
-    return ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on),
-                        sizeof(on)) == 0;
+    return ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_BROADCAST,
+                        reinterpret_cast<const char*>(&on), sizeof(on)) == 0;
 #else
     return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
 #endif
@@ -96,7 +96,8 @@ QCoro::Task<WakeOnLanResult> sendWakePackets(QList<QByteArray> packets, QList<Wa
 QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp, WakeOnLanOptions options) {
     QList<QByteArray> packets = wakePacketsFor(macTexts);
     QList<WakeTargetGroup> groups = wakeTargets(lastIp, options.listInterfaces, options.ports);
-    WakeOnLanResult result = co_await sendWakePackets(std::move(packets), std::move(groups), options.roundGap);
+    WakeOnLanResult result =
+        co_await sendWakePackets(std::move(packets), std::move(groups), options.roundGap);
     co_return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wake_targets.h"
+#include "network/power/wake_targets.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,9 +52,11 @@ QList<QByteArray> wakePacketsFor(const QStringList& macTexts);
 // A group that cannot bind or send ends silently; throws WakeOnLanSocketError when no
 // line was sent at all.
 QCoro::Task<WakeOnLanResult> sendWakePackets(QList<QByteArray> packets, QList<WakeTargetGroup> groups,
-                                             std::chrono::milliseconds roundGap = std::chrono::milliseconds{150});
+                                             std::chrono::milliseconds roundGap = std::chrono::milliseconds{
+                                                 150});
 
 // Wakes the MAC addresses through every interface and the last known IP's subnet.
-QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp, WakeOnLanOptions options = {});
+QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp,
+                                           WakeOnLanOptions options = {});
 
 } // namespace tavrimex

@@ -1,4 +1,4 @@
-#include "wake_targets.h"
+#include "network/power/wake_targets.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -57,7 +57,8 @@ QList<WakeTargetGroup> wakeTargets(const QString& lastIp,
     const std::optional<QString> lastBroadcast = broadcastAddressOf(lastIp);
     QList<WakeTargetGroup> groups;
     try {
-        const QList<NetworkInterfaceAddresses> interfaces = listInterfaces ? listInterfaces() : listNetworkInterfaces();
+        const QList<NetworkInterfaceAddresses> interfaces =
+            listInterfaces ? listInterfaces() : listNetworkInterfaces();
         for (const NetworkInterfaceAddresses& interface : interfaces) {
             for (const QString& address : interface.addresses) {
                 if (!isUsableAddress(address)) {

@@ -1,11 +1,11 @@
-#include "presence/discovery_controller.h"
+#include "network/presence/discovery_controller.h"
 
-#include "discovery/ipv4_address.h"
-#include "discovery/probe_widths.h"
-#include "logging.h"
-#include "presence/mdns_presence_service.h"
-#include "presence/multicast_service.h"
-#include "presence/nearby_devices_notifier.h"
+#include "core/logging.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/probe_widths.h"
+#include "network/presence/mdns_presence_service.h"
+#include "network/presence/multicast_service.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 #include <QCoroTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presence/presence_ports.h"
-#include "shared_result.h"
+#include "core/async/shared_result.h"
+#include "network/presence/presence_ports.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -30,8 +30,9 @@ struct DiscoveryControllerOptions {
 class DiscoveryController {
 public:
     // legacyScanAddresses gives the network-state holder's sweepable addresses.
-    DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry, MulticastService& multicast,
-                        MdnsPresenceService& mdns, std::function<QStringList()> legacyScanAddresses,
+    DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
+                        MulticastService& multicast, MdnsPresenceService& mdns,
+                        std::function<QStringList()> legacyScanAddresses,
                         DiscoveryControllerOptions options = {});
 
     // The listener on the network state: every replaced state restarts discovery.

@@ -1,8 +1,8 @@
 // Endpoint verification by hello, the quick scan and the re-verification of listed peers.
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
 
-#include "presence/quiet_probe.h"
-#include "wait_all.h"
+#include "core/async/wait_all.h"
+#include "network/presence/quiet_probe.h"
 
 namespace tavrimex {
 
@@ -16,9 +16,9 @@ constexpr QuietProbe kHello{&PeerProber::sendHello, "Sending /HELLO to", "Hello 
 
 } // namespace
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::verifyEndpoint(QString ip, int port,
-                                                                         std::optional<QString> expectedFingerprint,
-                                                                         bool force) {
+QCoro::Task<std::optional<Device>>
+NearbyDevicesNotifier::verifyEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint,
+                                      bool force) {
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
@@ -42,8 +42,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::verifyEndpoint(QString
     if (!force) {
         const auto listed = m_state.devices.find(ip);
         const auto started = m_verificationTimes.find(key);
-        if (listed != m_state.devices.end() && listed->second.port == port && started != m_verificationTimes.end() &&
-            now() - started->second < m_options.verificationReuse) {
+        if (listed != m_state.devices.end() && listed->second.port == port &&
+            started != m_verificationTimes.end() && now() - started->second < m_options.verificationReuse) {
             const std::optional<Device> device = listed->second;
             co_return matchCachedDevice(device, expectedFingerprint);
         }
@@ -73,13 +73,15 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::verifyEndpoint(QString
     co_return result;
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::verifyEndpointByHello(
-    QString ip, int port, std::optional<QString> expectedFingerprint) {
+QCoro::Task<std::optional<Device>>
+NearbyDevicesNotifier::verifyEndpointByHello(QString ip, int port,
+                                             std::optional<QString> expectedFingerprint) {
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
     std::weak_ptr<int> alive = m_alive;
-    const std::optional<Device> device = co_await probeQuietly(m_prober, kHello, ip, port, expectedFingerprint);
+    const std::optional<Device> device =
+        co_await probeQuietly(m_prober, kHello, ip, port, expectedFingerprint);
     if (device && !alive.expired() && m_state.discoverable) {
         upsertDevice(*device);
         co_await m_env.updateFavorite(favoriteUpdateFrom(*device));

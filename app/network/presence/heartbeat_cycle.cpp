@@ -1,9 +1,9 @@
 // Heartbeat cycles, pruning and the probe operations of the nearby-device registry.
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
 
-#include "discovery/probe_widths.h"
-#include "logging.h"
-#include "presence/quiet_probe.h"
+#include "core/logging.h"
+#include "network/discovery/probe_widths.h"
+#include "network/presence/quiet_probe.h"
 
 namespace tavrimex {
 
@@ -129,7 +129,8 @@ bool NearbyDevicesNotifier::needsHeartbeat(const Device& device, PresenceTime t)
     if (!record.lastHeartbeat) {
         return true;
     }
-    const auto interval = seenRecently(record, t) ? presence::kSeenHeartbeatInterval : presence::kUnseenHeartbeatInterval;
+    const auto interval =
+        seenRecently(record, t) ? presence::kSeenHeartbeatInterval : presence::kUnseenHeartbeatInterval;
     return t - *record.lastHeartbeat >= interval;
 }
 
@@ -162,7 +163,8 @@ void NearbyDevicesNotifier::pruneStaleDevices() {
     setDevices(std::move(devices));
 }
 
-BoundedParallelRunner<HeartbeatResult> NearbyDevicesNotifier::probeDevices(const std::vector<Device>& devices) {
+BoundedParallelRunner<HeartbeatResult>
+NearbyDevicesNotifier::probeDevices(const std::vector<Device>& devices) {
     const PresenceTime start = now();
     std::vector<BoundedParallelRunner<HeartbeatResult>::Job> jobs;
     for (const auto& device : devices) {
@@ -205,21 +207,22 @@ void NearbyDevicesNotifier::onHeartbeatResult(const HeartbeatResult& result) {
     }
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::checkEndpoint(QString ip, int port,
-                                                                        std::optional<QString> expectedFingerprint) {
+QCoro::Task<std::optional<Device>>
+NearbyDevicesNotifier::checkEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint) {
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }
     std::weak_ptr<int> alive = m_alive;
-    const std::optional<Device> answer = co_await probeQuietly(m_prober, kCheck, ip, port, expectedFingerprint);
+    const std::optional<Device> answer =
+        co_await probeQuietly(m_prober, kCheck, ip, port, expectedFingerprint);
     if (alive.expired() || !m_state.discoverable) {
         co_return std::nullopt;
     }
     co_return answer;
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDeviceInfo(QString ip, int port,
-                                                                            std::optional<QString> expectedFingerprint) {
+QCoro::Task<std::optional<Device>>
+NearbyDevicesNotifier::requestDeviceInfo(QString ip, int port, std::optional<QString> expectedFingerprint) {
     if (!m_state.discoverable) {
         co_return std::nullopt;
     }

@@ -1,10 +1,10 @@
-#include "presence/mdns_presence_service.h"
+#include "network/presence/mdns_presence_service.h"
 
-#include "discovery/ipv4_address.h"
-#include "logging.h"
-#include "mdns/candidate_ranking.h"
-#include "mdns/mdns_txt.h"
-#include "presence/nearby_devices_notifier.h"
+#include "core/logging.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/mdns/candidate_ranking.h"
+#include "network/mdns/mdns_txt.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 namespace tavrimex {
 
@@ -16,8 +16,7 @@ void detach(QCoro::Task<> task) {
     [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
 }
 
-template <typename T>
-void dropLater(std::unique_ptr<T> object) {
+template <typename T> void dropLater(std::unique_ptr<T> object) {
     if (object) {
         object->disconnect();
         // The stack may be inside one of its callbacks right now.
@@ -89,7 +88,8 @@ QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
     std::weak_ptr<int> alive = m_alive;
     std::unique_ptr<MdnsBroadcast> broadcast;
     try {
-        broadcast = m_backend.createBroadcast({name, kType, quint16(port), buildServiceTxt(m_env.ownFingerprint(), localIps)});
+        broadcast = m_backend.createBroadcast(
+            {name, kType, quint16(port), buildServiceTxt(m_env.ownFingerprint(), localIps)});
         co_await broadcast->ready();
         if (alive.expired()) {
             co_return;
@@ -174,14 +174,19 @@ QCoro::Task<> MdnsPresenceService::startBrowsing() {
         QObject::connect(raw, &MdnsDiscovery::serviceFound, raw, [this](const MdnsService& service) {
             detach(runStep(resolveService(service), QStringLiteral("resolve ") + logSafe(service.name)));
         });
-        QObject::connect(raw, &MdnsDiscovery::serviceResolved, raw, [this, own, generation](const MdnsService& service) {
-            detach(runStep(onServiceResolved(service, own, generation), QStringLiteral("verify ") + logSafe(service.name)));
-        });
-        QObject::connect(raw, &MdnsDiscovery::serviceLost, raw,
-                         [this, generation](const MdnsService& service) { onServiceLost(service, generation); });
-        QObject::connect(raw, &MdnsDiscovery::resolveFailed, raw, [this](const QString& name, const QString&) {
-            log(QStringLiteral("[mDNS] Resolve failed for ") + (name.isNull() ? QStringLiteral("null") : logSafe(name)));
-        });
+        QObject::connect(raw, &MdnsDiscovery::serviceResolved, raw,
+                         [this, own, generation](const MdnsService& service) {
+                             detach(runStep(onServiceResolved(service, own, generation),
+                                            QStringLiteral("verify ") + logSafe(service.name)));
+                         });
+        QObject::connect(
+            raw, &MdnsDiscovery::serviceLost, raw,
+            [this, generation](const MdnsService& service) { onServiceLost(service, generation); });
+        QObject::connect(raw, &MdnsDiscovery::resolveFailed, raw,
+                         [this](const QString& name, const QString&) {
+                             log(QStringLiteral("[mDNS] Resolve failed for ") +
+                                 (name.isNull() ? QStringLiteral("null") : logSafe(name)));
+                         });
         discovery->start();
         m_discovery = std::move(discovery);
         log(QStringLiteral("[mDNS] Browsing ") + kType);
@@ -230,13 +235,14 @@ QCoro::Task<> MdnsPresenceService::resolveService(MdnsService service) {
         co_await m_discovery->resolve(service);
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
-        qCWarning(lcMdns).noquote() << withError(QStringLiteral("Failed to resolve mDNS service ") + logSafe(service.name),
-                                                 error);
+        qCWarning(lcMdns).noquote() << withError(
+            QStringLiteral("Failed to resolve mDNS service ") + logSafe(service.name), error);
         log(QStringLiteral("[mDNS] Resolve failed for %1: %2").arg(logSafe(service.name), error));
     }
 }
 
-QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QString ownFingerprint, int generation) {
+QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QString ownFingerprint,
+                                                     int generation) {
     if (generation != m_generation) {
         co_return;
     }
@@ -289,7 +295,8 @@ QCoro::Task<> MdnsPresenceService::verifyResolvedService(MdnsService service, st
     const auto known = fp ? m_registry.findDeviceByFingerprint(*fp) : std::nullopt;
     const std::optional<QString> knownIp = known ? std::optional<QString>(known->ip) : std::nullopt;
     const QStringList candidates = rankCandidateAddresses(
-        collectCandidateAddresses(txtValue(service.txt, QStringLiteral("ip4")), service.hostAddresses), localIps, knownIp);
+        collectCandidateAddresses(txtValue(service.txt, QStringLiteral("ip4")), service.hostAddresses),
+        localIps, knownIp);
     if (candidates.isEmpty()) {
         co_return;
     }
@@ -325,12 +332,16 @@ void MdnsPresenceService::onEndpointVerified(const MdnsService& service, const D
                                              const std::optional<QString>& fp, bool reused) {
     const QString name = logSafe(service.name);
     if (service.port != device.port) {
-        log(QStringLiteral("[mDNS] %1 advertised port %2, but reported %3").arg(name).arg(service.port).arg(device.port));
+        log(QStringLiteral("[mDNS] %1 advertised port %2, but reported %3")
+                .arg(name)
+                .arg(service.port)
+                .arg(device.port));
     }
     const QString fingerprint = fp.value_or(device.fingerprint);
     m_verified[service.name] = VerifiedEndpoint{device.ip, device.port, fingerprint};
     log(QStringLiteral("[mDNS] %1 %2 at %3:%4")
-            .arg(reused ? QStringLiteral("Using known endpoint") : QStringLiteral("Verified"), name, device.ip)
+            .arg(reused ? QStringLiteral("Using known endpoint") : QStringLiteral("Verified"), name,
+                 device.ip)
             .arg(device.port));
     m_registry.markSeenByMdns(fingerprint);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mdns/mdns_backend.h"
-#include "presence/presence_ports.h"
-#include "shared_result.h"
+#include "core/async/shared_result.h"
+#include "network/mdns/mdns_backend.h"
+#include "network/presence/presence_ports.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -33,8 +33,9 @@ class MdnsPresenceService {
 public:
     // localIps gives NetworkState's addresses; refreshAddresses republishes the stack's
     // own address records after a network change (may be empty).
-    MdnsPresenceService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry, MdnsBackend& backend,
-                std::function<QStringList()> localIps, std::function<void()> refreshAddresses = {});
+    MdnsPresenceService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
+                        MdnsBackend& backend, std::function<QStringList()> localIps,
+                        std::function<void()> refreshAddresses = {});
     ~MdnsPresenceService();
     MdnsPresenceService(const MdnsPresenceService&) = delete;
     MdnsPresenceService& operator=(const MdnsPresenceService&) = delete;
@@ -57,8 +58,8 @@ private:
     QCoro::Task<> resolveService(MdnsService service);
     QCoro::Task<> onServiceResolved(MdnsService service, QString ownFingerprint, int generation);
     QCoro::Task<> verifyResolvedService(MdnsService service, std::optional<QString> fp, int generation);
-    void onEndpointVerified(const MdnsService& service, const Device& device, const std::optional<QString>& fp,
-                            bool reused);
+    void onEndpointVerified(const MdnsService& service, const Device& device,
+                            const std::optional<QString>& fp, bool reused);
     void onServiceLost(const MdnsService& service, int generation);
     void log(const QString& line) { m_env.appendNetworkLog(line); }
 

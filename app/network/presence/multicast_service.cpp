@@ -1,9 +1,9 @@
-#include "presence/multicast_service.h"
+#include "network/presence/multicast_service.h"
 
-#include "discovery/ipv4_address.h"
-#include "discovery/multicast_announcement.h"
-#include "logging.h"
-#include "presence/nearby_devices_notifier.h"
+#include "core/logging.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/multicast_announcement.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 namespace tavrimex {
 
@@ -43,21 +43,25 @@ QCoro::Task<> MulticastService::sendMulticastAnnouncement(bool exit, bool force,
     try {
         const QHostAddress group(settings.multicastGroup);
         if (group.protocol() != QAbstractSocket::IPv4Protocol) {
-            throw MulticastError(QStringLiteral("Invalid multicast group %1").arg(logSafe(settings.multicastGroup)));
+            throw MulticastError(
+                QStringLiteral("Invalid multicast group %1").arg(logSafe(settings.multicastGroup)));
         }
         const QByteArray payload =
             buildAnnouncement(m_env.ownFingerprint(), exit ? std::nullopt : std::optional<int>(tcpPort));
         const int passes = AnnouncementScheduler::passCount(exit, burst);
         const auto interfaces = m_interfaces.interfaces();
         m_scheduler.stamp(exit);
-        const auto report =
-            co_await sendMulticast(payload, settings.multicastGroup, quint16(port), interfaces, passes, m_options.socket);
+        const auto report = co_await sendMulticast(payload, settings.multicastGroup, quint16(port),
+                                                   interfaces, passes, m_options.socket);
         if (alive.expired()) {
             co_return;
         }
         const QString via = joinedOrNone(report.reachedInterfaces);
         if (exit) {
-            log(QStringLiteral("[UDP] Exit announcement to %1:%2 via %3").arg(settings.multicastGroup).arg(port).arg(via));
+            log(QStringLiteral("[UDP] Exit announcement to %1:%2 via %3")
+                    .arg(settings.multicastGroup)
+                    .arg(port)
+                    .arg(via));
         } else {
             log(QStringLiteral("[UDP] Announcement to %1:%2; TCP endpoint %3 via %4")
                     .arg(settings.multicastGroup)
@@ -70,7 +74,8 @@ QCoro::Task<> MulticastService::sendMulticastAnnouncement(bool exit, bool force,
             co_return;
         }
         const QString error = QString::fromUtf8(e.what());
-        qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to send multicast announcement"), error);
+        qCWarning(lcMulticast).noquote()
+            << withError(QStringLiteral("Failed to send multicast announcement"), error);
         log(QStringLiteral("[UDP] Announcement failed: ") + error);
     }
 }
@@ -113,9 +118,11 @@ QCoro::Task<> MulticastService::startMulticastListener() {
     auto listener = std::make_unique<MulticastListener>();
     MulticastListener::BindResult bound;
     try {
-        bound = listener->bind(settings.multicastGroup, quint16(port), m_interfaces.interfaces(), m_options.socket);
+        bound = listener->bind(settings.multicastGroup, quint16(port), m_interfaces.interfaces(),
+                               m_options.socket);
     } catch (const std::exception& e) {
-        qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to bind socket"), QString::fromUtf8(e.what()));
+        qCWarning(lcMulticast).noquote()
+            << withError(QStringLiteral("Failed to bind socket"), QString::fromUtf8(e.what()));
         co_return;
     }
     QObject::connect(listener.get(), &MulticastListener::datagramReceived, listener.get(),
@@ -123,13 +130,16 @@ QCoro::Task<> MulticastService::startMulticastListener() {
                          auto task = handleMulticastDatagram(data, sender);
                          [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
                      });
-    QObject::connect(listener.get(), &MulticastListener::readFailed, listener.get(), [](const QString& error) {
-        qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Failed to read multicast datagram"), error);
-    });
-    QObject::connect(listener.get(), &MulticastListener::listenerFailed, listener.get(), [this](const QString& error) {
-        qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Multicast listener failed"), error);
-        log(QStringLiteral("[UDP] Listener failed: ") + error);
-    });
+    QObject::connect(listener.get(), &MulticastListener::readFailed, listener.get(),
+                     [](const QString& error) {
+                         qCWarning(lcMulticast).noquote()
+                             << withError(QStringLiteral("Failed to read multicast datagram"), error);
+                     });
+    QObject::connect(
+        listener.get(), &MulticastListener::listenerFailed, listener.get(), [this](const QString& error) {
+            qCWarning(lcMulticast).noquote() << withError(QStringLiteral("Multicast listener failed"), error);
+            log(QStringLiteral("[UDP] Listener failed: ") + error);
+        });
     m_listener = std::move(listener);
     m_listening = true;
     log(QStringLiteral("[UDP] %1 multicast listener on %2 via %3")
@@ -171,7 +181,8 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
             break;
         }
         case ParsedAnnouncement::Kind::invalidPort:
-            log(QStringLiteral("[UDP] Announcement from %1 with invalid TCP port %2").arg(ip, logSafe(parsed.portField)));
+            log(QStringLiteral("[UDP] Announcement from %1 with invalid TCP port %2")
+                    .arg(ip, logSafe(parsed.portField)));
             break;
         default:
             break;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "discovery/announcement_scheduler.h"
-#include "discovery/multicast_interfaces.h"
-#include "discovery/multicast_socket.h"
-#include "presence/presence_ports.h"
-#include "serial_queue.h"
+#include "core/async/serial_queue.h"
+#include "network/discovery/announcement_scheduler.h"
+#include "network/discovery/multicast_interfaces.h"
+#include "network/discovery/multicast_socket.h"
+#include "network/presence/presence_ports.h"
 
 #include <QCoroTask>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
 
-#include "logging.h"
-#include "presence/multicast_service.h"
+#include "core/logging.h"
+#include "network/presence/multicast_service.h"
 
 #include <algorithm>
 
@@ -156,10 +156,12 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
     setDevices(std::move(devices));
     syncTrustedDevice(device);
     log(QStringLiteral("[TCP] %1 %2, %3")
-            .arg(existing ? QStringLiteral("Updated") : QStringLiteral("Discovered"), logSafe(device.alias), device.ip));
+            .arg(existing ? QStringLiteral("Updated") : QStringLiteral("Discovered"), logSafe(device.alias),
+                 device.ip));
 }
 
-bool NearbyDevicesNotifier::removeByExitAnnouncement(const QString& ip, const std::optional<QString>& fingerprint) {
+bool NearbyDevicesNotifier::removeByExitAnnouncement(const QString& ip,
+                                                     const std::optional<QString>& fingerprint) {
     const auto it = m_state.devices.find(ip);
     if (it == m_state.devices.end()) {
         return false;
@@ -261,8 +263,9 @@ std::optional<Device> NearbyDevicesNotifier::findDeviceByFingerprint(const QStri
     return std::nullopt;
 }
 
-std::optional<Device> NearbyDevicesNotifier::matchCachedDevice(const std::optional<Device>& device,
-                                                               const std::optional<QString>& expectedFingerprint) {
+std::optional<Device>
+NearbyDevicesNotifier::matchCachedDevice(const std::optional<Device>& device,
+                                         const std::optional<QString>& expectedFingerprint) {
     if (!device || !expectedFingerprint ||
         device->fingerprint.compare(*expectedFingerprint, Qt::CaseInsensitive) == 0) {
         return device;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bounded_parallel_runner.h"
-#include "device.h"
-#include "discovery/steady_clock.h"
-#include "presence/presence_ports.h"
-#include "presence/presence_record.h"
-#include "shared_result.h"
+#include "core/async/bounded_parallel_runner.h"
+#include "core/async/shared_result.h"
+#include "core/records/device.h"
+#include "network/discovery/steady_clock.h"
+#include "network/presence/presence_ports.h"
+#include "network/presence/presence_record.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -52,7 +52,8 @@ struct HeartbeatResult {
 // event loop; every change replaces the whole state and tells the listeners.
 class NearbyDevicesNotifier {
 public:
-    NearbyDevicesNotifier(PresenceEnvironment& environment, PeerProber& prober, NearbyDevicesOptions options = {});
+    NearbyDevicesNotifier(PresenceEnvironment& environment, PeerProber& prober,
+                          NearbyDevicesOptions options = {});
     ~NearbyDevicesNotifier();
     NearbyDevicesNotifier(const NearbyDevicesNotifier&) = delete;
     NearbyDevicesNotifier& operator=(const NearbyDevicesNotifier&) = delete;
@@ -95,14 +96,15 @@ public:
     bool isHeartbeatRunning() const { return m_heartbeat.has_value(); }
     // Completes when the running heartbeat cycle (if any) has ended.
     QCoro::Task<> waitForHeartbeat();
-    QCoro::Task<std::optional<Device>> checkEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint);
+    QCoro::Task<std::optional<Device>> checkEndpoint(QString ip, int port,
+                                                     std::optional<QString> expectedFingerprint);
     QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port,
                                                          std::optional<QString> expectedFingerprint);
     QCoro::Task<bool> recheckDevice(Device device);
 
     // --- endpoint verification and quick scan ---
-    QCoro::Task<std::optional<Device>> verifyEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint,
-                                                      bool force = false);
+    QCoro::Task<std::optional<Device>>
+    verifyEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint, bool force = false);
     QCoro::Task<> quickScan(bool force = false);
     bool isQuickScanRunning() const { return m_quickScan.has_value(); }
     QCoro::Task<> reverifyListedEndpoints();

@@ -1,9 +1,9 @@
 // The favourite probes, the custom range and the subnet sweeps of the nearby-device registry.
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
 
-#include "discovery/ipv4_address.h"
-#include "discovery/scan_ip_range.h"
-#include "logging.h"
+#include "core/logging.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/scan_ip_range.h"
 
 namespace tavrimex {
 
@@ -49,7 +49,8 @@ QCoro::Task<> NearbyDevicesNotifier::verifyFavorites(FavoriteList favorites) {
     co_await consumeDevices(std::move(runner));
 }
 
-QCoro::Task<bool> NearbyDevicesNotifier::scanCustomRange(QSet<QString> favoriteIps, int port, QString rangeText) {
+QCoro::Task<bool> NearbyDevicesNotifier::scanCustomRange(QSet<QString> favoriteIps, int port,
+                                                         QString rangeText) {
     if (!m_state.discoverable) {
         co_return false;
     }
@@ -82,8 +83,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::sweepProbe(QString hos
     co_return co_await requestDeviceInfo(host, port, std::nullopt);
 }
 
-QCoro::Task<> NearbyDevicesNotifier::scanInterfaceSubnet(QSet<QString> favoriteIps, QString interfaceAddress, int port,
-                                                         std::optional<int> width) {
+QCoro::Task<> NearbyDevicesNotifier::scanInterfaceSubnet(QSet<QString> favoriteIps, QString interfaceAddress,
+                                                         int port, std::optional<int> width) {
     if (!m_state.discoverable || m_state.runningIps.count(interfaceAddress)) {
         co_return;
     }

@@ -1,8 +1,8 @@
-#include "presence/network_state_notifier.h"
+#include "network/presence/network_state_notifier.h"
 
-#include "discovery/ipv4_address.h"
-#include "discovery/network_change_watcher.h"
-#include "logging.h"
+#include "core/logging.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/network_change_watcher.h"
 
 namespace tavrimex {
 
@@ -13,8 +13,8 @@ std::optional<NetworkAdapter> adapterFromMap(const QVariantMap& map) {
     };
     const bool intIndex = has("interfaceIndex", QMetaType::Int) || has("interfaceIndex", QMetaType::LongLong);
     const bool intPrefix = has("prefixLength", QMetaType::Int) || has("prefixLength", QMetaType::LongLong);
-    if (!has("address", QMetaType::QString) || !has("interfaceName", QMetaType::QString) || !intIndex || !intPrefix ||
-        !has("isUp", QMetaType::Bool) || !has("isPreferred", QMetaType::Bool)) {
+    if (!has("address", QMetaType::QString) || !has("interfaceName", QMetaType::QString) || !intIndex ||
+        !intPrefix || !has("isUp", QMetaType::Bool) || !has("isPreferred", QMetaType::Bool)) {
         return std::nullopt;
     }
     NetworkAdapter adapter;
@@ -106,15 +106,16 @@ QCoro::Task<LocalAddresses> NetworkStateNotifier::gatherLocalAddresses() {
         try {
             wifi = m_sources.wifiAddress();
         } catch (const std::exception& e) {
-            qCWarning(lcNetworkInfo).noquote() << withError(QStringLiteral("Failed to get wifi IP"), QString::fromUtf8(e.what()));
+            qCWarning(lcNetworkInfo).noquote()
+                << withError(QStringLiteral("Failed to get wifi IP"), QString::fromUtf8(e.what()));
         }
     }
     QList<NetworkAdapter> adapters;
     try {
         adapters = co_await listNetworkAdapters();
     } catch (const std::exception& e) {
-        qCInfo(lcNetworkInfo).noquote() << withError(QStringLiteral("Failed to get network interfaces"),
-                                                     QString::fromUtf8(e.what()));
+        qCInfo(lcNetworkInfo).noquote()
+            << withError(QStringLiteral("Failed to get network interfaces"), QString::fromUtf8(e.what()));
     }
     LocalAddresses result = selectLocalAddresses(adapters, wifi);
     if (!result.ignored.isEmpty()) {
@@ -122,7 +123,8 @@ QCoro::Task<LocalAddresses> NetworkStateNotifier::gatherLocalAddresses() {
         for (const auto& adapter : result.ignored) {
             items << adapter.toString();
         }
-        qCInfo(lcNetworkInfo).noquote() << "Ignoring automatic legacy scan addresses:" << formatAddressList(items);
+        qCInfo(lcNetworkInfo).noquote()
+            << "Ignoring automatic legacy scan addresses:" << formatAddressList(items);
     }
     co_return result;
 }
@@ -135,7 +137,8 @@ QCoro::Task<> NetworkStateNotifier::updateNetworkState() {
     }
     m_legacy = gathered.legacyScan;
     qCInfo(lcNetworkInfo).noquote() << QStringLiteral("Network state: %1, legacy scan: %2")
-                                           .arg(formatAddressList(gathered.local), formatAddressList(gathered.legacyScan));
+                                           .arg(formatAddressList(gathered.local),
+                                                formatAddressList(gathered.legacyScan));
     if (m_state.initialized && m_state.localIps == gathered.local) {
         co_return;
     }

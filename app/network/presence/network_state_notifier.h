@@ -1,7 +1,7 @@
 #pragma once
 
-#include "discovery/network_adapter.h"
-#include "serial_queue.h"
+#include "core/async/serial_queue.h"
+#include "network/discovery/network_adapter.h"
 
 #include <QCoroTask>
 #include <QStringList>

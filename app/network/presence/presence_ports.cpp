@@ -1,4 +1,4 @@
-#include "presence/presence_ports.h"
+#include "network/presence/presence_ports.h"
 
 namespace tavrimex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device.h"
-#include "favorites/favorite_actions.h"
+#include "core/favorites/favorite_actions.h"
+#include "core/records/device.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "presence/presence_record.h"
+#include "network/presence/presence_record.h"
 
 namespace tavrimex {
 
@@ -27,8 +27,8 @@ std::optional<PowerAction> expectedOfflineAction(PresenceRecord& record, Presenc
 }
 
 bool takesPeerOffline(PowerAction action) {
-    return action == PowerAction::sleep || action == PowerAction::restart || action == PowerAction::shutdown ||
-           action == PowerAction::logout;
+    return action == PowerAction::sleep || action == PowerAction::restart ||
+           action == PowerAction::shutdown || action == PowerAction::logout;
 }
 
 } // namespace tavrimex

@@ -1,6 +1,6 @@
-#include "presence/quiet_probe.h"
+#include "network/presence/quiet_probe.h"
 
-#include "logging.h"
+#include "core/logging.h"
 
 namespace tavrimex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device.h"
-#include "presence/presence_ports.h"
+#include "core/records/device.h"
+#include "network/presence/presence_ports.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "error_body.h"
+#include "network/protocol/error_body.h"
 
 namespace tavrimex {
 

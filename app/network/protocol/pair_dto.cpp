@@ -1,6 +1,6 @@
-#include "pair_dto.h"
+#include "network/protocol/pair_dto.h"
 
-#include "pair_id.h"
+#include "network/protocol/pair_id.h"
 
 namespace tavrimex {
 

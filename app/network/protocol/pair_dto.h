@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register_dto.h"
+#include "network/protocol/register_dto.h"
 
 namespace tavrimex {
 

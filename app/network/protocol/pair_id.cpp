@@ -1,4 +1,4 @@
-#include "pair_id.h"
+#include "network/protocol/pair_id.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json_mapping.h"
-#include "power_action.h"
+#include "core/records/json_mapping.h"
+#include "core/records/power_action.h"
 
 #include <QString>
 

@@ -1,8 +1,10 @@
-#include "register_dto.h"
+#include "network/protocol/register_dto.h"
 
 namespace tavrimex {
 
-bool isAcceptedProtocolVersion(const QString& version) { return version.startsWith(QLatin1Char('P')); }
+bool isAcceptedProtocolVersion(const QString& version) {
+    return version.startsWith(QLatin1Char('P'));
+}
 
 Json toJson(const RegisterDto& dto) {
     Json json = Json::object();

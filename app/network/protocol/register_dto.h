@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device.h"
-#include "device_type.h"
-#include "json_mapping.h"
-#include "power_action.h"
+#include "core/records/device.h"
+#include "core/records/device_type.h"
+#include "core/records/json_mapping.h"
+#include "core/records/power_action.h"
 
 #include <QString>
 #include <QStringList>

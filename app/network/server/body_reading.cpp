@@ -1,8 +1,10 @@
-#include "body_reading.h"
+#include "network/server/body_reading.h"
 
 namespace tavrimex {
 
-std::optional<QByteArray> readBodyLimited(const HttpRequest& request) { return request.body; }
+std::optional<QByteArray> readBodyLimited(const HttpRequest& request) {
+    return request.body;
+}
 
 bool certificateMatches(const HttpRequest& request, const QString& expectedFingerprint) {
     return request.peerFingerprint && !expectedFingerprint.isEmpty() &&

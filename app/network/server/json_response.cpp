@@ -1,6 +1,6 @@
-#include "json_response.h"
+#include "network/server/json_response.h"
 
-#include "protocol/error_body.h"
+#include "network/protocol/error_body.h"
 
 namespace tavrimex {
 
@@ -13,6 +13,8 @@ HttpResponse jsonResponse(int status, const std::optional<Json>& json, const std
     return response;
 }
 
-HttpResponse errorResponse(int status, const QString& message) { return jsonResponse(status, std::nullopt, message); }
+HttpResponse errorResponse(int status, const QString& message) {
+    return jsonResponse(status, std::nullopt, message);
+}
 
 } // namespace tavrimex

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http/http_response.h"
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
+#include "network/http/http_response.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "pairing_controller.h"
+#include "network/server/pairing_controller.h"
 
-#include "body_reading.h"
-#include "device_info.h"
-#include "json_response.h"
-#include "logging.h"
-#include "protocol/api_route.h"
-#include "protocol/pair_id.h"
-#include "router.h"
+#include "core/logging.h"
+#include "core/records/device_info.h"
+#include "network/protocol/api_route.h"
+#include "network/protocol/pair_id.h"
+#include "network/server/body_reading.h"
+#include "network/server/json_response.h"
+#include "network/server/router.h"
 
 namespace tavrimex {
 
@@ -49,7 +49,8 @@ int PairingController::allowedActionsForFingerprint(const std::optional<QString>
     return favorite ? favorite->allowedPowerActions : kDefaultAllowedActions;
 }
 
-QCoro::Task<RegisterDto> PairingController::serverDescription(ServerRunValues values, int allowedPowerActions) {
+QCoro::Task<RegisterDto> PairingController::serverDescription(ServerRunValues values,
+                                                              int allowedPowerActions) {
     RegisterDto dto;
     dto.alias = values.alias;
     dto.deviceModel = m_env.installation->deviceModel();
@@ -68,7 +69,8 @@ QCoro::Task<RegisterDto> PairingController::serverDescription(ServerRunValues va
     co_return dto;
 }
 
-QString PairingController::receivedLine(const QString& route, const RegisterDto& info, const QString& ip) const {
+QString PairingController::receivedLine(const QString& route, const RegisterDto& info,
+                                        const QString& ip) const {
     const QStringList macs = info.macAddresses.value_or(QStringList());
     return QStringLiteral("[TCP] Received /%1 from %2, %3: Wake-on-LAN %4, MAC %5")
         .arg(route, logSafe(info.alias), ip,
@@ -88,7 +90,8 @@ QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, Ser
     if (!m_env.peers->isDiscoverable()) {
         co_return errorResponse(404, kNotAvailable);
     }
-    const RegisterDto description = co_await serverDescription(values, allowedActionsForFingerprint(deviceId));
+    const RegisterDto description =
+        co_await serverDescription(values, allowedActionsForFingerprint(deviceId));
     if (request.query.hasQueryItem(QStringLiteral("announce"))) {
         std::optional<int> announcedPort = values.port;
         if (const auto portText = request.queryValue(QStringLiteral("port"))) {
@@ -96,9 +99,9 @@ QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, Ser
             const int parsed = portText->toInt(&ok);
             announcedPort = ok ? std::optional<int>(parsed) : std::nullopt;
         }
-        m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Received /INFO from %1:%2")
-                                               .arg(ip, announcedPort ? QString::number(*announcedPort)
-                                                                      : QStringLiteral("invalid")));
+        m_env.networkLog->appendNetworkLog(
+            QStringLiteral("[TCP] Received /INFO from %1:%2")
+                .arg(ip, announcedPort ? QString::number(*announcedPort) : QStringLiteral("invalid")));
         if (announcedPort && *announcedPort >= 1 && *announcedPort <= 65535) {
             m_env.peers->contactAnnouncingPeer(ip, *announcedPort, deviceId);
         }
@@ -244,12 +247,12 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     }
     const QString alias = logSafe(dto.info.alias);
     if (!approved) {
-        m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(alias, ip));
+        m_env.networkLog->appendNetworkLog(
+            QStringLiteral("[TCP] Declined pairing with %1, %2").arg(alias, ip));
         co_return errorResponse(403, QStringLiteral("Pairing request declined"));
     }
     m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));
-    const FavoriteDevice stored =
-        m_env.peers->favoriteByFingerprint(fingerprint).value_or(candidate);
+    const FavoriteDevice stored = m_env.peers->favoriteByFingerprint(fingerprint).value_or(candidate);
     PairDto answer;
     answer.info = co_await serverDescription(values, stored.allowedPowerActions);
     answer.pairId = stored.id;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "http/http_request.h"
-#include "http/http_response.h"
-#include "monotonic_clock.h"
-#include "protocol/pair_dto.h"
-#include "rate_limiter.h"
-#include "server_environment.h"
-#include "server_state.h"
+#include "network/http/http_request.h"
+#include "network/http/http_response.h"
+#include "network/protocol/pair_dto.h"
+#include "network/server/monotonic_clock.h"
+#include "network/server/rate_limiter.h"
+#include "network/server/server_environment.h"
+#include "network/server/server_state.h"
 
 #include <QCoroTask>
 
@@ -33,7 +33,8 @@ inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono
 // notifier, so its buckets outlive restarts.
 class PairingController {
 public:
-    PairingController(ServerStateAccess& access, const ServerEnvironment& environment, const MonotonicClock& clock,
+    PairingController(ServerStateAccess& access, const ServerEnvironment& environment,
+                      const MonotonicClock& clock,
                       std::chrono::milliseconds decisionTimeout = kPairingDecisionTimeout);
 
     void registerRoutes(Router& router, const ServerRunValues& values);
@@ -48,7 +49,8 @@ public:
 private:
     QCoro::Task<RegisterDto> serverDescription(ServerRunValues values, int allowedPowerActions);
     int allowedActionsForFingerprint(const std::optional<QString>& fingerprint) const;
-    FavoriteDevice candidateFavorite(const PairDto& dto, const HttpRequest& request, const ServerRunValues& values,
+    FavoriteDevice candidateFavorite(const PairDto& dto, const HttpRequest& request,
+                                     const ServerRunValues& values,
                                      const std::optional<FavoriteDevice>& existing) const;
     QString receivedLine(const QString& route, const RegisterDto& info, const QString& ip) const;
 

@@ -1,6 +1,6 @@
-#include "pairing_decision.h"
+#include "network/server/pairing_decision.h"
 
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -30,7 +30,9 @@ void PairingDecision::close() {
     m_state->result.setValue(false);
 }
 
-bool PairingDecision::isClosed() const { return m_state->closed; }
+bool PairingDecision::isClosed() const {
+    return m_state->closed;
+}
 
 QCoro::Task<bool> PairingDecision::wait(std::chrono::milliseconds limit) const {
     auto state = m_state;

@@ -1,11 +1,11 @@
-#include "power_controller.h"
+#include "network/server/power_controller.h"
 
-#include "body_reading.h"
-#include "json_response.h"
-#include "logging.h"
-#include "protocol/api_route.h"
-#include "protocol/power_action_dto.h"
-#include "router.h"
+#include "core/logging.h"
+#include "network/protocol/api_route.h"
+#include "network/protocol/power_action_dto.h"
+#include "network/server/body_reading.h"
+#include "network/server/json_response.h"
+#include "network/server/router.h"
 
 namespace tavrimex {
 
@@ -247,7 +247,8 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
         failure = std::current_exception();
     }
     if (!failure) {
-        co_await record(action, IncomingPowerResult::performed, ip, &sender, seconds, std::nullopt, std::nullopt);
+        co_await record(action, IncomingPowerResult::performed, ip, &sender, seconds, std::nullopt,
+                        std::nullopt);
         m_env.networkLog->appendNetworkLog(QStringLiteral("[POWER] Dispatched %1 from %2").arg(wire, name));
         if (notify) {
             notifyReceived(sender, action);
@@ -258,7 +259,8 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
     if (unsupported) {
         qCWarning(lcPowerController).noquote()
             << withError(QStringLiteral("Power action unsupported: ") + wire, text);
-        co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, 501, QStringLiteral("unsupported"));
+        co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, 501,
+                        QStringLiteral("unsupported"));
         m_env.networkLog->appendNetworkLog(
             QStringLiteral("[POWER] Unsupported %1 from %2: %3").arg(wire, name, logSafe(text)));
         notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("unsupported")));

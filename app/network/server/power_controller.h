@@ -1,10 +1,10 @@
 #pragma once
 
-#include "http/http_request.h"
-#include "http/http_response.h"
-#include "monotonic_clock.h"
-#include "power_throttle.h"
-#include "server_environment.h"
+#include "network/http/http_request.h"
+#include "network/http/http_response.h"
+#include "network/server/monotonic_clock.h"
+#include "network/server/power_throttle.h"
+#include "network/server/server_environment.h"
 
 #include <QCoroTask>
 
@@ -34,9 +34,11 @@ public:
 private:
     struct Sender;
 
-    std::optional<FavoriteDevice> pairedSender(const std::optional<QString>& pairId, const HttpRequest& request) const;
-    QCoro::Task<HttpResponse> performPowerRequest(PowerAction action, QString ip, std::optional<std::int64_t> seconds,
-                                                  FavoriteDevice sender, bool notify);
+    std::optional<FavoriteDevice> pairedSender(const std::optional<QString>& pairId,
+                                               const HttpRequest& request) const;
+    QCoro::Task<HttpResponse> performPowerRequest(PowerAction action, QString ip,
+                                                  std::optional<std::int64_t> seconds, FavoriteDevice sender,
+                                                  bool notify);
     QCoro::Task<> record(PowerAction action, IncomingPowerResult result, QString ip,
                          const FavoriteDevice* sender, std::optional<std::int64_t> seconds,
                          std::optional<int> statusCode, std::optional<QString> reason);

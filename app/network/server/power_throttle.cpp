@@ -1,4 +1,4 @@
-#include "power_throttle.h"
+#include "network/server/power_throttle.h"
 
 namespace tavrimex {
 
@@ -10,6 +10,8 @@ bool PowerThrottle::mayAccept(const QString& deviceId) const {
     return it == m_lastAccepted.end() || m_clock.now() - it->second >= m_interval;
 }
 
-void PowerThrottle::accept(const QString& deviceId) { m_lastAccepted[deviceId] = m_clock.now(); }
+void PowerThrottle::accept(const QString& deviceId) {
+    m_lastAccepted[deviceId] = m_clock.now();
+}
 
 } // namespace tavrimex

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monotonic_clock.h"
+#include "network/server/monotonic_clock.h"
 
 #include <QString>
 
@@ -13,7 +13,8 @@ namespace tavrimex {
 // controller's whole life, so they carry over server restarts.
 class PowerThrottle {
 public:
-    explicit PowerThrottle(const MonotonicClock& clock, std::chrono::microseconds interval = std::chrono::seconds(1));
+    explicit PowerThrottle(const MonotonicClock& clock,
+                           std::chrono::microseconds interval = std::chrono::seconds(1));
 
     // False when the device's last accepted request lies less than the interval back.
     bool mayAccept(const QString& deviceId) const;

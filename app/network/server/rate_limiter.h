@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monotonic_clock.h"
+#include "network/server/monotonic_clock.h"
 
 #include <QString>
 
@@ -18,7 +18,8 @@ public:
         std::chrono::microseconds lastRefill{0};
     };
 
-    RateLimiter(int capacity, const MonotonicClock& clock, std::chrono::microseconds window = std::chrono::seconds(60));
+    RateLimiter(int capacity, const MonotonicClock& clock,
+                std::chrono::microseconds window = std::chrono::seconds(60));
 
     // True when the request may proceed; spends one token.
     bool takeToken(const QString& key);

@@ -1,7 +1,7 @@
-#include "readiness_probe.h"
+#include "network/server/readiness_probe.h"
 
-#include "http/https_exchange.h"
-#include "protocol/api_route.h"
+#include "network/http/https_exchange.h"
+#include "network/protocol/api_route.h"
 
 #include <QCoroTimer>
 #include <QUrl>

@@ -21,7 +21,8 @@ struct ReadinessOptions {
 // The server never became ready; what() carries the last error and the probe's URL.
 class ServerNotReady : public std::runtime_error {
 public:
-    ServerNotReady(const std::string& message, QString url) : std::runtime_error(message), m_url(std::move(url)) {}
+    ServerNotReady(const std::string& message, QString url)
+        : std::runtime_error(message), m_url(std::move(url)) {}
     const QString& url() const { return m_url; }
 
 private:

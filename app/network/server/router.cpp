@@ -1,10 +1,12 @@
-#include "router.h"
+#include "network/server/router.h"
 
 namespace tavrimex {
 
 namespace {
 
-QCoro::Task<HttpResponse> notFound() { co_return plainTextResponse(404, QByteArrayLiteral("Route not found")); }
+QCoro::Task<HttpResponse> notFound() {
+    co_return plainTextResponse(404, QByteArrayLiteral("Route not found"));
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/http_handler.h"
+#include "network/http/http_handler.h"
 
 #include <QByteArray>
 #include <QString>

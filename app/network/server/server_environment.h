@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device.h"
-#include "device_type.h"
-#include "power_action.h"
-#include "protocol/register_dto.h"
+#include "core/records/device.h"
+#include "core/records/device_type.h"
+#include "core/records/power_action.h"
+#include "network/protocol/register_dto.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -71,7 +71,8 @@ public:
     // and allowedPowerActions, awaited.
     virtual QCoro::Task<> acceptHello(Device device, RegisterDto description) = 0;
     // Background contact-back of a peer that announced itself through GET info.
-    virtual void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) = 0;
+    virtual void contactAnnouncingPeer(const QString& ip, int port,
+                                       const std::optional<QString>& fingerprint) = 0;
 };
 
 class NetworkLogSink {
@@ -156,7 +157,8 @@ public:
     // stopKeepAwakeForPowerRequest: true when a running keep-awake was stopped (and
     // recorded) or none ran; false after it has reported its own failure.
     virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                                  std::optional<std::int64_t> seconds, const FavoriteDevice& sender) = 0;
+                                                  std::optional<std::int64_t> seconds,
+                                                  const FavoriteDevice& sender) = 0;
 };
 
 // The window and the pairing request page.

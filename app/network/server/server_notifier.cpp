@@ -1,9 +1,9 @@
-#include "server_notifier.h"
+#include "network/server/server_notifier.h"
 
-#include "device_info.h"
-#include "http/https_server.h"
-#include "logging.h"
-#include "router.h"
+#include "core/logging.h"
+#include "core/records/device_info.h"
+#include "network/http/https_server.h"
+#include "network/server/router.h"
 
 namespace tavrimex {
 
@@ -11,11 +11,14 @@ ServerNotifier::ServerNotifier(ServerEnvironment environment, const MonotonicClo
                                ServerNotifierOptions options)
     : m_env(environment), m_clock(clock), m_options(std::move(options)) {}
 
-ServerNotifier::~ServerNotifier() { dropServer(); }
+ServerNotifier::~ServerNotifier() {
+    dropServer();
+}
 
 PairingController& ServerNotifier::pairingController() {
     if (!m_pairing) {
-        m_pairing = std::make_unique<PairingController>(*this, m_env, m_clock, m_options.pairingDecisionTimeout);
+        m_pairing =
+            std::make_unique<PairingController>(*this, m_env, m_clock, m_options.pairingDecisionTimeout);
     }
     return *m_pairing;
 }
@@ -39,7 +42,9 @@ void ServerNotifier::publish(std::optional<ServerState> state) {
     }
 }
 
-void ServerNotifier::addListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
+void ServerNotifier::addListener(std::function<void()> listener) {
+    m_listeners.push_back(std::move(listener));
+}
 
 void ServerNotifier::updateServerState(const std::function<ServerState(const ServerState&)>& fn) {
     if (m_state) {
@@ -55,7 +60,8 @@ void ServerNotifier::dropServer() {
     }
 }
 
-QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requestedAlias, int requestedPort) {
+QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requestedAlias,
+                                                                    int requestedPort) {
     if (m_state || m_starting) {
         qCInfo(lcServer) << "Server already running.";
         co_return std::nullopt;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "http/http_limits.h"
-#include "monotonic_clock.h"
-#include "pairing_controller.h"
-#include "power_controller.h"
-#include "readiness_probe.h"
-#include "server_environment.h"
-#include "server_state.h"
+#include "network/http/http_limits.h"
+#include "network/server/monotonic_clock.h"
+#include "network/server/pairing_controller.h"
+#include "network/server/power_controller.h"
+#include "network/server/readiness_probe.h"
+#include "network/server/server_environment.h"
+#include "network/server/server_state.h"
 
 #include <QHostAddress>
 
@@ -36,7 +36,8 @@ struct ServerNotifierOptions {
 // throttle times carry over.
 class ServerNotifier : public ServerStateAccess {
 public:
-    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock, ServerNotifierOptions options = {});
+    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock,
+                   ServerNotifierOptions options = {});
     ServerNotifier(const ServerNotifier&) = delete;
     ServerNotifier& operator=(const ServerNotifier&) = delete;
     ~ServerNotifier() override;

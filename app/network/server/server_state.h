@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pairing_decision.h"
+#include "network/server/pairing_decision.h"
 
 #include <QString>
 

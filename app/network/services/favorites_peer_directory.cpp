@@ -1,15 +1,16 @@
-#include "favorites_peer_directory.h"
+#include "network/services/favorites_peer_directory.h"
 
-#include "favorites/favorites_notifier.h"
-#include "logging.h"
-#include "nearby_registry_port.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/logging.h"
+#include "network/services/nearby_registry_port.h"
 
 namespace tavrimex {
 
 FavoritesPeerDirectory::FavoritesPeerDirectory(FavoritesNotifier& favorites) : m_favorites(favorites) {}
 
 void FavoritesPeerDirectory::logDetached(const QString& what) const {
-    qCInfo(lcNearbyDevices).noquote() << QStringLiteral("Nearby-device registry not attached; skipped ") + what;
+    qCInfo(lcNearbyDevices).noquote()
+        << QStringLiteral("Nearby-device registry not attached; skipped ") + what;
 }
 
 bool FavoritesPeerDirectory::isDiscoverable() const {
@@ -25,7 +26,8 @@ std::optional<FavoriteDevice> FavoritesPeerDirectory::favoriteById(const QString
     return std::nullopt;
 }
 
-std::optional<FavoriteDevice> FavoritesPeerDirectory::favoriteByFingerprint(const QString& fingerprint) const {
+std::optional<FavoriteDevice>
+FavoritesPeerDirectory::favoriteByFingerprint(const QString& fingerprint) const {
     for (const FavoriteDevice& favorite : m_favorites.state()) {
         if (favorite.fingerprint == fingerprint) {
             return favorite;

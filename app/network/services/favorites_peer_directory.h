@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/server_environment.h"
+#include "network/server/server_environment.h"
 
 namespace tavrimex {
 
@@ -25,7 +25,8 @@ public:
     std::optional<FavoriteDevice> favoriteById(const QString& id) const override;
     std::optional<FavoriteDevice> favoriteByFingerprint(const QString& fingerprint) const override;
     QCoro::Task<> acceptHello(Device device, RegisterDto description) override;
-    void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) override;
+    void contactAnnouncingPeer(const QString& ip, int port,
+                               const std::optional<QString>& fingerprint) override;
 
 private:
     void logDetached(const QString& what) const;

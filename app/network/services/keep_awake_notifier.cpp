@@ -1,8 +1,8 @@
-#include "keep_awake_notifier.h"
+#include "network/services/keep_awake_notifier.h"
 
-#include "channel/host_channel.h"
-#include "history/power_history_notifier.h"
-#include "logging.h"
+#include "core/channel/host_channel.h"
+#include "core/history/power_history_notifier.h"
+#include "core/logging.h"
 
 #include <QCoroTimer>
 
@@ -32,7 +32,8 @@ QCoro::Task<> stopAndRecord(KeepAwakeNotifier& notifier, QString reason, QString
         failure = std::current_exception();
     }
     if (failure) {
-        co_await notifier.recordKeepAwakeStop(std::move(failedReason), std::nullopt, PowerHistoryResult::failed);
+        co_await notifier.recordKeepAwakeStop(std::move(failedReason), std::nullopt,
+                                              PowerHistoryResult::failed);
         std::rethrow_exception(failure);
     }
     co_await notifier.recordKeepAwakeStop(std::move(reason));
@@ -45,7 +46,8 @@ bool isKeepAwakeActive(const KeepAwakeState& state, const QDateTime& now) {
 }
 
 KeepAwakeNotifier::KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent)
-    : ValueHolder<KeepAwakeState>(KeepAwakeState{}, parent), m_deps(std::move(deps)), m_executor(*m_deps.channel) {
+    : ValueHolder<KeepAwakeState>(KeepAwakeState{}, parent), m_deps(std::move(deps)),
+      m_executor(*m_deps.channel) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { runExpiry(this, m_lifetime); });
 }
@@ -118,7 +120,8 @@ QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
             }
             publish(std::move(next));
             if (m_deps.appendNetworkLog) {
-                m_deps.appendNetworkLog(QStringLiteral("[POWER] Failed to cancel keep awake: ") + logSafe(text));
+                m_deps.appendNetworkLog(QStringLiteral("[POWER] Failed to cancel keep awake: ") +
+                                        logSafe(text));
             }
         }
         std::rethrow_exception(failure);
@@ -157,10 +160,11 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_pt
     try {
         QString reason = QStringLiteral("keep-awake-elapsed");
         co_await self->recordKeepAwakeStop(std::move(reason), duration,
-                                           failure ? PowerHistoryResult::failed : PowerHistoryResult::performed);
+                                           failure ? PowerHistoryResult::failed
+                                                   : PowerHistoryResult::performed);
     } catch (const std::exception& e) {
-        qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Failed to record the end of keep awake"), QString::fromUtf8(e.what()));
+        qCWarning(lcPowerController).noquote() << withError(
+            QStringLiteral("Failed to record the end of keep awake"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -182,8 +186,8 @@ QCoro::Task<> KeepAwakeNotifier::stopKeepAwakeOnExit() {
         QString failedReason = reason;
         co_await stopAndRecord(*this, std::move(reason), std::move(failedReason));
     } catch (const std::exception& e) {
-        qCWarning(lcTrayHelper).noquote()
-            << withError(QStringLiteral("Failed to stop keep awake while exiting"), QString::fromUtf8(e.what()));
+        qCWarning(lcTrayHelper).noquote() << withError(
+            QStringLiteral("Failed to stop keep awake while exiting"), QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device.h"
-#include "history/power_history_entry.h"
-#include "local_power_executor.h"
-#include "state_holder.h"
+#include "core/history/power_history_entry.h"
+#include "core/providers/state_holder.h"
+#include "core/records/device.h"
+#include "network/services/local_power_executor.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "local_power_executor.h"
+#include "network/services/local_power_executor.h"
 
-#include "channel/host_channel.h"
-#include "server/server_environment.h"
+#include "core/channel/host_channel.h"
+#include "network/server/server_environment.h"
 
 namespace tavrimex {
 

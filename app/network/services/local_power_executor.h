@@ -1,6 +1,6 @@
 #pragma once
 
-#include "power_action.h"
+#include "core/records/power_action.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device.h"
+#include "core/records/device.h"
 
 #include <QString>
 
@@ -18,7 +18,8 @@ public:
     // Adds or refreshes a device that introduced itself.
     virtual void upsertDevice(const Device& device) = 0;
     // Background contact-back of a peer that announced itself; never fails.
-    virtual void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) = 0;
+    virtual void contactAnnouncingPeer(const QString& ip, int port,
+                                       const std::optional<QString>& fingerprint) = 0;
 };
 
 } // namespace tavrimex

@@ -1,27 +1,27 @@
-#include "network_services.h"
+#include "network/services/network_services.h"
 
-#include "client/own_server_source.h"
-#include "client/peer_certificate_registry.h"
-#include "favorites/favorites_notifier.h"
-#include "favorites_peer_directory.h"
-#include "history/power_history_notifier.h"
-#include "identity/pem.h"
-#include "identity/security_context_notifier.h"
-#include "keep_awake_notifier.h"
-#include "local_power_executor.h"
-#include "locale_settings.h"
-#include "logging.h"
-#include "mdns/avahi_mdns_backend.h"
-#include "network_log/network_log_notifier.h"
-#include "power_texts.h"
-#include "presence/mdns_presence_service.h"
-#include "presence/network_state_notifier.h"
-#include "presence_bindings.h"
-#include "providers/provider_container.h"
-#include "server_bindings.h"
-#include "settings/settings_notifier.h"
+#include "core/channel/host_channel.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/pem.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/logging.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "i18n/locale_settings.h"
+#include "network/client/own_server_source.h"
+#include "network/client/peer_certificate_registry.h"
+#include "network/mdns/avahi_mdns_backend.h"
+#include "network/presence/mdns_presence_service.h"
+#include "network/presence/network_state_notifier.h"
+#include "network/services/favorites_peer_directory.h"
+#include "network/services/keep_awake_notifier.h"
+#include "network/services/local_power_executor.h"
+#include "network/services/power_texts.h"
+#include "network/services/presence_bindings.h"
+#include "network/services/server_bindings.h"
 #include "translations.h"
-#include "channel/host_channel.h"
 
 namespace tavrimex {
 
@@ -32,15 +32,15 @@ PeerClientIdentity peerClientIdentity(const StoredSecurityContext& context) {
     return identity;
 }
 
-NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host, const LocaleSettings* locale,
-                                 NetworkServicesOptions options)
+NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host,
+                                 const LocaleSettings* locale, NetworkServicesOptions options)
     : m_container(container), m_host(host), m_locale(locale), m_options(std::move(options)) {
     if (!m_locale) {
         m_english = std::make_unique<Translations>();
     }
     NetworkLogNotifier* log = &m_container.networkLog();
-    m_pins = std::make_shared<PeerCertificateRegistry>(PeerCertificateRegistry::Clock{},
-                                                        [log](const QString& line) { log->appendNetworkLog(line); });
+    m_pins = std::make_shared<PeerCertificateRegistry>(
+        PeerCertificateRegistry::Clock{}, [log](const QString& line) { log->appendNetworkLog(line); });
     rebuildClients();
     m_identityWatch = QObject::connect(&m_container.securityContext(), &StateHolder::changed,
                                        &m_container.securityContext(), [this] { rebuildClients(); });
@@ -76,7 +76,8 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     env.ui = m_bindings.get();
     env.mdns = m_bindings.get();
     m_server = std::make_unique<ServerNotifier>(
-        env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock), m_options.server);
+        env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock),
+        m_options.server);
     buildPresence();
 }
 
@@ -219,7 +220,8 @@ QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
     }
     // Only the candidate of the request that waits now; an older one never gets stored.
     if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
-        qCWarning(lcServer).noquote() << QStringLiteral("No pairing candidate for the waiting request; declined");
+        qCWarning(lcServer).noquote()
+            << QStringLiteral("No pairing candidate for the waiting request; declined");
         decision.answer(false);
         co_return;
     }
@@ -240,7 +242,8 @@ QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
     if (decision.isClosed()) {
         // The request ran out of time (or the server stopped) during the write and the
         // peer was declined: undo the store so both sides agree there is no pairing.
-        qCWarning(lcServer).noquote() << QStringLiteral("Pairing request ended before its approval was stored");
+        qCWarning(lcServer).noquote()
+            << QStringLiteral("Pairing request ended before its approval was stored");
         if (previous) {
             AddFavoriteAction restore{*previous};
             co_await m_container.favorites().dispatch(std::move(restore));
@@ -286,7 +289,8 @@ void NetworkServices::attachCommandUi(CommandUi* ui) {
 }
 
 MdnsBackendFactory NetworkServices::embeddedMdns(QString hostName) {
-    return [hostName]() -> std::unique_ptr<MdnsBackend> { return std::make_unique<AvahiMdnsBackend>(hostName); };
+    return
+        [hostName]() -> std::unique_ptr<MdnsBackend> { return std::make_unique<AvahiMdnsBackend>(hostName); };
 }
 
 } // namespace tavrimex

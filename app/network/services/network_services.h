@@ -1,14 +1,14 @@
 #pragma once
 
-#include "client/api_client.h"
-#include "client/peer_client_identity.h"
-#include "client/peer_request_client.h"
-#include "commands/power_command_controller.h"
-#include "device.h"
-#include "presence/discovery_controller.h"
-#include "presence/multicast_service.h"
-#include "presence/nearby_devices_notifier.h"
-#include "server/server_notifier.h"
+#include "core/records/device.h"
+#include "network/client/api_client.h"
+#include "network/client/peer_client_identity.h"
+#include "network/client/peer_request_client.h"
+#include "network/commands/power_command_controller.h"
+#include "network/presence/discovery_controller.h"
+#include "network/presence/multicast_service.h"
+#include "network/presence/nearby_devices_notifier.h"
+#include "network/server/server_notifier.h"
 
 #include <QDateTime>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device_type.h"
-#include "power_action.h"
+#include "core/records/device_type.h"
+#include "core/records/power_action.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
-#include "presence_bindings.h"
+#include "network/services/presence_bindings.h"
 
-#include "client/api_client.h"
-#include "favorites/favorites_notifier.h"
-#include "identity/security_context_notifier.h"
-#include "logging.h"
-#include "network_log/network_log_notifier.h"
-#include "presence/mdns_presence_service.h"
-#include "presence/nearby_devices_notifier.h"
-#include "providers/provider_container.h"
-#include "server/server_state.h"
-#include "settings/settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/logging.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "network/client/api_client.h"
+#include "network/presence/mdns_presence_service.h"
+#include "network/presence/nearby_devices_notifier.h"
+#include "network/server/server_state.h"
 
 namespace tavrimex {
 
@@ -21,7 +21,8 @@ void runInBackground(QCoro::Task<> task, QString what) {
         try {
             co_await t;
         } catch (const std::exception& e) {
-            qCWarning(lcNearbyDevices).noquote() << withError(name + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+            qCWarning(lcNearbyDevices).noquote()
+                << withError(name + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
         }
     }(std::move(task), std::move(what));
 }
@@ -101,14 +102,15 @@ void RegistryBindings::upsertDevice(const Device& device) {
     m_registry.upsertDevice(device);
 }
 
-void RegistryBindings::contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) {
+void RegistryBindings::contactAnnouncingPeer(const QString& ip, int port,
+                                             const std::optional<QString>& fingerprint) {
     if (!m_registry.state().discoverable) {
         return;
     }
     const auto& devices = m_registry.state().devices;
-    if (const auto held = devices.find(ip); held != devices.end() && held->second.port == port &&
-                                            (!fingerprint ||
-                                             held->second.fingerprint.compare(*fingerprint, Qt::CaseInsensitive) == 0)) {
+    if (const auto held = devices.find(ip);
+        held != devices.end() && held->second.port == port &&
+        (!fingerprint || held->second.fingerprint.compare(*fingerprint, Qt::CaseInsensitive) == 0)) {
         return;
     }
     runInBackground(contactBack(m_alive, &m_registry, ip, port, fingerprint), QStringLiteral("Contact-back"));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "commands/command_ports.h"
-#include "exit_announcer.h"
-#include "mdns/mdns_backend.h"
-#include "nearby_registry_port.h"
-#include "presence/presence_ports.h"
-#include "server/server_environment.h"
+#include "network/commands/command_ports.h"
+#include "network/mdns/mdns_backend.h"
+#include "network/presence/presence_ports.h"
+#include "network/server/server_environment.h"
+#include "network/services/exit_announcer.h"
+#include "network/services/nearby_registry_port.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +65,8 @@ public:
     void upsertDevice(const Device& device) override;
     // Asks the peer for its description unless the registry already lists it at that
     // address and port (with the announced fingerprint, when one was announced).
-    void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) override;
+    void contactAnnouncingPeer(const QString& ip, int port,
+                               const std::optional<QString>& fingerprint) override;
     // NearbyDevicesSink
     void expectOffline(const Device& device, PowerAction action) override;
     // ExitAnnouncer

@@ -1,18 +1,18 @@
-#include "server_bindings.h"
+#include "network/services/server_bindings.h"
 
-#include "channel/host_channel.h"
-#include "exit_announcer.h"
-#include "history/power_history_notifier.h"
-#include "identity/pem.h"
-#include "identity/security_context_notifier.h"
-#include "keep_awake_notifier.h"
-#include "local_power_executor.h"
-#include "logging.h"
-#include "network_log/network_log_notifier.h"
-#include "power/local_mac_addresses.h"
-#include "power_texts.h"
-#include "providers/provider_container.h"
-#include "settings/settings_notifier.h"
+#include "core/channel/host_channel.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/pem.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/logging.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "network/services/exit_announcer.h"
+#include "network/services/keep_awake_notifier.h"
+#include "network/services/local_power_executor.h"
+#include "network/services/power_texts.h"
+#include "platform/local_mac_addresses.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,9 +23,12 @@ namespace {
 
 PowerHistoryResult historyResult(IncomingPowerResult result) {
     switch (result) {
-    case IncomingPowerResult::performed: return PowerHistoryResult::performed;
-    case IncomingPowerResult::ignored: return PowerHistoryResult::ignored;
-    case IncomingPowerResult::failed: return PowerHistoryResult::failed;
+    case IncomingPowerResult::performed:
+        return PowerHistoryResult::performed;
+    case IncomingPowerResult::ignored:
+        return PowerHistoryResult::ignored;
+    case IncomingPowerResult::failed:
+        return PowerHistoryResult::failed;
     }
     return PowerHistoryResult::failed;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/server_environment.h"
+#include "network/server/server_environment.h"
 
 #include <functional>
 
@@ -62,7 +62,8 @@ public:
     KeepAwakeStatus status() const override;
     QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
     QCoro::Task<bool> stop() override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip, std::optional<std::int64_t> seconds,
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
+                                          std::optional<std::int64_t> seconds,
                                           const FavoriteDevice& sender) override;
     // UiPort. The server always hands the candidate over, so that an approval can store
     // it; the page itself opens only when a UI with a navigator is attached.

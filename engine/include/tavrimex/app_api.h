@@ -30,8 +30,8 @@ typedef void (*TvxAnswerCallback)(const uint8_t* answer, size_t answer_size, voi
 
 /* Engine functions available to the app. `context` is passed back to every function. */
 typedef struct TvxAppEngineApi {
-    uint32_t version;   /* TVX_APP_API_VERSION */
-    uint32_t size;      /* sizeof(TvxAppEngineApi), so later fields can be added */
+    uint32_t version; /* TVX_APP_API_VERSION */
+    uint32_t size;    /* sizeof(TvxAppEngineApi), so later fields can be added */
     void* context;
 
     /*

@@ -44,8 +44,8 @@ typedef struct TvxReply TvxReply;
  * everything it needs during tvx_view_controller_create; the project may be released afterwards.
  */
 typedef struct TvxEngineProject {
-    const char* assets_path;      /* the toolkit's asset folder inside "data" */
-    const char* icu_data_path;    /* "data" + "/icudtl.dat" (unused by this engine, kept for the host's shape) */
+    const char* assets_path;   /* the toolkit's asset folder inside "data" */
+    const char* icu_data_path; /* "data" + "/icudtl.dat" (unused by this engine, kept for the host's shape) */
     const char* app_library_path; /* "data" + "/app.so" */
     const char* const* arguments; /* entry-point arguments: the command line without the program name */
     size_t argument_count;
@@ -62,7 +62,8 @@ typedef struct TvxEngineProject {
 TVX_ENGINE_API TvxViewController* tvx_view_controller_create(int width, int height,
                                                              const TvxEngineProject* project);
 
-/* Shuts the engine down (the app's shutdown hook runs, pending calls are dropped) and frees it. NULL is ignored. */
+/* Shuts the engine down (the app's shutdown hook runs, pending calls are dropped) and frees it. NULL is
+ * ignored. */
 TVX_ENGINE_API void tvx_view_controller_destroy(TvxViewController* controller);
 
 /* The controller's engine and view; NULL when the controller is NULL or has none. */
@@ -90,7 +91,8 @@ TVX_ENGINE_API int tvx_view_controller_handle_top_level_message(TvxViewControlle
 /* Reloads the system fonts (the host calls it on WM_FONTCHANGE). */
 TVX_ENGINE_API void tvx_engine_reload_system_fonts(TvxEngine* engine);
 
-/* Registrar for a plug-in's registrar name (the same name gives the same registrar); NULL on a NULL engine or name. */
+/* Registrar for a plug-in's registrar name (the same name gives the same registrar); NULL on a NULL engine or
+ * name. */
 TVX_ENGINE_API TvxPluginRegistrar* tvx_engine_get_registrar_for_plugin(TvxEngine* engine, const char* name);
 
 /* Messenger of a registrar (the engine's own messenger). */

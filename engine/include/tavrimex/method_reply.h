@@ -30,7 +30,9 @@ public:
         const codec::Bytes bytes = codec::encodeAnswer(answer);
         return tvx_reply_send(m_reply, bytes.data(), bytes.size()) == 1;
     }
-    bool success(codec::EncodableValue value = {}) { return send(codec::MethodAnswer::success(std::move(value))); }
+    bool success(codec::EncodableValue value = {}) {
+        return send(codec::MethodAnswer::success(std::move(value)));
+    }
     bool error(std::string code, std::optional<std::string> message = std::nullopt,
                codec::EncodableValue details = {}) {
         return send(codec::MethodAnswer::error(std::move(code), std::move(message), std::move(details)));

@@ -65,7 +65,8 @@ bool IsRegistryValueEnabled(std::uint32_t type, const std::uint8_t* data, std::s
             text.pop_back();
         }
         ToLowerWide(text);
-        return text == u"1" || text == u"true" || text == u"on" || text.find(u"enabled") != std::u16string::npos;
+        return text == u"1" || text == u"true" || text == u"on" ||
+               text.find(u"enabled") != std::u16string::npos;
     }
     case kRegBinary:
         return size >= 1 && data[0] != 0;

@@ -4,7 +4,9 @@ namespace tavrimex::win {
 
 namespace {
 
-std::int32_t scaled(std::int32_t logical, double scale) { return static_cast<std::int32_t>(logical * scale); }
+std::int32_t scaled(std::int32_t logical, double scale) {
+    return static_cast<std::int32_t>(logical * scale);
+}
 
 // Halves in 64 bits so that extreme rectangles cannot overflow; for every real screen rectangle the result
 // equals the 32-bit arithmetic.

@@ -20,8 +20,9 @@ ZOrderStep ClassifyTopLevelWindow(const TopLevelWindowFacts& facts) {
     if (facts.isAppRoot) {
         return ZOrderStep::AppOnTop;
     }
-    if (!facts.isWindow || !facts.visible || facts.minimized || facts.cloaked || IsShellWindowClass(facts.className) ||
-        !facts.isOwnRoot || facts.toolWindow || !facts.rectRead || facts.rectEmpty) {
+    if (!facts.isWindow || !facts.visible || facts.minimized || facts.cloaked ||
+        IsShellWindowClass(facts.className) || !facts.isOwnRoot || facts.toolWindow || !facts.rectRead ||
+        facts.rectEmpty) {
         return ZOrderStep::Skip;
     }
     return facts.sameProcess ? ZOrderStep::AppOnTop : ZOrderStep::OtherOnTop;

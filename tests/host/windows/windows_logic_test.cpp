@@ -60,14 +60,16 @@ TEST(WindowsApiErrorTest, AppendsTheErrorNumberOnlyWhenSet) {
     EXPECT_EQ(ApiErrorMessage("LockWorkStation", 5), "LockWorkStation failed: Windows error 5");
     EXPECT_EQ(ApiErrorMessage("SetSuspendState", 0), "SetSuspendState failed");
     // Error numbers are unsigned: HRESULT-style values must not print as negative.
-    EXPECT_EQ(ApiErrorMessage("ExitWindowsEx", 0x80070005u), "ExitWindowsEx failed: Windows error 2147942405");
+    EXPECT_EQ(ApiErrorMessage("ExitWindowsEx", 0x80070005u),
+              "ExitWindowsEx failed: Windows error 2147942405");
 }
 
 TEST(WindowsChannelMethodsTest, MatchesNamesExactly) {
     EXPECT_EQ(FindChannelMethod("sleep"), ChannelMethod::sleep);
     EXPECT_EQ(FindChannelMethod("getWakeOnLanStatus"), ChannelMethod::getWakeOnLanStatus);
     EXPECT_EQ(FindChannelMethod("centerWindow"), ChannelMethod::centerWindow);
-    for (const char* unknown : {"Sleep", "sleep ", "", "isDisplayOn2", "getNetworkInterface", "SetDisplayPower"}) {
+    for (const char* unknown :
+         {"Sleep", "sleep ", "", "isDisplayOn2", "getNetworkInterface", "SetDisplayPower"}) {
         EXPECT_FALSE(FindChannelMethod(unknown).has_value()) << unknown;
     }
 }
@@ -87,11 +89,11 @@ TEST(WindowsGeometryTest, CentresInWorkAreaWithTruncatingHalves) {
     };
     const Case cases[] = {
         {{0, 0, 820, 680}, {0, 0, 1920, 1040}, {550, 180}},
-        {{300, 200, 1120, 880}, {0, 0, 1920, 1040}, {550, 180}},  // position does not matter, size does
-        {{0, 0, 821, 681}, {0, 0, 1920, 1040}, {549, 179}},       // odd remainder truncates
-        {{0, 0, 500, 600}, {-1920, 0, 0, 1080}, {-1210, 240}},    // work area left of the origin
-        {{0, 0, 2000, 1200}, {0, 0, 1920, 1040}, {-40, -80}},     // bigger than the work area
-        {{0, 0, 2001, 1200}, {0, 0, 1920, 1040}, {-40, -80}},     // -81 / 2 truncates toward zero, not to -41
+        {{300, 200, 1120, 880}, {0, 0, 1920, 1040}, {550, 180}}, // position does not matter, size does
+        {{0, 0, 821, 681}, {0, 0, 1920, 1040}, {549, 179}},      // odd remainder truncates
+        {{0, 0, 500, 600}, {-1920, 0, 0, 1080}, {-1210, 240}},   // work area left of the origin
+        {{0, 0, 2000, 1200}, {0, 0, 1920, 1040}, {-40, -80}},    // bigger than the work area
+        {{0, 0, 2001, 1200}, {0, 0, 1920, 1040}, {-40, -80}},    // -81 / 2 truncates toward zero, not to -41
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CenteredPosition(c.window, c.work), c.expected)
@@ -186,11 +188,13 @@ TEST(WindowsWakeOnLanTest, RegistryValueTruthTable) {
 }
 
 TEST(WindowsWakeOnLanTest, PropertyNamesAndAdapterIds) {
-    for (std::u16string_view name : {u"*WakeOnMagicPacket", u"WakeOnMagicPacketFromS5", u"Wake on Magic Packet",
-                                     u"EnablePME_MagicPacket", u"MAGIC PACKET wake", u"S5WakeOnMagic"}) {
+    for (std::u16string_view name :
+         {u"*WakeOnMagicPacket", u"WakeOnMagicPacketFromS5", u"Wake on Magic Packet",
+          u"EnablePME_MagicPacket", u"MAGIC PACKET wake", u"S5WakeOnMagic"}) {
         EXPECT_TRUE(IsWakePropertyName(name)) << WideToUtf8(name);
     }
-    for (std::u16string_view name : {u"*WakeOnPattern", u"Magic_Packet", u"WakeOnLan", u"", u"NetCfgInstanceId"}) {
+    for (std::u16string_view name :
+         {u"*WakeOnPattern", u"Magic_Packet", u"WakeOnLan", u"", u"NetCfgInstanceId"}) {
         EXPECT_FALSE(IsWakePropertyName(name)) << WideToUtf8(name);
     }
 

@@ -1,6 +1,6 @@
-#include "client/http_answer_parser.h"
-#include "client/peer_answer.h"
-#include "client/peer_url.h"
+#include "network/client/http_answer_parser.h"
+#include "network/client/peer_answer.h"
+#include "network/client/peer_url.h"
 
 #include <QUrlQuery>
 
@@ -11,8 +11,9 @@ using namespace tavrimex;
 namespace {
 
 TEST(PeerUrl, BuildsTheUrlAndEncodesEveryQueryValue) {
-    EXPECT_EQ(peerUrl(QStringLiteral("/kestro/remote/info"), QStringLiteral("192.168.1.20"), 41285).toString(),
-              QStringLiteral("https://192.168.1.20:41285/kestro/remote/info"));
+    EXPECT_EQ(
+        peerUrl(QStringLiteral("/kestro/remote/info"), QStringLiteral("192.168.1.20"), 41285).toString(),
+        QStringLiteral("https://192.168.1.20:41285/kestro/remote/info"));
     const QUrl url = peerUrl(QStringLiteral("/kestro/remote/display"), QStringLiteral("127.0.0.1"), 5,
                              {{QStringLiteral("pairId"), QStringLiteral("ab&port=1#x y+%")},
                               {QStringLiteral("deviceId"), QStringLiteral("0123abcd")}});
@@ -28,9 +29,10 @@ TEST(HttpRequest, HeadAndBody) {
     EXPECT_EQ(buildHttpRequest("GET", "/a?b=c", "127.0.0.1:5", {}, {}),
               QByteArray("GET /a?b=c HTTP/1.1\r\nHost: 127.0.0.1:5\r\nUser-Agent: tavrimex\r\n"
                          "Accept: application/json\r\n\r\n"));
-    EXPECT_EQ(buildHttpRequest("POST", "/p", "h:1", "application/json", "{}"),
-              QByteArray("POST /p HTTP/1.1\r\nHost: h:1\r\nUser-Agent: tavrimex\r\nAccept: application/json\r\n"
-                         "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"));
+    EXPECT_EQ(
+        buildHttpRequest("POST", "/p", "h:1", "application/json", "{}"),
+        QByteArray("POST /p HTTP/1.1\r\nHost: h:1\r\nUser-Agent: tavrimex\r\nAccept: application/json\r\n"
+                   "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"));
 }
 
 TEST(HttpAnswerParser, ContentLengthInPiecesKeepsTheConnection) {
@@ -51,7 +53,8 @@ TEST(HttpAnswerParser, ContentLengthInPiecesKeepsTheConnection) {
 
 TEST(HttpAnswerParser, ChunkedCloseDelimitedAndTrailingBytes) {
     HttpAnswerParser chunked;
-    chunked.feed("HTTP/1.1 409 Conflict\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\nX");
+    chunked.feed(
+        "HTTP/1.1 409 Conflict\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\nX");
     ASSERT_TRUE(chunked.done());
     EXPECT_EQ(chunked.body(), QByteArray("abcde"));
     EXPECT_TRUE(chunked.hasTrailingBytes());
@@ -79,8 +82,9 @@ TEST(HttpAnswerParser, RefusesGarbageAndOversizedAnswers) {
                            QByteArray::number(HttpAnswerParser::kMaxBodyBytes + 1) + "\r\n\r\n"),
                  HttpAnswerParseError);
     HttpAnswerParser longHead;
-    EXPECT_THROW(longHead.feed("HTTP/1.1 200 OK\r\nX: " + QByteArray(HttpAnswerParser::kMaxHeaderBytes, 'a') + "\r\n"),
-                 HttpAnswerParseError);
+    EXPECT_THROW(
+        longHead.feed("HTTP/1.1 200 OK\r\nX: " + QByteArray(HttpAnswerParser::kMaxHeaderBytes, 'a') + "\r\n"),
+        HttpAnswerParseError);
 }
 
 TEST(PeerAnswer, DecodesByContentType) {

@@ -1,4 +1,4 @@
-#include "client/peer_certificate_registry.h"
+#include "network/client/peer_certificate_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ TEST_F(RegistryTest, DtoFingerprintCheck) {
     EXPECT_TRUE(log.isEmpty());
     EXPECT_FALSE(registry.checkDtoFingerprint(QStringLiteral("10.0.0.5"), 41285, kB));
     ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0], QStringLiteral("[TCP] Certificate fingerprint mismatch from 10.0.0.5: expected DTO ") + kB +
-                          QStringLiteral(", observed TLS ") + kA);
+    EXPECT_EQ(log[0], QStringLiteral("[TCP] Certificate fingerprint mismatch from 10.0.0.5: expected DTO ") +
+                          kB + QStringLiteral(", observed TLS ") + kA);
 }
 
 } // namespace

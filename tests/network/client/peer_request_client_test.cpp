@@ -1,6 +1,6 @@
-#include "client/peer_request_client.h"
-#include "client/peer_url.h"
-#include "client/request_errors.h"
+#include "network/client/peer_request_client.h"
+#include "network/client/peer_url.h"
+#include "network/client/request_errors.h"
 
 #include "async_test.h"
 #include "test_certificate.h"
@@ -21,11 +21,19 @@ using tavrimex::test::TestTlsServer;
 
 namespace {
 
-const test::TestCertificate& clientCertificate() { return test::testCertificate(QStringLiteral("tavrimex-client")); }
-const test::TestCertificate& serverA() { return test::testCertificate(QStringLiteral("tavrimex-server-a")); }
-const test::TestCertificate& serverB() { return test::testCertificate(QStringLiteral("tavrimex-server-b")); }
+const test::TestCertificate& clientCertificate() {
+    return test::testCertificate(QStringLiteral("tavrimex-client"));
+}
+const test::TestCertificate& serverA() {
+    return test::testCertificate(QStringLiteral("tavrimex-server-a"));
+}
+const test::TestCertificate& serverB() {
+    return test::testCertificate(QStringLiteral("tavrimex-server-b"));
+}
 
-PeerClientIdentity clientIdentity() { return {clientCertificate().key, clientCertificate().certificate}; }
+PeerClientIdentity clientIdentity() {
+    return {clientCertificate().key, clientCertificate().certificate};
+}
 
 // Runs a request that must fail and gives its failure.
 PeerRequestFailure failureOf(QCoro::Task<PeerAnswer> task, std::chrono::milliseconds limit = 10s) {
@@ -69,9 +77,9 @@ TEST_F(PeerRequestClientTest, GetAndPostOverTlsWithTheClientCertificate) {
         }
         return ServerReply::json(200, R"({"displayOn":true})");
     });
-    const PeerAnswer got = test::runTask(client->get(
-        peerUrl(QStringLiteral("/kestro/remote/display"), QStringLiteral("127.0.0.1"), server->port(),
-                {{QStringLiteral("pairId"), QStringLiteral("a b&c")}})));
+    const PeerAnswer got = test::runTask(
+        client->get(peerUrl(QStringLiteral("/kestro/remote/display"), QStringLiteral("127.0.0.1"),
+                            server->port(), {{QStringLiteral("pairId"), QStringLiteral("a b&c")}})));
     EXPECT_EQ(got.status, 200);
     ASSERT_TRUE(got.isJsonObject());
     EXPECT_TRUE((*got.json)["displayOn"].get<bool>());
@@ -79,11 +87,12 @@ TEST_F(PeerRequestClientTest, GetAndPostOverTlsWithTheClientCertificate) {
     ASSERT_EQ(server->requests().size(), 1);
     EXPECT_EQ(server->requests()[0].target, QByteArray("/kestro/remote/display?pairId=a%20b%26c"));
     EXPECT_EQ(server->lastClientFingerprint(), clientCertificate().fingerprint);
-    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()), serverA().fingerprint);
+    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()),
+              serverA().fingerprint);
 
     Json body = {{"pairId", "0123"}, {"action", "lock"}};
-    const PeerAnswer posted =
-        test::runTask(client->postJson(url(QStringLiteral("/kestro/remote/power/lock")), body, serverA().fingerprint));
+    const PeerAnswer posted = test::runTask(
+        client->postJson(url(QStringLiteral("/kestro/remote/power/lock")), body, serverA().fingerprint));
     EXPECT_EQ(*posted.json, body);
     EXPECT_EQ(server->requests()[1].contentType, QByteArray("application/json; charset=utf-8"));
     // Both requests went over one kept-alive connection.
@@ -99,8 +108,10 @@ TEST_F(PeerRequestClientTest, EveryErrorAnswerIsABadStatusWithItsAnswer) {
     const Case cases[] = {
         {ServerReply::text(404, "Route not found"), "request-failed", "[404] Route not found"},
         {ServerReply::text(500, "Internal Server Error"), "server-error", "[500] Internal Server Error"},
-        {ServerReply::json(412, R"({"message":"Self-discovered"})"), "request-failed", "[412] Self-discovered"},
-        {ServerReply::json(429, R"({"message":"Too many requests"})"), "rate-limit", "[429] Too many requests"},
+        {ServerReply::json(412, R"({"message":"Self-discovered"})"), "request-failed",
+         "[412] Self-discovered"},
+        {ServerReply::json(429, R"({"message":"Too many requests"})"), "rate-limit",
+         "[429] Too many requests"},
         {ServerReply::json(413, R"({"message":"Request body too large"})"), "request-failed",
          "[413] Request body too large"},
         {ServerReply::json(400, R"({"message":"Request body malformed"})"), "malformed",
@@ -119,8 +130,8 @@ TEST_F(PeerRequestClientTest, EveryErrorAnswerIsABadStatusWithItsAnswer) {
          "[429] Too many power requests"},
         {ServerReply::json(400, R"({"message":"Invalid keep-awake duration"})"), "invalid-duration",
          "[400] Invalid keep-awake duration"},
-        {ServerReply::json(409, R"({"message":"Invalid keep-awake state","code":"invalid-state"})"), "invalid-state",
-         "[409/invalid-state] Invalid keep-awake state"},
+        {ServerReply::json(409, R"({"message":"Invalid keep-awake state","code":"invalid-state"})"),
+         "invalid-state", "[409/invalid-state] Invalid keep-awake state"},
         {ServerReply::json(500, R"({"message":"Restart failed"})"), "server-error", "[500] Restart failed"},
         {ServerReply::json(501, R"({"message":"Logout is not supported on this platform"})"), "unsupported",
          "[501] Logout is not supported on this platform"},
@@ -158,8 +169,8 @@ TEST_F(PeerRequestClientTest, HandshakeThatNeverCompletesIsConnectTimedOut) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     auto client = makeClient(300ms);
-    const PeerRequestFailure failure =
-        failureOf(client->get(peerUrl(QStringLiteral("/x"), QStringLiteral("127.0.0.1"), silent.serverPort())));
+    const PeerRequestFailure failure = failureOf(
+        client->get(peerUrl(QStringLiteral("/x"), QStringLiteral("127.0.0.1"), silent.serverPort())));
     EXPECT_EQ(failure.kind(), PeerRequestFailureKind::connectTimedOut);
     EXPECT_EQ(classifyRequestError(failure), QStringLiteral("network-error"));
 }
@@ -172,8 +183,8 @@ TEST_F(PeerRequestClientTest, AServerThatDoesNotSpeakTlsIsOtherFailure) {
         socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
     });
     auto client = makeClient();
-    const PeerRequestFailure failure =
-        failureOf(client->get(peerUrl(QStringLiteral("/x"), QStringLiteral("127.0.0.1"), plain.serverPort())));
+    const PeerRequestFailure failure = failureOf(
+        client->get(peerUrl(QStringLiteral("/x"), QStringLiteral("127.0.0.1"), plain.serverPort())));
     EXPECT_TRUE(failure.kind() == PeerRequestFailureKind::otherFailure ||
                 failure.kind() == PeerRequestFailureKind::connectionFailed)
         << peerRequestFailureKindName(failure.kind()).toStdString();
@@ -231,7 +242,8 @@ TEST_F(PeerRequestClientTest, APinnedFingerprintRefusesAnotherCertificate) {
     EXPECT_EQ(classifyRequestError(failure), QStringLiteral("request-failed"));
     EXPECT_TRUE(server->requests().isEmpty());
     // The refused certificate is what the endpoint showed.
-    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()), serverA().fingerprint);
+    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()),
+              serverA().fingerprint);
     // The right pin lets it through.
     registry->pinTlsFingerprint(serverA().fingerprint.toUpper(), QStringLiteral("127.0.0.1"), server->port());
     EXPECT_EQ(test::runTask(client->get(url())).status, 200);
@@ -268,11 +280,16 @@ TEST_F(PeerRequestClientTest, ACertificateChangeIsCaughtOnNewAndOnOpenConnection
     // Once the open connection is gone, a new handshake meets B and refuses it for A.
     server->closeAllConnections();
     ASSERT_TRUE(test::runLoopUntil(
-        [&] { return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0; }, 5s));
+        [&] {
+            return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0;
+        },
+        5s));
     const PeerRequestFailure refused = failureOf(client->get(url(), serverA().fingerprint));
     EXPECT_TRUE(refused.certificateRefused());
-    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()), serverB().fingerprint);
-    EXPECT_EQ(test::runTask(client->get(url(), serverB().fingerprint)).peerFingerprint, serverB().fingerprint);
+    EXPECT_EQ(registry->observedFingerprint(QStringLiteral("127.0.0.1"), server->port()),
+              serverB().fingerprint);
+    EXPECT_EQ(test::runTask(client->get(url(), serverB().fingerprint)).peerFingerprint,
+              serverB().fingerprint);
 }
 
 TEST_F(PeerRequestClientTest, AnExpiredPinNoLongerRestrictsButTheExpectationStillDoes) {
@@ -286,7 +303,10 @@ TEST_F(PeerRequestClientTest, AnExpiredPinNoLongerRestrictsButTheExpectationStil
     EXPECT_TRUE(failureOf(client->get(url(), serverB().fingerprint)).certificateRefused());
     server->closeAllConnections();
     ASSERT_TRUE(test::runLoopUntil(
-        [&] { return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0; }, 5s));
+        [&] {
+            return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0;
+        },
+        5s));
     EXPECT_TRUE(failureOf(client->get(url(), serverB().fingerprint)).certificateRefused());
     EXPECT_EQ(server->requests().size(), 1);
 }
@@ -309,8 +329,8 @@ TEST_F(PeerRequestClientTest, AtMostSixConnectionsPerHostAndIdleOnesClose) {
     }
     ASSERT_TRUE(test::runLoopUntil(
         [&] {
-            maxOpen = std::max(maxOpen, client->connections().connectionCount(QStringLiteral("127.0.0.1"),
-                                                                              server->port()));
+            maxOpen = std::max(
+                maxOpen, client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()));
             return done == 9;
         },
         10s));
@@ -318,7 +338,10 @@ TEST_F(PeerRequestClientTest, AtMostSixConnectionsPerHostAndIdleOnesClose) {
     EXPECT_EQ(server->connectionsAccepted(), 6);
     EXPECT_EQ(client->connections().idleConnectionCount(QStringLiteral("127.0.0.1"), server->port()), 6);
     ASSERT_TRUE(test::runLoopUntil(
-        [&] { return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0; }, 3s));
+        [&] {
+            return client->connections().connectionCount(QStringLiteral("127.0.0.1"), server->port()) == 0;
+        },
+        3s));
 }
 
 TEST_F(PeerRequestClientTest, ConnectionCloseAnswerIsNotReused) {

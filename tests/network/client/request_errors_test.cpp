@@ -1,5 +1,5 @@
-#include "client/peer_request_failure.h"
-#include "client/request_errors.h"
+#include "network/client/peer_request_failure.h"
+#include "network/client/request_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,9 @@ PeerRequestFailure answered(int status, const QByteArray& contentType, const QBy
     return PeerRequestFailure(std::move(answer));
 }
 
-PeerRequestFailure jsonError(int status, const QByteArray& body) { return answered(status, "application/json", body); }
+PeerRequestFailure jsonError(int status, const QByteArray& body) {
+    return answered(status, "application/json", body);
+}
 
 struct ClassifyCase {
     int status;
@@ -85,17 +87,21 @@ TEST(ClassifyRequestError, EveryServerAnswerGetsItsWord) {
 TEST(ClassifyRequestError, FailuresWithoutAnswer) {
     using K = PeerRequestFailureKind;
     for (K kind : {K::connectTimedOut, K::sendTimedOut, K::receiveTimedOut, K::connectionFailed}) {
-        EXPECT_EQ(classifyRequestError(PeerRequestFailure(kind, QStringLiteral("x"))), QStringLiteral("network-error"));
+        EXPECT_EQ(classifyRequestError(PeerRequestFailure(kind, QStringLiteral("x"))),
+                  QStringLiteral("network-error"));
     }
-    EXPECT_EQ(classifyRequestError(PeerRequestFailure(K::otherFailure, QStringLiteral("refused"), false, true)),
-              QStringLiteral("request-failed"));
+    EXPECT_EQ(
+        classifyRequestError(PeerRequestFailure(K::otherFailure, QStringLiteral("refused"), false, true)),
+        QStringLiteral("request-failed"));
     EXPECT_EQ(classifyRequestError(std::runtime_error("boom")), QStringLiteral("request-failed"));
-    EXPECT_EQ(classifyRequestError(std::make_exception_ptr(PeerRequestFailure(K::receiveTimedOut, QStringLiteral("x")))),
+    EXPECT_EQ(classifyRequestError(
+                  std::make_exception_ptr(PeerRequestFailure(K::receiveTimedOut, QStringLiteral("x")))),
               QStringLiteral("network-error"));
 }
 
 TEST(FormatRequestError, AnswersAndOwnTexts) {
-    EXPECT_EQ(formatRequestError(jsonError(409, R"({"message":"Invalid keep-awake state","code":"invalid-state"})")),
+    EXPECT_EQ(formatRequestError(
+                  jsonError(409, R"({"message":"Invalid keep-awake state","code":"invalid-state"})")),
               QStringLiteral("[409/invalid-state] Invalid keep-awake state"));
     EXPECT_EQ(formatRequestError(jsonError(403, R"({"message":"No permission for sleep"})")),
               QStringLiteral("[403] No permission for sleep"));
@@ -106,9 +112,10 @@ TEST(FormatRequestError, AnswersAndOwnTexts) {
     EXPECT_EQ(formatRequestError(jsonError(500, R"([1,2])")), QStringLiteral("[500] [1,2]"));
     EXPECT_EQ(formatRequestError(answered(404, "text/plain", "Route not found")),
               QStringLiteral("[404] Route not found"));
-    EXPECT_EQ(formatRequestError(PeerRequestFailure(PeerRequestFailureKind::connectTimedOut,
-                                                    QStringLiteral("Connecting to 10.0.0.5:41285 timed out"))),
-              QStringLiteral("Connecting to 10.0.0.5:41285 timed out"));
+    EXPECT_EQ(
+        formatRequestError(PeerRequestFailure(PeerRequestFailureKind::connectTimedOut,
+                                              QStringLiteral("Connecting to 10.0.0.5:41285 timed out"))),
+        QStringLiteral("Connecting to 10.0.0.5:41285 timed out"));
     EXPECT_EQ(formatRequestError(std::invalid_argument("Wake must be sent with wakeFavorite")),
               QStringLiteral("Wake must be sent with wakeFavorite"));
 }

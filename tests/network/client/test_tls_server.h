@@ -34,8 +34,12 @@ struct ServerReply {
     int delayMs = 0;
     bool keepAlive = true;
 
-    static ServerReply json(int status, const QByteArray& body) { return {Mode::answer, status, "application/json", body}; }
-    static ServerReply text(int status, const QByteArray& body) { return {Mode::answer, status, "text/plain", body}; }
+    static ServerReply json(int status, const QByteArray& body) {
+        return {Mode::answer, status, "application/json", body};
+    }
+    static ServerReply text(int status, const QByteArray& body) {
+        return {Mode::answer, status, "text/plain", body};
+    }
     static ServerReply hang() { return {Mode::hang}; }
     static ServerReply close() { return {Mode::close}; }
 };

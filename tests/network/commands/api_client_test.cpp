@@ -3,9 +3,9 @@
 #include "commands_fixture.h"
 
 #include "async_test.h"
-#include "client/peer_url.h"
-#include "client/request_errors.h"
-#include "protocol/api_route.h"
+#include "network/client/peer_url.h"
+#include "network/client/request_errors.h"
+#include "network/protocol/api_route.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,7 +49,8 @@ TEST_F(ApiClientTest, ProbeInfoReadsThePeerAndAnnouncesOnlyWithARunningServer) {
     peer.env.networkLog.clear();
     ASSERT_TRUE(runTask(local.api->probeInfo(true, QStringLiteral("127.0.0.1"), peer.port)));
     // Without a port the peer falls back to its own port in the log line.
-    EXPECT_TRUE(peer.env.networkLog.contains(QStringLiteral("[TCP] Received /INFO from 127.0.0.1:%1").arg(peer.port)));
+    EXPECT_TRUE(peer.env.networkLog.contains(
+        QStringLiteral("[TCP] Received /INFO from 127.0.0.1:%1").arg(peer.port)));
 }
 
 TEST_F(ApiClientTest, ProbeInfoRefusesAnotherInstallation) {
@@ -61,7 +62,8 @@ TEST_F(ApiClientTest, ProbeInfoRefusesAnotherInstallation) {
 }
 
 TEST_F(ApiClientTest, HelloIntroducesThisInstallation) {
-    const auto device = runTask(local.api->sendHello(peer.certificate().fingerprint, QStringLiteral("127.0.0.1"), peer.port));
+    const auto device =
+        runTask(local.api->sendHello(peer.certificate().fingerprint, QStringLiteral("127.0.0.1"), peer.port));
     ASSERT_TRUE(device);
     EXPECT_EQ(device->fingerprint, peer.certificate().fingerprint);
     ASSERT_EQ(peer.env.hellos.size(), 1u);
@@ -72,7 +74,8 @@ TEST_F(ApiClientTest, HelloIntroducesThisInstallation) {
 
     // Wake-on-LAN off: no MAC addresses leave.
     runTask(local.container->settings().setAllowWakeOnLan(false));
-    const RegisterDto own = runTask(local.api->buildOwnRegisterDto(std::nullopt, QStringLiteral("127.0.0.1")));
+    const RegisterDto own =
+        runTask(local.api->buildOwnRegisterDto(std::nullopt, QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(own.macAddresses);
     EXPECT_FALSE(own.allowWakeOnLan);
     EXPECT_EQ(own.allowedPowerActions, 1022);
@@ -90,7 +93,8 @@ TEST(PeerDescriptionTest, PortsOutsideTheRangeAndBadPairIdsAreMalformed) {
         EXPECT_THROW(peerRegisterDtoFromJson(info), MappingError) << port;
     }
     info["port"] = 41285;
-    EXPECT_NO_THROW(peerPairDtoFromJson(Json{{"info", info}, {"pairId", "0123456789abcdef0123456789ABCDEF"}}));
+    EXPECT_NO_THROW(
+        peerPairDtoFromJson(Json{{"info", info}, {"pairId", "0123456789abcdef0123456789ABCDEF"}}));
     EXPECT_THROW(peerPairDtoFromJson(Json{{"info", info}, {"pairId", "0123&x=1"}}), MappingError);
     info["port"] = 70000;
     EXPECT_THROW(peerPairDtoFromJson(Json{{"info", info}, {"pairId", "0123456789abcdef0123456789abcdef"}}),
@@ -114,8 +118,9 @@ TEST_F(ApiClientTest, StatusQueriesReadTheAnswers) {
               (PeerQueryResult<RemoteKeepAwakeStatus>{RemoteKeepAwakeStatus{false, std::nullopt}, true}));
 
     // A pairing identifier the peer does not know: answered (401), no value.
-    EXPECT_EQ(runTask(local.api->queryDisplay(peer.device(), QStringLiteral("ffffffffffffffffffffffffffffffff"))),
-              (PeerQueryResult<bool>{std::nullopt, true}));
+    EXPECT_EQ(
+        runTask(local.api->queryDisplay(peer.device(), QStringLiteral("ffffffffffffffffffffffffffffffff"))),
+        (PeerQueryResult<bool>{std::nullopt, true}));
     // Query text is encoded, so it cannot add parameters.
     EXPECT_EQ(runTask(local.api->queryDisplay(peer.device(), kPeerId + QStringLiteral("&pairId=x"))),
               (PeerQueryResult<bool>{std::nullopt, true}));
@@ -127,8 +132,10 @@ TEST_F(ApiClientTest, StatusQueriesWithoutPairingAskNothing) {
     unpaired.fingerprint = peer.device().fingerprint;
     runTask(local.container->favorites().dispatch(AddFavoriteAction{unpaired}));
     EXPECT_EQ(runTask(local.commands->fetchDisplayStatus(peer.device())), (PeerQueryResult<bool>{}));
-    EXPECT_EQ(runTask(local.commands->fetchKeepAwakeStatus(peer.device())), (PeerQueryResult<RemoteKeepAwakeStatus>{}));
-    EXPECT_FALSE(local.registry->observedFingerprint(QStringLiteral("127.0.0.1"), peer.port)) << "no request was made";
+    EXPECT_EQ(runTask(local.commands->fetchKeepAwakeStatus(peer.device())),
+              (PeerQueryResult<RemoteKeepAwakeStatus>{}));
+    EXPECT_FALSE(local.registry->observedFingerprint(QStringLiteral("127.0.0.1"), peer.port))
+        << "no request was made";
 }
 
 // A kept-alive connection is checked again: a request expecting another certificate is
@@ -138,11 +145,13 @@ TEST_F(ApiClientTest, ReusedConnectionIsCheckedAgainstTheExpectedFingerprint) {
     EXPECT_TRUE(runTask(local.api->queryDisplay(peer.device(), kPeerId)).value);
     Device impostor = peer.device();
     impostor.fingerprint = intruderCertificate().fingerprint;
-    EXPECT_EQ(runTask(local.api->queryDisplay(impostor, kPeerId)), (PeerQueryResult<bool>{std::nullopt, false}));
+    EXPECT_EQ(runTask(local.api->queryDisplay(impostor, kPeerId)),
+              (PeerQueryResult<bool>{std::nullopt, false}));
 
-    PeerRequest request = PeerRequest::get(peerUrl(apiRoutePath(ApiRoute::display), QStringLiteral("127.0.0.1"),
-                                                   peer.port, {{QStringLiteral("pairId"), kPeerId}}),
-                                           impostor.fingerprint);
+    PeerRequest request =
+        PeerRequest::get(peerUrl(apiRoutePath(ApiRoute::display), QStringLiteral("127.0.0.1"), peer.port,
+                                 {{QStringLiteral("pairId"), kPeerId}}),
+                         impostor.fingerprint);
     const PeerRequestFailure failure = failureOf(local.clients.statusClient->send(request));
     EXPECT_TRUE(failure.certificateRefused());
     EXPECT_EQ(failure.kind(), PeerRequestFailureKind::otherFailure);
@@ -162,11 +171,11 @@ TEST_F(ApiClientTest, FailuresWithoutAnswerAreClassified) {
     // Connect time-out: TCP is accepted, TLS never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    auto shortClient = createPeerRequestClient(std::chrono::milliseconds(300),
-                                               PeerClientIdentity{localCertificate().key, localCertificate().certificate},
-                                               local.registry);
-    PeerRequestFailure connectTimedOut = failureOf(
-        shortClient->get(peerUrl(apiRoutePath(ApiRoute::info), QStringLiteral("127.0.0.1"), silent.serverPort())));
+    auto shortClient = createPeerRequestClient(
+        std::chrono::milliseconds(300),
+        PeerClientIdentity{localCertificate().key, localCertificate().certificate}, local.registry);
+    PeerRequestFailure connectTimedOut = failureOf(shortClient->get(
+        peerUrl(apiRoutePath(ApiRoute::info), QStringLiteral("127.0.0.1"), silent.serverPort())));
     EXPECT_EQ(connectTimedOut.kind(), PeerRequestFailureKind::connectTimedOut);
     EXPECT_EQ(classifyRequestError(connectTimedOut), QStringLiteral("network-error"));
 
@@ -200,15 +209,21 @@ TEST_F(ApiClientTest, EveryErrorAnswerOfThePowerRouteIsClassified) {
         QString code;
     };
     const std::vector<Case> cases = {
-        {"malformed", [&] { return post(powerRoutePath(PowerAction::lock), Json{{"pairId", 5}}); }, 400,
-         QStringLiteral("[400] Request body malformed"), QStringLiteral("malformed")},
+        {"malformed",
+         [&] {
+             return post(powerRoutePath(PowerAction::lock), Json{{"pairId", 5}});
+         },
+         400, QStringLiteral("[400] Request body malformed"), QStringLiteral("malformed")},
         {"mismatch", [&] { return post(powerRoutePath(PowerAction::lock), dto("sleep")); }, 400,
          QStringLiteral("[400] Power action mismatch"), QStringLiteral("action-mismatch")},
         {"unpaired",
-         [&] { return post(powerRoutePath(PowerAction::lock), dto("lock", QStringLiteral("ab").repeated(16))); }, 401,
-         QStringLiteral("[401] Unpaired devices"), QStringLiteral("unpaired")},
-        {"unknown action", [&] { return post(apiRoutePath(ApiRoute::power) + QStringLiteral("/fly"), dto("lock")); },
-         404, QStringLiteral("[404] Unknown power action"), QStringLiteral("request-failed")},
+         [&] {
+             return post(powerRoutePath(PowerAction::lock), dto("lock", QStringLiteral("ab").repeated(16)));
+         },
+         401, QStringLiteral("[401] Unpaired devices"), QStringLiteral("unpaired")},
+        {"unknown action",
+         [&] { return post(apiRoutePath(ApiRoute::power) + QStringLiteral("/fly"), dto("lock")); }, 404,
+         QStringLiteral("[404] Unknown power action"), QStringLiteral("request-failed")},
         {"duration",
          [&] {
              Json body = dto("keepAwake");
@@ -216,14 +231,16 @@ TEST_F(ApiClientTest, EveryErrorAnswerOfThePowerRouteIsClassified) {
              return post(powerRoutePath(PowerAction::keepAwake), body);
          },
          400, QStringLiteral("[400] Invalid keep-awake duration"), QStringLiteral("invalid-duration")},
-        {"invalid state", [&] { return post(powerRoutePath(PowerAction::keepAwakeStop), dto("keepAwakeStop")); }, 409,
+        {"invalid state",
+         [&] { return post(powerRoutePath(PowerAction::keepAwakeStop), dto("keepAwakeStop")); }, 409,
          QStringLiteral("[409/invalid-state] Invalid keep-awake state"), QStringLiteral("invalid-state")},
         {"rate limit", [&] { return post(powerRoutePath(PowerAction::lock), dto("lock")); }, 429,
          QStringLiteral("[429] Too many power requests"), QStringLiteral("rate-limit")},
         {"no permission",
          [&] {
              peer.clock.advance(std::chrono::seconds(2));
-             peer.env.favorites[0].allowedPowerActions = kDefaultAllowedActions & ~permissionBit(PowerAction::lock);
+             peer.env.favorites[0].allowedPowerActions =
+                 kDefaultAllowedActions & ~permissionBit(PowerAction::lock);
              auto f = post(powerRoutePath(PowerAction::lock), dto("lock"));
              peer.env.favorites[0].allowedPowerActions = kDefaultAllowedActions;
              return f;
@@ -246,14 +263,16 @@ TEST_F(ApiClientTest, EveryErrorAnswerOfThePowerRouteIsClassified) {
              peer.env.actionUnsupported = false;
              return f;
          },
-         501, QStringLiteral("[501] Label lock is not supported on this platform"), QStringLiteral("unsupported")},
+         501, QStringLiteral("[501] Label lock is not supported on this platform"),
+         QStringLiteral("unsupported")},
     };
     for (const Case& c : cases) {
         if (QByteArray(c.name) == "rate limit") {
             // One accepted request first; the next within a second is throttled.
             peer.clock.advance(std::chrono::seconds(2));
-            runTask(client.postJson(peerUrl(powerRoutePath(PowerAction::lock), QStringLiteral("127.0.0.1"), peer.port),
-                                    dto("lock"), fp));
+            runTask(client.postJson(
+                peerUrl(powerRoutePath(PowerAction::lock), QStringLiteral("127.0.0.1"), peer.port),
+                dto("lock"), fp));
         }
         const PeerRequestFailure failure = c.run();
         EXPECT_EQ(failure.kind(), PeerRequestFailureKind::badStatus) << c.name;

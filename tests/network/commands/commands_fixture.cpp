@@ -1,13 +1,13 @@
 #include "commands_fixture.h"
 
 #include "async_test.h"
-#include "favorites_notifier.h"
-#include "init_persistence.h"
-#include "network_log_notifier.h"
-#include "pem.h"
-#include "stored_security_context.h"
-#include "power_history_notifier.h"
-#include "settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/pem.h"
+#include "core/identity/stored_security_context.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/persistence/init_persistence.h"
+#include "core/settings/settings_notifier.h"
 
 #include <QTimer>
 
@@ -35,7 +35,8 @@ QCoro::Task<> PeerEnv::showPairingRequest(FavoriteDevice candidate) {
 }
 
 QCoro::Task<bool> PeerEnv::stopForPowerRequest(PowerAction action, const QString& ip,
-                                               std::optional<std::int64_t> seconds, const FavoriteDevice& sender) {
+                                               std::optional<std::int64_t> seconds,
+                                               const FavoriteDevice& sender) {
     if (stallGoingAway.count() > 0) {
         if (vanish) {
             discoverable = false;
@@ -46,7 +47,8 @@ QCoro::Task<bool> PeerEnv::stopForPowerRequest(PowerAction action, const QString
     co_return stopped;
 }
 
-PeerInstallation::PeerInstallation(const QString& certificateName, std::chrono::milliseconds decisionTimeout) {
+PeerInstallation::PeerInstallation(const QString& certificateName,
+                                   std::chrono::milliseconds decisionTimeout) {
     env.certificateName = certificateName;
     testCertificate(certificateName);
     testCertificate(QStringLiteral("peer"));
@@ -67,7 +69,9 @@ PeerInstallation::~PeerInstallation() {
     runLoopFor(std::chrono::milliseconds(5));
 }
 
-const TestCertificate& PeerInstallation::certificate() const { return testCertificate(env.certificateName); }
+const TestCertificate& PeerInstallation::certificate() const {
+    return testCertificate(env.certificateName);
+}
 
 Device PeerInstallation::device() const {
     Device d;
@@ -109,7 +113,8 @@ LocalInstallation::LocalInstallation(const TempSettingsDir& dir, ApiClientOption
     container = std::make_unique<ProviderContainer>(std::move(values));
 
     registry = std::make_shared<PeerCertificateRegistry>(
-        PeerCertificateRegistry::Clock{}, [this](const QString& line) { container->networkLog().appendNetworkLog(line); });
+        PeerCertificateRegistry::Clock{},
+        [this](const QString& line) { container->networkLog().appendNetworkLog(line); });
     clients = createHttpClients(PeerClientIdentity{own.key, own.certificate}, registry);
 
     ApiClientContext context;
@@ -120,7 +125,9 @@ LocalInstallation::LocalInstallation(const TempSettingsDir& dir, ApiClientOption
     context.settings = &container->settings();
     context.favorites = &container->favorites();
     context.networkLog = &container->networkLog();
-    context.macAddresses = []() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("11:22:33:44:55:66")}; };
+    context.macAddresses = []() -> QCoro::Task<QStringList> {
+        co_return QStringList{QStringLiteral("11:22:33:44:55:66")};
+    };
     api = std::make_unique<ApiClient>(context, options);
 
     PowerCommandContext commandContext;

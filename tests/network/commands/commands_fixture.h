@@ -2,16 +2,16 @@
 
 #include "../server/server_fixture.h"
 
-#include "client/api_client.h"
-#include "commands/command_ports.h"
-#include "commands/power_command_controller.h"
-#include "favorites_notifier.h"
-#include "network_log_notifier.h"
-#include "power_history_notifier.h"
-#include "protocol/pair_id.h"
-#include "provider_container.h"
-#include "security_context_notifier.h"
-#include "settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "network/client/api_client.h"
+#include "network/commands/command_ports.h"
+#include "network/commands/power_command_controller.h"
+#include "network/protocol/pair_id.h"
 #include "temp_settings_dir.h"
 
 #include <QString>
@@ -23,8 +23,12 @@ namespace tavrimex::test {
 
 // The certificate this installation presents (the one the peer's fake app side paired),
 // and one nobody paired.
-inline const TestCertificate& localCertificate() { return testCertificate(QStringLiteral("peer")); }
-inline const TestCertificate& intruderCertificate() { return testCertificate(QStringLiteral("intruder")); }
+inline const TestCertificate& localCertificate() {
+    return testCertificate(QStringLiteral("peer"));
+}
+inline const TestCertificate& intruderCertificate() {
+    return testCertificate(QStringLiteral("intruder"));
+}
 
 // A peer installation: the real server with a fake app side that can present any
 // certificate, approve or decline pairing like its user would, and stall or vanish
@@ -34,7 +38,8 @@ public:
     ServerIdentity identity() const override;
     bool hasNavigator() const override { return true; }
     QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip, std::optional<std::int64_t> seconds,
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
+                                          std::optional<std::int64_t> seconds,
                                           const FavoriteDevice& sender) override;
 
     QString certificateName = QStringLiteral("server");

@@ -3,7 +3,7 @@
 #include "commands_fixture.h"
 
 #include "async_test.h"
-#include "favorites_notifier.h"
+#include "core/favorites/favorites_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,12 @@ TEST_F(PairingTest, ApprovedPairingStoresTheCrossedIdentifiers) {
                                                  QStringLiteral("powerActions.pairedWith")}));
     EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Sending /PAIR to Desk, 127.0.0.1")));
     EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Pairing response from Desk: 200")));
-    EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Pairing Wake-on-LAN from Desk: enabled, MAC AA:BB:CC:DD:EE:FF")));
+    EXPECT_TRUE(local.logContains(
+        QStringLiteral("[TCP] Pairing Wake-on-LAN from Desk: enabled, MAC AA:BB:CC:DD:EE:FF")));
 
     // The identifiers work: a command with the stored pairId is accepted by the peer.
-    EXPECT_EQ(runTask(local.commands->sendPowerCommand(PowerAction::lock, peer.device())), PowerCommandResult::sent);
+    EXPECT_EQ(runTask(local.commands->sendPowerCommand(PowerAction::lock, peer.device())),
+              PowerCommandResult::sent);
     EXPECT_TRUE(peer.env.events.contains(QStringLiteral("host lock")));
 }
 
@@ -81,7 +83,8 @@ TEST_F(PairingTest, DeclinedPairingSavesNothing) {
     EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::failed);
     EXPECT_FALSE(local.favoriteOf(peer));
     EXPECT_EQ(toastKeys().back(), QStringLiteral("notifications.pairingDeclined"));
-    EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Error while pairing with Desk: [403] Pairing request declined")));
+    EXPECT_TRUE(local.logContains(
+        QStringLiteral("[TCP] Error while pairing with Desk: [403] Pairing request declined")));
 }
 
 TEST_F(PairingTest, DismissedSheetSendsNothing) {

@@ -3,10 +3,10 @@
 #include "commands_fixture.h"
 
 #include "async_test.h"
-#include "client/request_errors.h"
-#include "commands/power_command_errors.h"
-#include "power/mac_address.h"
-#include "power_history_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/records/mac_address.h"
+#include "network/client/request_errors.h"
+#include "network/commands/power_command_errors.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -50,7 +50,8 @@ QCoro::Task<WakeOnLanResult> wakeOnLoopback(QStringList macs, quint16 port) {
     loopback.targets.append(target);
     QList<QByteArray> packets = wakePacketsFor(macs);
     QList<WakeTargetGroup> groups{loopback};
-    WakeOnLanResult result = co_await sendWakePackets(std::move(packets), std::move(groups), std::chrono::milliseconds(10));
+    WakeOnLanResult result =
+        co_await sendWakePackets(std::move(packets), std::move(groups), std::chrono::milliseconds(10));
     co_return result;
 }
 
@@ -86,7 +87,8 @@ TEST_F(PowerCommandTest, EveryActionArrivesWithItsAnswerHostCallAndHistory) {
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.json, c.answer);
         if (!c.hostEvent.isEmpty()) {
-            EXPECT_TRUE(runLoopUntil([&] { return peer.env.events.contains(c.hostEvent); }, std::chrono::seconds(3)));
+            EXPECT_TRUE(
+                runLoopUntil([&] { return peer.env.events.contains(c.hostEvent); }, std::chrono::seconds(3)));
         }
         // The same through the controller, with the history on both sides.
         nextSecond();
@@ -99,7 +101,8 @@ TEST_F(PowerCommandTest, EveryActionArrivesWithItsAnswerHostCallAndHistory) {
         EXPECT_EQ(runTask(local.commands->sendPowerCommand(c.action, peer.device(), true, c.seconds)),
                   PowerCommandResult::sent);
         if (!c.hostEvent.isEmpty()) {
-            EXPECT_TRUE(runLoopUntil([&] { return peer.env.events.contains(c.hostEvent); }, std::chrono::seconds(3)));
+            EXPECT_TRUE(
+                runLoopUntil([&] { return peer.env.events.contains(c.hostEvent); }, std::chrono::seconds(3)));
         }
         drainHistory();
         ASSERT_FALSE(history().isEmpty());
@@ -117,13 +120,15 @@ TEST_F(PowerCommandTest, EveryActionArrivesWithItsAnswerHostCallAndHistory) {
         EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Dispatched /POWER:%1 to Desk, 127.0.0.1")
                                           .arg(powerActionWireName(c.action))));
     }
-    EXPECT_THROW(runTask(local.commands->sendPowerCommand(PowerAction::wake, peer.device())), std::invalid_argument);
+    EXPECT_THROW(runTask(local.commands->sendPowerCommand(PowerAction::wake, peer.device())),
+                 std::invalid_argument);
 }
 
 TEST_F(PowerCommandTest, FailingAnswersAreRecordedAndThrown) {
     // 401: the peer forgot us.
     peer.env.favorites.clear();
-    const auto unpaired = errorOf<UnpairedDeviceError>(local.commands->sendPowerCommand(PowerAction::lock, peer.device()));
+    const auto unpaired =
+        errorOf<UnpairedDeviceError>(local.commands->sendPowerCommand(PowerAction::lock, peer.device()));
     ASSERT_TRUE(unpaired);
     EXPECT_EQ(unpaired->favorite().pairId, kPeerId);
     drainHistory();
@@ -134,7 +139,8 @@ TEST_F(PowerCommandTest, FailingAnswersAreRecordedAndThrown) {
     // 409 invalid-state on keep-awake stop: ignored, and "nothing to stop".
     PeerInstallation fresh;
     local.pairWith(fresh);
-    EXPECT_EQ(runTask(local.commands->stopRemoteKeepAwake(fresh.device())), KeepAwakeStopResult::nothingToStop);
+    EXPECT_EQ(runTask(local.commands->stopRemoteKeepAwake(fresh.device())),
+              KeepAwakeStopResult::nothingToStop);
     drainHistory();
     EXPECT_EQ(history().front().action, PowerAction::keepAwakeStop);
     EXPECT_EQ(history().front().result, PowerHistoryResult::ignored);
@@ -145,7 +151,8 @@ TEST_F(PowerCommandTest, FailingAnswersAreRecordedAndThrown) {
     fresh.env.keepAwakeEndsAt = 1700000000000LL;
     fresh.clock.advance(std::chrono::seconds(2));
     EXPECT_EQ(runTask(local.commands->stopRemoteKeepAwake(fresh.device())), KeepAwakeStopResult::stopped);
-    const auto limited = errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::lock, fresh.device()));
+    const auto limited =
+        errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::lock, fresh.device()));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->message(), QStringLiteral("[429] Too many power requests"));
     drainHistory();
@@ -159,7 +166,8 @@ TEST_F(PowerCommandTest, AnotherCertificateIsRefused) {
     FavoriteDevice f = *local.favoriteOf(peer);
     f.fingerprint = impostor.fingerprint;
     runTask(local.container->favorites().dispatch(AddFavoriteAction{f}));
-    const auto error = errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::lock, impostor));
+    const auto error =
+        errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::lock, impostor));
     ASSERT_TRUE(error);
     EXPECT_EQ(classifyRequestError(error->cause()), QStringLiteral("request-failed"));
     runLoopFor(std::chrono::milliseconds(50));
@@ -185,7 +193,8 @@ TEST_F(PowerCommandTest, GoingAwayWithoutAnswerIsInferredWhenThePeerVanished) {
 
 TEST_F(PowerCommandTest, GoingAwayWithoutAnswerFailsWhileThePeerStillAnswers) {
     peer.env.stallGoingAway = std::chrono::milliseconds(1500);
-    const auto error = errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::sleep, peer.device()));
+    const auto error =
+        errorOf<PowerRequestError>(local.commands->sendPowerCommand(PowerAction::sleep, peer.device()));
     ASSERT_TRUE(error);
     drainHistory();
     ASSERT_EQ(history().size(), 1);
@@ -243,7 +252,8 @@ TEST_F(PowerCommandTest, WakeSendsMagicPacketsAndRecordsIt) {
     PowerCommandController commands(context);
 
     FavoriteDevice favorite = *local.favoriteOf(peer);
-    favorite.macAddresses = QStringList{QStringLiteral("AA-BB-CC-DD-EE-FF"), QStringLiteral("aa:bb:cc:dd:ee:ff")};
+    favorite.macAddresses =
+        QStringList{QStringLiteral("AA-BB-CC-DD-EE-FF"), QStringLiteral("aa:bb:cc:dd:ee:ff")};
     runTask(commands.wakeFavorite(favorite));
     ASSERT_TRUE(runLoopUntil([&] { return receiver.hasPendingDatagrams(); }, std::chrono::seconds(2)));
     const QByteArray packet = receiver.receiveDatagram().data();
@@ -251,16 +261,18 @@ TEST_F(PowerCommandTest, WakeSendsMagicPacketsAndRecordsIt) {
     drainHistory();
     EXPECT_EQ(history().front().action, PowerAction::wake);
     EXPECT_EQ(history().front().result, PowerHistoryResult::performed);
-    EXPECT_TRUE(local.logContains(
-        QStringLiteral("[UDP] Sending Wake-on-LAN to Desk: MAC aa:bb:cc:dd:ee:ff, aa:bb:cc:dd:ee:ff, last IP 127.0.0.1")));
-    EXPECT_TRUE(local.logContains(QStringLiteral("[UDP] Sent Wake-on-LAN to Desk via lo -> 127.0.0.1:%1").arg(port)));
+    EXPECT_TRUE(local.logContains(QStringLiteral(
+        "[UDP] Sending Wake-on-LAN to Desk: MAC aa:bb:cc:dd:ee:ff, aa:bb:cc:dd:ee:ff, last IP 127.0.0.1")));
+    EXPECT_TRUE(
+        local.logContains(QStringLiteral("[UDP] Sent Wake-on-LAN to Desk via lo -> 127.0.0.1:%1").arg(port)));
 
     favorite.macAddresses = QStringList{QStringLiteral("not a mac")};
     EXPECT_THROW(runTask(commands.wakeFavorite(favorite)), MacFormatError);
     drainHistory();
     EXPECT_EQ(history().front().result, PowerHistoryResult::failed);
     EXPECT_EQ(history().front().reason, QStringLiteral("request-failed"));
-    EXPECT_TRUE(local.logContains(QStringLiteral("[UDP] Wake-on-LAN failed for Desk: No valid MAC address to wake")));
+    EXPECT_TRUE(
+        local.logContains(QStringLiteral("[UDP] Wake-on-LAN failed for Desk: No valid MAC address to wake")));
 
     const int logged = local.networkLog().size();
     favorite.macAddresses.reset();

@@ -1,6 +1,6 @@
-#include "discovery/ipv4_address.h"
-#include "discovery/probe_widths.h"
-#include "discovery/scan_ip_range.h"
+#include "network/discovery/ipv4_address.h"
+#include "network/discovery/probe_widths.h"
+#include "network/discovery/scan_ip_range.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ TEST(Ipv4AddressTest, ParsesOnlyFourDecimalOctets) {
     EXPECT_EQ(parseIpv4(QStringLiteral("192.168.1.20")), 0xC0A80114u);
     EXPECT_EQ(parseIpv4(QStringLiteral("0.0.0.0")), 0u);
     EXPECT_EQ(parseIpv4(QStringLiteral("255.255.255.255")), 0xFFFFFFFFu);
-    for (const char* bad : {"192.168.1", "192.168.1.256", "1.2.3.4.5", "a.b.c.d", "1.2.3.-4", "1.2.3.+4", " 1.2.3.4",
-                            "1..3.4", "", "1.2.3.0004"}) {
+    for (const char* bad : {"192.168.1", "192.168.1.256", "1.2.3.4.5", "a.b.c.d", "1.2.3.-4", "1.2.3.+4",
+                            " 1.2.3.4", "1..3.4", "", "1.2.3.0004"}) {
         EXPECT_FALSE(parseIpv4(QString::fromLatin1(bad))) << bad;
     }
     EXPECT_THROW(ipv4ToInt(QStringLiteral("192.168.x.1")), Ipv4FormatError);
@@ -33,7 +33,8 @@ TEST(Ipv4AddressTest, ClassifiesPrivateAndLinkLocal) {
 }
 
 TEST(Ipv4AddressTest, OnePerSubnetKeepsTheFirstAddressOfEachSlash24) {
-    EXPECT_EQ(onePerSubnet({QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.21"), QStringLiteral("10.0.0.5")}),
+    EXPECT_EQ(onePerSubnet({QStringLiteral("192.168.1.20"), QStringLiteral("192.168.1.21"),
+                            QStringLiteral("10.0.0.5")}),
               (QStringList{QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.5")}));
     EXPECT_THROW(onePerSubnet({QStringLiteral("bogus")}), Ipv4FormatError);
 }
@@ -50,7 +51,8 @@ TEST(Ipv4AddressTest, SubnetSweepSkipsItselfAndExcludedAndFallsBackToItself) {
     for (int i = 1; i <= 254; ++i) {
         everyone.insert(QStringLiteral("10.0.0.%1").arg(i));
     }
-    EXPECT_EQ(subnetSweepHosts(QStringLiteral("10.0.0.5"), everyone), QStringList{QStringLiteral("10.0.0.5")});
+    EXPECT_EQ(subnetSweepHosts(QStringLiteral("10.0.0.5"), everyone),
+              QStringList{QStringLiteral("10.0.0.5")});
 }
 
 TEST(ScanIpRangeTest, AcceptsBothFormsAndRefusesEverythingElse) {

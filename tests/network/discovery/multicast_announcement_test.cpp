@@ -1,4 +1,4 @@
-#include "discovery/multicast_announcement.h"
+#include "network/discovery/multicast_announcement.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@ const QString kPeer = QStringLiteral("0123456789abcdef0123456789abcdef01234567")
 } // namespace
 
 TEST(MulticastAnnouncementTest, BuildsEndpointAndExitDatagrams) {
-    EXPECT_EQ(buildAnnouncement(kPeer, 41285), QByteArray("P10|0123456789abcdef0123456789abcdef01234567|41285"));
-    EXPECT_EQ(buildAnnouncement(kPeer, std::nullopt), QByteArray("P10|0123456789abcdef0123456789abcdef01234567|exit"));
+    EXPECT_EQ(buildAnnouncement(kPeer, 41285),
+              QByteArray("P10|0123456789abcdef0123456789abcdef01234567|41285"));
+    EXPECT_EQ(buildAnnouncement(kPeer, std::nullopt),
+              QByteArray("P10|0123456789abcdef0123456789abcdef01234567|exit"));
 }
 
 TEST(MulticastAnnouncementTest, ParsesWhatPeersSend) {

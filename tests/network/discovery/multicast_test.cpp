@@ -1,7 +1,7 @@
-#include "discovery/announcement_scheduler.h"
-#include "discovery/multicast_announcement.h"
-#include "discovery/multicast_interfaces.h"
-#include "discovery/multicast_socket.h"
+#include "network/discovery/announcement_scheduler.h"
+#include "network/discovery/multicast_announcement.h"
+#include "network/discovery/multicast_interfaces.h"
+#include "network/discovery/multicast_socket.h"
 
 #include "async_test.h"
 #include "netns.h"
@@ -34,7 +34,9 @@ struct Received {
 
 void collect(MulticastListener& listener, std::vector<Received>& into) {
     QObject::connect(&listener, &MulticastListener::datagramReceived,
-                     [&into](const QByteArray& data, const QHostAddress& sender) { into.push_back({data, sender}); });
+                     [&into](const QByteArray& data, const QHostAddress& sender) {
+                         into.push_back({data, sender});
+                     });
 }
 
 MulticastInterface loopbackInterface() {
@@ -83,7 +85,8 @@ TEST(MulticastInterfacesTest, UsableInterfacesAndFiveSecondCache) {
     int listed = 0;
     MulticastInterfaceCache cache(fake.clock(), [&listed] {
         ++listed;
-        return QList<MulticastInterface>{{QStringLiteral("eth0"), 2, QHostAddress(QStringLiteral("10.0.0.5"))}};
+        return QList<MulticastInterface>{
+            {QStringLiteral("eth0"), 2, QHostAddress(QStringLiteral("10.0.0.5"))}};
     });
     cache.interfaces();
     fake.now += 4s;
@@ -161,7 +164,8 @@ TEST(MulticastSocketTest, AnnouncementCrossesAVethLinkAndDoesNotLoopBack) {
         interfacesA = listPlatformMulticastInterfaces();
         ASSERT_EQ(interfacesA.size(), 1);
         EXPECT_EQ(inA.bind(kGroup, 41999, interfacesA).joined, 1);
-        send.emplace(sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), 41285), kGroup, 41999, interfacesA, 1));
+        send.emplace(
+            sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), 41285), kGroup, 41999, interfacesA, 1));
     }
     const auto report = runTask(std::move(*send), 5s);
     EXPECT_EQ(report.reachedInterfaces, QStringList{link->interfaceA()});
@@ -178,9 +182,12 @@ TEST(MulticastSocketTest, AnnouncementCrossesAVethLinkAndDoesNotLoopBack) {
     std::optional<QCoro::Task<MulticastSendReport>> fallback;
     {
         test::ScopedNetns ns(link->nameA());
-        fallback.emplace(sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), std::nullopt), kGroup, 41999, {}, 1));
+        fallback.emplace(
+            sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), std::nullopt), kGroup, 41999, {}, 1));
     }
-    EXPECT_EQ(runTask(std::move(*fallback), 5s).reachedInterfaces, QStringList{QStringLiteral("default route")});
+    EXPECT_EQ(runTask(std::move(*fallback), 5s).reachedInterfaces,
+              QStringList{QStringLiteral("default route")});
     ASSERT_TRUE(runLoopUntil([&] { return !heardByB.empty(); }, 3s));
-    EXPECT_EQ(parseAnnouncement(heardByB.front().data, QStringLiteral("fp-b")).kind, ParsedAnnouncement::Kind::exit);
+    EXPECT_EQ(parseAnnouncement(heardByB.front().data, QStringLiteral("fp-b")).kind,
+              ParsedAnnouncement::Kind::exit);
 }

@@ -1,4 +1,4 @@
-#include "discovery/network_adapter.h"
+#include "network/discovery/network_adapter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@ using namespace tavrimex;
 
 namespace {
 
-NetworkAdapter adapter(const char* address, std::optional<int> prefix = 24, bool up = true, bool preferred = true) {
+NetworkAdapter adapter(const char* address, std::optional<int> prefix = 24, bool up = true,
+                       bool preferred = true) {
     return NetworkAdapter{QString::fromLatin1(address), QStringLiteral("eth0"), 2, prefix, up, preferred};
 }
 
@@ -35,16 +36,20 @@ TEST(NetworkAdapterTest, OrderLocalIpsPutsPreferredFirstAndDotOneLast) {
         QStringList expected;
     };
     const Case cases[] = {
-        {list({"192.168.56.1", "192.168.1.20", "10.0.0.5"}), std::nullopt, list({"192.168.1.20", "10.0.0.5", "192.168.56.1"})},
+        {list({"192.168.56.1", "192.168.1.20", "10.0.0.5"}), std::nullopt,
+         list({"192.168.1.20", "10.0.0.5", "192.168.56.1"})},
         {list({"10.0.0.5", "10.0.0.5"}), std::nullopt, list({"10.0.0.5", "10.0.0.5"})},
         {{}, QStringLiteral("10.0.0.7"), list({"10.0.0.7"})},
-        {list({"192.168.1.20", "192.168.56.1"}), QStringLiteral("10.0.0.7"), list({"10.0.0.7", "192.168.1.20", "192.168.56.1"})},
+        {list({"192.168.1.20", "192.168.56.1"}), QStringLiteral("10.0.0.7"),
+         list({"10.0.0.7", "192.168.1.20", "192.168.56.1"})},
         {list({"192.168.1.1", "10.0.0.5"}), QStringLiteral("192.168.1.1"), list({"10.0.0.5", "192.168.1.1"})},
-        {list({"10.0.0.1", "10.0.0.5"}), QStringLiteral("192.168.1.1"), list({"10.0.0.5", "192.168.1.1", "10.0.0.1"})},
+        {list({"10.0.0.1", "10.0.0.5"}), QStringLiteral("192.168.1.1"),
+         list({"10.0.0.5", "192.168.1.1", "10.0.0.1"})},
         {list({"10.0.0.5", "10.0.0.7"}), QStringLiteral("10.0.0.7"), list({"10.0.0.7", "10.0.0.5"})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(orderLocalIps(c.addresses, c.preferred), c.expected) << c.addresses.join(u',').toStdString();
+        EXPECT_EQ(orderLocalIps(c.addresses, c.preferred), c.expected)
+            << c.addresses.join(u',').toStdString();
     }
 }
 
@@ -54,7 +59,8 @@ TEST(NetworkAdapterTest, SelectsLocalAndLegacyAddresses) {
     EXPECT_EQ(both.legacyScan, list({"192.168.1.20", "10.0.0.5"}));
     EXPECT_TRUE(both.ignored.isEmpty());
 
-    auto wifi = selectLocalAddresses({adapter("192.168.1.20"), adapter("192.168.56.1")}, QStringLiteral("10.0.0.7"));
+    auto wifi =
+        selectLocalAddresses({adapter("192.168.1.20"), adapter("192.168.56.1")}, QStringLiteral("10.0.0.7"));
     EXPECT_EQ(wifi.local, list({"10.0.0.7", "192.168.1.20", "192.168.56.1"}));
 
     auto publicWifi = selectLocalAddresses({adapter("192.168.1.20")}, QStringLiteral("100.64.3.2"));

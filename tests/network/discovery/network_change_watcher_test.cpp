@@ -1,5 +1,5 @@
-#include "discovery/network_adapter.h"
-#include "discovery/network_change_watcher.h"
+#include "network/discovery/network_adapter.h"
+#include "network/discovery/network_change_watcher.h"
 
 #include "async_test.h"
 #include "netns.h"
@@ -65,8 +65,9 @@ TEST(NetworkChangeWatcherTest, AddressAddedOrRemovedInANamespaceIsReported) {
 
     const QString extra = link->subnetPrefix() + QStringLiteral(".50");
     const QString ip = QStringLiteral("ip");
-    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("addr"), QStringLiteral("add"),
-                                      extra + QStringLiteral("/24"), QStringLiteral("dev"), link->interfaceA()}));
+    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("addr"),
+                                      QStringLiteral("add"), extra + QStringLiteral("/24"),
+                                      QStringLiteral("dev"), link->interfaceA()}));
     ASSERT_TRUE(runLoopUntil([&] { return changed.count() == 1; }, 3s));
     {
         test::ScopedNetns in(link->nameA());
@@ -78,15 +79,16 @@ TEST(NetworkChangeWatcherTest, AddressAddedOrRemovedInANamespaceIsReported) {
     }
     EXPECT_TRUE(addresses.contains(extra)) << addresses.join(u' ').toStdString();
 
-    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("addr"), QStringLiteral("del"),
-                                      extra + QStringLiteral("/24"), QStringLiteral("dev"), link->interfaceA()}));
+    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("addr"),
+                                      QStringLiteral("del"), extra + QStringLiteral("/24"),
+                                      QStringLiteral("dev"), link->interfaceA()}));
     ASSERT_TRUE(runLoopUntil([&] { return changed.count() == 2; }, 3s));
 
     // A link going down and up again is one change once it is quiet.
-    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("link"), QStringLiteral("set"),
-                                      link->interfaceA(), QStringLiteral("down")}));
-    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("link"), QStringLiteral("set"),
-                                      link->interfaceA(), QStringLiteral("up")}));
+    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("link"),
+                                      QStringLiteral("set"), link->interfaceA(), QStringLiteral("down")}));
+    ASSERT_TRUE(test::runCommand(ip, {QStringLiteral("-n"), link->nameA(), QStringLiteral("link"),
+                                      QStringLiteral("set"), link->interfaceA(), QStringLiteral("up")}));
     ASSERT_TRUE(runLoopUntil([&] { return changed.count() == 3; }, 3s));
     runLoopFor(200ms);
     EXPECT_EQ(changed.count(), 3);

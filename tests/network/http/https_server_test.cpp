@@ -1,5 +1,5 @@
-#include "http/https_exchange.h"
-#include "http/https_server.h"
+#include "network/http/https_exchange.h"
+#include "network/http/https_server.h"
 
 #include "async_test.h"
 #include "test_certificate.h"
@@ -45,7 +45,8 @@ public:
         if (!request.body) {
             co_return plainTextResponse(413, "too large");
         }
-        HttpResponse response = plainTextResponse(200, request.body->isEmpty() ? request.path.toUtf8() : *request.body);
+        HttpResponse response =
+            plainTextResponse(200, request.body->isEmpty() ? request.path.toUtf8() : *request.body);
         Seen* seen = m_seen;
         response.afterSent = [seen] { ++seen->afterSentRuns; };
         co_return response;
@@ -58,7 +59,8 @@ private:
 class HttpsServerTest : public ::testing::Test {
 protected:
     void start(HttpServerLimits limits = {}) {
-        server = std::make_unique<HttpsServer>([this](HttpRequest r) { return echo.handle(std::move(r)); }, limits);
+        server = std::make_unique<HttpsServer>([this](HttpRequest r) { return echo.handle(std::move(r)); },
+                                               limits);
         const auto& identity = test::testCertificate(QStringLiteral("server"));
         server->listen(identity.keyPem, identity.certificatePem, QHostAddress::LocalHost, 0);
         port = server->port();
@@ -73,7 +75,8 @@ protected:
 
 TEST_F(HttpsServerTest, DecodesPathAndQueryAndReportsTheClientCertificate) {
     const auto& client = test::testCertificate(QStringLiteral("client"));
-    auto response = exchange(port, rawRequest("GET", "/kestro/remote/a%20b?deviceId=x%2By&announce"), &client);
+    auto response =
+        exchange(port, rawRequest("GET", "/kestro/remote/a%20b?deviceId=x%2By&announce"), &client);
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, "/kestro/remote/a b");
@@ -92,7 +95,8 @@ TEST_F(HttpsServerTest, DecodesPathAndQueryAndReportsTheClientCertificate) {
 TEST_F(HttpsServerTest, KeepsTheConnectionForPipelinedRequests) {
     TlsTestClient client;
     ASSERT_TRUE(client.connectTo(port));
-    client.send(rawRequest("GET", "/one", std::nullopt, true) + rawRequest("GET", "/two", std::nullopt, true));
+    client.send(rawRequest("GET", "/one", std::nullopt, true) +
+                rawRequest("GET", "/two", std::nullopt, true));
     auto first = client.readResponse();
     auto second = client.readResponse();
     ASSERT_TRUE(first && second);
@@ -116,7 +120,8 @@ TEST_F(HttpsServerTest, HeadDropsTheBodyAndSaysLengthZero) {
 }
 
 QByteArray chunked(const QByteArray& target, const QByteArray& body) {
-    QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    QByteArray request =
+        "POST " + target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     for (qsizetype at = 0; at < body.size(); at += 4000) {
         const QByteArray piece = body.mid(at, 4000);
         request += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
@@ -131,10 +136,12 @@ TEST_F(HttpsServerTest, BodyLimitHoldsWithAndWithoutADeclaredLength) {
         bool chunkedEncoding;
         int status;
     };
-    for (const Case& c : {Case{"declared, at the limit", 65536, false, 200}, Case{"declared, one over", 65537, false, 413},
-                          Case{"chunked, at the limit", 65536, true, 200}, Case{"chunked, one over", 65537, true, 413}}) {
+    for (const Case& c :
+         {Case{"declared, at the limit", 65536, false, 200}, Case{"declared, one over", 65537, false, 413},
+          Case{"chunked, at the limit", 65536, true, 200}, Case{"chunked, one over", 65537, true, 413}}) {
         const QByteArray body(c.size, 'a');
-        auto response = exchange(port, c.chunkedEncoding ? chunked("/p", body) : rawRequest("POST", "/p", body));
+        auto response =
+            exchange(port, c.chunkedEncoding ? chunked("/p", body) : rawRequest("POST", "/p", body));
         ASSERT_TRUE(response) << c.name;
         EXPECT_EQ(response->status, c.status) << c.name;
         if (c.status == 200) {
@@ -239,20 +246,24 @@ TEST_F(HttpsServerTest, CloseAbortsOpenConnectionsAndStopsListening) {
 
 TEST_F(HttpsServerTest, RefusesAnIdentityTheTlsLayerCannotUse) {
     HttpsServer broken([this](HttpRequest r) { return echo.handle(std::move(r)); });
-    EXPECT_THROW(broken.listen("not a key", "not a certificate", QHostAddress::LocalHost, 0), HttpServerError);
+    EXPECT_THROW(broken.listen("not a key", "not a certificate", QHostAddress::LocalHost, 0),
+                 HttpServerError);
     const auto& identity = test::testCertificate(QStringLiteral("server"));
     HttpsServer clash([this](HttpRequest r) { return echo.handle(std::move(r)); });
-    EXPECT_THROW(clash.listen(identity.keyPem, identity.certificatePem, QHostAddress::LocalHost, port), HttpServerError);
+    EXPECT_THROW(clash.listen(identity.keyPem, identity.certificatePem, QHostAddress::LocalHost, port),
+                 HttpServerError);
 }
 
 TEST_F(HttpsServerTest, ExchangeClientReadsOneAnswer) {
-    auto result = test::runTask(httpsExchange(QStringLiteral("127.0.0.1"), port, buildHttpRequest("GET", "/probe")));
+    auto result =
+        test::runTask(httpsExchange(QStringLiteral("127.0.0.1"), port, buildHttpRequest("GET", "/probe")));
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body, "/probe");
     server->close();
-    EXPECT_THROW(test::runTask(httpsExchange(QStringLiteral("127.0.0.1"), port, buildHttpRequest("GET", "/probe"),
-                                             HttpsExchangeOptions{500ms, {}, {}, false})),
-                 HttpsExchangeError);
+    EXPECT_THROW(
+        test::runTask(httpsExchange(QStringLiteral("127.0.0.1"), port, buildHttpRequest("GET", "/probe"),
+                                    HttpsExchangeOptions{500ms, {}, {}, false})),
+        HttpsExchangeError);
 }
 
 } // namespace

@@ -22,16 +22,21 @@ TlsTestClient::TlsTestClient(const TestCertificate* identity) : m_socket(std::ma
     m_socket->setSslConfiguration(configuration);
 }
 
-TlsTestClient::~TlsTestClient() { m_socket->abort(); }
+TlsTestClient::~TlsTestClient() {
+    m_socket->abort();
+}
 
 bool TlsTestClient::connectTo(quint16 port, std::chrono::milliseconds limit) {
     m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    runLoopUntil([&] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; },
-                 limit);
+    runLoopUntil(
+        [&] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; },
+        limit);
     return m_socket->isEncrypted();
 }
 
-void TlsTestClient::send(const QByteArray& bytes) { m_socket->write(bytes); }
+void TlsTestClient::send(const QByteArray& bytes) {
+    m_socket->write(bytes);
+}
 
 std::optional<RawResponse> TlsTestClient::readResponse(bool head, std::chrono::milliseconds limit) {
     std::optional<RawResponse> result;
@@ -42,8 +47,10 @@ std::optional<RawResponse> TlsTestClient::readResponse(bool head, std::chrono::m
         parser.eager(true);
         parser.body_limit(1 << 24);
         boost::beast::error_code ec;
-        const std::size_t used = parser.put(boost::asio::buffer(m_received.constData(), std::size_t(m_received.size())), ec);
-        if (!parser.is_done() && parser.got_some() && m_socket->state() == QAbstractSocket::UnconnectedState) {
+        const std::size_t used =
+            parser.put(boost::asio::buffer(m_received.constData(), std::size_t(m_received.size())), ec);
+        if (!parser.is_done() && parser.got_some() &&
+            m_socket->state() == QAbstractSocket::UnconnectedState) {
             parser.put_eof(ec);
         }
         if (!parser.is_done()) {
@@ -77,11 +84,16 @@ bool TlsTestClient::waitClosed(std::chrono::milliseconds limit) {
         limit);
 }
 
-bool TlsTestClient::isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool TlsTestClient::isConnected() const {
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
-void TlsTestClient::abort() { m_socket->abort(); }
+void TlsTestClient::abort() {
+    m_socket->abort();
+}
 
-std::optional<RawResponse> exchange(quint16 port, const QByteArray& request, const TestCertificate* identity, bool head) {
+std::optional<RawResponse> exchange(quint16 port, const QByteArray& request, const TestCertificate* identity,
+                                    bool head) {
     TlsTestClient client(identity);
     if (!client.connectTo(port)) {
         return std::nullopt;
@@ -90,14 +102,15 @@ std::optional<RawResponse> exchange(quint16 port, const QByteArray& request, con
     return client.readResponse(head);
 }
 
-QByteArray rawRequest(const QByteArray& method, const QByteArray& target, const std::optional<QByteArray>& body,
-                      bool keepAlive) {
+QByteArray rawRequest(const QByteArray& method, const QByteArray& target,
+                      const std::optional<QByteArray>& body, bool keepAlive) {
     QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: localhost\r\n";
     if (!keepAlive) {
         request += "Connection: close\r\n";
     }
     if (body) {
-        request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body->size()) + "\r\n";
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body->size()) + "\r\n";
     }
     request += "\r\n";
     if (body) {

@@ -28,7 +28,8 @@ public:
 
     bool connectTo(quint16 port, std::chrono::milliseconds limit = std::chrono::seconds(5));
     void send(const QByteArray& bytes);
-    std::optional<RawResponse> readResponse(bool head = false, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    std::optional<RawResponse> readResponse(bool head = false,
+                                            std::chrono::milliseconds limit = std::chrono::seconds(5));
     bool waitClosed(std::chrono::milliseconds limit = std::chrono::seconds(5));
     bool isConnected() const;
     void abort();
@@ -39,8 +40,8 @@ private:
 };
 
 // One request on a fresh connection; nullopt when no whole answer came.
-std::optional<RawResponse> exchange(quint16 port, const QByteArray& request, const TestCertificate* identity = nullptr,
-                                    bool head = false);
+std::optional<RawResponse> exchange(quint16 port, const QByteArray& request,
+                                    const TestCertificate* identity = nullptr, bool head = false);
 
 QByteArray rawRequest(const QByteArray& method, const QByteArray& target,
                       const std::optional<QByteArray>& body = std::nullopt, bool keepAlive = false);

@@ -1,13 +1,13 @@
-#include "mdns/avahi_mdns_backend.h"
-#include "mdns/mdns_txt.h"
+#include "network/mdns/avahi_mdns_backend.h"
+#include "network/mdns/mdns_txt.h"
 
 #include "async_test.h"
 #include "netns.h"
 
+#include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
-#include <QHostAddress>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -52,19 +52,22 @@ protected:
         return std::make_unique<AvahiMdnsBackend>(hostName);
     }
 
-    std::unique_ptr<MdnsBroadcast> advertise(AvahiMdnsBackend& backend, const QString& name, const QString& fingerprint,
-                                             const QStringList& localIps, QStringList* conflicts = nullptr) {
+    std::unique_ptr<MdnsBroadcast> advertise(AvahiMdnsBackend& backend, const QString& name,
+                                             const QString& fingerprint, const QStringList& localIps,
+                                             QStringList* conflicts = nullptr) {
         auto broadcast =
             backend.createBroadcast({name, kType, 41285, buildServiceTxt(fingerprint, localIps)});
         bool established = false;
-        QObject::connect(broadcast.get(), &MdnsBroadcast::established, [&established] { established = true; });
+        QObject::connect(broadcast.get(), &MdnsBroadcast::established,
+                         [&established] { established = true; });
         if (conflicts) {
             QObject::connect(broadcast.get(), &MdnsBroadcast::nameAlreadyExists,
                              [conflicts](const QString& taken) { conflicts->append(taken); });
         }
         runTask(broadcast->ready(), 15s);
         broadcast->start();
-        EXPECT_TRUE(runLoopUntil([&] { return established; }, 15s)) << "not established: " << name.toStdString();
+        EXPECT_TRUE(runLoopUntil([&] { return established; }, 15s))
+            << "not established: " << name.toStdString();
         broadcast->disconnect();
         return broadcast;
     }
@@ -84,9 +87,12 @@ TEST_F(AvahiLinkTest, PeerFindsResolvesAndLosesTheAdvertisedService) {
     std::vector<MdnsService> found;
     std::vector<MdnsService> resolved;
     std::vector<MdnsService> lost;
-    QObject::connect(discovery.get(), &MdnsDiscovery::serviceFound, [&](const MdnsService& s) { found.push_back(s); });
-    QObject::connect(discovery.get(), &MdnsDiscovery::serviceResolved, [&](const MdnsService& s) { resolved.push_back(s); });
-    QObject::connect(discovery.get(), &MdnsDiscovery::serviceLost, [&](const MdnsService& s) { lost.push_back(s); });
+    QObject::connect(discovery.get(), &MdnsDiscovery::serviceFound,
+                     [&](const MdnsService& s) { found.push_back(s); });
+    QObject::connect(discovery.get(), &MdnsDiscovery::serviceResolved,
+                     [&](const MdnsService& s) { resolved.push_back(s); });
+    QObject::connect(discovery.get(), &MdnsDiscovery::serviceLost,
+                     [&](const MdnsService& s) { lost.push_back(s); });
     runTask(discovery->ready(), 15s);
     discovery->start();
     ASSERT_TRUE(runLoopUntil([&] { return !found.empty(); }, 10s));
@@ -126,7 +132,8 @@ TEST_F(AvahiLinkTest, ResolvingAServiceThatIsNotThereReportsResolveFailed) {
 TEST_F(AvahiLinkTest, NameTakenOnTheLinkIsReportedAndRepublishedUnderANewName) {
     auto first = advertise(*m_a, QStringLiteral("Same Name"), kFingerprintA, {m_link->addressA()});
     QStringList conflicts;
-    auto second = advertise(*m_b, QStringLiteral("Same Name"), kFingerprintB, {m_link->addressB()}, &conflicts);
+    auto second =
+        advertise(*m_b, QStringLiteral("Same Name"), kFingerprintB, {m_link->addressB()}, &conflicts);
     EXPECT_EQ(conflicts, QStringList{QStringLiteral("Same Name")});
     EXPECT_EQ(second->serviceName(), QStringLiteral("Same Name #2"));
     EXPECT_EQ(first->serviceName(), QStringLiteral("Same Name"));
@@ -155,7 +162,8 @@ TEST_F(AvahiLinkTest, TwoInstallationsInOneNamespaceKeepTheirOwnHostNames) {
     // Both still hold their own names: sharing one address raised no conflict.
     EXPECT_EQ(m_a->hostName(), QStringLiteral("tavrimex-a1b2c3d4"));
     EXPECT_EQ(other->hostName(), QStringLiteral("tavrimex-c1b2c3d4"));
-    EXPECT_EQ(resolvedHosts, (QSet<QString>{QStringLiteral("tavrimex-a1b2c3d4.local"), QStringLiteral("tavrimex-c1b2c3d4.local")}));
+    EXPECT_EQ(resolvedHosts, (QSet<QString>{QStringLiteral("tavrimex-a1b2c3d4.local"),
+                                            QStringLiteral("tavrimex-c1b2c3d4.local")}));
     EXPECT_TRUE(conflicts.isEmpty());
 }
 
@@ -180,9 +188,10 @@ TEST_F(AvahiLinkTest, AddressesArePublishedAgainAfterANetworkChange) {
     };
     EXPECT_EQ(addresses(m_a->publishedAddresses()), QStringList{m_link->addressA()});
     const QString extra = m_link->subnetPrefix() + QStringLiteral(".60");
-    ASSERT_TRUE(test::runCommand(QStringLiteral("ip"), {QStringLiteral("-n"), m_link->nameA(), QStringLiteral("addr"),
-                                                        QStringLiteral("add"), extra + QStringLiteral("/24"),
-                                                        QStringLiteral("dev"), m_link->interfaceA()}));
+    ASSERT_TRUE(
+        test::runCommand(QStringLiteral("ip"), {QStringLiteral("-n"), m_link->nameA(), QStringLiteral("addr"),
+                                                QStringLiteral("add"), extra + QStringLiteral("/24"),
+                                                QStringLiteral("dev"), m_link->interfaceA()}));
     m_a->refreshAddresses(); // lists them in A's namespace, whichever namespace the caller is in
     EXPECT_EQ(addresses(m_a->publishedAddresses()), (QStringList{m_link->addressA(), extra}));
 }
@@ -191,15 +200,16 @@ TEST_F(AvahiLinkTest, AddressesArePublishedAgainAfterANetworkChange) {
 // service with its TXT entries, so peers other than ours can find it too.
 TEST_F(AvahiLinkTest, StandardDnsSdBrowserSeesTheServiceAndItsTxt) {
     QString probe;
-    if (!test::runCommand(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import zeroconf")},
-                          &probe)) {
+    if (!test::runCommand(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import zeroconf")}, &probe)) {
         GTEST_SKIP() << "python3-zeroconf is not installed: " << probe.toStdString();
     }
     auto broadcast = advertise(*m_a, QStringLiteral("Büro Ω"), kFingerprintA, {m_link->addressA()});
     QProcess browser;
-    browser.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_link->nameB(),
-                                         QStringLiteral("/usr/bin/python3"), QStringLiteral(TAVRIMEX_DNSSD_BROWSE_SCRIPT),
-                                         kType + QStringLiteral(".local."), QStringLiteral("8")});
+    browser.start(QStringLiteral("ip"),
+                  {QStringLiteral("netns"), QStringLiteral("exec"), m_link->nameB(),
+                   QStringLiteral("/usr/bin/python3"), QStringLiteral(TAVRIMEX_DNSSD_BROWSE_SCRIPT),
+                   kType + QStringLiteral(".local."), QStringLiteral("8")});
     // The responder in A must keep answering while the browser runs, so the loop runs too.
     ASSERT_TRUE(runLoopUntil([&] { return browser.state() == QProcess::NotRunning; }, 20s));
     const QByteArray out = browser.readAllStandardOutput();

@@ -1,4 +1,4 @@
-#include "mdns/avahi_qt_poll.h"
+#include "network/mdns/avahi_qt_poll.h"
 
 #include "async_test.h"
 

@@ -1,4 +1,4 @@
-#include "mdns/mdns_txt.h"
+#include "network/mdns/mdns_txt.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,10 @@ TEST(MdnsTxtTest, ServiceNameFallsBackAndFitsOneLabel) {
     const QString cut = mdnsServiceName(mixed);
     EXPECT_EQ(cut, QString(31, QChar(0x00E9)));
     EXPECT_EQ(truncateUtf8(QString::fromUtf8("ab\xF0\x9F\x98\x80"), 5), QStringLiteral("ab"));
-    EXPECT_EQ(truncateUtf8(QString::fromUtf8("ab\xF0\x9F\x98\x80"), 6), QString::fromUtf8("ab\xF0\x9F\x98\x80"));
-    EXPECT_EQ(truncateUtf8(QString::fromUtf8("\xE2\x82\xAC\xE2\x82\xAC"), 4), QString::fromUtf8("\xE2\x82\xAC"));
+    EXPECT_EQ(truncateUtf8(QString::fromUtf8("ab\xF0\x9F\x98\x80"), 6),
+              QString::fromUtf8("ab\xF0\x9F\x98\x80"));
+    EXPECT_EQ(truncateUtf8(QString::fromUtf8("\xE2\x82\xAC\xE2\x82\xAC"), 4),
+              QString::fromUtf8("\xE2\x82\xAC"));
 }
 
 TEST(MdnsTxtTest, HostNameFromFingerprint) {
@@ -53,8 +55,8 @@ TEST(MdnsTxtTest, HostNameFromFingerprint) {
 }
 
 TEST(MdnsTxtTest, ParsesTxtStrings) {
-    const auto entries = parseTxtStrings({"v=P10", "FP=abc", "fp=ignored", "flag", "=novalue", "ip4=10.0.0.5,10.0.0.6",
-                                          "empty="});
+    const auto entries = parseTxtStrings(
+        {"v=P10", "FP=abc", "fp=ignored", "flag", "=novalue", "ip4=10.0.0.5,10.0.0.6", "empty="});
     EXPECT_EQ(txtValue(entries, QStringLiteral("v")), QStringLiteral("P10"));
     EXPECT_EQ(txtValue(entries, QStringLiteral("fp")), QStringLiteral("abc"));
     EXPECT_EQ(txtValue(entries, QStringLiteral("ip4")), QStringLiteral("10.0.0.5,10.0.0.6"));

@@ -1,5 +1,5 @@
-#include "power/local_mac_addresses.h"
-#include "power/mac_address.h"
+#include "core/records/mac_address.h"
+#include "platform/local_mac_addresses.h"
 
 #include "async_test.h"
 
@@ -14,7 +14,8 @@ namespace {
 
 TEST(NormalizeMac, AcceptsAnySeparatorsAndNeedsTwelveDigits) {
     const QString expected = QStringLiteral("00:1a:2b:3c:4d:5e");
-    for (const char* text : {"00-1A-2B-3C-4D-5E", "00:1a:2b:3c:4d:5e", "001A.2B3C.4D5E", "001a2b3c4d5e", " 00 1A 2B 3C 4D 5E "}) {
+    for (const char* text : {"00-1A-2B-3C-4D-5E", "00:1a:2b:3c:4d:5e", "001A.2B3C.4D5E", "001a2b3c4d5e",
+                             " 00 1A 2B 3C 4D 5E "}) {
         EXPECT_EQ(normalizeMac(QString::fromLatin1(text)), expected) << text;
     }
     for (const char* text : {"00:1a:2b:3c:4d", "00:1a:2b:3c:4d:5e:6f", "", "zz:zz:zz:zz:zz:zz"}) {
@@ -23,7 +24,8 @@ TEST(NormalizeMac, AcceptsAnySeparatorsAndNeedsTwelveDigits) {
 }
 
 TEST(ExtractMacAddresses, FindsPairedAddressesOnly) {
-    EXPECT_EQ(extractMacAddresses(QStringLiteral("eth0 00-1A-2B-3C-4D-5E and 00:1a:2b:3c:4d:5e, wlan a4:B1-c2:d3-e4:f5")),
+    EXPECT_EQ(extractMacAddresses(
+                  QStringLiteral("eth0 00-1A-2B-3C-4D-5E and 00:1a:2b:3c:4d:5e, wlan a4:B1-c2:d3-e4:f5")),
               (QStringList{QStringLiteral("00:1a:2b:3c:4d:5e"), QStringLiteral("a4:b1:c2:d3:e4:f5")}));
     // A seventh hex digit or a leading one makes it no address.
     EXPECT_TRUE(extractMacAddresses(QStringLiteral("0a:1b:2c:3d:4e:5f6")).isEmpty());
@@ -38,8 +40,10 @@ TEST(ExtractMacAddresses, ReadsGetmacCsvOutput) {
         "\"Ethernet\",\"Intel(R) Ethernet Connection (7) I219-V\",\"00-1A-2B-3C-4D-5E\","
         "\"\\Device\\Tcpip_{4D36E972-E325-11CE-BFC1-08002BE10318}\"\r\n"
         "\"Wi-Fi\",\"Intel(R) Wi-Fi 6 AX201 160MHz\",\"A4-B1-C2-D3-E4-F5\",\"Media disconnected\"\r\n"
-        "\"Bluetooth Network Connection\",\"Bluetooth Device (Personal Area Network)\",\"N/A\",\"Disconnected\"\r\n"
-        "\"vEthernet (WSL)\",\"Hyper-V Virtual Ethernet Adapter\",\"00-15-5D-00-00-00\",\"\\Device\\Tcpip_{AB}\"\r\n"
+        "\"Bluetooth Network Connection\",\"Bluetooth Device (Personal Area "
+        "Network)\",\"N/A\",\"Disconnected\"\r\n"
+        "\"vEthernet (WSL)\",\"Hyper-V Virtual Ethernet "
+        "Adapter\",\"00-15-5D-00-00-00\",\"\\Device\\Tcpip_{AB}\"\r\n"
         "\"Ethernet 2\",\"Intel(R) Ethernet Connection (7) I219-V\",\"00-1A-2B-3C-4D-5E\",\"Disabled\"\r\n"
         "\n");
     EXPECT_EQ(extractMacAddresses(output),
@@ -77,7 +81,8 @@ TEST(RunGetmac, JoinsOutputAndErrorAndGivesNothingWithoutTheProgram) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // Echoes its arguments so the test sees them, then fails the way getmac does on a
     // machine without adapters.
-    file.write("#!/bin/sh\necho \"\\\"Ethernet\\\",\\\"x\\\",\\\"00-1A-2B-3C-4D-5E\\\",\\\"$*\\\"\"\necho oops >&2\nexit 1\n");
+    file.write("#!/bin/sh\necho \"\\\"Ethernet\\\",\\\"x\\\",\\\"00-1A-2B-3C-4D-5E\\\",\\\"$*\\\"\"\necho "
+               "oops >&2\nexit 1\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString text = test::runTask(runGetmac(script));

@@ -1,5 +1,5 @@
-#include "power/mac_address.h"
-#include "power/wake_on_lan_sender.h"
+#include "core/records/mac_address.h"
+#include "network/power/wake_on_lan_sender.h"
 
 #include "async_test.h"
 
@@ -127,8 +127,8 @@ TEST(WakeOnLanNetns, BroadcastsReachPortsOfTheSubnetInThreeRounds) {
 
     WakeOnLanOptions options;
     options.ports = ports;
-    const WakeOnLanResult result =
-        test::runTask(sendWakeOnLan({QStringLiteral("00-1A-2B-3C-4D-5E")}, QStringLiteral("10.213.7.99"), options));
+    const WakeOnLanResult result = test::runTask(
+        sendWakeOnLan({QStringLiteral("00-1A-2B-3C-4D-5E")}, QStringLiteral("10.213.7.99"), options));
     const QString a = QString::number(ports[0]);
     const QString b = QString::number(ports[1]);
     EXPECT_EQ(result.lines, (QStringList{
@@ -144,8 +144,8 @@ TEST(WakeOnLanNetns, BroadcastsReachPortsOfTheSubnetInThreeRounds) {
     // Two groups x three rounds x two addresses per port.
     EXPECT_EQ(result.datagramsSent, 2 * 3 * 2 * 2);
     const QByteArray packet = buildMagicPacket(QStringLiteral("00:1a:2b:3c:4d:5e"));
-    ASSERT_TRUE(test::runLoopUntil([&] { return received[ports[0]].size() >= 12 && received[ports[1]].size() >= 12; },
-                                   5s))
+    ASSERT_TRUE(test::runLoopUntil(
+        [&] { return received[ports[0]].size() >= 12 && received[ports[1]].size() >= 12; }, 5s))
         << received[ports[0]].size() << " / " << received[ports[1]].size();
     for (quint16 port : ports) {
         for (const QByteArray& bytes : received[port]) {

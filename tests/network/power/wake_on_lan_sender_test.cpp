@@ -1,5 +1,5 @@
-#include "power/mac_address.h"
-#include "power/wake_on_lan_sender.h"
+#include "core/records/mac_address.h"
+#include "network/power/wake_on_lan_sender.h"
 
 #include "async_test.h"
 
@@ -57,7 +57,8 @@ TEST_F(WakeReceivers, ThreeRoundsOfEveryPacketToEveryPort) {
     const WakeOnLanResult result = test::runTask(sendWakePackets(packets, {loopbackGroup()}));
     const QString a = QString::number(first.localPort());
     const QString b = QString::number(second.localPort());
-    EXPECT_EQ(result.lines, (QStringList{QStringLiteral("lo -> 127.0.0.1:") + a, QStringLiteral("lo -> 127.0.0.1:") + b}));
+    EXPECT_EQ(result.lines,
+              (QStringList{QStringLiteral("lo -> 127.0.0.1:") + a, QStringLiteral("lo -> 127.0.0.1:") + b}));
     EXPECT_EQ(result.datagramsSent, 3 * 2 * 2);
     EXPECT_EQ(result.bytesSent, 3 * 2 * 2 * 102);
 
@@ -84,10 +85,12 @@ TEST_F(WakeReceivers, ThreeRoundsOfEveryPacketToEveryPort) {
 TEST_F(WakeReceivers, AGroupThatCannotSendEndsSilently) {
     WakeTargetGroup unbindable{QStringLiteral("203.0.113.1"), QStringLiteral("gone"),
                                expandWakeTargets({QStringLiteral("127.0.0.1")}, {first.localPort()})};
-    WakeTargetGroup badTarget{QStringLiteral("127.0.0.1"), QStringLiteral("bad"),
+    WakeTargetGroup badTarget{QStringLiteral("127.0.0.1"),
+                              QStringLiteral("bad"),
                               {{QStringLiteral("no-address"), first.localPort()}}};
-    const WakeOnLanResult result = test::runTask(
-        sendWakePackets({buildMagicPacket(QStringLiteral("00:1a:2b:3c:4d:5e"))}, {unbindable, badTarget, loopbackGroup()}, 10ms));
+    const WakeOnLanResult result =
+        test::runTask(sendWakePackets({buildMagicPacket(QStringLiteral("00:1a:2b:3c:4d:5e"))},
+                                      {unbindable, badTarget, loopbackGroup()}, 10ms));
     EXPECT_EQ(result.lines.size(), 2);
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("lo -> ")));
     ASSERT_TRUE(test::runLoopUntil([&] { return received.size() == 6; }, 5s));
@@ -100,10 +103,11 @@ TEST(WakeOnLan, FailuresWithoutAnythingSent) {
     } catch (const MacFormatError& error) {
         EXPECT_STREQ(error.what(), "No valid MAC address to wake");
     }
-    WakeTargetGroup unbindable{QStringLiteral("203.0.113.1"), QStringLiteral("gone"),
-                               {{QStringLiteral("127.0.0.1"), 9}}};
+    WakeTargetGroup unbindable{
+        QStringLiteral("203.0.113.1"), QStringLiteral("gone"), {{QStringLiteral("127.0.0.1"), 9}}};
     try {
-        test::runTask(sendWakePackets({buildMagicPacket(QStringLiteral("00:1a:2b:3c:4d:5e"))}, {unbindable}, 10ms));
+        test::runTask(
+            sendWakePackets({buildMagicPacket(QStringLiteral("00:1a:2b:3c:4d:5e"))}, {unbindable}, 10ms));
         ADD_FAILURE() << "nothing sent but no error";
     } catch (const WakeOnLanSocketError& error) {
         EXPECT_STREQ(error.what(), "Wake-on-LAN could not be sent on any interface");

@@ -1,4 +1,4 @@
-#include "power/wake_targets.h"
+#include "network/power/wake_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,16 @@ TEST(BroadcastAddressOf, UsableIpv4Only) {
     EXPECT_EQ(broadcastAddressOf(QStringLiteral("192.168.1.20")), QStringLiteral("192.168.1.255"));
     EXPECT_EQ(broadcastAddressOf(QStringLiteral("010.000.07.1")), QStringLiteral("10.0.7.255"));
     EXPECT_EQ(broadcastAddressOf(QStringLiteral("223.1.2.3")), QStringLiteral("223.1.2.255"));
-    for (const char* text : {"127.0.0.1", "224.0.0.1", "10.0.0", "300.1.1.1", "1.2.3.-4", "a.b.c.d", "", "1.2.3.4.5"}) {
+    for (const char* text :
+         {"127.0.0.1", "224.0.0.1", "10.0.0", "300.1.1.1", "1.2.3.-4", "a.b.c.d", "", "1.2.3.4.5"}) {
         EXPECT_FALSE(broadcastAddressOf(QString::fromLatin1(text)).has_value()) << text;
     }
 }
 
 TEST(ExpandWakeTargets, PortsNineThenSevenWithoutRepeats) {
-    const QList<WakeTarget> targets = expandWakeTargets(
-        {QStringLiteral("255.255.255.255"), QStringLiteral("192.168.1.255"), QStringLiteral("192.168.1.255")});
+    const QList<WakeTarget> targets =
+        expandWakeTargets({QStringLiteral("255.255.255.255"), QStringLiteral("192.168.1.255"),
+                           QStringLiteral("192.168.1.255")});
     const QList<WakeTarget> expected = {{QStringLiteral("255.255.255.255"), 9},
                                         {QStringLiteral("255.255.255.255"), 7},
                                         {QStringLiteral("192.168.1.255"), 9},

@@ -1,7 +1,7 @@
-#include "presence/discovery_controller.h"
-#include "presence/mdns_presence_service.h"
-#include "presence/multicast_service.h"
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/discovery_controller.h"
+#include "network/presence/mdns_presence_service.h"
+#include "network/presence/multicast_service.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 #include "async_test.h"
 #include "presence_fakes.h"
@@ -56,8 +56,12 @@ class DiscoveryControllerTest : public ::testing::Test {
 protected:
     DiscoveryControllerTest()
         : registry(env, prober, registryOptions()), multicast(env, registry, multicastOptions()),
-          mdns(env, registry, backend, [] { return QStringList{QStringLiteral("10.0.0.5")}; }, [this] { ++refreshes; }),
-          controller(env, registry, multicast, mdns, [this] { return legacy; }, DiscoveryControllerOptions{true, 10ms}) {
+          mdns(
+              env, registry, backend, [] { return QStringList{QStringLiteral("10.0.0.5")}; },
+              [this] { ++refreshes; }),
+          controller(
+              env, registry, multicast, mdns, [this] { return legacy; },
+              DiscoveryControllerOptions{true, 10ms}) {
         env.settings.multicastScan = false; // no sockets unless a test wants them
         env.settings.deviceName = QStringLiteral("Desk");
         registry.setMulticastService(&multicast);

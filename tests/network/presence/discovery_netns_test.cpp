@@ -1,13 +1,13 @@
 // Two installations on one link (two network namespaces joined by a veth pair): B runs a
 // real HTTPS server, A's registry must list B by each discovery path alone.
-#include "presence/discovery_controller.h"
-#include "presence/mdns_presence_service.h"
-#include "presence/multicast_service.h"
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/discovery_controller.h"
+#include "network/presence/mdns_presence_service.h"
+#include "network/presence/multicast_service.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 #include "http_peer_prober.h"
-#include "mdns/avahi_mdns_backend.h"
-#include "mdns/mdns_txt.h"
+#include "network/mdns/avahi_mdns_backend.h"
+#include "network/mdns/mdns_txt.h"
 #include "presence_fakes.h"
 #include "server_fixture.h"
 
@@ -75,8 +75,10 @@ protected:
         registryB->setMulticastService(multicastB.get());
         const QString addressA = m_link->addressA();
         const QString addressB = m_link->addressB();
-        mdnsA = std::make_unique<MdnsPresenceService>(envA, *registryA, *m_mdnsA, [addressA] { return QStringList{addressA}; });
-        mdnsB = std::make_unique<MdnsPresenceService>(envB, *registryB, *m_mdnsB, [addressB] { return QStringList{addressB}; });
+        mdnsA = std::make_unique<MdnsPresenceService>(envA, *registryA, *m_mdnsA,
+                                                      [addressA] { return QStringList{addressA}; });
+        mdnsB = std::make_unique<MdnsPresenceService>(envB, *registryB, *m_mdnsB,
+                                                      [addressB] { return QStringList{addressB}; });
     }
 
     void TearDown() override {
@@ -130,14 +132,17 @@ TEST_F(DiscoveryNetnsTest, MdnsAloneListsThePeer) {
     test::runTask(mdnsA->browse(), 15s);
     ASSERT_TRUE(mdnsA->isBrowsing()) << envA.log.join(QLatin1Char('\n')).toStdString();
 
-    ASSERT_TRUE(test::runLoopUntil([&] { return aListsB(); }, kFindLimit)) << envA.log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(test::runLoopUntil([&] { return aListsB(); }, kFindLimit))
+        << envA.log.join(QLatin1Char('\n')).toStdString();
     const Device b = registryA->state().devices.at(m_link->addressB());
     EXPECT_EQ(b.fingerprint, m_server->serverIdentity().fingerprint);
     EXPECT_EQ(b.port, m_server->port);
-    ASSERT_TRUE(test::runLoopUntil([&] { return registryA->presenceRecord(b.fingerprint)->mdnsSeenAt.has_value(); }, 5s));
+    ASSERT_TRUE(test::runLoopUntil(
+        [&] { return registryA->presenceRecord(b.fingerprint)->mdnsSeenAt.has_value(); }, 5s));
     EXPECT_GE(proberA->hellos, 1);
     EXPECT_EQ(proberA->probes, 0);
-    EXPECT_FALSE(envA.linesStartingWith(QStringLiteral("[mDNS] Verified Desk at ") + m_link->addressB()).isEmpty());
+    EXPECT_FALSE(
+        envA.linesStartingWith(QStringLiteral("[mDNS] Verified Desk at ") + m_link->addressB()).isEmpty());
 
     // B withdraws its service: A re-checks B by a heartbeat (B still answers, so it stays).
     test::runTask(mdnsB->stopAdvertising(), 10s);
@@ -163,7 +168,8 @@ TEST_F(DiscoveryNetnsTest, MulticastAloneListsThePeerAndItsExitRemovesIt) {
     // The exit announcement goes out also while B's server is stopped.
     envB.serverPort.reset();
     inB([&] { return registryB->sendExitAnnouncement(); });
-    ASSERT_TRUE(test::runLoopUntil([&] { return !aListsB(); }, 10s)) << envA.log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !aListsB(); }, 10s))
+        << envA.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(envA.linesStartingWith(QStringLiteral("[UDP] Exit announcement from ")),
               QStringList{QStringLiteral("[UDP] Exit announcement from ") + m_link->addressB()});
 }

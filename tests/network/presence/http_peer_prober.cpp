@@ -1,7 +1,7 @@
 #include "http_peer_prober.h"
 
-#include "client/peer_url.h"
-#include "protocol/api_route.h"
+#include "network/client/peer_url.h"
+#include "network/protocol/api_route.h"
 
 namespace tavrimex::test {
 
@@ -25,7 +25,8 @@ HttpPeerProber::HttpPeerProber(PeerClientIdentity identity, RegisterDto self)
       m_client(createPeerRequestClient(HttpClients::kDiscoveryTimeout, identity,
                                        std::make_shared<PeerCertificateRegistry>())) {}
 
-QCoro::Task<std::optional<Device>> HttpPeerProber::probeInfo(QString ip, int port, std::optional<QString> expected) {
+QCoro::Task<std::optional<Device>> HttpPeerProber::probeInfo(QString ip, int port,
+                                                             std::optional<QString> expected) {
     ++probes;
     try {
         const QUrl url = peerUrl(apiRoutePath(ApiRoute::info), ip, port);
@@ -36,7 +37,8 @@ QCoro::Task<std::optional<Device>> HttpPeerProber::probeInfo(QString ip, int por
     }
 }
 
-QCoro::Task<std::optional<Device>> HttpPeerProber::sendHello(QString ip, int port, std::optional<QString> expected) {
+QCoro::Task<std::optional<Device>> HttpPeerProber::sendHello(QString ip, int port,
+                                                             std::optional<QString> expected) {
     ++hellos;
     try {
         const QUrl url = peerUrl(apiRoutePath(ApiRoute::hello), ip, port);

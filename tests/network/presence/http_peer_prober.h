@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/peer_request_client.h"
-#include "presence/presence_ports.h"
-#include "protocol/register_dto.h"
+#include "network/client/peer_request_client.h"
+#include "network/presence/presence_ports.h"
+#include "network/protocol/register_dto.h"
 
 #include <memory>
 
@@ -14,8 +14,10 @@ class HttpPeerProber : public PeerProber {
 public:
     HttpPeerProber(PeerClientIdentity identity, RegisterDto self);
 
-    QCoro::Task<std::optional<Device>> probeInfo(QString ip, int port, std::optional<QString> expected) override;
-    QCoro::Task<std::optional<Device>> sendHello(QString ip, int port, std::optional<QString> expected) override;
+    QCoro::Task<std::optional<Device>> probeInfo(QString ip, int port,
+                                                 std::optional<QString> expected) override;
+    QCoro::Task<std::optional<Device>> sendHello(QString ip, int port,
+                                                 std::optional<QString> expected) override;
 
     int probes = 0;
     int hellos = 0;

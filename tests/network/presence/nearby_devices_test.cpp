@@ -1,4 +1,4 @@
-#include "presence/nearby_devices_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 #include "async_test.h"
 #include "presence_fakes.h"
@@ -83,7 +83,8 @@ TEST_F(NearbyDevicesTest, ExitAnnouncementMatchesFingerprintWithoutCase) {
     listPeer(QStringLiteral("10.0.0.5"), upper);
     EXPECT_FALSE(registry.removeByExitAnnouncement(QStringLiteral("10.0.0.6"), upper));
     EXPECT_FALSE(registry.removeByExitAnnouncement(QStringLiteral("10.0.0.5"), fp(9)));
-    EXPECT_EQ(env.log.last(), QStringLiteral("[UDP] Ignored exit announcement from 10.0.0.5 with mismatched fingerprint"));
+    EXPECT_EQ(env.log.last(),
+              QStringLiteral("[UDP] Ignored exit announcement from 10.0.0.5 with mismatched fingerprint"));
     EXPECT_TRUE(registry.removeByExitAnnouncement(QStringLiteral("10.0.0.5"), upper.toLower()));
     EXPECT_TRUE(registry.state().devices.empty());
     EXPECT_FALSE(registry.presenceRecord(upper).has_value());
@@ -120,8 +121,8 @@ TEST_F(NearbyDevicesTest, HeartbeatDueTable) {
         bool due;
     };
     const Case cases[] = {
-        {179s, 299s, false}, {180s, 299s, true}, {29s, 301s, false}, {30s, 301s, true}, {30s, std::nullopt, true},
-        {29s, std::nullopt, false},
+        {179s, 299s, false}, {180s, 299s, true},        {29s, 301s, false},
+        {30s, 301s, true},   {30s, std::nullopt, true}, {29s, std::nullopt, false},
     };
     for (const auto& c : cases) {
         NearbyDevicesNotifier r(env, prober, options());
@@ -167,10 +168,10 @@ TEST_F(NearbyDevicesTest, CycleProbesAtMostEightInMapOrderAndRecheckFirst) {
         registry.expectOffline(peerDevice(QStringLiteral("10.0.0.%1").arg(i), fp(i)), PowerAction::sleep);
     }
     runCycle();
-    EXPECT_EQ(prober.infoProbes,
-              (QStringList{QStringLiteral("10.0.0.18"), QStringLiteral("10.0.0.15"), QStringLiteral("10.0.0.11"),
-                           QStringLiteral("10.0.0.20"), QStringLiteral("10.0.0.19"), QStringLiteral("10.0.0.17"),
-                           QStringLiteral("10.0.0.16"), QStringLiteral("10.0.0.14")}));
+    EXPECT_EQ(prober.infoProbes, (QStringList{QStringLiteral("10.0.0.18"), QStringLiteral("10.0.0.15"),
+                                              QStringLiteral("10.0.0.11"), QStringLiteral("10.0.0.20"),
+                                              QStringLiteral("10.0.0.19"), QStringLiteral("10.0.0.17"),
+                                              QStringLiteral("10.0.0.16"), QStringLiteral("10.0.0.14")}));
 }
 
 TEST_F(NearbyDevicesTest, MissesRemoveUnseenAtOnceAndSeenAtTheSecond) {
@@ -226,8 +227,9 @@ TEST_F(NearbyDevicesTest, ExpectedOfflinePeerIsRecheckedAndRemovedAtItsFirstMiss
 
     prober.peers.clear();
     ASSERT_TRUE(test::runLoopUntil([&] { return registry.state().devices.empty(); }, 5s));
-    EXPECT_EQ(env.linesStartingWith(QStringLiteral("[TCP] Removed ")),
-              QStringList{QStringLiteral("[TCP] Removed Peer, 10.0.0.5 after expected restart heartbeat miss")});
+    EXPECT_EQ(
+        env.linesStartingWith(QStringLiteral("[TCP] Removed ")),
+        QStringList{QStringLiteral("[TCP] Removed Peer, 10.0.0.5 after expected restart heartbeat miss")});
     EXPECT_FALSE(registry.isRecheckTimerArmed());
 }
 
@@ -263,7 +265,8 @@ TEST_F(NearbyDevicesTest, VerificationSharesOneHelloPerEndpointAndReusesForFiveS
     // A cached device with another fingerprint is not handed out.
     clock.advance(1s);
     EXPECT_FALSE(runTask(registry.verifyEndpoint(ip, 41285, fp(7)), 5s).has_value());
-    EXPECT_TRUE(env.log.last().startsWith(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 10.0.0.5")));
+    EXPECT_TRUE(env.log.last().startsWith(
+        QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 10.0.0.5")));
 }
 
 TEST_F(NearbyDevicesTest, QuickScanRemovesSilentPeersAndKeepsItsSpacing) {
@@ -297,7 +300,8 @@ TEST_F(NearbyDevicesTest, QuickScanWaitsForTheRunningHeartbeatCycle) {
 
 // Regression: a sweep that ended by an error left its interface in runningIps for good.
 TEST_F(NearbyDevicesTest, FailedSweepLeavesRunningIps) {
-    EXPECT_THROW(runTask(registry.scanInterfaceSubnet({}, QStringLiteral("999.1.1.1"), 41285, 4), 5s), std::exception);
+    EXPECT_THROW(runTask(registry.scanInterfaceSubnet({}, QStringLiteral("999.1.1.1"), 41285, 4), 5s),
+                 std::exception);
     EXPECT_TRUE(registry.state().runningIps.empty());
 }
 
@@ -311,7 +315,8 @@ TEST_F(NearbyDevicesTest, SweepProbesTheSubnetWithItsWidthAndListsAnswers) {
             seenRunning.insert(ip);
         }
     });
-    runTask(registry.scanInterfaceSubnet({QStringLiteral("10.9.0.4")}, QStringLiteral("10.9.0.1"), 41285, 16), 10s);
+    runTask(registry.scanInterfaceSubnet({QStringLiteral("10.9.0.4")}, QStringLiteral("10.9.0.1"), 41285, 16),
+            10s);
     EXPECT_EQ(prober.infoProbes.size(), 254 - 3); // without itself, the favourite and the listed peer
     EXPECT_LE(prober.maxInFlight, 16);
     EXPECT_EQ(registry.state().devices.count(QStringLiteral("10.9.0.7")), 1u);
@@ -322,7 +327,9 @@ TEST_F(NearbyDevicesTest, SweepProbesTheSubnetWithItsWidthAndListsAnswers) {
 TEST_F(NearbyDevicesTest, CustomRangeSkipsExcludedAddressesAndRefusesBadRanges) {
     listPeer(QStringLiteral("10.9.0.12"), fp(12));
     prober.infoProbes.clear();
-    EXPECT_TRUE(runTask(registry.scanCustomRange({QStringLiteral("10.9.0.11")}, 41285, QStringLiteral("10.9.0.10 - 20")), 5s));
+    EXPECT_TRUE(runTask(
+        registry.scanCustomRange({QStringLiteral("10.9.0.11")}, 41285, QStringLiteral("10.9.0.10 - 20")),
+        5s));
     EXPECT_EQ(prober.infoProbes.size(), 9);
     for (const char* bad : {"10.9.0.10-5", "10.9.0.300-310", "10.0.0.0-10.2.0.0", "nonsense"}) {
         EXPECT_FALSE(runTask(registry.scanCustomRange({}, 41285, QString::fromLatin1(bad)), 5s)) << bad;

@@ -1,9 +1,9 @@
-#include "presence/network_state_notifier.h"
+#include "network/presence/network_state_notifier.h"
 
-#include "discovery/network_change_watcher.h"
+#include "network/discovery/network_change_watcher.h"
 
 #include "async_test.h"
-#include "shared_result.h"
+#include "core/async/shared_result.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,10 @@ using namespace tavrimex;
 namespace {
 
 QVariantMap hostEntry(const QString& address, int prefix, bool preferred = true) {
-    return QVariantMap{{QStringLiteral("address"), address},
-                       {QStringLiteral("interfaceName"), QStringLiteral("Ethernet")},
-                       {QStringLiteral("interfaceIndex"), 7},
-                       {QStringLiteral("prefixLength"), prefix},
-                       {QStringLiteral("isUp"), true},
-                       {QStringLiteral("isPreferred"), preferred}};
+    return QVariantMap{
+        {QStringLiteral("address"), address},  {QStringLiteral("interfaceName"), QStringLiteral("Ethernet")},
+        {QStringLiteral("interfaceIndex"), 7}, {QStringLiteral("prefixLength"), prefix},
+        {QStringLiteral("isUp"), true},        {QStringLiteral("isPreferred"), preferred}};
 }
 
 // A host whose answers the test queues; a gated answer waits until the test opens it.
@@ -70,15 +68,18 @@ protected:
 
 TEST_F(NetworkStateTest, HostAdaptersGiveOrderedLocalAndLegacyAddresses) {
     wifi = QStringLiteral("10.0.0.7");
-    host.fallbackAnswer = QVariantList{hostEntry(QStringLiteral("192.168.56.1"), 24), hostEntry(QStringLiteral("192.168.1.20"), 24),
-                                       hostEntry(QStringLiteral("10.8.0.6"), 32), hostEntry(QStringLiteral("8.8.8.8"), 24)};
+    host.fallbackAnswer = QVariantList{
+        hostEntry(QStringLiteral("192.168.56.1"), 24), hostEntry(QStringLiteral("192.168.1.20"), 24),
+        hostEntry(QStringLiteral("10.8.0.6"), 32), hostEntry(QStringLiteral("8.8.8.8"), 24)};
     auto notifier = make();
     test::runTask(notifier->refreshNetworkState(), 5s);
-    EXPECT_EQ(notifier->state().localIps, (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.20"),
-                                                       QStringLiteral("10.8.0.6"), QStringLiteral("192.168.56.1")}));
+    EXPECT_EQ(notifier->state().localIps,
+              (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.20"),
+                           QStringLiteral("10.8.0.6"), QStringLiteral("192.168.56.1")}));
     EXPECT_TRUE(notifier->state().initialized);
     EXPECT_EQ(notifier->legacyScanAddresses(),
-              (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.20"), QStringLiteral("192.168.56.1")}));
+              (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.20"),
+                           QStringLiteral("192.168.56.1")}));
     EXPECT_EQ(changes, 1);
 }
 
@@ -86,7 +87,8 @@ TEST_F(NetworkStateTest, MalformedHostAnswerFallsBackToThePlatformList) {
     QVariantMap broken = hostEntry(QStringLiteral("192.168.1.20"), 24);
     broken.remove(QStringLiteral("isPreferred"));
     host.fallbackAnswer = QVariantList{hostEntry(QStringLiteral("10.0.0.5"), 8), broken};
-    platform = {NetworkAdapter{QStringLiteral("192.168.7.3"), QStringLiteral("eth0"), 2, std::nullopt, true, true}};
+    platform = {
+        NetworkAdapter{QStringLiteral("192.168.7.3"), QStringLiteral("eth0"), 2, std::nullopt, true, true}};
     auto notifier = make();
     test::runTask(notifier->refreshNetworkState(), 5s);
     EXPECT_EQ(notifier->state().localIps, QStringList{QStringLiteral("192.168.7.3")});
@@ -94,12 +96,14 @@ TEST_F(NetworkStateTest, MalformedHostAnswerFallsBackToThePlatformList) {
 }
 
 TEST_F(NetworkStateTest, OnlyAChangedOrderedListReplacesTheState) {
-    host.fallbackAnswer = QVariantList{hostEntry(QStringLiteral("192.168.1.20"), 24), hostEntry(QStringLiteral("10.0.0.5"), 8)};
+    host.fallbackAnswer =
+        QVariantList{hostEntry(QStringLiteral("192.168.1.20"), 24), hostEntry(QStringLiteral("10.0.0.5"), 8)};
     auto notifier = make();
     test::runTask(notifier->refreshNetworkState(), 5s);
     test::runTask(notifier->reloadNetworkState(), 5s);
     EXPECT_EQ(changes, 1);
-    host.fallbackAnswer = QVariantList{hostEntry(QStringLiteral("10.0.0.5"), 8), hostEntry(QStringLiteral("192.168.1.20"), 24)};
+    host.fallbackAnswer =
+        QVariantList{hostEntry(QStringLiteral("10.0.0.5"), 8), hostEntry(QStringLiteral("192.168.1.20"), 24)};
     test::runTask(notifier->reloadNetworkState(), 5s);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(notifier->state().localIps.first(), QStringLiteral("10.0.0.5"));

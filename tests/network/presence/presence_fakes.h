@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presence/presence_ports.h"
-#include "shared_result.h"
+#include "core/async/shared_result.h"
+#include "network/presence/presence_ports.h"
 
 #include <QMap>
 #include <QStringList>
@@ -56,11 +56,13 @@ public:
 // A gate makes the probes wait until the test opens it.
 class FakePeerProber : public PeerProber {
 public:
-    QCoro::Task<std::optional<Device>> probeInfo(QString ip, int port, std::optional<QString> expected) override {
+    QCoro::Task<std::optional<Device>> probeInfo(QString ip, int port,
+                                                 std::optional<QString> expected) override {
         infoProbes << ip;
         co_return co_await answer(ip, port, expected);
     }
-    QCoro::Task<std::optional<Device>> sendHello(QString ip, int port, std::optional<QString> expected) override {
+    QCoro::Task<std::optional<Device>> sendHello(QString ip, int port,
+                                                 std::optional<QString> expected) override {
         hellos << ip;
         co_return co_await answer(ip, port, expected);
     }
@@ -101,8 +103,8 @@ public:
     int maxInFlight = 0;
 };
 
-inline Device peerDevice(const QString& ip, const QString& fingerprint, const QString& alias = QStringLiteral("Peer"),
-                         int port = 41285) {
+inline Device peerDevice(const QString& ip, const QString& fingerprint,
+                         const QString& alias = QStringLiteral("Peer"), int port = 41285) {
     Device device;
     device.ip = ip;
     device.port = port;

@@ -1,9 +1,9 @@
-#include "protocol/api_route.h"
-#include "protocol/error_body.h"
-#include "protocol/pair_dto.h"
-#include "protocol/pair_id.h"
-#include "protocol/power_action_dto.h"
-#include "protocol/register_dto.h"
+#include "network/protocol/api_route.h"
+#include "network/protocol/error_body.h"
+#include "network/protocol/pair_dto.h"
+#include "network/protocol/pair_id.h"
+#include "network/protocol/power_action_dto.h"
+#include "network/protocol/register_dto.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,9 @@ TEST(RegisterDtoTest, WritesEveryKeyInFieldOrderAndReadsItBack) {
     for (auto it = json.begin(); it != json.end(); ++it) {
         keys.push_back(it.key());
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"alias", "deviceModel", "deviceType", "fingerprint", "port", "version",
-                                              "macAddresses", "allowedPowerActions", "allowWakeOnLan"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"alias", "deviceModel", "deviceType", "fingerprint", "port",
+                                        "version", "macAddresses", "allowedPowerActions", "allowWakeOnLan"}));
     EXPECT_EQ(json.at("deviceType"), "windows");
     EXPECT_EQ(registerDtoFromJson(json), dto);
     EXPECT_TRUE(toJson(RegisterDto{}).at("deviceModel").is_null());
@@ -61,12 +62,42 @@ TEST(RegisterDtoTest, MalformedBodiesAreRefused) {
     const std::vector<std::pair<const char*, Json>> cases = {
         {"not an object", Json::array()},
         {"alias missing", Json{{"fingerprint", kFingerprint}, {"version", "P10"}}},
-        {"alias null", [] { Json j = minimalRegister(); j["alias"] = nullptr; return j; }()},
-        {"port as text", [] { Json j = minimalRegister(); j["port"] = "41285"; return j; }()},
-        {"version as number", [] { Json j = minimalRegister(); j["version"] = 10; return j; }()},
-        {"mac list with a number", [] { Json j = minimalRegister(); j["macAddresses"] = Json::array({1}); return j; }()},
-        {"wake flag as text", [] { Json j = minimalRegister(); j["allowWakeOnLan"] = "yes"; return j; }()},
-        {"type as number", [] { Json j = minimalRegister(); j["deviceType"] = 3; return j; }()},
+        {"alias null",
+         [] {
+             Json j = minimalRegister();
+             j["alias"] = nullptr;
+             return j;
+         }()},
+        {"port as text",
+         [] {
+             Json j = minimalRegister();
+             j["port"] = "41285";
+             return j;
+         }()},
+        {"version as number",
+         [] {
+             Json j = minimalRegister();
+             j["version"] = 10;
+             return j;
+         }()},
+        {"mac list with a number",
+         [] {
+             Json j = minimalRegister();
+             j["macAddresses"] = Json::array({1});
+             return j;
+         }()},
+        {"wake flag as text",
+         [] {
+             Json j = minimalRegister();
+             j["allowWakeOnLan"] = "yes";
+             return j;
+         }()},
+        {"type as number",
+         [] {
+             Json j = minimalRegister();
+             j["deviceType"] = 3;
+             return j;
+         }()},
     };
     for (const auto& [name, json] : cases) {
         EXPECT_THROW(registerDtoFromJson(json), MappingError) << name;
@@ -118,13 +149,14 @@ TEST(PairDtoTest, RefusesMissingInfoAndPairIdsThatAreNotHex) {
     EXPECT_THROW(pairDtoFromJson(Json{{"info", "x"}, {"pairId", kPairId}}), MappingError);
     for (const char* bad : {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
                             "0123456789abcdef-123456789abcdef", "../../../../etc/passwd/0123456789a"}) {
-        EXPECT_THROW(pairDtoFromJson(Json{{"info", minimalRegister()}, {"pairId", bad}}), MappingError) << bad;
+        EXPECT_THROW(pairDtoFromJson(Json{{"info", minimalRegister()}, {"pairId", bad}}), MappingError)
+            << bad;
     }
 }
 
 TEST(PowerActionDtoTest, DefaultsAndRoundTrip) {
-    const PowerActionDto dto =
-        powerActionDtoFromJson(Json{{"pairId", kPairId}, {"action", "keepAwakeStop"}, {"ts", 1700000000000LL}});
+    const PowerActionDto dto = powerActionDtoFromJson(
+        Json{{"pairId", kPairId}, {"action", "keepAwakeStop"}, {"ts", 1700000000000LL}});
     EXPECT_EQ(dto.action, PowerAction::keepAwakeStop);
     EXPECT_FALSE(dto.confirmed);
     EXPECT_FALSE(dto.seconds.has_value());

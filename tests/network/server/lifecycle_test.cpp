@@ -1,7 +1,7 @@
 #include "server_fixture.h"
 
 #include "async_test.h"
-#include "http/https_server.h"
+#include "network/http/https_server.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -83,7 +83,8 @@ TEST(ServerLifecycleTest, ReadinessFailsOnA429AndRestartKeepsTheInfoBucket) {
         FAIL() << "the start should fail";
     } catch (const ServerNotReady& e) {
         EXPECT_STREQ(e.what(), "HTTPS server did not become ready: Unexpected HTTPS readiness response: 429");
-        EXPECT_TRUE(e.url().startsWith(QStringLiteral("https://127.0.0.1:%1/kestro/remote/info?deviceId=").arg(h.port)));
+        EXPECT_TRUE(e.url().startsWith(
+            QStringLiteral("https://127.0.0.1:%1/kestro/remote/info?deviceId=").arg(h.port)));
     }
     EXPECT_FALSE(h.notifier->serverState());
     QTcpServer again;

@@ -1,5 +1,5 @@
-#include "server/power_throttle.h"
-#include "server/rate_limiter.h"
+#include "network/server/power_throttle.h"
+#include "network/server/rate_limiter.h"
 
 #include "server_fixture.h"
 

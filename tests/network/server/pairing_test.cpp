@@ -1,9 +1,9 @@
 #include "server_fixture.h"
 
 #include "async_test.h"
-#include "json_mapping.h"
-#include "protocol/pair_dto.h"
-#include "protocol/pair_id.h"
+#include "core/records/json_mapping.h"
+#include "network/protocol/pair_dto.h"
+#include "network/protocol/pair_id.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ TEST(PairingTest, ASecondRequestWhileOneWaitsIsRefused) {
     ASSERT_TRUE(same);
     EXPECT_EQ(same->status, 429);
     EXPECT_EQ(same->body, R"({"message":"Blocked by another session"})");
-    const auto other = h.send("POST", "/kestro/remote/pair", pairBody(h.intruder().fingerprint), &h.intruder());
+    const auto other =
+        h.send("POST", "/kestro/remote/pair", pairBody(h.intruder().fingerprint), &h.intruder());
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 409);
     EXPECT_EQ(other->body, R"({"message":"Blocked by another session"})");
@@ -100,9 +101,11 @@ TEST(PairingTest, MalformedPairBodies) {
         {"missing info", R"({"pairId":"0123456789abcdef0123456789abcdef"})"},
         {"pairId not hex", json::dump(Json{{"info", json::parse(test::registerBody(h.peer().fingerprint))},
                                            {"pairId", "../../etc/passwd"}})},
-        {"info alias as number", R"({"info":{"alias":1,"fingerprint":"x","version":"P10"},"pairId":"0123456789abcdef0123456789abcdef"})"},
-        {"invalid UTF-8", QByteArray("{\"info\":{\"alias\":\"\xff\xfe\",\"fingerprint\":\"x\",\"version\":\"P10\"},"
-                                     "\"pairId\":\"0123456789abcdef0123456789abcdef\"}")},
+        {"info alias as number",
+         R"({"info":{"alias":1,"fingerprint":"x","version":"P10"},"pairId":"0123456789abcdef0123456789abcdef"})"},
+        {"invalid UTF-8",
+         QByteArray("{\"info\":{\"alias\":\"\xff\xfe\",\"fingerprint\":\"x\",\"version\":\"P10\"},"
+                    "\"pairId\":\"0123456789abcdef0123456789abcdef\"}")},
     };
     for (const auto& [name, body] : cases) {
         const auto response = h.send("POST", "/kestro/remote/pair", body, &h.peer());

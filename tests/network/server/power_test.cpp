@@ -84,11 +84,13 @@ TEST(PowerRouteTest, MalformedBodiesAreRecordedAsIgnored) {
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"missing ts", R"({"pairId":"0123456789abcdef0123456789abcdef","action":"lock"})"},
         {"ts as text", R"({"pairId":"0123456789abcdef0123456789abcdef","action":"lock","ts":"1"})"},
-        {"wire name as action", R"({"pairId":"0123456789abcdef0123456789abcdef","action":"display-on","ts":1})"},
+        {"wire name as action",
+         R"({"pairId":"0123456789abcdef0123456789abcdef","action":"display-on","ts":1})"},
         {"unknown action", R"({"pairId":"0123456789abcdef0123456789abcdef","action":"hibernate","ts":1})"},
         {"pairId not hex", R"({"pairId":"' OR 1=1 --                     ","action":"lock","ts":1})"},
-        {"invalid UTF-8", QByteArray("{\"pairId\":\"0123456789abcdef0123456789abcdef\",\"action\":\"lock\",\"ts\":1,"
-                                     "\"x\":\"\xc3\x28\"}")},
+        {"invalid UTF-8",
+         QByteArray("{\"pairId\":\"0123456789abcdef0123456789abcdef\",\"action\":\"lock\",\"ts\":1,"
+                    "\"x\":\"\xc3\x28\"}")},
         {"not JSON", "lock please"},
     };
     for (const auto& [name, body] : cases) {

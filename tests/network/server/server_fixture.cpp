@@ -1,14 +1,16 @@
 #include "server_fixture.h"
 
 #include "async_test.h"
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
 
 #include <QTcpServer>
 
 namespace tavrimex::test {
 
 namespace {
-QCoro::Task<> done() { co_return; }
+QCoro::Task<> done() {
+    co_return;
+}
 } // namespace
 
 FakeEnvironment::FakeEnvironment() {
@@ -34,7 +36,9 @@ ServerIdentity FakeEnvironment::identity() const {
     return ServerIdentity{c.keyPem, c.certificatePem, c.fingerprint};
 }
 
-QCoro::Task<QStringList> FakeEnvironment::macAddresses() { co_return QStringList{QStringLiteral("AA:BB:CC:DD:EE:FF")}; }
+QCoro::Task<QStringList> FakeEnvironment::macAddresses() {
+    co_return QStringList{QStringLiteral("AA:BB:CC:DD:EE:FF")};
+}
 
 std::optional<FavoriteDevice> FakeEnvironment::favoriteById(const QString& id) const {
     for (const auto& f : favorites) {
@@ -76,7 +80,8 @@ QString FakeEnvironment::commandReceived(PowerAction action, const QString& devi
     return QStringLiteral("received %1 from %2").arg(powerActionName(action), device);
 }
 
-QString FakeEnvironment::commandFailed(PowerAction action, const QString& device, const QString& error) const {
+QString FakeEnvironment::commandFailed(PowerAction action, const QString& device,
+                                       const QString& error) const {
     return QStringLiteral("failed %1 from %2: %3").arg(powerActionName(action), device, error);
 }
 
@@ -115,16 +120,22 @@ QCoro::Task<bool> FakeEnvironment::stop() {
     co_return wasActive;
 }
 
-QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&, std::optional<std::int64_t>,
-                                                       const FavoriteDevice&) {
+QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&,
+                                                       std::optional<std::int64_t>, const FavoriteDevice&) {
     events << QStringLiteral("stop keep-awake before ") + powerActionName(action);
     keepAwakeEndsAt.reset();
     co_return true;
 }
 
-QCoro::Task<> FakeEnvironment::showPairingRequest(FavoriteDevice) { co_return; }
-QCoro::Task<> FakeEnvironment::stopAdvertising() { return done(); }
-QCoro::Task<> FakeEnvironment::stopBrowsing() { return done(); }
+QCoro::Task<> FakeEnvironment::showPairingRequest(FavoriteDevice) {
+    co_return;
+}
+QCoro::Task<> FakeEnvironment::stopAdvertising() {
+    return done();
+}
+QCoro::Task<> FakeEnvironment::stopBrowsing() {
+    return done();
+}
 
 ServerNotifierOptions ServerHarness::defaultOptions() {
     ServerNotifierOptions options;
@@ -159,25 +170,35 @@ ServerHarness::~ServerHarness() {
 }
 
 std::optional<RawResponse> ServerHarness::send(const QByteArray& method, const QByteArray& target,
-                                               const std::optional<QByteArray>& body, const TestCertificate* identity,
-                                               bool head) {
+                                               const std::optional<QByteArray>& body,
+                                               const TestCertificate* identity, bool head) {
     return exchange(port, rawRequest(method, target, body), identity, head);
 }
 
-const TestCertificate& ServerHarness::serverIdentity() const { return testCertificate(QStringLiteral("server")); }
-const TestCertificate& ServerHarness::peer() const { return testCertificate(QStringLiteral("peer")); }
-const TestCertificate& ServerHarness::intruder() const { return testCertificate(QStringLiteral("intruder")); }
+const TestCertificate& ServerHarness::serverIdentity() const {
+    return testCertificate(QStringLiteral("server"));
+}
+const TestCertificate& ServerHarness::peer() const {
+    return testCertificate(QStringLiteral("peer"));
+}
+const TestCertificate& ServerHarness::intruder() const {
+    return testCertificate(QStringLiteral("intruder"));
+}
 
 QByteArray registerBody(const QString& fingerprint, const QString& version, std::optional<int> port) {
-    Json json{{"alias", "Laptop"}, {"deviceModel", "Windows"}, {"deviceType", "windows"},
-              {"fingerprint", fingerprint.toStdString()}, {"version", version.toStdString()}};
+    Json json{{"alias", "Laptop"},
+              {"deviceModel", "Windows"},
+              {"deviceType", "windows"},
+              {"fingerprint", fingerprint.toStdString()},
+              {"version", version.toStdString()}};
     json["port"] = port ? Json(*port) : Json(nullptr);
     json["macAddresses"] = Json::array({"11:22:33:44:55:66"});
     return json::dump(json);
 }
 
 QByteArray pairBody(const QString& fingerprint, const QString& version) {
-    Json json{{"info", json::parse(registerBody(fingerprint, version))}, {"pairId", kPeerPairId.toStdString()}};
+    Json json{{"info", json::parse(registerBody(fingerprint, version))},
+              {"pairId", kPeerPairId.toStdString()}};
     return json::dump(json);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/monotonic_clock.h"
-#include "server/server_environment.h"
-#include "server/server_notifier.h"
+#include "network/server/monotonic_clock.h"
+#include "network/server/server_environment.h"
+#include "network/server/server_notifier.h"
 
 #include "test_certificate.h"
 #include "tls_test_client.h"
@@ -14,8 +14,9 @@
 
 namespace tavrimex::test {
 
-inline const QString kPeerId = QStringLiteral("0123456789abcdef0123456789abcdef");     // the peer's favourite id
-inline const QString kPeerPairId = QStringLiteral("fedcba9876543210fedcba9876543210"); // what we send the peer
+inline const QString kPeerId = QStringLiteral("0123456789abcdef0123456789abcdef"); // the peer's favourite id
+inline const QString kPeerPairId =
+    QStringLiteral("fedcba9876543210fedcba9876543210"); // what we send the peer
 inline const QString kAppToken = QStringLiteral("com.kestro.tavrimex.app");
 
 class FakeClock : public MonotonicClock {
@@ -53,7 +54,8 @@ public:
     std::optional<FavoriteDevice> favoriteById(const QString& id) const override;
     std::optional<FavoriteDevice> favoriteByFingerprint(const QString& fingerprint) const override;
     QCoro::Task<> acceptHello(Device device, RegisterDto description) override;
-    void contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>& fingerprint) override;
+    void contactAnnouncingPeer(const QString& ip, int port,
+                               const std::optional<QString>& fingerprint) override;
     // NetworkLogSink
     void appendNetworkLog(const QString& line) override { networkLog << line; }
     // PowerHistorySink
@@ -73,7 +75,8 @@ public:
     KeepAwakeStatus status() const override { return KeepAwakeStatus{keepAwakeEndsAt}; }
     QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
     QCoro::Task<bool> stop() override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip, std::optional<std::int64_t> seconds,
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
+                                          std::optional<std::int64_t> seconds,
                                           const FavoriteDevice& sender) override;
     // UiPort
     void showAppWindow() override { events << QStringLiteral("showAppWindow"); }

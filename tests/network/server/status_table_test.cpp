@@ -1,8 +1,8 @@
-#include "device_info.h"
+#include "core/records/device_info.h"
 #include "server_fixture.h"
 
 #include "async_test.h"
-#include "json_mapping.h"
+#include "core/records/json_mapping.h"
 
 #include <QProcess>
 
@@ -48,15 +48,20 @@ auto helloFrom(Who who, QString version = "P10", std::optional<int> port = 41285
     };
 }
 auto helloAsServer() {
-    return [](ServerHarness& h) { return std::optional<QByteArray>(registerBody(h.serverIdentity().fingerprint)); };
+    return [](ServerHarness& h) {
+        return std::optional<QByteArray>(registerBody(h.serverIdentity().fingerprint));
+    };
 }
 auto pairFrom(QString version = "P10") {
-    return [=](ServerHarness& h) { return std::optional<QByteArray>(pairBody(h.peer().fingerprint, version)); };
+    return
+        [=](ServerHarness& h) { return std::optional<QByteArray>(pairBody(h.peer().fingerprint, version)); };
 }
 auto nothing() {
     return [](ServerHarness&) {};
 }
-QByteArray msg(const char* text) { return QByteArray(R"({"message":")") + text + R"("})"; }
+QByteArray msg(const char* text) {
+    return QByteArray(R"({"message":")") + text + R"("})";
+}
 
 const QByteArray kTooLarge(65537, ' ');
 
@@ -66,56 +71,77 @@ std::vector<Row> rows() {
     auto notDiscoverable = [](ServerHarness& h) { h.env.discoverable = false; };
     auto noPermissions = [](ServerHarness& h) { h.env.favorites[0].allowedPowerActions = 0; };
     return {
-        {"unknown path", nothing(), "GET", "/kestro/remote/nope", noBody(), Who::nobody, 404, "Route not found"},
-        {"pair with GET", nothing(), "GET", "/kestro/remote/pair", noBody(), Who::nobody, 404, "Route not found"},
+        {"unknown path", nothing(), "GET", "/kestro/remote/nope", noBody(), Who::nobody, 404,
+         "Route not found"},
+        {"pair with GET", nothing(), "GET", "/kestro/remote/pair", noBody(), Who::nobody, 404,
+         "Route not found"},
         {"info with a trailing slash", nothing(), "GET", "/kestro/remote/info/", noBody(), Who::nobody, 404,
          "Route not found"},
         {"failing host query", [](ServerHarness& h) { h.env.displayQueryFails = true; }, "GET",
          "/kestro/remote/display" + pairQuery, noBody(), Who::peer, 500, "Internal Server Error"},
 
-        {"info", nothing(), "GET", "/kestro/remote/info?deviceId=x", noBody(), Who::nobody, 200, {}, "fingerprint"},
+        {"info",
+         nothing(),
+         "GET",
+         "/kestro/remote/info?deviceId=x",
+         noBody(),
+         Who::nobody,
+         200,
+         {},
+         "fingerprint"},
         {"info from itself", nothing(), "GET", "", noBody(), Who::nobody, 412, msg("Self-discovered")},
         {"info not discoverable", notDiscoverable, "GET", "/kestro/remote/info", noBody(), Who::nobody, 404,
          msg("Not available")},
 
-        {"hello", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer), Who::peer, 200, {}, "fingerprint"},
-        {"hello not discoverable", notDiscoverable, "POST", "/kestro/remote/hello", helloFrom(Who::peer), Who::peer,
-         404, msg("Not available")},
+        {"hello",
+         nothing(),
+         "POST",
+         "/kestro/remote/hello",
+         helloFrom(Who::peer),
+         Who::peer,
+         200,
+         {},
+         "fingerprint"},
+        {"hello not discoverable", notDiscoverable, "POST", "/kestro/remote/hello", helloFrom(Who::peer),
+         Who::peer, 404, msg("Not available")},
         {"hello too large", nothing(), "POST", "/kestro/remote/hello", fixedBody(kTooLarge), Who::peer, 413,
          msg("Request body too large")},
-        {"hello malformed", nothing(), "POST", "/kestro/remote/hello", fixedBody(R"({"alias":"x"})"), Who::peer, 400,
-         msg("Request body malformed")},
+        {"hello malformed", nothing(), "POST", "/kestro/remote/hello", fixedBody(R"({"alias":"x"})"),
+         Who::peer, 400, msg("Request body malformed")},
         {"hello from itself", nothing(), "POST", "/kestro/remote/hello", helloAsServer(), Who::peer, 412,
          msg("Self-discovered")},
-        {"hello lower-case version", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer, "p10"), Who::peer,
-         405, msg("Not allowed")},
-        {"hello without port", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer, "P10", std::nullopt),
+        {"hello lower-case version", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer, "p10"),
+         Who::peer, 405, msg("Not allowed")},
+        {"hello without port", nothing(), "POST", "/kestro/remote/hello",
+         helloFrom(Who::peer, "P10", std::nullopt), Who::peer, 400, msg("Sender port is invalid")},
+        {"hello port 65536", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer, "P11", 65536),
          Who::peer, 400, msg("Sender port is invalid")},
-        {"hello port 65536", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer, "P11", 65536), Who::peer,
-         400, msg("Sender port is invalid")},
         {"hello with another certificate", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer),
          Who::intruder, 403, msg("Certificate mismatch")},
-        {"hello without certificate", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer), Who::nobody,
-         403, msg("Certificate mismatch")},
+        {"hello without certificate", nothing(), "POST", "/kestro/remote/hello", helloFrom(Who::peer),
+         Who::nobody, 403, msg("Certificate mismatch")},
 
         {"pair not discoverable", notDiscoverable, "POST", "/kestro/remote/pair", pairFrom(), Who::peer, 404,
          msg("Not available")},
-        {"pair blocked for unpaired", [](ServerHarness& h) {
+        {"pair blocked for unpaired",
+         [](ServerHarness& h) {
              h.env.settings.blockUnpaired = true;
              h.env.favorites[0].pairId.reset();
-         }, "POST", "/kestro/remote/pair", pairFrom(), Who::peer, 404, msg("Not available")},
+         },
+         "POST", "/kestro/remote/pair", pairFrom(), Who::peer, 404, msg("Not available")},
         {"pair too large", nothing(), "POST", "/kestro/remote/pair", fixedBody(kTooLarge), Who::peer, 413,
          msg("Request body too large")},
         {"pair malformed", nothing(), "POST", "/kestro/remote/pair", fixedBody("[]"), Who::peer, 400,
          msg("Request body malformed")},
         {"pair lower-case version", nothing(), "POST", "/kestro/remote/pair", pairFrom("p10"), Who::peer, 405,
          msg("Not allowed")},
-        {"pair with another certificate", nothing(), "POST", "/kestro/remote/pair", pairFrom(), Who::intruder, 403,
-         msg("Certificate mismatch")},
+        {"pair with another certificate", nothing(), "POST", "/kestro/remote/pair", pairFrom(), Who::intruder,
+         403, msg("Certificate mismatch")},
 
-        {"show", nothing(), "POST", "/kestro/remote/show?token=" + kAppToken.toUtf8(), noBody(), Who::nobody, 200,
+        {"show", nothing(), "POST", "/kestro/remote/show?token=" + kAppToken.toUtf8(), noBody(), Who::nobody,
+         200, "{}"},
+        {"show wrong token", nothing(), "POST", "/kestro/remote/show?token=guess", noBody(), Who::nobody, 403,
          "{}"},
-        {"show wrong token", nothing(), "POST", "/kestro/remote/show?token=guess", noBody(), Who::nobody, 403, "{}"},
         {"show without token", nothing(), "POST", "/kestro/remote/show", noBody(), Who::nobody, 403, "{}"},
 
         {"display", nothing(), "GET", "/kestro/remote/display" + pairQuery, noBody(), Who::peer, 200,
@@ -126,16 +152,17 @@ std::vector<Row> rows() {
          msg("Unpaired devices")},
         {"display with another certificate", nothing(), "GET", "/kestro/remote/display" + pairQuery, noBody(),
          Who::intruder, 401, msg("Unpaired devices")},
-        {"display no permission", noPermissions, "GET", "/kestro/remote/display" + pairQuery, noBody(), Who::peer, 403,
-         msg("No permission for display")},
+        {"display no permission", noPermissions, "GET", "/kestro/remote/display" + pairQuery, noBody(),
+         Who::peer, 403, msg("No permission for display")},
 
         {"keep-awake", nothing(), "GET", "/kestro/remote/keep-awake" + pairQuery, noBody(), Who::peer, 200,
          R"({"active":false,"endsAt":null})"},
         {"keep-awake active", [](ServerHarness& h) { h.env.keepAwakeEndsAt = 1700000060000LL; }, "GET",
          "/kestro/remote/keep-awake" + pairQuery, noBody(), Who::peer, 200,
          R"({"active":true,"endsAt":1700000060000})"},
-        {"keep-awake unknown pairId", nothing(), "GET", "/kestro/remote/keep-awake?pairId=00000000000000000000000000000000",
-         noBody(), Who::peer, 401, msg("Unpaired devices")},
+        {"keep-awake unknown pairId", nothing(), "GET",
+         "/kestro/remote/keep-awake?pairId=00000000000000000000000000000000", noBody(), Who::peer, 401,
+         msg("Unpaired devices")},
         {"keep-awake no permission", noPermissions, "GET", "/kestro/remote/keep-awake" + pairQuery, noBody(),
          Who::peer, 403, msg("No permission for keep-awake")},
 
@@ -145,31 +172,33 @@ std::vector<Row> rows() {
          R"({"performed":true})"},
         {"power wake", nothing(), "POST", power + "wake", fixedBody(powerBody("wake")), Who::peer, 404,
          msg("Unknown power action")},
-        {"power value name in path", nothing(), "POST", power + "keepAwake", fixedBody(powerBody("keepAwake", kPeerId, 60)),
-         Who::peer, 404, msg("Unknown power action")},
+        {"power value name in path", nothing(), "POST", power + "keepAwake",
+         fixedBody(powerBody("keepAwake", kPeerId, 60)), Who::peer, 404, msg("Unknown power action")},
         {"power too large", nothing(), "POST", power + "lock", fixedBody(kTooLarge), Who::peer, 413,
          msg("Request body too large")},
         {"power malformed", nothing(), "POST", power + "lock", fixedBody("{}"), Who::peer, 400,
          msg("Request body malformed")},
-        {"power mismatch", nothing(), "POST", power + "display-off", fixedBody(powerBody("sleep")), Who::peer, 400,
-         msg("Power action mismatch")},
+        {"power mismatch", nothing(), "POST", power + "display-off", fixedBody(powerBody("sleep")), Who::peer,
+         400, msg("Power action mismatch")},
         {"power unknown pairId", nothing(), "POST", power + "lock",
-         fixedBody(powerBody("lock", "00000000000000000000000000000000")), Who::peer, 401, msg("Unpaired devices")},
+         fixedBody(powerBody("lock", "00000000000000000000000000000000")), Who::peer, 401,
+         msg("Unpaired devices")},
         {"power with another certificate", nothing(), "POST", power + "lock", fixedBody(powerBody("lock")),
          Who::intruder, 401, msg("Unpaired devices")},
-        {"power without certificate", nothing(), "POST", power + "lock", fixedBody(powerBody("lock")), Who::nobody,
-         401, msg("Unpaired devices")},
-        {"power no permission", noPermissions, "POST", power + "display-on", fixedBody(powerBody("displayOn")),
-         Who::peer, 403, msg("No permission for display-on")},
-        {"power bad duration", nothing(), "POST", power + "keep-awake", fixedBody(powerBody("keepAwake", kPeerId, 59)),
-         Who::peer, 400, msg("Invalid keep-awake duration")},
+        {"power without certificate", nothing(), "POST", power + "lock", fixedBody(powerBody("lock")),
+         Who::nobody, 401, msg("Unpaired devices")},
+        {"power no permission", noPermissions, "POST", power + "display-on",
+         fixedBody(powerBody("displayOn")), Who::peer, 403, msg("No permission for display-on")},
+        {"power bad duration", nothing(), "POST", power + "keep-awake",
+         fixedBody(powerBody("keepAwake", kPeerId, 59)), Who::peer, 400, msg("Invalid keep-awake duration")},
         {"power stop without keep-awake", nothing(), "POST", power + "keep-awake-stop",
          fixedBody(powerBody("keepAwakeStop")), Who::peer, 409,
          R"({"message":"Invalid keep-awake state","code":"invalid-state"})"},
         {"power host failure", [](ServerHarness& h) { h.env.actionFails = true; }, "POST", power + "lock",
          fixedBody(powerBody("lock")), Who::peer, 500, msg("Label lock failed")},
-        {"power unsupported", [](ServerHarness& h) { h.env.actionUnsupported = true; }, "POST", power + "display-off",
-         fixedBody(powerBody("displayOff")), Who::peer, 501, msg("Label displayOff is not supported on this platform")},
+        {"power unsupported", [](ServerHarness& h) { h.env.actionUnsupported = true; }, "POST",
+         power + "display-off", fixedBody(powerBody("displayOff")), Who::peer, 501,
+         msg("Label displayOff is not supported on this platform")},
     };
 }
 
@@ -181,8 +210,9 @@ TEST(StatusTableTest, EveryRouteAnswersItsStatusAndBody) {
         if (target.isEmpty()) {
             target = "/kestro/remote/info?deviceId=" + h.serverIdentity().fingerprint.toUtf8();
         }
-        const test::TestCertificate* identity =
-            row.who == Who::peer ? &h.peer() : row.who == Who::intruder ? &h.intruder() : nullptr;
+        const test::TestCertificate* identity = row.who == Who::peer       ? &h.peer()
+                                                : row.who == Who::intruder ? &h.intruder()
+                                                                           : nullptr;
         const auto response = h.send(row.method, target, row.body(h), identity);
         ASSERT_TRUE(response) << row.name;
         EXPECT_EQ(response->status, row.status) << row.name;
@@ -194,7 +224,8 @@ TEST(StatusTableTest, EveryRouteAnswersItsStatusAndBody) {
         }
         const bool plain = row.status == 404 && row.expectedBody == "Route not found";
         const bool plain500 = row.expectedBody == "Internal Server Error";
-        EXPECT_EQ(response->headers.value("content-type").startsWith("application/json"), !(plain || plain500))
+        EXPECT_EQ(response->headers.value("content-type").startsWith("application/json"),
+                  !(plain || plain500))
             << row.name;
     }
 }
@@ -225,7 +256,8 @@ TEST(StatusTableTest, ShowAnswersOnlyLoopbackAndRaisesTheWindow) {
 
 TEST(StatusTableTest, InfoAnnouncesAndDescribesThisInstallation) {
     ServerHarness h;
-    auto response = h.send("GET", "/kestro/remote/info?deviceId=" + h.peer().fingerprint.toUtf8() + "&announce");
+    auto response =
+        h.send("GET", "/kestro/remote/info?deviceId=" + h.peer().fingerprint.toUtf8() + "&announce");
     ASSERT_TRUE(response);
     const RegisterDto dto = registerDtoFromJson(json::parse(response->body));
     EXPECT_EQ(dto.alias, "Desk");
@@ -251,7 +283,8 @@ TEST(StatusTableTest, InfoAnnouncesAndDescribesThisInstallation) {
 
 TEST(StatusTableTest, HelloStoresThePeerAndLogsIt) {
     ServerHarness h;
-    const auto response = h.send("POST", "/kestro/remote/hello", registerBody(h.peer().fingerprint), &h.peer());
+    const auto response =
+        h.send("POST", "/kestro/remote/hello", registerBody(h.peer().fingerprint), &h.peer());
     ASSERT_TRUE(response);
     ASSERT_EQ(response->status, 200);
     ASSERT_EQ(h.env.hellos.size(), 1u);
@@ -268,17 +301,20 @@ namespace tavrimex {
 namespace {
 
 // Runs a command line tool against the server without blocking the loop that serves it.
-std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments,
+                                  const QByteArray& input = {}) {
     QProcess process;
     process.start(program, arguments);
-    if (!test::runLoopUntil([&] { return process.state() == QProcess::Running || process.error() != QProcess::UnknownError; },
-                            std::chrono::seconds(5)) ||
+    if (!test::runLoopUntil(
+            [&] { return process.state() == QProcess::Running || process.error() != QProcess::UnknownError; },
+            std::chrono::seconds(5)) ||
         process.error() == QProcess::FailedToStart) {
         return std::nullopt;
     }
     process.write(input);
     process.closeWriteChannel();
-    if (!test::runLoopUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(10))) {
+    if (!test::runLoopUntil([&] { return process.state() == QProcess::NotRunning; },
+                            std::chrono::seconds(10))) {
         process.kill();
         return std::nullopt;
     }
@@ -288,7 +324,8 @@ std::optional<QByteArray> runTool(const QString& program, const QStringList& arg
 TEST(StandardClientsTest, CurlAndOpensslTalkToTheServer) {
     test::ServerHarness h;
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(h.port);
-    const auto info = runTool(QStringLiteral("curl"), {"-sk", "-w", "\n%{http_code}", base + "/kestro/remote/info"});
+    const auto info =
+        runTool(QStringLiteral("curl"), {"-sk", "-w", "\n%{http_code}", base + "/kestro/remote/info"});
     if (!info) {
         GTEST_SKIP() << "curl is not installed";
     }
@@ -300,9 +337,10 @@ TEST(StandardClientsTest, CurlAndOpensslTalkToTheServer) {
     // Without the peer's certificate the hello is refused.
     ASSERT_TRUE(hello);
     EXPECT_EQ(*hello, "403");
-    const auto handshake = runTool(QStringLiteral("openssl"),
-                                   {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(h.port), "-quiet"},
-                                   "GET /kestro/remote/nope HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const auto handshake =
+        runTool(QStringLiteral("openssl"),
+                {"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(h.port), "-quiet"},
+                "GET /kestro/remote/nope HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(handshake);
     EXPECT_TRUE(handshake->startsWith("HTTP/1.1 404")) << handshake->constData();
 }

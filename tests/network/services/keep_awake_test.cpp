@@ -1,9 +1,9 @@
 #include "services_fixture.h"
 
 #include "async_test.h"
-#include "history/power_history_notifier.h"
-#include "services/keep_awake_notifier.h"
-#include "services/local_power_executor.h"
+#include "core/history/power_history_notifier.h"
+#include "network/services/keep_awake_notifier.h"
+#include "network/services/local_power_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,14 @@ TEST_F(KeepAwakeTest, EveryActionReachesItsHostMethod) {
         std::optional<bool> displayOn;
     };
     const std::vector<Case> cases = {
-        {PowerAction::sleep, "sleep", {}},          {PowerAction::lock, "lock", {}},
-        {PowerAction::displayOn, "setDisplayOn", true}, {PowerAction::displayOff, "setDisplayOn", false},
-        {PowerAction::restart, "restart", {}},      {PowerAction::shutdown, "shutdown", {}},
-        {PowerAction::logout, "logout", {}},        {PowerAction::keepAwake, "keepAwake", {}},
+        {PowerAction::sleep, "sleep", {}},
+        {PowerAction::lock, "lock", {}},
+        {PowerAction::displayOn, "setDisplayOn", true},
+        {PowerAction::displayOff, "setDisplayOn", false},
+        {PowerAction::restart, "restart", {}},
+        {PowerAction::shutdown, "shutdown", {}},
+        {PowerAction::logout, "logout", {}},
+        {PowerAction::keepAwake, "keepAwake", {}},
         {PowerAction::keepAwakeStop, "cancelKeepAwake", {}},
     };
     LocalPowerExecutor& executor = h.services->localPowerExecutor();
@@ -77,7 +81,8 @@ TEST_F(KeepAwakeTest, ElapsesByItselfWithANoticeAndAHistoryEntry) {
     EXPECT_EQ(keepAwake().state().endsAt, h.now.addSecs(60));
     EXPECT_TRUE(keepAwake().isActive());
     ASSERT_TRUE(runLoopUntil([&] { return !keepAwake().state().endsAt; }));
-    EXPECT_EQ(h.host.methods(), (std::vector<std::string>{"cancelKeepAwake", "keepAwake", "cancelKeepAwake"}));
+    EXPECT_EQ(h.host.methods(),
+              (std::vector<std::string>{"cancelKeepAwake", "keepAwake", "cancelKeepAwake"}));
     ASSERT_TRUE(runLoopUntil([&] { return history().size() == 1; }));
     const PowerHistoryEntry entry = history().first();
     EXPECT_EQ(entry.action, PowerAction::keepAwakeStop);

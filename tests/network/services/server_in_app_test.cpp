@@ -1,15 +1,15 @@
 #include "services_fixture.h"
 
-#include "presence/network_state_notifier.h"
+#include "network/presence/network_state_notifier.h"
 
 #include "async_test.h"
-#include "favorites/favorites_notifier.h"
-#include "history/power_history_notifier.h"
-#include "identity/security_context_notifier.h"
-#include "json_mapping.h"
-#include "network_log/network_log_notifier.h"
-#include "services/keep_awake_notifier.h"
-#include "settings/settings_notifier.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/network_log/network_log_notifier.h"
+#include "core/records/json_mapping.h"
+#include "core/settings/settings_notifier.h"
+#include "network/services/keep_awake_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ TEST(ServerInAppTest, PairedPeerGetsItsPowerActionsCarriedOutAndRecorded) {
     EXPECT_TRUE(networkLogHas(*h.container, QStringLiteral("[TCP] Approved pairing with Laptop")));
 
     // A later hello of the paired peer refreshes its favourite, registry or not.
-    const auto moved = h.send("POST", "/kestro/remote/hello", registerBody(h.peer().fingerprint, 41290), &h.peer());
+    const auto moved =
+        h.send("POST", "/kestro/remote/hello", registerBody(h.peer().fingerprint, 41290), &h.peer());
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->status, 200);
     runTask(h.container->favorites().drain());
@@ -103,7 +104,8 @@ TEST(ServerInAppTest, PairedPeerGetsItsPowerActionsCarriedOutAndRecorded) {
     ASSERT_EQ(h.host.count("lock"), 1);
 
     h.clock.step();
-    auto displayOff = h.send("POST", "/kestro/remote/power/display-off", powerBody("displayOff", pairId), &h.peer());
+    auto displayOff =
+        h.send("POST", "/kestro/remote/power/display-off", powerBody("displayOff", pairId), &h.peer());
     ASSERT_TRUE(displayOff);
     EXPECT_EQ(displayOff->status, 200);
     ASSERT_EQ(h.host.calls.back().method, "setDisplayOn");
@@ -146,7 +148,8 @@ TEST(ServerInAppTest, DeclinedPairingStoresNothing) {
     TlsTestClient client(&h.peer());
     ASSERT_TRUE(client.connectTo(h.port));
     client.send(rawRequest("POST", "/kestro/remote/pair", pairBody(h.peer().fingerprint)));
-    ASSERT_TRUE(runLoopUntil([&] { return h.services->server().serverState()->pairResponseHandler.has_value(); }));
+    ASSERT_TRUE(
+        runLoopUntil([&] { return h.services->server().serverState()->pairResponseHandler.has_value(); }));
     runTask(h.services->answerPendingPairing(false));
     const auto response = client.readResponse();
     ASSERT_TRUE(response);
@@ -159,7 +162,8 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
     const QString pairId = h.pair();
     const QByteArray status = "/kestro/remote/keep-awake?pairId=" + pairId.toUtf8();
 
-    auto start = h.send("POST", "/kestro/remote/power/keep-awake", powerBody("keepAwake", pairId, 600), &h.peer());
+    auto start =
+        h.send("POST", "/kestro/remote/power/keep-awake", powerBody("keepAwake", pairId, 600), &h.peer());
     ASSERT_TRUE(start);
     ASSERT_EQ(start->status, 200);
     EXPECT_EQ(h.host.count("keepAwake"), 1);
@@ -172,8 +176,8 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
     // The host refuses to cancel: the peer hears of the failure and keep-awake stays on.
     h.host.failNext("cancelKeepAwake", 1, "SetThreadExecutionState failed: Windows error 5");
     h.clock.step();
-    auto refused = h.send("POST", "/kestro/remote/power/keep-awake-stop", powerBody("keepAwakeStop", pairId),
-                          &h.peer());
+    auto refused =
+        h.send("POST", "/kestro/remote/power/keep-awake-stop", powerBody("keepAwakeStop", pairId), &h.peer());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 500);
     active = h.send("GET", status, std::nullopt, &h.peer());
@@ -184,8 +188,8 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
 
     // The next stop tries again and succeeds.
     h.clock.step();
-    auto stopped = h.send("POST", "/kestro/remote/power/keep-awake-stop", powerBody("keepAwakeStop", pairId),
-                          &h.peer());
+    auto stopped =
+        h.send("POST", "/kestro/remote/power/keep-awake-stop", powerBody("keepAwakeStop", pairId), &h.peer());
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->status, 200);
     EXPECT_EQ(h.host.count("cancelKeepAwake"), 3) << "one before the start, the refused one, the retry";
@@ -230,7 +234,8 @@ TEST(ServerInAppTest, ApprovalThatArrivesAfterTheRequestEndedStoresNothing) {
     TlsTestClient client(&h.peer());
     ASSERT_TRUE(client.connectTo(h.port));
     client.send(rawRequest("POST", "/kestro/remote/pair", pairBody(h.peer().fingerprint)));
-    ASSERT_TRUE(runLoopUntil([&] { return h.services->server().serverState()->pairResponseHandler.has_value(); }));
+    ASSERT_TRUE(
+        runLoopUntil([&] { return h.services->server().serverState()->pairResponseHandler.has_value(); }));
     const PairingDecision decision = *h.services->server().serverState()->pairResponseHandler;
 
     // The approval starts writing the favourite; the request ends (its time is up) before

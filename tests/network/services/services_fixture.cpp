@@ -1,10 +1,10 @@
 #include "services_fixture.h"
 
 #include "async_test.h"
-#include "json_mapping.h"
-#include "persistence/init_persistence.h"
-#include "server/server_notifier.h"
-#include "settings/settings_notifier.h"
+#include "core/persistence/init_persistence.h"
+#include "core/records/json_mapping.h"
+#include "core/settings/settings_notifier.h"
+#include "network/server/server_notifier.h"
 #include "tavrimex/method_reply.h"
 
 #include <QTcpServer>
@@ -15,7 +15,8 @@
 namespace tavrimex::test {
 
 FakeHost::FakeHost(engine::Messenger& messenger) {
-    tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&messenger), kHostChannelName, &entry, this);
+    tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&messenger), kHostChannelName, &entry,
+                                          this);
 }
 
 void FakeHost::failNext(const std::string& method, int times, const std::string& message) {
@@ -42,7 +43,8 @@ void FakeHost::entry(const uint8_t* call, size_t size, TvxReply* reply, void* us
     if (self->missing.count(decoded.method)) {
         return;
     }
-    if (auto it = self->m_failures.find(decoded.method); it != self->m_failures.end() && it->second.times > 0) {
+    if (auto it = self->m_failures.find(decoded.method);
+        it != self->m_failures.end() && it->second.times > 0) {
         --it->second.times;
         r.send(codec::MethodAnswer::error("windowsApiError", it->second.message));
         return;
@@ -109,8 +111,12 @@ std::optional<RawResponse> ServicesHarness::send(const QByteArray& method, const
     return exchange(port, rawRequest(method, target, body), identity);
 }
 
-const TestCertificate& ServicesHarness::peer() const { return testCertificate(QStringLiteral("peer")); }
-const TestCertificate& ServicesHarness::intruder() const { return testCertificate(QStringLiteral("intruder")); }
+const TestCertificate& ServicesHarness::peer() const {
+    return testCertificate(QStringLiteral("peer"));
+}
+const TestCertificate& ServicesHarness::intruder() const {
+    return testCertificate(QStringLiteral("intruder"));
+}
 
 QString ServicesHarness::pair() {
     TlsTestClient client(&peer());
@@ -134,14 +140,16 @@ QString ServicesHarness::pair() {
 }
 
 QByteArray registerBody(const QString& fingerprint, int port) {
-    Json json{{"alias", "Laptop"},   {"deviceModel", "Windows"}, {"deviceType", "windows"},
-              {"fingerprint", fingerprint.toStdString()}, {"version", "P10"}, {"port", port}};
+    Json json{{"alias", "Laptop"},       {"deviceModel", "Windows"},
+              {"deviceType", "windows"}, {"fingerprint", fingerprint.toStdString()},
+              {"version", "P10"},        {"port", port}};
     json["macAddresses"] = Json::array({"11:22:33:44:55:66"});
     return json::dump(json);
 }
 
 QByteArray pairBody(const QString& fingerprint) {
-    Json json{{"info", json::parse(registerBody(fingerprint))}, {"pairId", "fedcba9876543210fedcba9876543210"}};
+    Json json{{"info", json::parse(registerBody(fingerprint))},
+              {"pairId", "fedcba9876543210fedcba9876543210"}};
     return json::dump(json);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "channel/host_channel.h"
+#include "core/channel/host_channel.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/ui_notice_notifier.h"
 #include "messenger.h"
 #include "method_codec.h"
-#include "providers/provider_container.h"
-#include "providers/ui_notice_notifier.h"
-#include "services/network_services.h"
+#include "network/services/network_services.h"
 
 #include "temp_settings_dir.h"
 #include "test_certificate.h"
@@ -93,6 +93,7 @@ public:
 
 QByteArray registerBody(const QString& fingerprint, int port = 41285);
 QByteArray pairBody(const QString& fingerprint);
-QByteArray powerBody(const QString& action, const QString& pairId, std::optional<std::int64_t> seconds = std::nullopt);
+QByteArray powerBody(const QString& action, const QString& pairId,
+                     std::optional<std::int64_t> seconds = std::nullopt);
 
 } // namespace tavrimex::test

@@ -5,12 +5,12 @@
 #include "services_fixture.h"
 
 #include "async_test.h"
-#include "commands/power_command_errors.h"
-#include "favorites/favorite_actions.h"
-#include "favorites/favorites_notifier.h"
-#include "history/power_history_notifier.h"
-#include "identity/security_context_notifier.h"
-#include "network_log/network_log_notifier.h"
+#include "core/favorites/favorite_actions.h"
+#include "core/favorites/favorites_notifier.h"
+#include "core/history/power_history_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/network_log/network_log_notifier.h"
+#include "network/commands/power_command_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ class TwoInstallationsTest : public ::testing::Test {
 protected:
     // A's view of another installation, by the same info probe discovery sends.
     Device discover(ServicesHarness& from, ServicesHarness& to) {
-        const auto device = runTask(from.services->apiClient().probeInfo(false, QStringLiteral("127.0.0.1"), to.port));
+        const auto device =
+            runTask(from.services->apiClient().probeInfo(false, QStringLiteral("127.0.0.1"), to.port));
         if (!device) {
             throw std::runtime_error("the peer did not answer its info probe");
         }
@@ -83,7 +84,8 @@ TEST_F(TwoInstallationsTest, PairingStoresCrossedIdentifiersAndEveryActionIsCarr
     EXPECT_EQ(bAtA->alias, QStringLiteral("desk"));
     EXPECT_EQ(aAtB->alias, QStringLiteral("laptop"));
     EXPECT_EQ(aAtB->port, a.port) << "B can reach A back";
-    EXPECT_EQ(aAtB->deviceType, DeviceType::linux) << "A describes this build's own platform, as its server does";
+    EXPECT_EQ(aAtB->deviceType, DeviceType::linux)
+        << "A describes this build's own platform, as its server does";
 
     const Device deviceB = discover(a, b);
     struct Step {
@@ -116,7 +118,8 @@ TEST_F(TwoInstallationsTest, PairingStoresCrossedIdentifiersAndEveryActionIsCarr
             ASSERT_TRUE(status.value->until);
             EXPECT_EQ(*status.value->until, b.now.addSecs(600).toUTC());
             b.clock.step();
-            EXPECT_EQ(runTask(a.services->commands().stopRemoteKeepAwake(deviceB)), KeepAwakeStopResult::stopped);
+            EXPECT_EQ(runTask(a.services->commands().stopRemoteKeepAwake(deviceB)),
+                      KeepAwakeStopResult::stopped);
             EXPECT_FALSE(runTask(a.services->commands().fetchKeepAwakeStatus(deviceB)).value->active);
         }
     }
@@ -161,7 +164,8 @@ TEST_F(TwoInstallationsTest, WrongPeersAreRefused) {
     ServicesHarness impostor{true, QStringLiteral("impostor")};
     Device moved = deviceB;
     moved.port = impostor.port;
-    EXPECT_THROW(runTask(a.services->commands().sendPowerCommand(PowerAction::lock, moved, true)), PowerRequestError);
+    EXPECT_THROW(runTask(a.services->commands().sendPowerCommand(PowerAction::lock, moved, true)),
+                 PowerRequestError);
     EXPECT_EQ(impostor.host.count("lock"), 0);
 
     // B forgets A: A's stored identifier is refused as unpaired and B's host stays idle.

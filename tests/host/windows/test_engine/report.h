@@ -20,5 +20,4 @@ private:
     int m_failed = 0;
 };
 
-
 } // namespace test_engine

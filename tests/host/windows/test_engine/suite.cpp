@@ -71,7 +71,8 @@ std::string Describe(const tavrimex::codec::MethodAnswer& answer) {
 void RunSuite(TvxViewController& controller) {
     Report report;
     HWND topLevel = GetAncestor(controller.view.window, GA_ROOT);
-    report.check(topLevel != nullptr && topLevel != controller.view.window, "view is inside the host's window");
+    report.check(topLevel != nullptr && topLevel != controller.view.window,
+                 "view is inside the host's window");
     if (topLevel != nullptr) {
         CheckStartUp(controller, topLevel, report);
         CheckChannel(controller, topLevel, report);
@@ -88,6 +89,8 @@ void RunSuite(TvxViewController& controller) {
     }
 }
 
-void NoteShutdown(TvxViewController&) { WriteFile("engine shut down\n", L"ab"); }
+void NoteShutdown(TvxViewController&) {
+    WriteFile("engine shut down\n", L"ab");
+}
 
 } // namespace test_engine

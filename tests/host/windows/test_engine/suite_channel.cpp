@@ -12,12 +12,16 @@ using tavrimex::codec::EncodableMap;
 using tavrimex::codec::EncodableValue;
 using tavrimex::codec::MethodAnswer;
 
-constexpr GUID kSessionDisplayStatus = {0x2B84C20E, 0xAD23, 0x4DDF, {0x93, 0xDB, 0x05, 0xFF, 0xBD, 0x7E, 0xFC, 0xA5}};
-constexpr GUID kConsoleDisplayState = {0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+constexpr GUID kSessionDisplayStatus = {
+    0x2B84C20E, 0xAD23, 0x4DDF, {0x93, 0xDB, 0x05, 0xFF, 0xBD, 0x7E, 0xFC, 0xA5}};
+constexpr GUID kConsoleDisplayState = {
+    0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
 // The AC/DC power source setting: a power notification that says nothing about the display.
 constexpr GUID kPowerSource = {0x5D3E9A59, 0xE9D5, 0x4B00, {0xA6, 0xBD, 0xFF, 0x34, 0xFF, 0x51, 0x65, 0x48}};
 
-std::string DisplayState(TvxViewController& controller) { return Describe(Call(controller, "isDisplayOn")); }
+std::string DisplayState(TvxViewController& controller) {
+    return Describe(Call(controller, "isDisplayOn"));
+}
 
 void SendDisplayNotification(HWND window, const GUID& setting, DWORD dataLength, DWORD value) {
     struct {
@@ -42,7 +46,8 @@ bool IsApiResult(const MethodAnswer& answer, const std::string& apiName) {
 } // namespace
 
 void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) {
-    for (const char* name : {"Sleep", "SLEEP", "", "sleep ", "setdisplayon", "SetDisplayPower", "getWakeOnLanStatus2"}) {
+    for (const char* name :
+         {"Sleep", "SLEEP", "", "sleep ", "setdisplayon", "SetDisplayPower", "getWakeOnLanStatus2"}) {
         std::shared_ptr<AnswerSlot> slot;
         const MethodAnswer answer = Call(controller, name, {}, &slot);
         report.check(answer.kind == MethodAnswer::Kind::notImplemented && slot->acceptedAnswers == 1 &&
@@ -72,12 +77,13 @@ void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) 
                          answer.errorDetails.isNull(),
                      "setDisplayOn " + Describe(arguments) + " is invalidArguments", Describe(answer));
     }
-    report.check(DisplayState(controller) == "success true", "bad setDisplayOn calls leave the display state");
+    report.check(DisplayState(controller) == "success true",
+                 "bad setDisplayOn calls leave the display state");
 
     answer = Call(controller, "setDisplayOn", EncodableMap{{"displayOn", false}});
     report.note("setDisplayOn false answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetDisplayPower"), "setDisplayOn false answers true or SetDisplayPower error",
-                 Describe(answer));
+    report.check(IsApiResult(answer, "SetDisplayPower"),
+                 "setDisplayOn false answers true or SetDisplayPower error", Describe(answer));
     report.check(DisplayState(controller) == "success false", "display state false after setDisplayOn false");
 
     // Power-setting notifications as the system sends them to the window.
@@ -89,7 +95,8 @@ void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) 
     report.check(DisplayState(controller) == "success true", "dimmed counts as on");
     SendDisplayNotification(topLevel, kConsoleDisplayState, 4, 0);
     SendDisplayNotification(topLevel, kConsoleDisplayState, 2, 1);
-    report.check(DisplayState(controller) == "success false", "a notification with 2 data bytes changes nothing");
+    report.check(DisplayState(controller) == "success false",
+                 "a notification with 2 data bytes changes nothing");
     SendDisplayNotification(topLevel, kPowerSource, 4, 1);
     report.check(DisplayState(controller) == "success false", "another power setting changes nothing");
     SendDisplayNotification(topLevel, kConsoleDisplayState, 4, 3);
@@ -97,13 +104,14 @@ void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) 
 
     answer = Call(controller, "setDisplayOn", EncodableMap{{"displayOn", true}});
     report.note("setDisplayOn true answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetDisplayPower"), "setDisplayOn true answers true or SetDisplayPower error",
-                 Describe(answer));
+    report.check(IsApiResult(answer, "SetDisplayPower"),
+                 "setDisplayOn true answers true or SetDisplayPower error", Describe(answer));
     report.check(DisplayState(controller) == "success true", "display state true after setDisplayOn true");
 
     answer = Call(controller, "keepAwake");
     report.note("keepAwake answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetThreadExecutionState"), "keepAwake answers as an action", Describe(answer));
+    report.check(IsApiResult(answer, "SetThreadExecutionState"), "keepAwake answers as an action",
+                 Describe(answer));
     answer = Call(controller, "cancelKeepAwake");
     report.note("cancelKeepAwake answered " + Describe(answer));
     report.check(IsApiResult(answer, "SetThreadExecutionState"), "cancelKeepAwake answers as an action",

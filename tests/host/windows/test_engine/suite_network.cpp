@@ -19,7 +19,8 @@ using tavrimex::codec::EncodableMap;
 using tavrimex::codec::EncodableValue;
 using tavrimex::codec::MethodAnswer;
 
-constexpr wchar_t kClassKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e972-e325-11ce-bfc1-08002be10318}";
+constexpr wchar_t kClassKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e972-e325-11ce-bfc1-08002be10318}";
 
 std::vector<unsigned char> Adapters(ULONG family, ULONG flags) {
     ULONG size = 0;
@@ -27,8 +28,8 @@ std::vector<unsigned char> Adapters(ULONG family, ULONG flags) {
         return {};
     }
     std::vector<unsigned char> buffer(size);
-    if (GetAdaptersAddresses(family, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size) !=
-        NO_ERROR) {
+    if (GetAdaptersAddresses(family, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()),
+                             &size) != NO_ERROR) {
         return {};
     }
     return buffer;
@@ -48,10 +49,10 @@ EncodableValue ExpectedAddresses(Report& report) {
             }
             const auto* in = reinterpret_cast<const sockaddr_in*>(u->Address.lpSockaddr);
             const unsigned char* b = reinterpret_cast<const unsigned char*>(&in->sin_addr);
-            const std::string text = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
-                                     "." + std::to_string(b[3]);
-            report.note("adapter \"" + Utf8(a->FriendlyName) + "\" index " + std::to_string(a->IfIndex) + " type " +
-                        std::to_string(a->IfType) + " address " + text + "/" +
+            const std::string text = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." +
+                                     std::to_string(b[2]) + "." + std::to_string(b[3]);
+            report.note("adapter \"" + Utf8(a->FriendlyName) + "\" index " + std::to_string(a->IfIndex) +
+                        " type " + std::to_string(a->IfType) + " address " + text + "/" +
                         std::to_string(u->OnLinkPrefixLength));
             list.emplace_back(EncodableMap{{"address", text},
                                            {"interfaceName", Utf8(a->FriendlyName)},
@@ -88,7 +89,8 @@ void CheckAddresses(TvxViewController& controller, Report& report) {
     bool keysInOrder = answer.value.isList();
     if (answer.value.isList()) {
         for (const EncodableValue& entry : answer.value.asList()) {
-            const char* keys[] = {"address", "interfaceName", "interfaceIndex", "prefixLength", "isUp", "isPreferred"};
+            const char* keys[] = {"address",      "interfaceName", "interfaceIndex",
+                                  "prefixLength", "isUp",          "isPreferred"};
             const bool shape = entry.isMap() && entry.asMap().size() == 6;
             for (size_t i = 0; shape && i < 6; ++i) {
                 keysInOrder = keysInOrder && entry.asMap()[i].first == EncodableValue(keys[i]);
@@ -114,12 +116,14 @@ void CheckAddresses(TvxViewController& controller, Report& report) {
     }
     const EncodableValue* first = FindAddress(answer.value, sameAdapter.substr(0, comma));
     const EncodableValue* second = FindAddress(answer.value, sameAdapter.substr(comma + 1));
-    report.check(first != nullptr && second != nullptr, "both addresses of the two-address adapter are listed");
+    report.check(first != nullptr && second != nullptr,
+                 "both addresses of the two-address adapter are listed");
     if (first != nullptr && second != nullptr) {
         report.check(*first->find("interfaceName") == *second->find("interfaceName") &&
                          *first->find("interfaceIndex") == *second->find("interfaceIndex"),
                      "two addresses of one adapter share its name and index");
-        report.check(*first->find("prefixLength") == EncodableValue(24) && *first->find("isUp") == EncodableValue(true),
+        report.check(*first->find("prefixLength") == EncodableValue(24) &&
+                         *first->find("isUp") == EncodableValue(true),
                      "configured address has prefix 24 and is up", Describe(*first));
     }
 }
@@ -132,7 +136,8 @@ struct RegistryValue {
     std::vector<unsigned char> data;
 };
 
-RegistryValue Text(const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ, int extraNuls = 0) {
+RegistryValue Text(const std::wstring& name, const std::wstring& text, DWORD type = REG_SZ,
+                   int extraNuls = 0) {
     std::vector<unsigned char> data((text.size() + 1 + extraNuls) * sizeof(wchar_t), 0);
     std::memcpy(data.data(), text.data(), text.size() * sizeof(wchar_t));
     return {name, type, data};
@@ -157,15 +162,15 @@ struct AdapterKey {
 bool WriteClassKey(const std::vector<AdapterKey>& adapters) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kClassKey);
     HKEY classKey = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classKey, nullptr) !=
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classKey,
+                        nullptr) != ERROR_SUCCESS) {
         return false;
     }
     bool ok = true;
     for (const AdapterKey& adapter : adapters) {
         HKEY key = nullptr;
-        if (RegCreateKeyExW(classKey, adapter.subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExW(classKey, adapter.subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
             ok = false;
             continue;
         }
@@ -190,10 +195,13 @@ std::wstring Upper(std::string text) {
     return Wide(text);
 }
 
-std::string StatusText(TvxViewController& controller) { return Describe(Call(controller, "getWakeOnLanStatus")); }
+std::string StatusText(TvxViewController& controller) {
+    return Describe(Call(controller, "getWakeOnLanStatus"));
+}
 
 std::string Status(const char* status, int checked, int properties) {
-    return std::string("success {\"status\": \"") + status + "\", \"checkedAdapters\": " + std::to_string(checked) +
+    return std::string("success {\"status\": \"") + status +
+           "\", \"checkedAdapters\": " + std::to_string(checked) +
            ", \"wakeProperties\": " + std::to_string(properties) + "}";
 }
 
@@ -210,12 +218,13 @@ void Expect(TvxViewController& controller, Report& report, const std::string& na
 void CheckWakeOnLan(TvxViewController& controller, Report& report) {
     std::vector<std::string> wakeCapable;
     std::vector<unsigned char> buffer = Adapters(AF_UNSPEC, 0x0E);
-    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.empty() ? nullptr : buffer.data()); a != nullptr;
-         a = a->Next) {
+    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.empty() ? nullptr : buffer.data());
+         a != nullptr; a = a->Next) {
         report.note("adapter " + std::string(a->AdapterName ? a->AdapterName : "<null>") + " \"" +
-                    Utf8(a->FriendlyName) + "\" type " + std::to_string(a->IfType) + " hardware address bytes " +
-                    std::to_string(a->PhysicalAddressLength));
-        if (a->PhysicalAddressLength != 0 && (a->IfType == 6 || a->IfType == 71) && a->AdapterName != nullptr) {
+                    Utf8(a->FriendlyName) + "\" type " + std::to_string(a->IfType) +
+                    " hardware address bytes " + std::to_string(a->PhysicalAddressLength));
+        if (a->PhysicalAddressLength != 0 && (a->IfType == 6 || a->IfType == 71) &&
+            a->AdapterName != nullptr) {
             wakeCapable.push_back(a->AdapterName);
         }
     }
@@ -230,7 +239,9 @@ void CheckWakeOnLan(TvxViewController& controller, Report& report) {
     }
     const std::wstring a = Upper(wakeCapable[0]); // the registry's case need not match the adapter's
     const std::wstring b = Wide(wakeCapable[1]);
-    auto id = [](const std::wstring& guid) { return std::optional<RegistryValue>(Text(L"NetCfgInstanceId", guid)); };
+    auto id = [](const std::wstring& guid) {
+        return std::optional<RegistryValue>(Text(L"NetCfgInstanceId", guid));
+    };
     const std::wstring unknownGuid = L"{00000000-0000-0000-0000-00000000abcd}";
 
     Expect(controller, report, "empty class key answers unknown", {}, Status("unknown", 0, 0));
@@ -238,7 +249,8 @@ void CheckWakeOnLan(TvxViewController& controller, Report& report) {
            {{L"0000", id(a), {Text(L"*WakeOnMagicPacket", L"0"), Text(L"DriverDesc", L"Test adapter")}}},
            Status("disabled", 1, 1));
     Expect(controller, report, "two adapters, one on, answer enabled",
-           {{L"0000", id(a), {Dword(L"WakeOnMagicPacket", 1)}}, {L"0001", id(b), {Text(L"*WakeOnMagicPacket", L"0")}}},
+           {{L"0000", id(a), {Dword(L"WakeOnMagicPacket", 1)}},
+            {L"0001", id(b), {Text(L"*WakeOnMagicPacket", L"0")}}},
            Status("enabled", 2, 2));
     Expect(controller, report, "adapter without a wake value answers unknown 1/0",
            {{L"0000", id(a), {Dword(L"*WakeOnPattern", 1), Text(L"DriverDesc", L"Test adapter")}}},
@@ -252,7 +264,8 @@ void CheckWakeOnLan(TvxViewController& controller, Report& report) {
             {L"0000", id(a), {Text(L"*WakeOnMagicPacket", L"off")}}},
            Status("disabled", 1, 1));
     Expect(controller, report, "NetCfgInstanceId that is not text is not read",
-           {{L"0000", Dword(L"NetCfgInstanceId", 1), {Dword(L"*WakeOnMagicPacket", 1)}}}, Status("unknown", 0, 0));
+           {{L"0000", Dword(L"NetCfgInstanceId", 1), {Dword(L"*WakeOnMagicPacket", 1)}}},
+           Status("unknown", 0, 0));
     Expect(controller, report, "every wake value of an adapter counts",
            {{L"0000", id(a), {Text(L"*WakeOnMagicPacket", L"0"), Dword(L"WakeOnMagicPacketFromS5", 1)}}},
            Status("enabled", 1, 2));

@@ -12,8 +12,9 @@ using tavrimex::codec::EncodableValue;
 using tavrimex::codec::MethodAnswer;
 
 const char* const kExpectedPlugins[] = {
-    "MdnsDiscoveryPlugin", "ConnectivityPlugin", "SystemAccentColorPlugin", "FileDialogPlugin", "SleepEventsPlugin",
-    "ScreenInfoPlugin",    "TrayIconPlugin",     "UrlOpenerPlugin",         "WindowManagerPlugin",
+    "MdnsDiscoveryPlugin", "ConnectivityPlugin", "SystemAccentColorPlugin",
+    "FileDialogPlugin",    "SleepEventsPlugin",  "ScreenInfoPlugin",
+    "TrayIconPlugin",      "UrlOpenerPlugin",    "WindowManagerPlugin",
 };
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -38,8 +39,8 @@ std::string Join(const std::vector<std::string>& parts) {
 }
 
 std::string RectText(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
-           "x" + std::to_string(r.bottom - r.top);
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
 }
 
 bool IsTrue(const MethodAnswer& answer) {
@@ -114,8 +115,8 @@ void CheckCentring(TvxViewController& controller, HWND topLevel, Report& report)
         const int expectedY = (work.top + work.bottom - c.height) / 2;
         const std::string name = "centerWindow " + std::to_string(c.width) + "x" + std::to_string(c.height);
         report.check(IsTrue(answer), name + " answers true", Describe(answer));
-        report.check(after.left == expectedX && after.top == expectedY && after.right - after.left == c.width &&
-                         after.bottom - after.top == c.height,
+        report.check(after.left == expectedX && after.top == expectedY &&
+                         after.right - after.left == c.width && after.bottom - after.top == c.height,
                      name + " moves to (" + std::to_string(expectedX) + "," + std::to_string(expectedY) + ")",
                      "window now " + RectText(after));
     }
@@ -131,8 +132,8 @@ void CheckZOrder(TvxViewController& controller, HWND topLevel, Report& report) {
     report.check(IsTrue(answer), "isAppWindowOnTop true when shown on top", Describe(answer));
 
     // A dialog of the app's own process above the app window still counts as the app.
-    HWND dialog = CreateWindowExW(0, L"STATIC", L"same-process dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40,
-                                  200, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND dialog = CreateWindowExW(0, L"STATIC", L"same-process dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                  40, 40, 200, 120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     PumpMessages();
     answer = Call(controller, "isAppWindowOnTop");
@@ -151,7 +152,8 @@ void CheckZOrder(TvxViewController& controller, HWND topLevel, Report& report) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     wchar_t commandLine[] = L"notepad.exe";
-    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         report.skip("isAppWindowOnTop under another process", "notepad.exe could not be started");
         return;
     }
@@ -167,7 +169,8 @@ void CheckZOrder(TvxViewController& controller, HWND topLevel, Report& report) {
         SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         PumpMessages();
         answer = Call(controller, "isAppWindowOnTop");
-        report.check(IsFalse(answer), "isAppWindowOnTop false under another process's window", Describe(answer));
+        report.check(IsFalse(answer), "isAppWindowOnTop false under another process's window",
+                     Describe(answer));
     }
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 5000);
@@ -185,7 +188,8 @@ void CheckStartUp(TvxViewController& controller, HWND topLevel, Report& report) 
     report.check(controller.assetsPath.rfind("data\\", 0) == 0, "project assets lie inside data",
                  controller.assetsPath);
 
-    report.note("arguments " + Join(controller.arguments) + " (" + std::to_string(controller.arguments.size()) + ")");
+    report.note("arguments " + Join(controller.arguments) + " (" +
+                std::to_string(controller.arguments.size()) + ")");
     bool expectArguments = false;
     const std::string expected = EnvironmentUtf8(L"TAVRIMEX_TEST_EXPECT_ARGS", &expectArguments);
     if (expectArguments) {
@@ -199,7 +203,8 @@ void CheckStartUp(TvxViewController& controller, HWND topLevel, Report& report) 
     for (const auto& registrar : controller.engine.registrars) {
         registrars.push_back(registrar->name);
     }
-    report.check(registrars == std::vector<std::string>(std::begin(kExpectedPlugins), std::end(kExpectedPlugins)),
+    report.check(registrars ==
+                     std::vector<std::string>(std::begin(kExpectedPlugins), std::end(kExpectedPlugins)),
                  "nine plug-in registrars in order", Join(registrars));
     report.check(controller.engine.messenger.handlers.count("tavrimex.kestro.com/windows") == 1,
                  "native channel registered");
@@ -208,8 +213,8 @@ void CheckStartUp(TvxViewController& controller, HWND topLevel, Report& report) 
     GetClientRect(topLevel, &client);
     report.check(controller.createdWidth == client.right && controller.createdHeight == client.bottom,
                  "view controller created for the client area",
-                 std::to_string(controller.createdWidth) + "x" + std::to_string(controller.createdHeight) + " vs " +
-                     RectText(client));
+                 std::to_string(controller.createdWidth) + "x" + std::to_string(controller.createdHeight) +
+                     " vs " + RectText(client));
 
     // Creation bounds: (10, 10) and 500 x 600 logical pixels at the monitor's DPI.
     const unsigned dpi = tvx_get_dpi_for_monitor(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST));
@@ -231,7 +236,8 @@ void CheckStartUp(TvxViewController& controller, HWND topLevel, Report& report) 
 void CheckWindow(TvxViewController& controller, HWND topLevel, Report& report) {
     wchar_t text[256] = {};
     GetClassNameW(topLevel, text, 256);
-    report.check(Utf8(text) == "TAVRIMEX-FDD89B20-AAD8-4496-9469-14516F655799", "window class name", Utf8(text));
+    report.check(Utf8(text) == "TAVRIMEX-FDD89B20-AAD8-4496-9469-14516F655799", "window class name",
+                 Utf8(text));
     GetWindowTextW(topLevel, text, 256);
     report.check(Utf8(text) == "Tavrimex", "window title", Utf8(text));
     const LONG_PTR style = GetWindowLongPtrW(topLevel, GWL_STYLE);
@@ -252,9 +258,11 @@ void CheckWindow(TvxViewController& controller, HWND topLevel, Report& report) {
     std::string manifest;
     if (manifestResource != nullptr) {
         HGLOBAL loaded = LoadResource(executable, manifestResource);
-        manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(executable, manifestResource));
+        manifest.assign(static_cast<const char*>(LockResource(loaded)),
+                        SizeofResource(executable, manifestResource));
     }
-    report.check(manifest.find("PerMonitorV2") != std::string::npos && manifest.find("true/pm") != std::string::npos,
+    report.check(manifest.find("PerMonitorV2") != std::string::npos &&
+                     manifest.find("true/pm") != std::string::npos,
                  "manifest asks for per-monitor DPI v2");
     report.check(manifest.find("asInvoker") != std::string::npos, "manifest runs as invoker");
     report.check(manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
@@ -264,7 +272,8 @@ void CheckWindow(TvxViewController& controller, HWND topLevel, Report& report) {
     wchar_t exePath[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exePath, MAX_PATH);
     report.check(Utf8(VersionString(exePath, L"ProductName").c_str()) == "Tavrimex", "version ProductName");
-    report.check(Utf8(VersionString(exePath, L"FileDescription").c_str()) == "Tavrimex", "version FileDescription");
+    report.check(Utf8(VersionString(exePath, L"FileDescription").c_str()) == "Tavrimex",
+                 "version FileDescription");
     report.check(Utf8(VersionString(exePath, L"InternalName").c_str()) == "Tavrimex", "version InternalName");
     report.check(Utf8(VersionString(exePath, L"OriginalFilename").c_str()) == "tavrimex.exe",
                  "version OriginalFilename");

@@ -37,13 +37,16 @@ HWND CreateViewWindow(int width, int height) {
                            nullptr, instance, nullptr);
 }
 
-std::string OrEmpty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string OrEmpty(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 } // namespace
 
 extern "C" {
 
-TVX_ENGINE_API TvxViewController* tvx_view_controller_create(int width, int height, const TvxEngineProject* project) {
+TVX_ENGINE_API TvxViewController* tvx_view_controller_create(int width, int height,
+                                                             const TvxEngineProject* project) {
     if (!test_engine::EnvironmentUtf8(L"TAVRIMEX_TEST_ENGINE_FAIL").empty() || project == nullptr) {
         return nullptr; // the engine could not start the app
     }
@@ -84,7 +87,9 @@ TVX_ENGINE_API TvxView* tvx_view_controller_get_view(TvxViewController* controll
     return controller == nullptr || controller->view.window == nullptr ? nullptr : &controller->view;
 }
 
-TVX_ENGINE_API void* tvx_view_get_native_window(TvxView* view) { return view == nullptr ? nullptr : view->window; }
+TVX_ENGINE_API void* tvx_view_get_native_window(TvxView* view) {
+    return view == nullptr ? nullptr : view->window;
+}
 
 TVX_ENGINE_API int tvx_view_controller_handle_top_level_message(TvxViewController* controller, void*,
                                                                 uint32_t message, uintptr_t, intptr_t,
@@ -112,7 +117,8 @@ TVX_ENGINE_API TvxPluginRegistrar* tvx_engine_get_registrar_for_plugin(TvxEngine
             return registrar.get();
         }
     }
-    engine->registrars.push_back(std::make_unique<TvxPluginRegistrar>(TvxPluginRegistrar{name, &engine->messenger}));
+    engine->registrars.push_back(
+        std::make_unique<TvxPluginRegistrar>(TvxPluginRegistrar{name, &engine->messenger}));
     return engine->registrars.back().get();
 }
 
@@ -170,7 +176,8 @@ TVX_ENGINE_API unsigned int tvx_get_dpi_for_monitor(void* monitor) {
             reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
         UINT dpiX = 0;
         UINT dpiY = 0;
-        if (getDpi != nullptr && SUCCEEDED(getDpi(static_cast<HMONITOR>(monitor), 0, &dpiX, &dpiY)) && dpiX != 0) {
+        if (getDpi != nullptr && SUCCEEDED(getDpi(static_cast<HMONITOR>(monitor), 0, &dpiX, &dpiY)) &&
+            dpiX != 0) {
             return dpiX;
         }
     }
@@ -189,7 +196,8 @@ TVX_ENGINE_API void tvx_resync_output_streams(void) {}
 namespace test_engine {
 
 tavrimex::codec::MethodAnswer Call(TvxViewController& controller, const std::string& method,
-                                   tavrimex::codec::EncodableValue arguments, std::shared_ptr<AnswerSlot>* slotOut) {
+                                   tavrimex::codec::EncodableValue arguments,
+                                   std::shared_ptr<AnswerSlot>* slotOut) {
     auto slot = std::make_shared<AnswerSlot>();
     if (slotOut != nullptr) {
         *slotOut = slot;
@@ -211,7 +219,8 @@ std::string Utf8(const wchar_t* text) {
     if (text == nullptr || *text == 0) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 0) {
         return {};
     }
