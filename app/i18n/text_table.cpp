@@ -14,6 +14,10 @@ QString constantText(const TextEntry& entry) {
 }
 
 QString formatTemplate(QStringView text, std::initializer_list<TextArgument> arguments) {
+    return formatTemplate(text, std::span<const TextArgument>(arguments.begin(), arguments.size()));
+}
+
+QString formatTemplate(QStringView text, std::span<const TextArgument> arguments) {
     QString out;
     out.reserve(text.size() + 32);
     qsizetype pos = 0;
