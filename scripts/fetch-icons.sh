@@ -9,7 +9,7 @@
 # still get a file each. Both packages' LICENSE files are copied beside the icons.
 #
 # The build never runs this: it reads only the committed files. It needs the npm client
-# (nodejs), tar and openssl. A tarball whose sha512 differs from the pinned one stops the run
+# (Debian: npm), tar and openssl. A tarball whose sha512 differs from the pinned one stops the run
 # before anything in the destination changes.
 set -eu
 

@@ -24,6 +24,10 @@ packages=(
     # mDNS stack embedded in-process (no daemon)
     libavahi-core-dev
     libavahi-common-dev
+    # Qt Quick (the catalogue's QML translator test loads a QML label offscreen)
+    qt6-declarative-dev
+    qml6-module-qtqml
+    qml6-module-qtquick
     # tests
     libgtest-dev
     libgmock-dev
