@@ -8,9 +8,9 @@ import unittest
 
 SCRIPT = os.environ.get("TAVRIMEX_CHECK_ICONS",
                         os.path.join(os.path.dirname(__file__), "..", "..", "..", "scripts", "check_icons.py"))
-spec = importlib.util.spec_from_file_location("check_icons", SCRIPT)
-check_icons = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_icons)
+loader_spec = importlib.util.spec_from_file_location("check_icons", SCRIPT)
+check_icons = importlib.util.module_from_spec(loader_spec)
+loader_spec.loader.exec_module(check_icons)
 
 HEADER = "code_point\tfont\ticon_name\tpackage\tfile\twhere_used\tnote\n"
 
