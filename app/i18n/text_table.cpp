@@ -2,6 +2,7 @@
 
 #include "i18n_logging.h"
 
+#include <QMutex>
 #include <QSet>
 
 namespace tavrimex::i18n_detail {
@@ -65,9 +66,16 @@ const PluralRule& ruleFor(const LocaleMeta& meta) {
     if (const PluralRule* builtin = builtinPluralRule(code)) {
         return *builtin;
     }
+    // Qt's translators (qsTrId) may read plural texts from other threads.
+    static QMutex mutex;
     static QSet<QString> warned;
-    if (!warned.contains(code)) {
+    bool first = false;
+    {
+        QMutexLocker lock(&mutex);
+        first = !warned.contains(code);
         warned.insert(code);
+    }
+    if (first) {
         qCWarning(lcI18n).noquote() << "No plural rule for language" << code << "- using the default rule";
     }
     static const PluralRule fallback = defaultPluralRule;
