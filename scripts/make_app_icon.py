@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Draws the application icon (a white power symbol on an orange rounded square) and writes it as a
-Windows icon with 32-bit images of 256, 64, 48, 32, 24, 20 and 16 pixels.
+Windows icon with 32-bit images of 256, 64, 48, 32, 24, 20 and 16 pixels, or as PNG files of 256,
+512 and 1024 pixels for the window, the screens and the desktop entry.
 
 Usage: python3 scripts/make_app_icon.py assets/img/app_icon.ico
-The 256-pixel image is stored as PNG, the smaller ones as BMP, as Windows expects."""
+       python3 scripts/make_app_icon.py --png assets/img   (writes app_icon_256.png, _512, _1024)
+The 256-pixel image of the .ico is stored as PNG, the smaller ones as BMP, as Windows expects."""
 
 import math
+import os
 import struct
 import sys
 import zlib
 
 SIZES = [256, 64, 48, 32, 24, 20, 16]
+PNG_SIZES = [256, 512, 1024]
 ORANGE = (0xE6, 0x4A, 0x19)
 WHITE = (0xFF, 0xFF, 0xFF)
 SUPERSAMPLE = 4
@@ -81,7 +85,16 @@ def bmp(pixels):
     return header + xor + and_mask
 
 
+def write_pngs(folder):
+    for s in PNG_SIZES:
+        with open(os.path.join(folder, "app_icon_%d.png" % s), "wb") as f:
+            f.write(png(render(s)))
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--png":
+        write_pngs(sys.argv[2] if len(sys.argv) > 2 else "assets/img")
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else "assets/img/app_icon.ico"
     images = [(s, png(render(s)) if s >= 256 else bmp(render(s))) for s in SIZES]
     offset = 6 + 16 * len(images)

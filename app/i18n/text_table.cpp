@@ -2,6 +2,7 @@
 
 #include "i18n/i18n_logging.h"
 
+#include <QMutex>
 #include <QSet>
 
 namespace tavrimex::i18n_detail {
@@ -14,6 +15,10 @@ QString constantText(const TextEntry& entry) {
 }
 
 QString formatTemplate(QStringView text, std::initializer_list<TextArgument> arguments) {
+    return formatTemplate(text, std::span<const TextArgument>(arguments.begin(), arguments.size()));
+}
+
+QString formatTemplate(QStringView text, std::span<const TextArgument> arguments) {
     QString out;
     out.reserve(text.size() + 32);
     qsizetype pos = 0;
@@ -61,9 +66,16 @@ const PluralRule& ruleFor(const LocaleMeta& meta) {
     if (const PluralRule* builtin = builtinPluralRule(code)) {
         return *builtin;
     }
+    // Qt's translators (qsTrId) may read plural texts from other threads.
+    static QMutex mutex;
     static QSet<QString> warned;
-    if (!warned.contains(code)) {
+    bool first = false;
+    {
+        QMutexLocker lock(&mutex);
+        first = !warned.contains(code);
         warned.insert(code);
+    }
+    if (first) {
         qCWarning(lcI18n).noquote() << "No plural rule for language" << code << "- using the default rule";
     }
     static const PluralRule fallback = defaultPluralRule;

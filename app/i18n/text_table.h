@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <span>
 
 namespace tavrimex {
 
@@ -25,6 +26,7 @@ QString constantText(const TextEntry& entry);
 // it is. Braces that name no argument are kept.
 QString formatText(const TextEntry& entry, std::initializer_list<TextArgument> arguments);
 QString formatTemplate(QStringView text, std::initializer_list<TextArgument> arguments);
+QString formatTemplate(QStringView text, std::span<const TextArgument> arguments);
 // Six entries in the order zero, one, two, few, many, other; each given form is built with
 // n in decimal digits and handed to the object's rule (or the built-in rule of its code).
 QString pluralText(const LocaleMeta& meta, const TextEntry* forms, int n);

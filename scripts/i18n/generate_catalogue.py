@@ -5,7 +5,9 @@ Input: one JSON file per language (assets/i18n/<tag>.json), nested by group, and
 of alias key paths to canonical key paths. Output: a header with the group classes, the
 root `Translations` and the 21 language classes, one source with the accessors, and one
 source per language holding that language's text table (UTF-16 literals indexed by
-entry number), so that reading a constant text never builds a new string.
+entry number), so that reading a constant text never builds a new string, and the key
+index: every key path (aliases included) with its table entry, kind and placeholder
+names, sorted by path, for lookups by path (Translations::text, the QML translator).
 
 The run fails (exit status 1, one line per problem on stderr) on structural errors in
 any language: invalid JSON, a duplicate key, a key or group that English does not have,
@@ -68,7 +70,7 @@ thread_local throw true try typedef typeid typename union unsigned using virtual
 volatile wchar_t while xor xor_eq signals slots emit foreach forever
 """.split())
 # Members that every group or the root already has.
-RESERVED_MEMBERS = {"meta", "root", "texts"}
+RESERVED_MEMBERS = {"meta", "root", "texts", "text"}
 
 
 class CatalogueError(Exception):
@@ -448,6 +450,12 @@ public:
     const Translations& root() const;
     // The text table of this object's language (entry numbers are generated).
     const TextEntry* texts() const { return m_texts; }
+    // This language's text of a key path ("powerTab.title", "duration.minutes",
+    // "deviceTypeLabels.6") with its {name} placeholders filled from args (a plural takes
+    // its count as "n"). Values are inserted after translation and never read again for
+    // placeholders. An unknown path gives the path itself and a warning; a placeholder
+    // without its argument stays as "{name}" and warns. Defined in key_lookup.cpp.
+    QString text(QStringView path, const QVariantMap& args = {}) const;
 """)
     lines.extend(child_decls(root))
     lines.extend(key_decls(root))
@@ -580,6 +588,37 @@ def emit_table_decls(entry_count):
     return "\n".join(lines) + "\n"
 
 
+def index_placeholders(key):
+    if key.kind == "plural":
+        return ["n"]
+    return sorted(set(key.params))
+
+
+def emit_key_index(keys, aliases):
+    rows = [(path, key) for path, key in keys.items()] + [(alias, keys[target]) for alias, target in aliases.items()]
+    rows.sort(key=lambda row: row[0].encode("ascii"))
+    kinds = {"text": "plain", "plural": "plural", "list": "list"}
+    param_sets = collections.OrderedDict()
+    for _, key in rows:
+        params = tuple(index_placeholders(key))
+        if params and params not in param_sets:
+            param_sets[params] = "kParams%d" % len(param_sets)
+    lines = [HEADER_NOTE, '#include "i18n/key_index.h"', "", "namespace tavrimex::i18n_detail {", "",
+             "namespace {", ""]
+    for params, name in param_sets.items():
+        lines.append("constexpr std::string_view %s[] = {%s};" % (name, ", ".join('"%s"' % p for p in params)))
+    lines.extend(["", "} // namespace", "",
+                  "// Every key path, sorted by path (byte order) for a binary search.",
+                  "const KeyIndexEntry kKeyIndex[] = {"])
+    for path, key in rows:
+        params = tuple(index_placeholders(key))
+        lines.append('    {"%s", "%s", %d, TextKind::%s, %d, %s},' % (
+            path, key.path, key.entry, kinds[key.kind], key.entry_count, param_sets[params] if params else "{}"))
+    lines.extend(["};", "const std::size_t kKeyIndexSize = %d;" % len(rows), "",
+                  "} // namespace tavrimex::i18n_detail"])
+    return "\n".join(lines) + "\n"
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--assets", required=True, help="folder of the <tag>.json language files")
@@ -661,6 +700,7 @@ def main(argv):
         write_if_changed(os.path.join(args.out, "text_tables.h"), emit_table_decls(entry))
         write_if_changed(os.path.join(args.out, "translations.h"), emit_header(root, keys))
         write_if_changed(os.path.join(args.out, "translations.cpp"), emit_source(root, keys))
+        write_if_changed(os.path.join(args.out, "key_index_data.cpp"), emit_key_index(keys, aliases))
         for tag, value, suffix in LANGUAGES:
             filled = dict(en_flat)
             filled.update(values[tag])

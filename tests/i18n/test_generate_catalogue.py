@@ -135,6 +135,33 @@ class GeneratorChecks(unittest.TestCase):
         self.assert_rejected({"en": EN, "de": de}, "de: devicesTab.remove: an alias",
                              aliases={"devicesTab.remove": "common.delete"})
 
+    def test_key_index_lists_keys_and_aliases_sorted_with_kinds_and_placeholders(self):
+        en = copy.deepcopy(EN)
+        en["powerActions"]["both"] = "{device} to {device} ({count})"
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "en.json"), "w", encoding="utf-8") as f:
+                json.dump(en, f)
+            aliases = os.path.join(tmp, "aliases.json")
+            with open(aliases, "w") as f:
+                json.dump({"devicesTab.remove": "common.delete"}, f)
+            out = os.path.join(tmp, "out")
+            result = subprocess.run([sys.executable, GENERATOR, "--assets", tmp, "--aliases", aliases, "--out", out],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(out, "key_index_data.cpp"), encoding="utf-8") as f:
+                source = f.read()
+        rows = [line.strip() for line in source.splitlines() if line.strip().startswith('{"')]
+        paths = [row.split('"')[1] for row in rows]
+        self.assertEqual(paths, sorted(paths))
+        self.assertEqual(len(paths), 9)  # eight keys and one alias
+        by_path = dict(zip(paths, rows))
+        self.assertIn('"devicesTab.remove", "common.delete",', by_path["devicesTab.remove"])
+        self.assertIn("TextKind::plural, 6,", by_path["duration.minutes"])
+        self.assertIn("TextKind::list, 7, {}", by_path["deviceTypeLabels"])
+        # A placeholder used twice is one name; the names are sorted.
+        both = by_path["powerActions.both"].split(", ")[-1].rstrip("},")
+        self.assertIn('constexpr std::string_view %s[] = {"count", "device"};' % both, source)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,4 +1,4 @@
-#include "cam16.h"
+#include "ui/theme/cam16.h"
 
 #include <algorithm>
 #include <cmath>
