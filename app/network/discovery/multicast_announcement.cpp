@@ -1,5 +1,7 @@
 #include "network/discovery/multicast_announcement.h"
 
+#include "core/identity/pem.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -20,10 +22,14 @@ ParsedAnnouncement parseAnnouncement(const QByteArray& datagram, const QString& 
         return result;
     }
     const QStringList fields = text.split(u'|');
-    if (fields.size() < 3 || !fields[0].startsWith(u'P') || fields[1] == ownFingerprint) {
+    if (fields.size() < 3 || !fields[0].startsWith(u'P')) {
         return result;
     }
-    result.fingerprint = fields[1];
+    const QString fingerprint = normalizeFingerprint(fields[1]);
+    if (fingerprint == normalizeFingerprint(ownFingerprint)) {
+        return result;
+    }
+    result.fingerprint = fingerprint;
     result.portField = fields[2];
     if (fields[2] == QLatin1String(kAnnouncementExit)) {
         result.kind = ParsedAnnouncement::Kind::exit;

@@ -1,5 +1,6 @@
 #include "network/presence/mdns_presence_service.h"
 
+#include "core/identity/pem.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/mdns/candidate_ranking.h"
@@ -246,15 +247,18 @@ QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QStrin
     if (generation != m_generation) {
         co_return;
     }
-    const auto fp = txtValue(service.txt, QStringLiteral("fp"));
-    if (fp && *fp == ownFingerprint) {
+    std::optional<QString> fp = txtValue(service.txt, QStringLiteral("fp"));
+    if (fp) {
+        fp = normalizeFingerprint(*fp);
+    }
+    if (fp && *fp == normalizeFingerprint(ownFingerprint)) {
         co_return;
     }
     const auto version = txtValue(service.txt, QStringLiteral("v"));
     if (version && !version->isEmpty() && !version->startsWith(QLatin1Char('P'))) {
         co_return;
     }
-    const QString key = fp ? fp->toLower() : service.name;
+    const QString key = fp ? *fp : service.name;
     const auto running = m_inFlight.find(key);
     if (running != m_inFlight.end()) {
         // One verification per peer at a time.

@@ -1,5 +1,7 @@
 #include "network/protocol/register_dto.h"
 
+#include "core/identity/pem.h"
+
 namespace tavrimex {
 
 bool isAcceptedProtocolVersion(const QString& version) {
@@ -29,7 +31,8 @@ RegisterDto registerDtoFromJson(const Json& json) {
     if (const auto type = json::optionalString(json, "deviceType")) {
         dto.deviceType = deviceTypeFromName(*type);
     }
-    dto.fingerprint = json::requireString(json, "fingerprint");
+    // Peers compare fingerprints exactly once they are listed: one case for every way in.
+    dto.fingerprint = normalizeFingerprint(json::requireString(json, "fingerprint"));
     dto.port = json::optionalInt(json, "port");
     dto.version = json::requireString(json, "version");
     dto.macAddresses = json::optionalStringList(json, "macAddresses");
@@ -42,7 +45,7 @@ Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int fall
     Device device;
     device.ip = ip;
     device.port = dto.port && *dto.port >= 1 && *dto.port <= 65535 ? *dto.port : fallbackPort;
-    device.fingerprint = dto.fingerprint;
+    device.fingerprint = normalizeFingerprint(dto.fingerprint);
     device.alias = dto.alias;
     device.deviceModel = dto.deviceModel;
     device.deviceType = dto.deviceType.value_or(DeviceType::unknown);

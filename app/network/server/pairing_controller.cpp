@@ -1,5 +1,6 @@
 #include "network/server/pairing_controller.h"
 
+#include "core/identity/pem.h"
 #include "core/logging.h"
 #include "core/records/device_info.h"
 #include "network/protocol/api_route.h"
@@ -83,7 +84,10 @@ QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, Ser
     if (!m_infoLimiter.takeToken(ip)) {
         co_return errorResponse(429, kTooMany);
     }
-    const auto deviceId = request.queryValue(QStringLiteral("deviceId"));
+    std::optional<QString> deviceId = request.queryValue(QStringLiteral("deviceId"));
+    if (deviceId) {
+        deviceId = normalizeFingerprint(*deviceId);
+    }
     if (deviceId && *deviceId == values.fingerprint) {
         co_return errorResponse(412, kSelfDiscovered);
     }

@@ -48,3 +48,14 @@ TEST(MulticastAnnouncementTest, ParsesWhatPeersSend) {
     EXPECT_EQ(invalid.fingerprint, kPeer);
     EXPECT_FALSE(parseAnnouncement(QByteArray("P10|\xc3|1"), kOwn).error.isEmpty());
 }
+
+// Fault: the parser kept the sender's case, so one peer could be listed twice.
+TEST(MulticastAnnouncementTest, FingerprintsAreLowerCased) {
+    const QByteArray upper = kPeer.toUpper().toUtf8();
+    const auto parsed = parseAnnouncement("P10|" + upper + "|41285", kOwn);
+    EXPECT_EQ(parsed.kind, Kind::endpoint);
+    EXPECT_EQ(parsed.fingerprint, kPeer);
+    EXPECT_EQ(parseAnnouncement("P10|" + upper + "|exit", kOwn).fingerprint, kPeer);
+    // Our own announcement stays ignored whatever case it comes back in.
+    EXPECT_EQ(parseAnnouncement("P10|AA11|41285", kOwn).kind, Kind::ignored);
+}

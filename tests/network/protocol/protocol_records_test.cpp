@@ -137,6 +137,16 @@ TEST(DeviceFromRegisterDtoTest, PortFallbackAndWakeOnLan) {
     EXPECT_FALSE(device.allowWakeOnLan);
 }
 
+// Fault: a peer's upper-case fingerprint was kept, so the registry could list one device twice.
+TEST(RegisterDtoTest, FingerprintsEnterInLowerCase) {
+    Json json = minimalRegister();
+    json["fingerprint"] = QString::fromLatin1(kFingerprint).toUpper().toStdString();
+    EXPECT_EQ(registerDtoFromJson(json).fingerprint, kFingerprint);
+    RegisterDto dto = registerDtoFromJson(minimalRegister());
+    dto.fingerprint = QString::fromLatin1(kFingerprint).toUpper();
+    EXPECT_EQ(deviceFromRegisterDto(dto, "10.0.0.2", 7000).fingerprint, kFingerprint);
+}
+
 TEST(PairDtoTest, RoundTripsWithNestedInfo) {
     PairDto dto{registerDtoFromJson(minimalRegister()), kPairId};
     const Json json = toJson(dto);
