@@ -15,10 +15,11 @@ namespace tavrimex {
 
 namespace {
 
-// The TXT entries as an Avahi list in publishing order (Avahi prepends, so build backwards).
+// The TXT entries as an Avahi list. Avahi prepends each entry but writes the record in the
+// order the entries were added, so adding them first to last puts them on the wire as given.
 AvahiStringList* toStringList(const TxtEntries& txt) {
     AvahiStringList* list = nullptr;
-    for (auto it = txt.crbegin(); it != txt.crend(); ++it) {
+    for (auto it = txt.cbegin(); it != txt.cend(); ++it) {
         const QByteArray key = it->first.toUtf8();
         if (it->second.isNull()) {
             list = avahi_string_list_add(list, key.constData());

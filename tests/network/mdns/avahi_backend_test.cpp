@@ -225,4 +225,11 @@ TEST_F(AvahiLinkTest, StandardDnsSdBrowserSeesTheServiceAndItsTxt) {
     EXPECT_EQ(txt.value(QStringLiteral("v")).toString(), QStringLiteral("P10"));
     EXPECT_EQ(txt.value(QStringLiteral("fp")).toString(), kFingerprintA);
     EXPECT_EQ(txt.value(QStringLiteral("ip4")).toString(), m_link->addressA());
+    // Fault: the strings went out as ip4, fp, v; browsers that read them in order saw the reverse.
+    QStringList wire;
+    for (const auto& entry : result.value(QStringLiteral("txtWire")).toArray()) {
+        wire.append(entry.toString());
+    }
+    EXPECT_EQ(wire, (QStringList{QStringLiteral("v=P10"), QStringLiteral("fp=") + kFingerprintA,
+                                 QStringLiteral("ip4=") + m_link->addressA()}));
 }

@@ -1,5 +1,6 @@
 """Browses for one DNS-SD service type with python-zeroconf (an mDNS stack of its own, no
-daemon) and prints the first service found as JSON: name, port, addresses and TXT."""
+daemon) and prints the first service found as JSON: name, port, addresses, TXT as a map and
+the TXT strings in the order of the record's bytes."""
 import json
 import sys
 import time
@@ -26,6 +27,20 @@ class Listener:
 
 browser = ServiceBrowser(zc, service_type, Listener())
 result = {}
+
+
+def wire_strings(text):
+    """The TXT record's character strings as they stand in the packet, each a length byte and
+    that many bytes."""
+    strings = []
+    at = 0
+    while at < len(text):
+        length = text[at]
+        strings.append(text[at + 1 : at + 1 + length].decode())
+        at += 1 + length
+    return strings
+
+
 deadline = time.monotonic() + limit
 while not found and time.monotonic() < deadline:
     time.sleep(0.05)
@@ -38,6 +53,7 @@ if found:
             "server": info.server,
             "addresses": info.parsed_addresses(),
             "txt": {k.decode(): (None if v is None else v.decode()) for k, v in info.properties.items()},
+            "txtWire": wire_strings(info.text),
         }
 browser.cancel()
 zc.close()
