@@ -1,5 +1,7 @@
 #include "network/client/peer_certificate_registry.h"
 
+#include "core/logging.h"
+
 #include <QCryptographicHash>
 
 namespace tavrimex {
@@ -100,9 +102,10 @@ bool PeerCertificateRegistry::checkDtoFingerprint(const QString& ip, int port,
         return true;
     }
     if (m_log) {
-        m_log(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip +
-              QStringLiteral(": expected DTO ") + dtoFingerprint + QStringLiteral(", observed TLS ") +
-              *observed);
+        // The DTO's fingerprint is whatever the peer wrote; the observed one is our own hex digest.
+        m_log(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + logSafe(ip) +
+              QStringLiteral(": expected DTO ") + logSafe(dtoFingerprint) +
+              QStringLiteral(", observed TLS ") + *observed);
     }
     return false;
 }

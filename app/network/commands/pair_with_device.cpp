@@ -117,7 +117,7 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     }
     if (reply.info.fingerprint.toLower() != device.fingerprint.toLower()) {
         log(QStringLiteral("[TCP] Pairing fingerprint mismatch from %1: expected %2, got %3")
-                .arg(alias, device.fingerprint, logSafe(reply.info.fingerprint)));
+                .arg(alias, logSafe(device.fingerprint), logSafe(reply.info.fingerprint)));
         toast(errorToast(QStringLiteral("notifications.pairingInvalidResponse"), name));
         co_return PairingResult::failed;
     }

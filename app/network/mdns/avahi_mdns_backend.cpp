@@ -23,12 +23,13 @@ namespace tavrimex {
 
 namespace {
 
-// Avahi's own diagnostics: errors as warnings, the rest only at debug level.
+// Avahi's own diagnostics: errors as warnings, the rest only at debug level. They quote
+// names and records that other hosts on the link sent.
 void logFromAvahi(AvahiLogLevel level, const char* text) {
     if (level <= AVAHI_LOG_WARN) {
-        qCWarning(lcMdns).noquote() << QStringLiteral("Avahi: ") + QString::fromUtf8(text);
+        qCWarning(lcMdns).noquote() << QStringLiteral("Avahi: ") + logSafe(QString::fromUtf8(text));
     } else {
-        qCDebug(lcMdns).noquote() << QStringLiteral("Avahi: ") + QString::fromUtf8(text);
+        qCDebug(lcMdns).noquote() << QStringLiteral("Avahi: ") + logSafe(QString::fromUtf8(text));
     }
 }
 

@@ -271,7 +271,7 @@ NearbyDevicesNotifier::matchCachedDevice(const std::optional<Device>& device,
         return device;
     }
     log(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from %1: expected %2, got %3")
-            .arg(device->ip, logSafe(*expectedFingerprint), device->fingerprint));
+            .arg(device->ip, logSafe(*expectedFingerprint), logSafe(device->fingerprint)));
     return std::nullopt;
 }
 

@@ -11,7 +11,8 @@ QCoro::Task<std::optional<Device>> probeQuietly(PeerProber& prober, QuietProbe p
     try {
         answer = co_await (prober.*probe.request)(ip, port, expectedFingerprint);
     } catch (const std::exception& e) {
-        qCDebug(lcNearbyDevices).noquote() << probe.failureText << ip << "failed:" << e.what();
+        qCDebug(lcNearbyDevices).noquote()
+            << probe.failureText << ip << "failed:" << logSafe(QString::fromUtf8(e.what()));
     }
     co_return answer;
 }

@@ -84,4 +84,15 @@ TEST_F(RegistryTest, DtoFingerprintCheck) {
                           kB + QStringLiteral(", observed TLS ") + kA);
 }
 
+// Fault: the answer's fingerprint went into the network log raw, so a peer could forge a line.
+TEST_F(RegistryTest, APeersFingerprintCannotStartALogLine) {
+    const QString forged = QStringLiteral("b\n[TCP] Approved pairing with Desk, 10.0.0.9\r");
+    registry.checkPinnedFingerprint(kA, QStringLiteral("10.0.0.5"), 41285);
+    EXPECT_FALSE(registry.checkDtoFingerprint(QStringLiteral("10.0.0.5"), 41285, forged));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0].contains(QLatin1Char('\n')) || log[0].contains(QLatin1Char('\r')))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("b\\n[TCP] Approved"))) << "escaped, not dropped";
+}
+
 } // namespace

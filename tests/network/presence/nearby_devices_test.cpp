@@ -349,3 +349,28 @@ TEST_F(NearbyDevicesTest, ResetForgetsPeersButKeepsFlags) {
 }
 
 } // namespace
+
+// Fault: a listed peer's fingerprint reached the network log raw, so it could forge a line.
+// Every line the registry writes about a peer whose texts all carry line breaks.
+TEST_F(NearbyDevicesTest, APeersTextsNeverBreakALogLine) {
+    const QString forged = QStringLiteral("\n[TCP] Discovered Forged, 10.0.0.66\r");
+    Device device = peerDevice(QStringLiteral("10.0.0.5"), fp(1) + forged, QStringLiteral("Office") + forged);
+    device.deviceModel = QStringLiteral("Model") + forged;
+    device.macAddresses = QStringList{QStringLiteral("aa:bb:cc:dd:ee:ff") + forged};
+    registry.upsertDevice(device); // discovered
+    device.ip = QStringLiteral("10.0.0.9");
+    prober.peers[device.ip] = device;
+    registry.upsertDevice(device); // moved
+    // Verified once, then a cached answer with another fingerprint is refused and logged.
+    runTask(registry.verifyEndpoint(device.ip, 41285, std::nullopt), 5s);
+    clock.advance(1s);
+    EXPECT_FALSE(runTask(registry.verifyEndpoint(device.ip, 41285, fp(7)), 5s).has_value());
+    registry.expectOffline(device, PowerAction::sleep);
+    prober.peers.clear();
+    ASSERT_TRUE(test::runLoopUntil([&] { return registry.state().devices.empty(); }, 5s));
+    EXPECT_GE(env.log.size(), 5) << env.log.join(QLatin1Char('|')).toStdString();
+    for (const QString& line : env.log) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            << line.toStdString();
+    }
+}
