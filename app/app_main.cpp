@@ -153,8 +153,9 @@ void RunningApp::start() {
     };
     deps.readAccentColor = [] { return readSystemAccentColor(); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
-    deps.peers.probeRunningInstance = [](int port, StoredSecurityContext identity) -> QCoro::Task<bool> {
-        co_return co_await probeRunningInstance(ownInstanceProbe(port, identity));
+    deps.peers.probeRunningInstance = [](int port, QString showToken,
+                                         StoredSecurityContext identity) -> QCoro::Task<bool> {
+        co_return co_await probeRunningInstance(ownInstanceProbe(port, showToken, identity));
     };
     deps.peers.startServerFromSettings = [this]() -> QCoro::Task<> {
         NetworkServices& services = networkServices();

@@ -167,8 +167,8 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     if (m_deps.peers.probeRunningInstance) {
         bool otherRunning = false;
         try {
-            otherRunning = co_await m_deps.peers.probeRunningInstance(readPort(*persistence),
-                                                                      loadSecurityContext(*persistence));
+            otherRunning = co_await m_deps.peers.probeRunningInstance(
+                readPort(*persistence), readShowToken(*persistence), loadSecurityContext(*persistence));
         } catch (...) {
             otherRunning = false; // an unanswered probe is the normal first start
         }

@@ -15,8 +15,9 @@ struct StoredSecurityContext;
 // throwing; the caller logs it (or shows it, for the server start) and goes on.
 struct PeerServices {
     // True when another instance of this installation (same identity) answered the show
-    // request on the given port; never throws.
-    std::function<QCoro::Task<bool>(int port, StoredSecurityContext identity)> probeRunningInstance;
+    // request, sent with the given token, on the given port; never throws.
+    std::function<QCoro::Task<bool>(int port, QString showToken, StoredSecurityContext identity)>
+        probeRunningInstance;
     // RefreshNetworkStateAction of the network state.
     std::function<QCoro::Task<>()> refreshNetworkState;
     // startServerFromSettings; throws with the text the error toast shows.

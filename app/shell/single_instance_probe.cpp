@@ -2,7 +2,6 @@
 
 #include "core/identity/pem.h"
 #include "core/identity/stored_security_context.h"
-#include "shell/application_token.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -142,10 +141,10 @@ int parseHttpStatusLine(const QByteArray& line) {
     return status;
 }
 
-InstanceProbe ownInstanceProbe(int port, const StoredSecurityContext& identity) {
+InstanceProbe ownInstanceProbe(int port, const QString& showToken, const StoredSecurityContext& identity) {
     InstanceProbe probe;
     probe.port = port;
-    probe.token = QString::fromLatin1(kApplicationToken);
+    probe.token = showToken;
     probe.privateKeyPem = privateKeyToPem(identity.privateKey).toUtf8();
     probe.certificatePem = certificateToPem(identity.certificate).toUtf8();
     probe.pinnedFingerprint = identity.certificateHash;

@@ -16,7 +16,7 @@ inline constexpr std::chrono::milliseconds kProbeOverallDeadline{1000};
 // The status line and headers of a show answer are small; more is not our server.
 inline constexpr qsizetype kProbeMaxAnswerBytes = 8192;
 
-// The single-instance probe: POST show with the application token to this installation's
+// The single-instance probe: POST show with the stored show token to this installation's
 // port on loopback, presenting this installation's identity.
 struct InstanceProbe {
     QString host = QStringLiteral("127.0.0.1");
@@ -35,9 +35,9 @@ struct InstanceProbe {
 
 struct StoredSecurityContext;
 
-// The probe of this installation's own running instance: its port on 127.0.0.1, the
-// application token, and its identity both presented and pinned.
-InstanceProbe ownInstanceProbe(int port, const StoredSecurityContext& identity);
+// The probe of this installation's own running instance: its port on 127.0.0.1, the show
+// token of the store both instances share, and its identity both presented and pinned.
+InstanceProbe ownInstanceProbe(int port, const QString& showToken, const StoredSecurityContext& identity);
 
 // True only when a server presenting this installation's own certificate answered the show
 // request with a 2xx status: then another instance runs and has brought its window up.

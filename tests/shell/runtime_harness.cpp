@@ -87,7 +87,7 @@ AppRuntime& RuntimeHarness::build() {
 
     const bool answer = probeAnswer;
     int* port = &probedPort;
-    deps.peers.probeRunningInstance = [j, answer, port](int p,
+    deps.peers.probeRunningInstance = [j, answer, port](int p, QString,
                                                         StoredSecurityContext identity) -> QCoro::Task<bool> {
         *port = p;
         j->append(QStringLiteral("probe %1 %2")

@@ -130,6 +130,9 @@ protected:
         ASSERT_FALSE(g_appNetns.isEmpty()) << "the suite's namespace could not be made";
     }
 
+    // Starts the app, checks its port answers, then starts it again in the same folders.
+    static void startTwiceInOneHome(const QString& showToken);
+
     static std::unique_ptr<test::NetnsPair> s_link;
 };
 
@@ -207,16 +210,28 @@ int freePort() {
     return probe.serverPort();
 }
 
+// With the built-in show token and with one of the user's own (fault: the second start sent
+// the built-in token, was refused and ran a second window and tray).
 TEST_F(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
+    for (const QString token : {QString(), QStringLiteral("my.own.token")}) {
+        SCOPED_TRACE(token.isEmpty() ? "built-in show token" : "own show token");
+        startTwiceInOneHome(token);
+    }
+}
+
+void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
     QTemporaryDir home;
     const int port = freePort();
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data/Tavrimex"))));
     QFile store(home.filePath(QStringLiteral("data/Tavrimex/settings.json")));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    const QString tokenEntry =
+        showToken.isEmpty() ? QString() : QStringLiteral(", \"show_token\": \"%1\"").arg(showToken);
     store.write(
         QStringLiteral("{\"version\": 2, \"port\": %1, \"multicast_scan\": false, \"mdns_scan\": false, "
-                       "\"full_net_scan\": false}")
+                       "\"full_net_scan\": false%2}")
             .arg(port)
+            .arg(tokenEntry)
             .toUtf8());
     store.close();
 

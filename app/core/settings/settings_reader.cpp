@@ -44,6 +44,15 @@ int readPort(const PersistenceService& persistence) {
     return readPort(persistence.store());
 }
 
+QString readShowToken(const SettingsStore& store) {
+    const auto token = store.getString(key(kShowToken));
+    return token && !token->isEmpty() ? *token : QString::fromLatin1(kDefaultShowToken);
+}
+
+QString readShowToken(const PersistenceService& persistence) {
+    return readShowToken(persistence.store());
+}
+
 AppThemeMode readThemeMode(const PersistenceService& persistence) {
     return appThemeModeFromName(persistence.store().getString(key(kThemeMode)).value_or(QString()));
 }
@@ -74,9 +83,7 @@ SettingsState loadSettings(const SettingsStore& store) {
     s.confirmPowerActions = boolOr(store, kConfirmPowerActions, s.confirmPowerActions);
     s.allowWakeOnLan = boolOr(store, kAllowWakeOnLan, s.allowWakeOnLan);
     s.hideDeviceTypes = intOr(store, kHideDeviceTypes, s.hideDeviceTypes);
-    if (const auto token = store.getString(key(kShowToken)); token && !token->isEmpty()) {
-        s.showToken = *token;
-    }
+    s.showToken = readShowToken(store);
     return s;
 }
 

@@ -15,6 +15,11 @@ SettingsState loadSettings(const SettingsStore& store);
 int readPort(const PersistenceService& persistence);
 int readPort(const SettingsStore& store);
 
+// The stored show token when it is not empty, else the built-in one. The single-instance
+// probe reads it from the store the running instance's show route also reads.
+QString readShowToken(const PersistenceService& persistence);
+QString readShowToken(const SettingsStore& store);
+
 // The stored theme mode; an unknown text reads as system.
 AppThemeMode readThemeMode(const PersistenceService& persistence);
 
