@@ -132,6 +132,7 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     qCDebug(lcInit) << "Opening the settings store in" << m_deps.settingsFolder;
     // Open and migrate the store; it applies the stored language or the device language.
     std::optional<PersistenceService> persistence;
+    const QString settingsFolder = m_deps.settingsFolder;
     try {
         PersistenceOptions options;
         options.folderPath = m_deps.settingsFolder;
@@ -142,8 +143,14 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         options.createIdentity = m_deps.createIdentity;
         persistence.emplace(co_await initPersistence(std::move(options)));
     } catch (...) {
-        qCCritical(lcInit).noquote() << withError(QStringLiteral("The settings store could not be opened"),
-                                                  currentErrorText());
+        const QString error = currentErrorText();
+        if (self) {
+            self->m_storeFailed = true;
+        }
+        qCCritical(lcInit).noquote() << withError(
+            QStringLiteral("Tavrimex cannot start: the settings store in %1 could not be opened")
+                .arg(logSafe(QDir::toNativeSeparators(settingsFolder))),
+            error);
         co_return StartupOutcome::failed;
     }
     if (!self) {
@@ -321,6 +328,11 @@ QCoro::Task<> AppRuntime::run() {
 }
 
 void AppRuntime::quitWithoutWindow() {
+    if (m_storeFailed && m_deps.terminateProcess) {
+        // Ending the loop with the code itself: destroying the window would end it with 0.
+        m_deps.terminateProcess(1);
+        return;
+    }
     // The host ends its loop, with code 0, once its window is gone.
     try {
         m_deps.window->setPreventClose(false);

@@ -123,6 +123,8 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<WindowWatcher> m_watcher;
     bool m_started = false;
+    // The store could not be opened: the process ends with a failure code, nothing shown.
+    bool m_storeFailed = false;
     bool m_postFrameRan = false;
     bool m_trayInitialised = false;
     bool m_autoStartPending = false;

@@ -90,9 +90,10 @@ public:
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
     void terminate() { m_process.terminate(); }
     // True when it ended by itself with code 0.
-    bool endsCleanly() {
+    bool endsCleanly() { return endsWith(0); }
+    bool endsWith(int code) {
         test::runLoopUntil([&] { return m_finished; }, 10s);
-        return m_finished && m_status == QProcess::NormalExit && m_code == 0;
+        return m_finished && m_status == QProcess::NormalExit && m_code == code;
     }
     const QString& out() const { return m_out; }
     QByteArray settings() const {
@@ -263,6 +264,22 @@ void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
 
     first.send("tray-menu close");
     EXPECT_TRUE(first.endsCleanly()) << first.out().toStdString();
+}
+
+// Fault: a store that could not be opened ended the process with 0 and nothing shown, as if
+// all was well. The settings folder is a plain file here.
+TEST_F(StartupProcessTest, AStoreThatCannotBeOpenedEndsWithAFailureAndSaysWhy) {
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data"))));
+    QFile blocker(home.filePath(QStringLiteral("data/Tavrimex")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppProcess app({}, home.path());
+    EXPECT_TRUE(app.endsWith(1)) << app.out().toStdString();
+    EXPECT_TRUE(
+        app.out().contains(QStringLiteral("[SEVERE] [Init] Tavrimex cannot start: the settings store in ")))
+        << app.out().toStdString();
+    EXPECT_FALSE(app.out().contains(kShown)) << app.out().toStdString();
 }
 
 // A paired peer keeps this computer awake; SIGTERM then ends the keep-awake through the exit
