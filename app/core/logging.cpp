@@ -75,9 +75,7 @@ void categoryFilter(QLoggingCategory* category) {
 }
 
 void consoleHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    const auto now = std::chrono::system_clock::now();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000;
+    const QString time = consoleTime(std::chrono::system_clock::now());
     QString logger = QString::fromLatin1(context.category ? context.category : "");
     if (logger == QLatin1String("default")) {
         logger.clear();
@@ -90,8 +88,7 @@ void consoleHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         first = message.left(nl);
         error = message.mid(nl + 1);
     }
-    const QString line = formatConsoleLine(formatLogTime(QDateTime::currentDateTime(), int(micros)),
-                                           levelOf(type), logger, first, error);
+    const QString line = formatConsoleLine(time, levelOf(type), logger, first, error);
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
@@ -123,6 +120,14 @@ QString formatLogTime(const QDateTime& localTime, int microsecondRemainder) {
         text += QStringLiteral("%1").arg(microsecondRemainder, 3, 10, QLatin1Char('0'));
     }
     return text;
+}
+
+QString consoleTime(std::chrono::system_clock::time_point now) {
+    const auto micros = std::chrono::floor<std::chrono::microseconds>(now.time_since_epoch()).count();
+    // Floored, so a reading before 1970 still splits into a millisecond and 0..999 microseconds.
+    const qint64 millis = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const int remainder = int(micros - millis * 1000);
+    return formatLogTime(QDateTime::fromMSecsSinceEpoch(millis), remainder);
 }
 
 QString formatConsoleLine(const QString& time, LogLevel level, const QString& logger, const QString& message,

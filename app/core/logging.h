@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 
 // Named loggers of the app. Each component logs through its own category; one
@@ -31,6 +32,10 @@ QString logLevelName(LogLevel level);
 
 // "2025-03-14 08:05:09.042", with three more digits when the microseconds are not zero.
 QString formatLogTime(const QDateTime& localTime, int microsecondRemainder = 0);
+
+// The console time of one clock reading: formatLogTime of its local time and of the
+// microseconds within its millisecond. Both parts come from the same reading, so they agree.
+QString consoleTime(std::chrono::system_clock::time_point now);
 
 // One console record: the first line is time, bracketed level padded on the left to
 // nine characters, bracketed logger name and message; then the error text and the stack

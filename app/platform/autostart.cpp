@@ -3,7 +3,12 @@
 namespace tavrimex {
 
 QString autostartCommandLine(const QString& executablePath) {
-    return QLatin1Char('"') + executablePath + QLatin1String("\" /startup");
+    // Qt gives the executable's path with forward slashes; the Run value is a Windows command
+    // line. Spelled out rather than QDir::toNativeSeparators, which changes nothing off Windows
+    // where this line is also built (tests).
+    QString path = executablePath;
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QLatin1Char('"') + path + QLatin1String("\" /startup");
 }
 
 AutoStartChange decideAutoStartChange(const std::optional<QString>& currentData, bool wanted,

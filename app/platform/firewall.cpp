@@ -40,6 +40,15 @@ std::optional<int> portOf(const QString& text) {
     return int(*value);
 }
 
+// Qt gives the executable's path with forward slashes; netsh matches a rule's program by its
+// Windows path. Spelled out rather than QDir::toNativeSeparators, which changes nothing off
+// Windows where these commands are also built (tests).
+QString windowsPath(const QString& path) {
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return native;
+}
+
 QString quotePowerShell(const QString& text) {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -64,7 +73,7 @@ FirewallPorts firewallPortsFromFields(const QString& portField, const QString& m
 QStringList firewallCommandLines(const QString& executablePath, const FirewallPorts& ports) {
     const QString quotedName = QLatin1Char('"') + kRuleName + QLatin1Char('"');
     const QString quotedMdns = QLatin1Char('"') + kMdnsRuleName + QLatin1Char('"');
-    const QString program = QLatin1String(" program=\"") + executablePath + QLatin1Char('"');
+    const QString program = QLatin1String(" program=\"") + windowsPath(executablePath) + QLatin1Char('"');
     return {
         QLatin1String("netsh advfirewall firewall delete rule name=") + quotedName,
         QLatin1String("netsh advfirewall firewall delete rule name=") + quotedMdns,
@@ -95,13 +104,13 @@ QList<QStringList> firewallCommands(const QString& executablePath, const Firewal
                         QStringLiteral("name=") + kMdnsRuleName},
         QStringList{netsh} + rule +
             QStringList{QStringLiteral("add"), QStringLiteral("rule"), QStringLiteral("name=") + kRuleName,
-                        QStringLiteral("program=") + executablePath} +
+                        QStringLiteral("program=") + windowsPath(executablePath)} +
             allow +
             QStringList{QStringLiteral("protocol=TCP"),
                         QStringLiteral("localport=") + QString::number(ports.tcp)},
         QStringList{netsh} + rule +
             QStringList{QStringLiteral("add"), QStringLiteral("rule"), QStringLiteral("name=") + kRuleName,
-                        QStringLiteral("program=") + executablePath} +
+                        QStringLiteral("program=") + windowsPath(executablePath)} +
             allow +
             QStringList{QStringLiteral("protocol=UDP"),
                         QStringLiteral("localport=") + QString::number(ports.udp)},

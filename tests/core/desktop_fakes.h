@@ -10,6 +10,7 @@ namespace tavrimex::test {
 // A window that records what was done to it; failures are switched on per operation.
 class FakeWindow final : public WindowPort {
 public:
+    mutable int focusReads = 0;
     WindowBounds current{{100, 100}, {820, 680}};
     WindowSize minimum;
     bool visible = true;
@@ -46,7 +47,10 @@ public:
     }
     bool isVisible() const override { return visible; }
     bool isMinimized() const override { return minimized; }
-    bool hasFocus() const override { return focus; }
+    bool hasFocus() const override {
+        ++focusReads;
+        return focus;
+    }
     void setDarkFrame(bool) override {}
     void setPreventClose(bool prevent) override { preventClose = prevent; }
     void destroy() override {

@@ -24,6 +24,13 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds d) {
     co_await timer;
 }
 
+// A host call that fails after a while; a plain function, so nothing it needs lives in the
+// controller's copy of the callable.
+QCoro::Task<std::optional<bool>> hostCallFailingAfter(std::chrono::milliseconds d) {
+    co_await sleepFor(d);
+    throw std::runtime_error("host call failed");
+}
+
 } // namespace
 
 TEST(WindowGeometryTest, DefaultSizeFollowsThePrimaryDisplay) {
@@ -233,6 +240,25 @@ TEST(TrayControllerTest, MenuToggleAndItems) {
     tray.available = false;
     controller.initTray();
     EXPECT_FALSE(controller.isTrayShown());
+}
+
+// Fault: when the host call failed, the window's focus was read through a controller that had
+// been destroyed while the host was asked.
+TEST(TrayControllerTest, AControllerGoneDuringTheHostCallIsNotTouched) {
+    test::FakeTray tray;
+    test::FakeWindow window;
+    window.visible = true;
+    TrayController::Deps deps;
+    deps.tray = &tray;
+    deps.window = &window;
+    deps.labels = [] { return TrayLabels{}; };
+    deps.isAppWindowOnTop = [] { return hostCallFailingAfter(20ms); };
+    deps.exitApp = []() -> QCoro::Task<> { co_return; };
+    auto controller = std::make_unique<TrayController>(deps);
+    QCoro::Task<bool> asked = controller->checkAppWindowOnTop();
+    controller.reset();
+    EXPECT_FALSE(test::runTask(std::move(asked)));
+    EXPECT_EQ(window.focusReads, 0);
 }
 
 TEST(ExitSequenceTest, RunsOnceAndIsBoundedBy400ms) {

@@ -21,6 +21,18 @@ TEST(LoggingTest, TimeHasMillisecondsAndMicrosecondsOnlyWhenNonZero) {
     EXPECT_EQ(formatLogTime(t, 7), QStringLiteral("2025-03-14 08:05:09.042007"));
 }
 
+// Fault: the console read the clock twice, once for the milliseconds and once for the
+// microseconds, so a line could show a time up to 1 ms off. One reading gives both.
+TEST(LoggingTest, ConsoleTimeTakesBothPartsFromOneReading) {
+    using namespace std::chrono;
+    const QDateTime t(QDate(2025, 3, 14), QTime(8, 5, 9, 999));
+    const system_clock::time_point reading{milliseconds(t.toMSecsSinceEpoch()) + microseconds(999)};
+    EXPECT_EQ(consoleTime(reading), QStringLiteral("2025-03-14 08:05:09.999999"));
+    EXPECT_EQ(consoleTime(reading + microseconds(1)), QStringLiteral("2025-03-14 08:05:10.000"));
+    EXPECT_EQ(consoleTime(reading - milliseconds(999) + microseconds(1)),
+              QStringLiteral("2025-03-14 08:05:09.001"));
+}
+
 TEST(LoggingTest, VerboseArgumentsAreExact) {
     EXPECT_TRUE(isVerboseArgument({QStringLiteral("-v")}));
     EXPECT_TRUE(isVerboseArgument({QStringLiteral("/startup"), QStringLiteral("--verbose")}));

@@ -13,6 +13,9 @@ using namespace tavrimex;
 TEST(AutoStartDecisionTest, BringsTheEntryInLineWithTheWantedState) {
     const QString expected = autostartCommandLine(QStringLiteral("C:\\Apps\\tavrimex.exe"));
     EXPECT_EQ(expected, QStringLiteral("\"C:\\Apps\\tavrimex.exe\" /startup"));
+    // Fault: the path as the app passes it (forward slashes) went into the Run value unchanged.
+    EXPECT_EQ(autostartCommandLine(QStringLiteral("C:/Program Files/Tavrimex/tavrimex.exe")),
+              QStringLiteral("\"C:\\Program Files\\Tavrimex\\tavrimex.exe\" /startup"));
     struct Case {
         const char* name;
         std::optional<QString> current;

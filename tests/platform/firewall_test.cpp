@@ -32,9 +32,12 @@ TEST(FirewallPortsTest, ReadsTheFieldsAsTyped) {
     }
 }
 
+// The path as the app passes it (QCoreApplication::applicationFilePath: forward slashes).
+// Fault: it reached netsh with those slashes, so the rules named no program Windows runs.
 TEST(FirewallCommandsTest, TheSixCommandLines) {
+    const QString appPath = QStringLiteral("C:/Program Files/Tavrimex/tavrimex.exe");
     const QString exe = QStringLiteral("C:\\Program Files\\Tavrimex\\tavrimex.exe");
-    const QStringList lines = firewallCommandLines(exe, {41285, 5000});
+    const QStringList lines = firewallCommandLines(appPath, {41285, 5000});
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("netsh advfirewall firewall delete rule name=\"Tavrimex\""));
     EXPECT_EQ(lines[1], QStringLiteral("netsh advfirewall firewall delete rule name=\"Tavrimex mDNS\""));
@@ -49,7 +52,7 @@ TEST(FirewallCommandsTest, TheSixCommandLines) {
     EXPECT_EQ(lines[5],
               QStringLiteral("netsh advfirewall set allprofiles firewallpolicy blockinbound,allowoutbound"));
 
-    const QList<QStringList> argv = firewallCommands(exe, {41285, 5000});
+    const QList<QStringList> argv = firewallCommands(appPath, {41285, 5000});
     ASSERT_EQ(argv.size(), 6);
     for (qsizetype i = 0; i < argv.size(); ++i) {
         // The argument vectors say the same thing as the display lines, without the quotes.
@@ -61,7 +64,7 @@ TEST(FirewallCommandsTest, TheSixCommandLines) {
 }
 
 TEST(FirewallCommandsTest, ThePathReachesTheElevatedShellLiterally) {
-    const QString exe = QStringLiteral("C:\\Users\\O'Brien\\100%\\a&b\\tavrimex.exe");
+    const QString exe = QStringLiteral("C:/Users/O'Brien/100%/a&b/tavrimex.exe");
     const QString script = elevatedScript(firewallCommands(exe, {41285, 41285}));
     // Single-quoted PowerShell literals: no variable or %-expansion, quotes doubled.
     EXPECT_TRUE(script.contains(QStringLiteral("'program=C:\\Users\\O''Brien\\100%\\a&b\\tavrimex.exe'")));

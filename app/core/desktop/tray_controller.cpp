@@ -61,10 +61,15 @@ QCoro::Task<bool> TrayController::checkAppWindowOnTop() {
     if (!m_deps.window->isVisible() || m_deps.window->isMinimized()) {
         co_return false;
     }
+    QPointer<TrayController> self(this);
     try {
         const std::optional<bool> onTop = co_await m_deps.isAppWindowOnTop();
         co_return onTop.value_or(false);
     } catch (...) {
+        // The controller may have gone while the host was asked; then nothing is on top.
+        if (!self) {
+            co_return false;
+        }
         co_return m_deps.window->hasFocus();
     }
 }
