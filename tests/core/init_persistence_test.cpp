@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace tavrimex;
 using namespace tavrimex::test;
 
@@ -50,6 +53,28 @@ protected:
     QStringList namesAsked;
     int identitiesMade = 0;
     bool freshIdentities = false;
+};
+
+// While it lives, writing a file past a few bytes fails (EFBIG) and reading still works: a
+// failing write that root cannot bypass the way it bypasses folder permissions.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limited{bytes, m_old.rlim_max};
+        m_ok = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = SIG_DFL;
+    bool m_ok = false;
 };
 
 QString k(const char* key) {
@@ -211,11 +236,19 @@ TEST_F(InitPersistenceTest, DamagedStoreIsKeptAsideAndStartsOver) {
     EXPECT_EQ(identitiesMade, 1);
 }
 
+// Fault (in the test): it replaced the folder with a file, so it showed a store that cannot be
+// opened. Here the store opens and reads, and its first write (the migration) fails.
 TEST_F(InitPersistenceTest, FailingWriteEndsTheStartUp) {
-    openStore();
-    breakWrites();
-    // The folder is now a file: the store cannot be opened at all.
-    EXPECT_THROW(init(), SettingsStoreError);
+    seed([](SettingsStore& s) -> QCoro::Task<> { co_await s.setInt(k("version"), 1); });
+    const QByteArray before = readRawFile();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(init(), SettingsStoreError);
+    }
+    EXPECT_EQ(readRawFile(), before) << "nothing of the stored values is lost";
+    EXPECT_EQ(identitiesMade, 0) << "the start-up ended at the failing write";
 }
 
 TEST_F(InitPersistenceTest, ScreenValuesAndReset) {

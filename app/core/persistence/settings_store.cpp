@@ -322,7 +322,9 @@ void SettingsStore::writeFile(const Value& snapshot) {
     // Set before the first byte, so the private key is never readable by others, not even
     // in the temporary file.
     file.setPermissions(kFilePermissions);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    // The bytes go to the temporary file on flush; a short write there (disk full, a file
+    // size limit) is reported only by flush, and commit would still put the cut file in place.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         throw SettingsStoreError(
