@@ -43,6 +43,13 @@ bool IsApiResult(const MethodAnswer& answer, const std::string& apiName) {
            answer.errorDetails.isNull();
 }
 
+// Fault (in the checks): they took "true or an error", so a host that always failed passed.
+// Under Wine the broadcast and SetThreadExecutionState succeed, so the action answers true;
+// an error here is a fault of the host, not the environment.
+bool AnswersTrue(const MethodAnswer& answer) {
+    return answer.kind == MethodAnswer::Kind::success && answer.value == EncodableValue(true);
+}
+
 } // namespace
 
 void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) {
@@ -82,8 +89,7 @@ void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) 
 
     answer = Call(controller, "setDisplayOn", EncodableMap{{"displayOn", false}});
     report.note("setDisplayOn false answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetDisplayPower"),
-                 "setDisplayOn false answers true or SetDisplayPower error", Describe(answer));
+    report.check(AnswersTrue(answer), "setDisplayOn false answers true", Describe(answer));
     report.check(DisplayState(controller) == "success false", "display state false after setDisplayOn false");
 
     // Power-setting notifications as the system sends them to the window.
@@ -104,18 +110,15 @@ void CheckChannel(TvxViewController& controller, HWND topLevel, Report& report) 
 
     answer = Call(controller, "setDisplayOn", EncodableMap{{"displayOn", true}});
     report.note("setDisplayOn true answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetDisplayPower"),
-                 "setDisplayOn true answers true or SetDisplayPower error", Describe(answer));
+    report.check(AnswersTrue(answer), "setDisplayOn true answers true", Describe(answer));
     report.check(DisplayState(controller) == "success true", "display state true after setDisplayOn true");
 
     answer = Call(controller, "keepAwake");
     report.note("keepAwake answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetThreadExecutionState"), "keepAwake answers as an action",
-                 Describe(answer));
+    report.check(AnswersTrue(answer), "keepAwake answers true", Describe(answer));
     answer = Call(controller, "cancelKeepAwake");
     report.note("cancelKeepAwake answered " + Describe(answer));
-    report.check(IsApiResult(answer, "SetThreadExecutionState"), "cancelKeepAwake answers as an action",
-                 Describe(answer));
+    report.check(AnswersTrue(answer), "cancelKeepAwake answers true", Describe(answer));
 
     // Locking is refused by Wine, so this exercises the windowsApiError path with a real last error.
     answer = Call(controller, "lock");
