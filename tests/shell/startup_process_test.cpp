@@ -214,7 +214,7 @@ int freePort() {
 // With the built-in show token and with one of the user's own (fault: the second start sent
 // the built-in token, was refused and ran a second window and tray).
 TEST_F(StartupProcessTest, ServesItsPortAndASecondStartBringsTheFirstForward) {
-    for (const QString token : {QString(), QStringLiteral("my.own.token")}) {
+    for (const QString& token : {QString(), QStringLiteral("my.own.token")}) {
         SCOPED_TRACE(token.isEmpty() ? "built-in show token" : "own show token");
         startTwiceInOneHome(token);
     }
