@@ -294,6 +294,34 @@ TEST(StatusTableTest, HelloStoresThePeerAndLogsIt) {
               "[TCP] Received /HELLO from Laptop, 127.0.0.1: Wake-on-LAN enabled, MAC 11:22:33:44:55:66");
 }
 
+// Every text of a hello and of a pairing request carries a line break: none reaches the
+// network log as one (the lines of the routes that quote a peer's texts).
+TEST(StatusTableTest, APeersTextsNeverBreakALogLine) {
+    ServerHarness h;
+    const std::string forged = "\n[TCP] Approved pairing with Forged, 10.0.0.66\r";
+    Json info = json::parse(registerBody(h.peer().fingerprint));
+    info["alias"] = "Laptop" + forged;
+    info["deviceModel"] = "Windows" + forged;
+    info["version"] = "P10" + forged;
+    info["macAddresses"] = Json::array({"11:22:33:44:55:66" + forged});
+    ASSERT_TRUE(h.send("POST", "/kestro/remote/hello", json::dump(info), &h.peer()));
+    test::TlsTestClient pairing(&h.peer());
+    ASSERT_TRUE(pairing.connectTo(h.port));
+    pairing.send(
+        test::rawRequest("POST", "/kestro/remote/pair",
+                         json::dump(Json{{"info", info}, {"pairId", test::kPeerPairId.toStdString()}})));
+    ASSERT_TRUE(test::runLoopUntil(
+        [&] { return h.notifier->serverState() && h.notifier->serverState()->pairResponseHandler; },
+        std::chrono::seconds(3)));
+    h.notifier->answerPendingPairing(true);
+    ASSERT_TRUE(pairing.readResponse());
+    ASSERT_GE(h.env.networkLog.size(), 3) << h.env.networkLog.join(QLatin1Char('|')).toStdString();
+    for (const QString& line : h.env.networkLog) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
+            << line.toStdString();
+    }
+}
+
 } // namespace
 } // namespace tavrimex
 
