@@ -9,6 +9,8 @@
 #include "ui/viewmodels/history/history_view_model.h"
 
 #include <QCoroTimer>
+#include <QMetaEnum>
+#include <QMetaProperty>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +330,46 @@ TEST_F(HistoryViewModelTest, RepeatInputsCarryTheWholeLabelAndTheOnlineDevice) {
     EXPECT_EQ(in->favorite->fingerprint, QStringLiteral("aa"));
     EXPECT_FALSE(in->onlineDevice) << "no registry given: nothing is online";
     EXPECT_FALSE(m.repeatInputs(2));
+}
+
+TEST_F(HistoryViewModelTest, ChosenChipSurvivesANewPage) {
+    record(QStringLiteral("aa"), QStringLiteral("Alpha"));
+    record(QStringLiteral("bb"), QStringLiteral("Beta"));
+    makeViewModel().chooseChip(1);
+    vm.reset(); // a tab switch or a layout change builds the page again
+    HistoryViewModel& again = makeViewModel();
+    EXPECT_EQ(again.activeChip(), 1);
+    EXPECT_EQ(column(HistoryEntryListModel::DeviceLabelRole), QStringList{"Alpha"});
+    EXPECT_EQ(clearHistoryRequestFor(remembered), (ClearHistoryRequest{false, "aa", "Alpha"}));
+}
+
+// What QML binds to: every property readable by name, and every one that can change has a
+// NOTIFY signal (a missing one leaves a binding stale without any error).
+TEST_F(HistoryViewModelTest, PropertiesAndCommandsAsQmlSeesThem) {
+    record(QStringLiteral("aa"));
+    record(QStringLiteral("bb"));
+    HistoryViewModel& m = makeViewModel();
+    const QMetaObject* meta = m.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        EXPECT_TRUE(p.isConstant() || p.hasNotifySignal()) << p.name();
+        EXPECT_TRUE(p.read(&m).isValid()) << p.name();
+    }
+    EXPECT_EQ(m.property("state").value<HistoryViewModel::State>(), HistoryViewModel::State::Browsing);
+    const QMetaEnum states = QMetaEnum::fromType<HistoryViewModel::State>();
+    EXPECT_STREQ(states.valueToKey(int(HistoryViewModel::State::Selecting)), "Selecting");
+
+    const QStringList all = ids();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&m, "longPress", Q_ARG(QString, all[0])));
+    EXPECT_TRUE(m.property("selectionMode").toBool());
+    bool finished = false;
+    QObject::connect(&m, &HistoryViewModel::deleteSelectedFinished, [&] { finished = true; });
+    ASSERT_TRUE(QMetaObject::invokeMethod(&m, "deleteSelected"));
+    EXPECT_TRUE(test::runLoopUntil([&] { return finished; }));
+    EXPECT_EQ(ids(), QStringList{all[1]});
+    ASSERT_TRUE(QMetaObject::invokeMethod(&m, "deleteEntry", Q_ARG(QString, all[1])));
+    EXPECT_TRUE(test::runLoopUntil([&] { return history->state().isEmpty(); }));
+    EXPECT_EQ(m.state(), HistoryViewModel::State::Empty);
 }
 
 } // namespace

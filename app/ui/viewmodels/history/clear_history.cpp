@@ -42,25 +42,39 @@ bool clearHistoryRemoves(const ClearHistoryRequest& request, const PowerHistoryE
     return request.all || entry.fingerprint == request.deviceId;
 }
 
-QCoro::Task<> confirmClearHistory(PowerHistoryNotifier& history, const Translations& texts,
-                                  ClearHistoryRequest request, ConfirmDialogFn confirm, InfoToastFn toast,
-                                  std::function<bool()> stillShown) {
-    const std::optional<ClearHistoryPlan> plan = planClearHistory(texts, history.state().isEmpty(), request);
-    if (!plan) {
-        co_return;
-    }
-    const std::optional<bool> answer = co_await confirm(plan->question, plan->message);
+namespace {
+QCoro::Task<> nothingToClear() {
+    co_return;
+}
+
+QCoro::Task<> runClearHistory(PowerHistoryNotifier& history, ClearHistoryPlan plan, ConfirmDialogFn confirm,
+                              InfoToastFn toast, std::function<bool()> stillShown) {
+    const std::optional<bool> answer = co_await confirm(plan.question, plan.message);
     if (answer != true) {
         co_return;
     }
-    if (request.all) {
+    if (plan.request.all) {
         co_await history.clearHistory();
     } else {
-        co_await removeDeviceEntries(history, request);
+        co_await removeDeviceEntries(history, plan.request);
     }
-    if (stillShown && stillShown()) {
-        toast(plan->doneText);
+    if (stillShown && stillShown() && toast) {
+        toast(plan.doneText);
     }
+}
+} // namespace
+
+// Not a coroutine: the texts are read now, so the caller's translations need not outlive the
+// dialog (and GCC 12 mishandles a std::optional copied into a coroutine frame).
+QCoro::Task<> confirmClearHistory(PowerHistoryNotifier& history, const Translations& texts,
+                                  ClearHistoryRequest request, ConfirmDialogFn confirm, InfoToastFn toast,
+                                  std::function<bool()> stillShown) {
+    std::optional<ClearHistoryPlan> plan = planClearHistory(texts, history.state().isEmpty(), request);
+    if (!plan) {
+        return nothingToClear();
+    }
+    return runClearHistory(history, std::move(*plan), std::move(confirm), std::move(toast),
+                           std::move(stillShown));
 }
 
 } // namespace tavrimex
