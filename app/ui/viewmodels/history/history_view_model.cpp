@@ -38,7 +38,12 @@ HistoryViewModel::HistoryViewModel(HistoryViewModelSources sources, QObject* par
     connect(&m_sources.history, &StateHolder::changed, this, &HistoryViewModel::rebuild);
     connect(&m_sources.favorites, &StateHolder::changed, this, &HistoryViewModel::rebuild);
     connect(&m_sources.locales, &LocaleSettings::currentLocaleChanged, this, &HistoryViewModel::rebuild);
-    connect(&m_sources.locales, &LocaleSettings::translationsChanged, this, &HistoryViewModel::rebuild);
+    // Loads of other languages (all of them at start-up) change nothing on this page.
+    connect(&m_sources.locales, &LocaleSettings::translationsChanged, this, [this](AppLocale locale) {
+        if (m_sources.locales.currentLocale() == locale) {
+            rebuild();
+        }
+    });
     connect(&m_sources.homeTab, &StateHolder::changed, this, [this] {
         if (m_sources.homeTab.state() != HomeTab::history) {
             endSelection();
