@@ -25,6 +25,7 @@ QString detailKindName(HistoryDetailKind kind) {
     }
     return QString();
 }
+
 // Not a coroutine: GCC 12 frees the captured copy of a lambda built inside a co_await
 // expression while the awaited job still holds it (a use after free under valgrind).
 QCoro::Task<> removeEntries(PowerHistoryNotifier& history, QSet<QString> ids) {
