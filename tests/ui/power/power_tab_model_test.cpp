@@ -4,6 +4,7 @@
 #include "power_test_support.h"
 #include "temp_settings_dir.h"
 #include "translations.h"
+#include "ui/viewmodels/power/device_type_menu_model.h"
 #include "ui/viewmodels/power/power_sources.h"
 #include "ui/viewmodels/power/power_tab_model.h"
 
@@ -126,4 +127,43 @@ TEST_F(PowerTabModelTest, OpeningTheHiddenSectionAsksForAScrollAfterAPause) {
     EXPECT_FALSE(model.hiddenSectionOpen());
     runLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(scroll.count(), 1);
+}
+
+TEST_F(PowerTabModelTest, TypeMenuStoresItsWholeCopyAndTheTabFollows) {
+    DeviceTypeMenuModel menu(
+        sources, [this](QList<DeviceType> types) { return settings.setHiddenDeviceTypes(types); });
+    EXPECT_EQ(menu.entries(), (QList<int>{int(DeviceType::mac), int(DeviceType::windows),
+                                          int(DeviceType::linux), int(DeviceType::thisDevice)}));
+    // Two picks before either store ends: the second sends both, and the setting ends as
+    // the last pick left it (overlapping writes of one setting can finish out of order).
+    auto first = menu.toggle(DeviceType::windows);
+    auto second = menu.toggle(DeviceType::thisDevice);
+    EXPECT_TRUE(menu.isHidden(int(DeviceType::windows)));
+    EXPECT_TRUE(menu.isHidden(int(DeviceType::thisDevice)));
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(settings.state().hideDeviceTypes,
+              deviceTypeBit(DeviceType::windows) | deviceTypeBit(DeviceType::thisDevice));
+    EXPECT_TRUE(model.thisHidden());
+
+    runTask(menu.toggle(DeviceType::thisDevice));
+    EXPECT_EQ(settings.state().hideDeviceTypes, deviceTypeBit(DeviceType::windows));
+    EXPECT_TRUE(model.thisVisible());
+
+    // An own type the tab cannot control has no entry for this computer.
+    sources.setThisDevice(
+        deviceOf(QStringLiteral("me"), DeviceType::android, QStringLiteral("own"), QStringLiteral("x")));
+    EXPECT_EQ(menu.entries().size(), 3);
+}
+
+TEST_F(PowerTabModelTest, TypeMenuSurvivesAFailedStore) {
+    DeviceTypeMenuModel menu(sources, [](QList<DeviceType>) -> QCoro::Task<> {
+        throw SettingsStoreError("disk full");
+        co_return;
+    });
+    runTask(menu.toggle(DeviceType::mac));
+    EXPECT_EQ(settings.state().hideDeviceTypes, 0);
+    // Reopened, the menu shows the stored setting again.
+    menu.open();
+    EXPECT_FALSE(menu.isHidden(int(DeviceType::mac)));
 }
