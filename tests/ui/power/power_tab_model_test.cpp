@@ -86,6 +86,14 @@ TEST_F(PowerTabModelTest, RowsFollowTheHolders) {
     EXPECT_TRUE(role(model.rowCount() - 1, PowerTabModel::HiddenRole).toBool());
 }
 
+TEST_F(PowerTabModelTest, HidingATypeWithoutRowsStillNotifies) {
+    // Pins a missed notification: no row changes, but the menu's ticks read the property.
+    QSignalSpy layoutSpy(&model, &PowerTabModel::layoutChanged);
+    runTask(settings.setHiddenDeviceTypes({DeviceType::mac}));
+    EXPECT_EQ(layoutSpy.count(), 1);
+    EXPECT_EQ(model.hiddenTypeValues(), QList<int>{int(DeviceType::mac)});
+}
+
 TEST_F(PowerTabModelTest, UnpairedFavoriteOfflineDoesNothingOnTap) {
     runTask(favorites.dispatch(AddFavoriteAction{
         favoriteOf(QStringLiteral("Half"), DeviceType::windows, QStringLiteral("h1"), false)}));
@@ -166,4 +174,23 @@ TEST_F(PowerTabModelTest, TypeMenuSurvivesAFailedStore) {
     // Reopened, the menu shows the stored setting again.
     menu.open();
     EXPECT_FALSE(menu.isHidden(int(DeviceType::mac)));
+}
+
+TEST(PowerSourcesTest, ThisDeviceIsReadAgainAndLifelongListenersOutliveTheSources) {
+    Device me = deviceOf(QStringLiteral("me"), DeviceType::linux, QStringLiteral("own"), QStringLiteral("-"));
+    std::function<void()> listener;
+    {
+        PowerSources sources;
+        QSignalSpy changes(&sources, &PowerSources::thisDeviceChanged);
+        sources.followThisDevice([&] { return me; });
+        EXPECT_EQ(sources.thisDevice(), me);
+        listener = sources.thisDeviceListener();
+        me.ip = QStringLiteral("192.0.2.4");
+        listener();
+        EXPECT_EQ(sources.thisDevice().ip, me.ip);
+        listener(); // unchanged: no signal
+        EXPECT_EQ(changes.count(), 2);
+    }
+    // A holder that keeps its listeners for life may still call this one.
+    listener();
 }

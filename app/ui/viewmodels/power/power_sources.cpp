@@ -1,8 +1,12 @@
 #include "ui/viewmodels/power/power_sources.h"
 
 #include "core/favorites/favorites_notifier.h"
+#include "core/identity/security_context_notifier.h"
+#include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/network_state_notifier.h"
+#include "network/services/network_services.h"
 
 namespace tavrimex {
 
@@ -85,12 +89,35 @@ void PowerSources::followKeepAwake(KeepAwakeNotifier& keepAwake) {
     take();
 }
 
-void PowerSources::followThisDevice(std::function<Device()> read, const std::vector<StateHolder*>& triggers) {
-    auto take = [this, read = std::move(read)] { setThisDevice(read()); };
-    for (StateHolder* trigger : triggers) {
-        connect(trigger, &StateHolder::changed, this, take);
+void PowerSources::followThisDevice(std::function<Device()> read) {
+    m_readThisDevice = std::move(read);
+    refreshThisDevice();
+}
+
+void PowerSources::refreshThisDevice() {
+    if (m_readThisDevice) {
+        setThisDevice(m_readThisDevice());
     }
-    take();
+}
+
+std::function<void()> PowerSources::thisDeviceListener() {
+    return [alive = std::weak_ptr<int>(m_alive), this] {
+        if (!alive.expired()) {
+            refreshThisDevice();
+        }
+    };
+}
+
+void followPowerHolders(PowerSources& sources, ProviderContainer& container, NetworkServices& services) {
+    sources.followFavorites(container.favorites());
+    sources.followSettings(container.settings());
+    sources.followNearby(services.nearby());
+    sources.followKeepAwake(services.keepAwake());
+    sources.followThisDevice([&services] { return services.thisDevice(); });
+    services.server().addListener(sources.thisDeviceListener());
+    services.networkState().addListener(sources.thisDeviceListener());
+    QObject::connect(&container.securityContext(), &StateHolder::changed, &sources,
+                     &PowerSources::refreshThisDevice);
 }
 
 } // namespace tavrimex

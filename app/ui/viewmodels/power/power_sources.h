@@ -14,8 +14,9 @@ namespace tavrimex {
 
 class FavoritesNotifier;
 class NearbyDevicesNotifier;
+class NetworkServices;
+class ProviderContainer;
 class SettingsNotifier;
-class StateHolder;
 
 // The holder values the power screens read, in one place, each with its own change signal.
 // The holders differ in how they notify (Qt signals on the value holders, a listener list
@@ -52,8 +53,12 @@ public:
     void followNearby(NearbyDevicesNotifier& nearby);
     void followKeepAwake(KeepAwakeNotifier& keepAwake);
     // This computer's Device is derived from several holders (server, network state,
-    // identity); it is read again whenever one of them changes.
-    void followThisDevice(std::function<Device()> read, const std::vector<StateHolder*>& triggers);
+    // identity): `read` is called now and again on every refreshThisDevice().
+    void followThisDevice(std::function<Device()> read);
+    void refreshThisDevice();
+    // A listener for holders that keep theirs for their whole life (addListener without
+    // removal): it does nothing once this object is gone.
+    std::function<void()> thisDeviceListener();
 
 signals:
     void favoritesChanged();
@@ -71,8 +76,14 @@ private:
     bool m_confirmPowerActions = true;
     Device m_thisDevice;
     KeepAwakeState m_keepAwake;
+    std::function<Device()> m_readThisDevice;
     // The registry keeps its listeners for its own life; this tells them we are gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
+
+// Follows every holder the power screens read: the container's favourites, settings and
+// identity, the services' registry, keep-awake, server and network state. Both must
+// outlive the sources.
+void followPowerHolders(PowerSources& sources, ProviderContainer& container, NetworkServices& services);
 
 } // namespace tavrimex

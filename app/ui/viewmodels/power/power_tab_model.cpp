@@ -15,6 +15,7 @@ PowerTabModel::PowerTabModel(PowerSources& sources, TextSource texts, QObject* p
     }
     m_layout = buildPowerTabLayout(inputs());
     m_scanning = m_sources.scanningNow();
+    m_hideMask = m_sources.hideDeviceTypes();
 }
 
 PowerTabInputs PowerTabModel::inputs() const {
@@ -32,7 +33,9 @@ PowerTabInputs PowerTabModel::inputs() const {
 void PowerTabModel::rebuild() {
     PowerTabLayout next = buildPowerTabLayout(inputs());
     const bool scanning = m_sources.scanningNow();
-    if (next == m_layout && scanning == m_scanning) {
+    // The hidden types are a property of their own: hiding a type no row has changes no row.
+    const int hideMask = m_sources.hideDeviceTypes();
+    if (next == m_layout && scanning == m_scanning && hideMask == m_hideMask) {
         return;
     }
     if (next.rows != m_layout.rows) {
@@ -43,6 +46,7 @@ void PowerTabModel::rebuild() {
         m_layout = std::move(next);
     }
     m_scanning = scanning;
+    m_hideMask = hideMask;
     emit layoutChanged();
 }
 
@@ -126,7 +130,7 @@ QHash<int, QByteArray> PowerTabModel::roleNames() const {
 
 QList<int> PowerTabModel::hiddenTypeValues() const {
     QList<int> out;
-    for (DeviceType t : hiddenDeviceTypes(m_sources.hideDeviceTypes())) {
+    for (DeviceType t : hiddenDeviceTypes(m_hideMask)) {
         out.push_back(int(t));
     }
     return out;

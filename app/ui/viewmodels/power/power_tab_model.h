@@ -104,6 +104,7 @@ private:
     TextSource m_texts;
     PowerTabLayout m_layout;
     bool m_scanning = false;
+    int m_hideMask = 0;
     bool m_hiddenSectionOpen = false;
     int m_lastVisibleCount = 0;
 };
