@@ -5,7 +5,6 @@
 
 #include <QAbstractListModel>
 #include <QList>
-#include <QPointer>
 
 #include <chrono>
 
