@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/records/device.h"
+#include "core/records/power_action.h"
+#include "network/client/api_client.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace tavrimex {
+
+class Translations;
+
+// The longest keep-awake a peer accepts; a countdown never shows more.
+inline constexpr std::int64_t kMaxKeepAwakeCountdownSeconds = 86400;
+
+// What the power sheet's rules read about its device at one moment.
+struct PanelFacts {
+    FavoriteDevice favorite;
+    bool isThisDevice = false;
+    // A paired device is online while the registry lists it; this computer always is.
+    bool online = false;
+    std::optional<bool> displayState;
+    std::optional<RemoteKeepAwakeStatus> keepAwakeStatus;
+    bool displayBusy = false;
+    bool keepAwakeBusy = false;
+};
+
+// wake: a stored MAC address; others: the peer's permission bit.
+bool remoteActionPermitted(const FavoriteDevice& favorite, PowerAction action);
+bool isActionEnabled(const PanelFacts& facts, PowerAction action);
+bool isKeepAwakeStatusActive(const std::optional<RemoteKeepAwakeStatus>& status);
+
+// Until `until`; zero when there is none or it has passed.
+std::chrono::milliseconds keepAwakeRemaining(const std::optional<RemoteKeepAwakeStatus>& status,
+                                             const QDateTime& now);
+// "05:07" below an hour, else "1:02:03"; whole seconds, held to 0..86400.
+QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining);
+
+// The icon font of an action's glyph: the toolkit's Material icons or Material Design Icons.
+enum class IconFont { material, materialDesign };
+struct ActionIcon {
+    IconFont font = IconFont::material;
+    int codePoint = 0;
+    bool operator==(const ActionIcon&) const = default;
+};
+ActionIcon actionIcon(PowerAction action);
+
+// One tile of the sheet as the view draws it.
+struct ActionTile {
+    // What the tile stands for; a tap passes this (the keep-awake tile always keepAwake).
+    PowerAction action = PowerAction::sleep;
+    // What it does now: keepAwakeStop for the keep-awake tile while active.
+    PowerAction effective = PowerAction::sleep;
+    bool displayToggle = false;
+    QString label;
+    ActionIcon icon;
+    bool enabled = false;
+    bool busy = false;
+    std::optional<QString> subtitle;
+    std::optional<QString> disabledReason;
+
+    // The tile's second line: the subtitle when enabled, the reason when not.
+    std::optional<QString> secondLine() const { return enabled ? subtitle : disabledReason; }
+    bool operator==(const ActionTile&) const = default;
+};
+
+ActionTile actionTileFor(PowerAction action, const PanelFacts& facts, const Translations& texts,
+                         const QDateTime& now);
+
+// The online grid's actions in order; offline a paired device offers only wake.
+const std::vector<PowerAction>& onlineGridActions();
+
+} // namespace tavrimex
