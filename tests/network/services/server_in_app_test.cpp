@@ -10,7 +10,7 @@
 #include "core/network_log/network_log_notifier.h"
 #include "core/records/json_mapping.h"
 #include "core/settings/settings_notifier.h"
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include <gtest/gtest.h>
 
