@@ -5,6 +5,7 @@
 
 #include "core/channel/host_channel.h"
 #include "core/desktop/tray_controller.h"
+#include "core/desktop/ui_port.h"
 #include "core/identity/security_context_notifier.h"
 #include "core/identity/stored_security_context.h"
 #include "core/logging.h"
@@ -19,6 +20,7 @@
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
 #include "shell/single_instance_probe.h"
+#include "ui/app_services.h"
 #include "ui/blank_page.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
@@ -32,14 +34,15 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
 using namespace tavrimex;
 
-// The window as the server sees it: the show route and an incoming pairing request bring it
-// up. There are no screens yet, so a pairing request finds no page to ask the user on and is
-// declined when its decision window ends.
+// The one UI port until the screens come: the show route and an incoming pairing request
+// bring the window up. With no screens there is nothing to ask or show on (not mounted): a
+// pairing request waits in the server state and is declined when its decision window ends.
 class AppUiPort final : public UiPort {
 public:
     explicit AppUiPort(AppRuntime* runtime, QtWindowPort* window) : m_runtime(runtime), m_window(window) {}
@@ -55,8 +58,9 @@ public:
         }
         showAppWindow();
     }
-    bool hasNavigator() const override { return false; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice) override { co_return; }
+    bool isMounted() const override { return false; }
+    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    void showNotice(UiNotice) override {}
 
 private:
     QPointer<AppRuntime> m_runtime;
@@ -81,30 +85,36 @@ struct RunningApp {
     std::unique_ptr<BlankPage> page;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
-    // Before the network side, which holds its UI port, and after the runtime it drives.
+    // After the runtime it drives; wraps the app's UI port when enabled.
     std::unique_ptr<AppExtension> extension;
     void startExtension();
-    // After the runtime: it uses the runtime's container and is destroyed before it.
+    // After the runtime: the port uses the runtime, the network side its container, and
+    // both go before it. The network side is built right after the container (the
+    // runtime's containerReady), before the tray, the window and the server start.
     std::unique_ptr<AppUiPort> uiPort;
+    UiPort* ui = nullptr; // the port handed on: uiPort, or the extension's wrapper of it
     std::unique_ptr<NetworkServices> network;
+    std::optional<AppServices> services;
 
-    // Built on first use: the provider container exists only once the start-up has run.
+    void buildNetwork(ProviderContainer& container);
     NetworkServices& networkServices();
 };
 
+void RunningApp::buildNetwork(ProviderContainer& container) {
+    NetworkServicesOptions options;
+    options.mdnsBackend =
+        NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
+    network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), ui,
+                                                std::move(options));
+    services.emplace(AppServices{container, *network, runtime->locales(), hostChannel, *ui});
+    if (extension) {
+        extension->attachNetwork(*network);
+    }
+}
+
 NetworkServices& RunningApp::networkServices() {
     if (!network) {
-        if (!runtime || !runtime->container()) {
-            throw std::runtime_error("the provider container is not ready");
-        }
-        ProviderContainer& container = *runtime->container();
-        NetworkServicesOptions options;
-        options.mdnsBackend = NetworkServices::embeddedMdns(
-            mdnsHostNameFor(container.securityContext().state().certificateHash));
-        network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(),
-                                                    std::move(options));
-        uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
-        network->attachUi(extension ? extension->attachNetwork(*network, uiPort.get()) : uiPort.get());
+        throw std::runtime_error("the network side is not running");
     }
     return *network;
 }
@@ -185,9 +195,12 @@ void RunningApp::start() {
         co_await networkServices().discovery().runQuickScan();
     };
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
+    deps.containerReady = [this](ProviderContainer& container) { buildNetwork(container); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 
+    uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
     startExtension();
+    ui = extension ? extension->wrapUi(uiPort.get()) : uiPort.get();
 
     [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
         if (!app) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/desktop/ui_port.h"
+#include "core/providers/ui_text.h"
 #include "core/records/device.h"
 #include "core/records/device_type.h"
 #include "core/records/power_action.h"
+#include "network/power/local_power.h"
 #include "network/protocol/register_dto.h"
 
 #include <QByteArray>
@@ -12,11 +15,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 // What the server needs from the rest of the app, as small interfaces. The provider
 // container implements them with the real holders (settings, identity, favourites,
-// registry, history, network log, notices, host channel, keep-awake, UI); tests use fakes.
+// registry, history, network log, notices, UI), this computer's power part implements
+// its own (network/power/local_power.h); tests use fakes.
 
 namespace tavrimex {
 
@@ -73,6 +76,11 @@ public:
     // Background contact-back of a peer that announced itself through GET info.
     virtual void contactAnnouncingPeer(const QString& ip, int port,
                                        const std::optional<QString>& fingerprint) = 0;
+    // AddFavoriteAction: stores (or replaces) the favourite of its fingerprint, awaited;
+    // throws when the store fails.
+    virtual QCoro::Task<> storeFavorite(FavoriteDevice favorite) = 0;
+    // RemoveFavoriteAction of the fingerprint, awaited.
+    virtual QCoro::Task<> removeFavorite(QString fingerprint) = 0;
 };
 
 class NetworkLogSink {
@@ -106,73 +114,24 @@ public:
     virtual QCoro::Task<> recordIncoming(IncomingPowerRecord record) = 0;
 };
 
-// Notices for the user (UiNotice) and the localized texts the power routes use.
+// Notices for the user (UiNotice, built by power_notices.h) and the one localized word
+// the power routes' error bodies use.
 class PowerNotices {
 public:
     virtual ~PowerNotices() = default;
-    virtual void postInfo(const QString& text) = 0;
-    virtual void postError(const QString& text) = 0;
-    // powerTab.actions.<action>
+    virtual void postInfo(UiText text) = 0;
+    virtual void postError(UiText text) = 0;
+    // powerTab.actions.<action> in the current language
     virtual QString actionLabel(PowerAction action) const = 0;
-    // powerActions.received.<action> with {device}
-    virtual QString commandReceived(PowerAction action, const QString& device) const = 0;
-    // notifications.failed.<action> with {device} and {error}
-    virtual QString commandFailed(PowerAction action, const QString& device, const QString& error) const = 0;
-    // historyTab.reasons.<code>
-    virtual QString reasonText(const QString& code) const = 0;
 };
 
-// The host cannot perform this action on this platform (not supported / not implemented).
-class PowerActionUnsupported : public std::runtime_error {
+// Sends this installation's UDP "exit" announcement so that peers stop expecting it; the
+// multicast service, through the assembly.
+class ExitAnnouncer {
 public:
-    using std::runtime_error::runtime_error;
-};
-
-// The host channel and the UDP exit announcement.
-class PowerHost {
-public:
-    virtual ~PowerHost() = default;
-    // "isDisplayOn": true, false or nothing; a channel error throws.
-    virtual QCoro::Task<std::optional<bool>> queryDisplayOn() = 0;
-    // executeLocalPowerAction; throws PowerActionUnsupported or any other error.
-    virtual QCoro::Task<> executeLocalPowerAction(PowerAction action) = 0;
-    // sendExitAnnouncement (UDP "exit"), awaited before a going-away action.
+    virtual ~ExitAnnouncer() = default;
+    // Completes when the announcement has been sent; may throw.
     virtual QCoro::Task<> sendExitAnnouncement() = 0;
-};
-
-struct KeepAwakeStatus {
-    // The end of the running keep-awake in ms since the epoch; nothing when none runs.
-    std::optional<std::int64_t> endsAtMs;
-};
-
-// The keep-awake holder.
-class KeepAwakeControl {
-public:
-    virtual ~KeepAwakeControl() = default;
-    virtual KeepAwakeStatus status() const = 0;
-    // startKeepAwake; throws PowerActionUnsupported or any other error.
-    virtual QCoro::Task<> start(std::int64_t seconds, const QString& requester) = 0;
-    // stopKeepAwake; false when none was active. Throws on failure.
-    virtual QCoro::Task<bool> stop() = 0;
-    // stopKeepAwakeForPowerRequest: true when a running keep-awake was stopped (and
-    // recorded) or none ran; false after it has reported its own failure.
-    virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                                  std::optional<std::int64_t> seconds,
-                                                  const FavoriteDevice& sender) = 0;
-};
-
-// The window and the pairing request page.
-class UiPort {
-public:
-    virtual ~UiPort() = default;
-    // showAppWindow: show, restore and focus the window.
-    virtual void showAppWindow() = 0;
-    // showAppWindow, unless the window is visible, not minimized and focused.
-    virtual void bringWindowForward() = 0;
-    // Whether the navigator has a mounted page context (false when headless).
-    virtual bool hasNavigator() const = 0;
-    // Opens the pairing request page and completes when the page is closed.
-    virtual QCoro::Task<> showPairingRequest(FavoriteDevice candidate) = 0;
 };
 
 // mDNS advertising and browsing beside the running server.
@@ -186,6 +145,8 @@ public:
 };
 
 // Everything the server uses, not owned; every pointer must outlive the server notifier.
+// The notifier reads the settings, the identity and mDNS itself and hands each controller
+// the ports it uses (PairingPorts, PowerPorts).
 struct ServerEnvironment {
     ServerSettingsSource* settings = nullptr;
     ThisInstallation* installation = nullptr;
@@ -193,10 +154,43 @@ struct ServerEnvironment {
     NetworkLogSink* networkLog = nullptr;
     PowerHistorySink* history = nullptr;
     PowerNotices* notices = nullptr;
-    PowerHost* host = nullptr;
+    LocalPower* host = nullptr;
     KeepAwakeControl* keepAwake = nullptr;
+    // No announcement before a going-away action when null.
+    ExitAnnouncer* exitAnnouncer = nullptr;
+    // The window is brought up for the show route and a pairing request; none when null.
     UiPort* ui = nullptr;
+    // No advertising or browsing when null.
     MdnsControl* mdns = nullptr;
 };
+
+// What the pairing controller uses (info, hello, pair, show).
+struct PairingPorts {
+    ServerSettingsSource* settings = nullptr;
+    ThisInstallation* installation = nullptr;
+    PeerDirectory* peers = nullptr;
+    NetworkLogSink* networkLog = nullptr;
+    UiPort* ui = nullptr;
+};
+
+// What the power controller uses (power requests, display and keep-awake queries).
+struct PowerPorts {
+    PeerDirectory* peers = nullptr;
+    NetworkLogSink* networkLog = nullptr;
+    PowerHistorySink* history = nullptr;
+    PowerNotices* notices = nullptr;
+    LocalPower* host = nullptr;
+    KeepAwakeControl* keepAwake = nullptr;
+    ExitAnnouncer* exitAnnouncer = nullptr;
+};
+
+// Each controller's slice of the server's environment.
+inline PairingPorts pairingPorts(const ServerEnvironment& env) {
+    return PairingPorts{env.settings, env.installation, env.peers, env.networkLog, env.ui};
+}
+inline PowerPorts powerPorts(const ServerEnvironment& env) {
+    return PowerPorts{env.peers, env.networkLog, env.history,      env.notices,
+                      env.host,  env.keepAwake,  env.exitAnnouncer};
+}
 
 } // namespace tavrimex

@@ -9,6 +9,7 @@
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/server/server_notifier.h"
+#include "network/server/server_state.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -73,10 +74,11 @@ struct NetworkServicesOptions {
 // before the container. Used only from the app's event loop.
 class NetworkServices {
 public:
-    // The container, the host channel and the locale settings must outlive this object;
-    // without locale settings every text is English.
+    // The container, the host channel, the locale settings and the UI port must outlive
+    // this object; without locale settings every text is English, without a UI port the
+    // window is never brought up (headless).
     NetworkServices(ProviderContainer& container, HostChannel& host, const LocaleSettings* locale = nullptr,
-                    NetworkServicesOptions options = {});
+                    UiPort* ui = nullptr, NetworkServicesOptions options = {});
     ~NetworkServices();
     NetworkServices(const NetworkServices&) = delete;
     NetworkServices& operator=(const NetworkServices&) = delete;
@@ -91,14 +93,17 @@ public:
     // client across such a change; read it again.
     HttpClients& httpClients() { return m_httpClients; }
 
-    // serverProvider
+    // serverProvider: the running server as a value holder (what the screens bind to,
+    // the waiting pairing request included), and the notifier that starts and stops it.
+    ServerStateHolder& serverState() { return *m_serverState; }
     ServerNotifier& server() { return *m_server; }
     // Starts the server on the port and alias of the settings. Nothing when one runs;
     // throws HttpServerError / ServerNotReady like ServerNotifier::startServer.
     QCoro::Task<std::optional<ServerState>> startServer();
     QCoro::Task<> stopServer();
-    // The pairing page's answer: an approval first stores the waiting peer as a favourite
-    // and then lets the request answer; a failed store declines and throws.
+    // The pairing page's answer to the request that waits (ServerState::pairCandidate): an
+    // approval first stores the waiting peer as a favourite and then lets the request
+    // answer; a failed store declines and throws. Nothing when no request waits.
     QCoro::Task<> answerPendingPairing(bool approve);
 
     // keepAwakeProvider
@@ -130,11 +135,6 @@ public:
     MdnsPresenceService& mdns() { return *m_mdns; }
     DiscoveryController& discovery() { return *m_discovery; }
 
-    // The window, once it exists (null detaches); it must outlive its attachment.
-    void attachUi(UiPort* ui);
-    // The screens' confirmation sheet and toasts for outgoing commands; headless when null.
-    void attachCommandUi(CommandUi* ui);
-
     // The translations the server's texts are read from.
     const Translations& texts() const;
 
@@ -148,6 +148,7 @@ private:
     ProviderContainer& m_container;
     HostChannel& m_host;
     const LocaleSettings* m_locale;
+    UiPort* m_ui;
     NetworkServicesOptions m_options;
     std::unique_ptr<Translations> m_english;
     SteadyMonotonicClock m_steadyClock;
@@ -156,8 +157,8 @@ private:
     HttpClients m_httpClients;
     std::unique_ptr<LocalPowerExecutor> m_executor;
     std::unique_ptr<KeepAwakeNotifier> m_keepAwake;
+    std::unique_ptr<ServerStateHolder> m_serverState;
     std::unique_ptr<FavoritesPeerDirectory> m_peers;
-    std::optional<FavoriteDevice> m_pairingCandidate;
     std::unique_ptr<ServerBindings> m_bindings;
     std::unique_ptr<ServerNotifier> m_server;
     std::unique_ptr<ServerStateSource> m_serverSource;

@@ -1,6 +1,5 @@
 #include "network/services/server_bindings.h"
 
-#include "core/channel/host_channel.h"
 #include "core/history/power_history_notifier.h"
 #include "core/identity/pem.h"
 #include "core/identity/security_context_notifier.h"
@@ -8,11 +7,8 @@
 #include "core/network_log/network_log_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "network/services/exit_announcer.h"
-#include "network/services/keep_awake_notifier.h"
-#include "network/services/local_power_executor.h"
-#include "network/services/power_texts.h"
 #include "platform/local_mac_addresses.h"
+#include "translations.h"
 
 #include <algorithm>
 #include <limits>
@@ -33,21 +29,10 @@ PowerHistoryResult historyResult(IncomingPowerResult result) {
     return PowerHistoryResult::failed;
 }
 
-// A host that lacks the method cannot do the action here: the server answers 501 for it.
-template <typename Body> QCoro::Task<> mapUnsupported(Body body) {
-    try {
-        co_await body();
-    } catch (const HostMethodNotImplemented& e) {
-        throw PowerActionUnsupported(e.what());
-    }
-}
-
 } // namespace
 
-ServerBindings::ServerBindings(ProviderContainer& container, KeepAwakeNotifier& keepAwake,
-                               LocalPowerExecutor& executor, TextsSource texts, CandidateSink candidates)
-    : m_container(container), m_keepAwake(keepAwake), m_executor(executor), m_texts(std::move(texts)),
-      m_candidates(std::move(candidates)) {}
+ServerBindings::ServerBindings(ProviderContainer& container, TextsSource texts)
+    : m_container(container), m_texts(std::move(texts)) {}
 
 ServerSettings ServerBindings::serverSettings() const {
     const SettingsState& s = m_container.settings().state();
@@ -100,154 +85,16 @@ QCoro::Task<> ServerBindings::recordIncoming(IncomingPowerRecord record) {
     co_await m_container.history().recordPowerHistory(std::move(entry));
 }
 
-void ServerBindings::postInfo(const QString& text) {
-    m_container.postInfoNotice(text);
+void ServerBindings::postInfo(UiText text) {
+    m_container.postInfoNotice(std::move(text));
 }
 
-void ServerBindings::postError(const QString& text) {
-    m_container.postErrorNotice(text);
+void ServerBindings::postError(UiText text) {
+    m_container.postErrorNotice(std::move(text));
 }
 
 QString ServerBindings::actionLabel(PowerAction action) const {
-    return powerActionLabel(m_texts(), action);
-}
-
-QString ServerBindings::commandReceived(PowerAction action, const QString& device) const {
-    return commandReceivedText(m_texts(), action, device);
-}
-
-QString ServerBindings::commandFailed(PowerAction action, const QString& device, const QString& error) const {
-    return commandFailedText(m_texts(), action, device, error);
-}
-
-QString ServerBindings::reasonText(const QString& code) const {
-    return historyReasonText(m_texts(), code);
-}
-
-QCoro::Task<std::optional<bool>> ServerBindings::queryDisplayOn() {
-    co_return co_await m_executor.queryDisplayOn();
-}
-
-QCoro::Task<> ServerBindings::executeLocalPowerAction(PowerAction action) {
-    LocalPowerExecutor* executor = &m_executor;
-    auto body = [executor, action]() { return executor->executeLocalPowerAction(action); };
-    co_await mapUnsupported(std::move(body));
-}
-
-QCoro::Task<> ServerBindings::sendExitAnnouncement() {
-    if (!m_announcer) {
-        qCInfo(lcMulticast).noquote() << QStringLiteral("No exit announcer attached; peers are not told");
-        co_return;
-    }
-    // The action goes ahead either way: peers then notice the absence by their heartbeat.
-    try {
-        co_await m_announcer->sendExitAnnouncement();
-    } catch (const std::exception& e) {
-        qCWarning(lcMulticast).noquote()
-            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
-    }
-}
-
-KeepAwakeStatus ServerBindings::status() const {
-    if (!m_keepAwake.isActive()) {
-        return KeepAwakeStatus{};
-    }
-    const KeepAwakeState& state = m_keepAwake.state();
-    const QDateTime ends = state.endsAt.value_or(QDateTime::currentDateTime());
-    return KeepAwakeStatus{ends.toMSecsSinceEpoch()};
-}
-
-QCoro::Task<> ServerBindings::start(std::int64_t seconds, const QString& requester) {
-    KeepAwakeNotifier* keepAwake = &m_keepAwake;
-    auto body = [keepAwake, seconds, requester]() { return keepAwake->startKeepAwake(seconds, requester); };
-    co_await mapUnsupported(std::move(body));
-}
-
-QCoro::Task<bool> ServerBindings::stop() {
-    try {
-        co_return co_await m_keepAwake.stopKeepAwake();
-    } catch (const HostMethodNotImplemented& e) {
-        throw PowerActionUnsupported(e.what());
-    }
-}
-
-QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, const QString& ip,
-                                                      std::optional<std::int64_t> seconds,
-                                                      const FavoriteDevice& sender) {
-    const QString ipCopy = ip;
-    const FavoriteDevice senderCopy = sender;
-    std::exception_ptr failure;
-    try {
-        co_await m_keepAwake.stopKeepAwakeBeforePowerAction(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        co_return true;
-    }
-    const QString wire = powerActionWireName(action);
-    const QString text = exceptionText(failure);
-    qCWarning(lcPowerController).noquote()
-        << withError(QStringLiteral("Failed to stop keep awake before ") + wire, text);
-    IncomingPowerRecord record;
-    record.action = action;
-    record.result = IncomingPowerResult::failed;
-    record.ip = ipCopy;
-    record.alias = senderCopy.displayName();
-    record.fingerprint = senderCopy.fingerprint;
-    record.deviceType = senderCopy.deviceType;
-    record.seconds = seconds;
-    record.reason = QStringLiteral("server-error");
-    co_await recordIncoming(std::move(record));
-    appendNetworkLog(QStringLiteral("[POWER] Failed to stop keep awake before %1 from %2: %3")
-                         .arg(wire, logSafe(senderCopy.displayName()), logSafe(text)));
-    postError(commandFailed(action, senderCopy.displayName(), text));
-    co_return false;
-}
-
-void ServerBindings::showAppWindow() {
-    if (m_ui) {
-        m_ui->showAppWindow();
-    }
-}
-
-void ServerBindings::bringWindowForward() {
-    if (m_ui) {
-        m_ui->bringWindowForward();
-    }
-}
-
-QCoro::Task<> ServerBindings::showPairingRequest(FavoriteDevice candidate) {
-    if (m_candidates) {
-        m_candidates(candidate);
-    }
-    if (m_ui && m_ui->hasNavigator()) {
-        co_await m_ui->showPairingRequest(std::move(candidate));
-    }
-}
-
-void ServerBindings::startAdvertising(int port) {
-    if (m_mdns) {
-        m_mdns->startAdvertising(port);
-    }
-}
-
-void ServerBindings::startBrowsing() {
-    if (m_mdns) {
-        m_mdns->startBrowsing();
-    }
-}
-
-QCoro::Task<> ServerBindings::stopAdvertising() {
-    if (m_mdns) {
-        co_await m_mdns->stopAdvertising();
-    }
-}
-
-QCoro::Task<> ServerBindings::stopBrowsing() {
-    if (m_mdns) {
-        co_await m_mdns->stopBrowsing();
-    }
+    return m_texts().text(QStringLiteral("powerTab.actions.") + powerActionName(action));
 }
 
 } // namespace tavrimex

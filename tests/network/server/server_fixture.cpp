@@ -28,7 +28,19 @@ FakeEnvironment::FakeEnvironment() {
 }
 
 ServerEnvironment FakeEnvironment::environment() {
-    return ServerEnvironment{this, this, this, this, this, this, this, this, this, this};
+    ServerEnvironment env;
+    env.settings = this;
+    env.installation = this;
+    env.peers = this;
+    env.networkLog = this;
+    env.history = this;
+    env.notices = this;
+    env.host = this;
+    env.keepAwake = this;
+    env.exitAnnouncer = this;
+    env.ui = this;
+    env.mdns = this;
+    return env;
 }
 
 ServerIdentity FakeEnvironment::identity() const {
@@ -67,6 +79,22 @@ void FakeEnvironment::contactAnnouncingPeer(const QString& ip, int port, const s
     events << QStringLiteral("contact %1:%2").arg(ip).arg(port);
 }
 
+QCoro::Task<> FakeEnvironment::storeFavorite(FavoriteDevice favorite) {
+    events << QStringLiteral("store ") + favorite.fingerprint;
+    for (auto& f : favorites) {
+        if (f.fingerprint == favorite.fingerprint) {
+            f = favorite;
+            co_return;
+        }
+    }
+    favorites.push_back(favorite);
+}
+
+QCoro::Task<> FakeEnvironment::removeFavorite(QString fingerprint) {
+    std::erase_if(favorites, [&](const FavoriteDevice& f) { return f.fingerprint == fingerprint; });
+    co_return;
+}
+
 QCoro::Task<> FakeEnvironment::recordIncoming(IncomingPowerRecord record) {
     history.push_back(record);
     co_return;
@@ -76,13 +104,24 @@ QString FakeEnvironment::actionLabel(PowerAction action) const {
     return QStringLiteral("Label ") + powerActionName(action);
 }
 
-QString FakeEnvironment::commandReceived(PowerAction action, const QString& device) const {
-    return QStringLiteral("received %1 from %2").arg(powerActionName(action), device);
-}
-
-QString FakeEnvironment::commandFailed(PowerAction action, const QString& device,
-                                       const QString& error) const {
-    return QStringLiteral("failed %1 from %2: %3").arg(powerActionName(action), device, error);
+QString fakeText(const UiText& text) {
+    if (text.key.isEmpty()) {
+        return text.args.value(QStringLiteral("text")).toString();
+    }
+    const QString action = text.key.section(QLatin1Char('.'), -1);
+    const QString device = text.args.value(QStringLiteral("device")).toString();
+    if (text.key.startsWith(QLatin1String("powerActions.received."))) {
+        return QStringLiteral("received %1 from %2").arg(action, device);
+    }
+    if (text.key.startsWith(QLatin1String("notifications.failed."))) {
+        const std::optional<UiText> error = UiText::fromNested(text.args.value(QStringLiteral("error")));
+        return QStringLiteral("failed %1 from %2: %3")
+            .arg(action, device, error ? fakeText(*error) : QString());
+    }
+    if (text.key.startsWith(QLatin1String("historyTab.reasons."))) {
+        return QStringLiteral("reason ") + action;
+    }
+    return text.key;
 }
 
 QCoro::Task<std::optional<bool>> FakeEnvironment::queryDisplayOn() {
@@ -108,7 +147,7 @@ QCoro::Task<> FakeEnvironment::sendExitAnnouncement() {
     co_return;
 }
 
-QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, const QString& requester) {
+QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, QString requester) {
     events << QStringLiteral("keep-awake %1 for %2").arg(seconds).arg(requester);
     keepAwakeEndsAt = 1700000000000LL + seconds * 1000;
     co_return;
@@ -120,15 +159,17 @@ QCoro::Task<bool> FakeEnvironment::stop() {
     co_return wasActive;
 }
 
-QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&,
-                                                       std::optional<std::int64_t>, const FavoriteDevice&) {
+QCoro::Task<> FakeEnvironment::stopBeforePowerAction(PowerAction action) {
     events << QStringLiteral("stop keep-awake before ") + powerActionName(action);
+    if (keepAwakeStopFails) {
+        throw std::runtime_error("keep-awake held");
+    }
     keepAwakeEndsAt.reset();
-    co_return true;
+    co_return;
 }
 
-QCoro::Task<> FakeEnvironment::showPairingRequest(FavoriteDevice) {
-    co_return;
+QCoro::Task<bool> FakeEnvironment::confirm(ConfirmRequest) {
+    co_return false;
 }
 QCoro::Task<> FakeEnvironment::stopAdvertising() {
     return done();
@@ -151,7 +192,7 @@ quint16 ServerHarness::freePort() {
 }
 
 ServerHarness::ServerHarness(ServerNotifierOptions options)
-    : notifier(std::make_unique<ServerNotifier>(env.environment(), clock, std::move(options))) {
+    : notifier(std::make_unique<ServerNotifier>(state, env.environment(), clock, std::move(options))) {
     // Make the certificates before any timed step (key generation takes a while).
     peer();
     intruder();

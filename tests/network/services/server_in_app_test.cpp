@@ -1,4 +1,5 @@
 #include "services_fixture.h"
+#include "translations.h"
 
 #include "network/presence/network_state_notifier.h"
 
@@ -9,7 +10,7 @@
 #include "core/network_log/network_log_notifier.h"
 #include "core/records/json_mapping.h"
 #include "core/settings/settings_notifier.h"
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,9 @@ class RecordingUi : public UiPort {
 public:
     void showAppWindow() override { ++shown; }
     void bringWindowForward() override { ++forward; }
-    bool hasNavigator() const override { return false; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice) override { co_return; }
+    bool isMounted() const override { return false; }
+    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    void showNotice(UiNotice) override {}
     int shown = 0;
     int forward = 0;
 };
@@ -133,7 +135,8 @@ TEST(ServerInAppTest, PairedPeerGetsItsPowerActionsCarriedOutAndRecorded) {
     }
     // The user was told, in words.
     ASSERT_TRUE(h.container->uiNotices().state());
-    EXPECT_EQ(h.container->uiNotices().state()->text, QStringLiteral("Sleep command received from Laptop"));
+    EXPECT_EQ(translateUiText(Translations(), h.container->uiNotices().state()->text()),
+              QStringLiteral("Sleep command received from Laptop"));
 
     // The right pairing identifier under someone else's certificate does nothing.
     h.clock.step();
@@ -210,9 +213,8 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
 }
 
 TEST(ServerInAppTest, ShowRouteUsesTheShowTokenSetting) {
-    ServicesHarness h;
     RecordingUi ui;
-    h.services->attachUi(&ui);
+    ServicesHarness h(true, QStringLiteral("desk"), &ui);
     EXPECT_EQ(h.container->settings().state().showToken, QStringLiteral("com.kestro.tavrimex.app"));
     auto shown = h.send("POST", "/kestro/remote/show?token=com.kestro.tavrimex.app");
     ASSERT_TRUE(shown);
@@ -250,4 +252,20 @@ TEST(ServerInAppTest, ApprovalThatArrivesAfterTheRequestEndedStoresNothing) {
     EXPECT_EQ(response->status, 403);
     runTask(h.container->favorites().drain());
     EXPECT_TRUE(h.container->favorites().state().isEmpty());
+}
+
+// A host without the action's method is answered 501 through the real executor and channel:
+// the executor itself reports the action as unsupported, nothing between it and the route.
+TEST(ServerInAppTest, ActionTheHostLacksIsUnsupported) {
+    ServicesHarness h;
+    const QString pairId = h.pair();
+    h.host.missing.insert("lock");
+    const auto response = h.send("POST", "/kestro/remote/power/lock", powerBody("lock", pairId), &h.peer());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 501);
+    runTask(h.container->history().drain());
+    ASSERT_FALSE(h.container->history().state().isEmpty());
+    EXPECT_EQ(h.container->history().state().front().result, PowerHistoryResult::failed);
+    EXPECT_EQ(h.container->history().state().front().reason, QStringLiteral("unsupported"));
+    EXPECT_TRUE(networkLogHas(*h.container, QStringLiteral("[POWER] Unsupported lock from Laptop")));
 }

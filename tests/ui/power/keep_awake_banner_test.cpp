@@ -1,4 +1,4 @@
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 #include "translations.h"
 #include "ui/viewmodels/power/keep_awake_banner_view_model.h"
 #include "ui/viewmodels/power/power_sources.h"

@@ -1,6 +1,6 @@
 #include "ui/viewmodels/power/keep_awake_banner_view_model.h"
 
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 #include "translations.h"
 #include "ui/viewmodels/power/power_panel_rules.h"
 #include "ui/viewmodels/power/power_sources.h"

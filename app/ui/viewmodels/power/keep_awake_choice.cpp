@@ -1,6 +1,6 @@
 #include "ui/viewmodels/power/keep_awake_choice.h"
 
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/viewmodels/power/power_panel_backend.h"
 
-#include "network/services/local_power_executor.h"
+#include "network/power/local_power_executor.h"
 #include "network/services/network_services.h"
 
 namespace tavrimex {

@@ -114,7 +114,8 @@ void followPowerHolders(PowerSources& sources, ProviderContainer& container, Net
     sources.followNearby(services.nearby());
     sources.followKeepAwake(services.keepAwake());
     sources.followThisDevice([&services] { return services.thisDevice(); });
-    services.server().addListener(sources.thisDeviceListener());
+    QObject::connect(&services.serverState(), &StateHolder::changed, &sources,
+                     &PowerSources::refreshThisDevice);
     services.networkState().addListener(sources.thisDeviceListener());
     QObject::connect(&container.securityContext(), &StateHolder::changed, &sources,
                      &PowerSources::refreshThisDevice);

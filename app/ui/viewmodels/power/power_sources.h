@@ -2,7 +2,7 @@
 
 #include "core/favorites/favorite_actions.h"
 #include "core/records/device.h"
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include <QObject>
 

@@ -2,8 +2,10 @@
 
 #include "core/history/power_history_entry.h"
 #include "core/providers/state_holder.h"
+#include "core/providers/ui_text.h"
 #include "core/records/device.h"
-#include "network/services/local_power_executor.h"
+#include "network/power/local_power.h"
+#include "network/power/local_power_executor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,10 +49,8 @@ struct KeepAwakeDependencies {
     // Must outlive the notifier.
     HostChannel* channel = nullptr;
     PowerHistoryNotifier* history = nullptr;
-    std::function<void(const QString&)> postInfoNotice;
+    std::function<void(UiText)> postInfoNotice;
     std::function<void(const QString&)> appendNetworkLog;
-    // powerActions.keepAwakeElapsed in the current language.
-    std::function<QString()> elapsedText;
     // The current language's label of this device ("This Device").
     std::function<QString()> thisDeviceLabel;
     // The this-device view: its type and address go into the history entries.
@@ -64,10 +64,16 @@ struct KeepAwakeDependencies {
 // keepAwakeProvider: keeps the computer and its display awake for a bounded time and ends
 // it when the time is up, before a going-away action and at exit, writing each end to the
 // history. One per provider container; used only from the app's event loop.
-class KeepAwakeNotifier : public ValueHolder<KeepAwakeState> {
+class KeepAwakeNotifier : public ValueHolder<KeepAwakeState>, public KeepAwakeControl {
 public:
     explicit KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent = nullptr);
     ~KeepAwakeNotifier() override;
+
+    // KeepAwakeControl, for a peer's requests.
+    KeepAwakeStatus status() const override;
+    QCoro::Task<> start(std::int64_t seconds, QString requester) override;
+    QCoro::Task<bool> stop() override;
+    QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
 
     bool isActive() const;
     LocalPowerExecutor& executor() { return m_executor; }
