@@ -40,15 +40,13 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
       m_framer(std::make_unique<HttpRequestFramer>()) {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
-    const QSslCertificate peer = m_socket->peerCertificate();
-    if (!peer.isNull()) {
-        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
-    }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        qCDebug(lcServer) << "Closing a connection that timed out";
+        qCDebug(lcServer) << (m_encrypted ? "Closing a connection that timed out"
+                                          : "Closing a connection whose handshake timed out");
         abort();
     });
+    connect(m_socket, &QSslSocket::encrypted, this, &HttpConnection::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::finish);
@@ -58,6 +56,19 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
         }
         finish();
     });
+}
+
+void HttpConnection::start() {
+    m_timer.start(m_limits.handshakeTimeout);
+    m_socket->startServerEncryption();
+}
+
+void HttpConnection::onEncrypted() {
+    m_encrypted = true;
+    const QSslCertificate peer = m_socket->peerCertificate();
+    if (!peer.isNull()) {
+        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
+    }
     startRequest();
     // Bytes that arrived together with the end of the handshake.
     QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
@@ -91,7 +102,7 @@ void HttpConnection::onReadyRead() {
         }
         return;
     }
-    if (m_busy || m_finished) {
+    if (m_busy || m_finished || !m_encrypted) {
         // The bytes stay in the socket's bounded buffer until this request is answered.
         return;
     }

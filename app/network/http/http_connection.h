@@ -15,7 +15,7 @@ class QSslSocket;
 
 namespace tavrimex {
 
-// One established TLS connection: frames HTTP/1.1 requests from the socket's bytes with
+// One TLS connection from its handshake on: frames HTTP/1.1 requests from the socket's bytes with
 // the Beast parser, serves them one at a time through the handler, and writes the
 // answers with the Beast serializer. Keep-alive is supported; a connection that breaks a
 // limit is answered where HTTP allows it and closed, without affecting other connections.
@@ -26,6 +26,9 @@ public:
                    QObject* parent = nullptr);
     ~HttpConnection() override;
 
+    // Starts the server side of the handshake; requests are read once it is done.
+    void start();
+
     // Drops the connection at once; an answer still being prepared is never sent.
     void abort();
 
@@ -34,6 +37,7 @@ signals:
     void closed();
 
 private:
+    void onEncrypted();
     void onReadyRead();
     void parseBuffered();
     void startRequest();
@@ -56,6 +60,7 @@ private:
     bool m_writing = false;
     bool m_closeAfterWrite = false;
     bool m_finished = false;
+    bool m_encrypted = false;
     // Dropping the rest of a refused body before closing.
     bool m_lingering = false;
     bool m_lingerAfterWrite = false;

@@ -5,31 +5,23 @@
 
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QSslServer>
-#include <QTcpSocket>
+#include <QSslSocket>
+#include <QTcpServer>
 
 #include <algorithm>
 
 namespace tavrimex {
 
-// Refuses connections over the cap before the TLS layer spends anything on them.
-class CappedSslServer : public QSslServer {
+// Hands every accepted descriptor to the server as it comes. QSslServer is not used: Qt 6.4
+// counts its sockets in handshake as pending connections and pauses accepting at the limit,
+// and a socket whose handshake fails is deleted without accepting being resumed, so enough
+// failed handshakes stopped the server for good. The server keeps its own count instead.
+class HttpsServer::Listener : public QTcpServer {
 public:
-    explicit CappedSslServer(HttpsServer* owner) : m_owner(owner) {}
-
-    int handshakingCount() const { return int(findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly).size()); }
+    explicit Listener(HttpsServer* owner) : m_owner(owner) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override {
-        if (!m_owner->hasRoomForConnection()) {
-            qCDebug(lcServer) << "Connection refused: too many open connections";
-            QTcpSocket refused;
-            refused.setSocketDescriptor(descriptor);
-            refused.abort();
-            return;
-        }
-        QSslServer::incomingConnection(descriptor);
-    }
+    void incomingConnection(qintptr descriptor) override { m_owner->onIncomingConnection(descriptor); }
 
 private:
     HttpsServer* m_owner;
@@ -58,39 +50,31 @@ void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& cert
     configuration.setCaCertificates({});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
 
-    auto server = std::make_unique<CappedSslServer>(this);
-    server->setSslConfiguration(configuration);
-    server->setHandshakeTimeout(int(m_limits.handshakeTimeout.count()));
-    server->setMaxPendingConnections(m_limits.maxConnections);
-    connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &HttpsServer::onPendingConnection);
-    if (!server->listen(address, port)) {
+    auto listener = std::make_unique<Listener>(this);
+    if (!listener->listen(address, port)) {
         throw HttpServerError("cannot listen on port " + std::to_string(port) + ": " +
-                              server->errorString().toStdString());
+                              listener->errorString().toStdString());
     }
-    m_server = std::move(server);
+    m_configuration = configuration;
+    m_listener = std::move(listener);
 }
 
 quint16 HttpsServer::port() const {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener ? m_listener->serverPort() : 0;
 }
 
 bool HttpsServer::isListening() const {
-    return m_server && m_server->isListening();
+    return m_listener && m_listener->isListening();
 }
 
 int HttpsServer::openConnectionCount() const {
-    return int(m_connections.size()) + (m_server ? m_server->handshakingCount() : 0);
-}
-
-bool HttpsServer::hasRoomForConnection() const {
-    return openConnectionCount() < m_limits.maxConnections;
+    return int(m_connections.size());
 }
 
 void HttpsServer::close() {
-    if (m_server) {
-        m_server->close();
-        // Deleting the listener also drops sockets still in their handshake.
-        m_server.reset();
+    if (m_listener) {
+        m_listener->close();
+        m_listener.reset();
     }
     auto connections = std::move(m_connections);
     m_connections.clear();
@@ -101,17 +85,23 @@ void HttpsServer::close() {
     }
 }
 
-void HttpsServer::onPendingConnection() {
-    while (m_server && m_server->hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(m_server->nextPendingConnection());
-        if (!socket) {
-            continue;
-        }
-        auto* connection = new HttpConnection(socket, m_handler, m_limits);
-        m_connections.push_back(connection);
-        connect(connection, &HttpConnection::closed, this,
-                [this, connection] { onConnectionClosed(connection); });
+void HttpsServer::onIncomingConnection(qintptr descriptor) {
+    auto socket = std::make_unique<QSslSocket>();
+    if (!socket->setSocketDescriptor(descriptor)) {
+        return;
     }
+    // Refused before the TLS layer spends anything on it.
+    if (int(m_connections.size()) >= m_limits.maxConnections) {
+        qCDebug(lcServer) << "Connection refused: too many open connections";
+        socket->abort();
+        return;
+    }
+    socket->setSslConfiguration(m_configuration);
+    auto* connection = new HttpConnection(socket.release(), m_handler, m_limits);
+    m_connections.push_back(connection);
+    connect(connection, &HttpConnection::closed, this,
+            [this, connection] { onConnectionClosed(connection); });
+    connection->start();
 }
 
 void HttpsServer::onConnectionClosed(HttpConnection* connection) {

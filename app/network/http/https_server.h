@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <memory>
 #include <stdexcept>
@@ -14,7 +15,6 @@
 namespace tavrimex {
 
 class HttpConnection;
-class CappedSslServer;
 
 // The listener could not be started: the port is taken, or the TLS layer refused the
 // identity.
@@ -23,7 +23,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An HTTPS/1.1 server on QSslServer. It asks every client for its certificate without
+// An HTTPS/1.1 server. It asks every client for its certificate without
 // trusting any authority (self-signed peers are the norm) and hands the presented
 // certificate's fingerprint to the handler, which decides what it proves.
 class HttpsServer : public QObject {
@@ -43,15 +43,16 @@ public:
     int openConnectionCount() const;
 
 private:
-    void onPendingConnection();
+    class Listener;
+    void onIncomingConnection(qintptr descriptor);
     void onConnectionClosed(HttpConnection* connection);
-    bool hasRoomForConnection() const;
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;
-    std::unique_ptr<CappedSslServer> m_server;
+    QSslConfiguration m_configuration;
+    std::unique_ptr<Listener> m_listener;
+    // In their handshake or established, oldest first.
     std::vector<HttpConnection*> m_connections;
-    friend class CappedSslServer;
 };
 
 } // namespace tavrimex
