@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QSslSocket>
 
+#include <algorithm>
+
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -39,6 +41,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
     : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
       m_framer(std::make_unique<HttpRequestFramer>()) {
     m_socket->setParent(this);
+    m_remoteAddress = m_socket->peerAddress();
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -59,7 +62,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
 }
 
 void HttpConnection::start() {
-    m_timer.start(m_limits.handshakeTimeout);
+    m_sinceAccepted.start();
+    m_timer.start(std::min(m_limits.handshakeTimeout, m_limits.firstByteTimeout));
     m_socket->startServerEncryption();
 }
 
@@ -89,9 +93,32 @@ void HttpConnection::abort() {
     finish();
 }
 
+bool HttpConnection::isIdle() const {
+    return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
+}
+
 void HttpConnection::startRequest() {
     m_framer->reset();
-    m_timer.start(m_limits.requestReadTimeout);
+    m_sinceRequestStart.start();
+    m_requestBegun = m_framer->hasBufferedBytes();
+    if (m_spoken || m_requestBegun) {
+        m_spoken = true;
+        m_timer.start(m_limits.requestReadTimeout);
+    } else {
+        const auto sinceAccepted = std::chrono::milliseconds(m_sinceAccepted.elapsed());
+        m_timer.start(std::clamp(m_limits.firstByteTimeout - sinceAccepted, std::chrono::milliseconds(0),
+                                 m_limits.requestReadTimeout));
+    }
+}
+
+void HttpConnection::onRequestBytes() {
+    m_requestBegun = true;
+    if (!m_spoken) {
+        // The first byte: from now on the request time-out alone bounds the request.
+        m_spoken = true;
+        const auto sinceStart = std::chrono::milliseconds(m_sinceRequestStart.elapsed());
+        m_timer.start(std::max(m_limits.requestReadTimeout - sinceStart, std::chrono::milliseconds(0)));
+    }
 }
 
 void HttpConnection::onReadyRead() {
@@ -106,7 +133,11 @@ void HttpConnection::onReadyRead() {
         // The bytes stay in the socket's bounded buffer until this request is answered.
         return;
     }
-    m_framer->append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty() && !m_requestBegun) {
+        onRequestBytes();
+    }
+    m_framer->append(bytes);
     parseBuffered();
 }
 

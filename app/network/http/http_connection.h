@@ -4,6 +4,8 @@
 #include "network/http/http_limits.h"
 #include "network/http/http_request_framer.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -31,6 +33,10 @@ public:
 
     // Drops the connection at once; an answer still being prepared is never sent.
     void abort();
+    QHostAddress remoteAddress() const { return m_remoteAddress; }
+    // In its handshake, or waiting for a request of which no byte has arrived: closing it
+    // loses nothing the peer has sent.
+    bool isIdle() const;
 
 signals:
     // The connection is finished; the owner deletes it.
@@ -41,6 +47,7 @@ private:
     void onReadyRead();
     void parseBuffered();
     void startRequest();
+    void onRequestBytes();
     void dispatch();
     void respond(HttpResponse response, bool keepAlive, bool isHead);
     void onBytesWritten();
@@ -55,6 +62,12 @@ private:
     HttpServerLimits m_limits;
     std::unique_ptr<HttpRequestFramer> m_framer;
     QTimer m_timer;
+    QHostAddress m_remoteAddress;
+    // Since the connection was accepted, and since the current request could begin.
+    QElapsedTimer m_sinceAccepted;
+    QElapsedTimer m_sinceRequestStart;
+    bool m_requestBegun = false;
+    bool m_spoken = false;
     std::optional<QString> m_peerFingerprint;
     bool m_busy = false;
     bool m_writing = false;

@@ -58,6 +58,10 @@ void HttpRequestFramer::append(const QByteArray& bytes) {
     m_parser->buffer.commit(std::size_t(bytes.size()));
 }
 
+bool HttpRequestFramer::hasBufferedBytes() const {
+    return m_parser->buffer.size() > 0;
+}
+
 HttpRequestFramer::Outcome HttpRequestFramer::parse() {
     auto& parser = *m_parser->parser;
     auto& buffer = m_parser->buffer;

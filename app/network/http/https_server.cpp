@@ -91,8 +91,7 @@ void HttpsServer::onIncomingConnection(qintptr descriptor) {
         return;
     }
     // Refused before the TLS layer spends anything on it.
-    if (int(m_connections.size()) >= m_limits.maxConnections) {
-        qCDebug(lcServer) << "Connection refused: too many open connections";
+    if (!makeRoomFor(socket->peerAddress())) {
         socket->abort();
         return;
     }
@@ -102,6 +101,30 @@ void HttpsServer::onIncomingConnection(qintptr descriptor) {
     connect(connection, &HttpConnection::closed, this,
             [this, connection] { onConnectionClosed(connection); });
     connection->start();
+}
+
+bool HttpsServer::makeRoomFor(const QHostAddress& address) {
+    const auto fromAddress = std::count_if(m_connections.begin(), m_connections.end(), [&](auto* c) {
+        return c->remoteAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
+    });
+    if (fromAddress >= m_limits.maxConnectionsPerAddress) {
+        qCDebug(lcServer) << "Connection refused: too many open connections from one address";
+        return false;
+    }
+    if (int(m_connections.size()) < m_limits.maxConnections) {
+        return true;
+    }
+    // Oldest first: a connection that has said nothing for longest goes before a new one is
+    // turned away, so connections that only hold a place cannot keep the server full.
+    const auto idle =
+        std::find_if(m_connections.begin(), m_connections.end(), [](auto* c) { return c->isIdle(); });
+    if (idle == m_connections.end()) {
+        qCDebug(lcServer) << "Connection refused: too many open connections";
+        return false;
+    }
+    qCDebug(lcServer) << "Closing the oldest idle connection to make room";
+    (*idle)->abort(); // leaves m_connections through onConnectionClosed
+    return true;
 }
 
 void HttpsServer::onConnectionClosed(HttpConnection* connection) {

@@ -46,6 +46,7 @@ private:
     class Listener;
     void onIncomingConnection(qintptr descriptor);
     void onConnectionClosed(HttpConnection* connection);
+    bool makeRoomFor(const QHostAddress& address);
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;
