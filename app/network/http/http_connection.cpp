@@ -2,9 +2,6 @@
 
 #include "core/logging.h"
 
-#include <QCryptographicHash>
-#include <QSslSocket>
-
 #include <algorithm>
 
 #include <boost/beast/core/buffers_range.hpp>
@@ -36,7 +33,7 @@ QByteArray serialize(http::response<http::string_body>& message) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+HttpConnection::HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
                                QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
       m_framer(std::make_unique<HttpRequestFramer>()) {
@@ -49,14 +46,12 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const Ht
                                           : "Closing a connection whose handshake timed out");
         abort();
     });
-    connect(m_socket, &QSslSocket::encrypted, this, &HttpConnection::onEncrypted);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::finish);
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError) {
-            qCDebug(lcServer) << "Connection error" << m_socket->errorString();
-        }
+    connect(m_socket, &TlsSocket::encrypted, this, &HttpConnection::onEncrypted);
+    connect(m_socket, &TlsSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &TlsSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    connect(m_socket, &TlsSocket::disconnected, this, &HttpConnection::finish);
+    connect(m_socket, &TlsSocket::errorOccurred, this, [this] {
+        qCDebug(lcServer) << "Connection error" << m_socket->errorString();
         finish();
     });
 }
@@ -69,13 +64,9 @@ void HttpConnection::start() {
 
 void HttpConnection::onEncrypted() {
     m_encrypted = true;
-    const QSslCertificate peer = m_socket->peerCertificate();
-    if (!peer.isNull()) {
-        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
-    }
+    m_peerFingerprint = m_socket->peerCertificateFingerprint();
+    // The socket reads what came with the end of the handshake right after this.
     startRequest();
-    // Bytes that arrived together with the end of the handshake.
-    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
 
 HttpConnection::~HttpConnection() {
@@ -215,12 +206,11 @@ void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead)
     m_writing = true;
     m_timer.start(m_limits.requestReadTimeout);
     m_socket->write(serialize(message));
-    m_socket->flush();
     onBytesWritten();
 }
 
 void HttpConnection::onBytesWritten() {
-    if (!m_writing || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
+    if (!m_writing || m_socket->bytesToWrite() > 0) {
         return;
     }
     finishWrite();

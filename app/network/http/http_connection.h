@@ -3,6 +3,7 @@
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 #include "network/http/http_request_framer.h"
+#include "network/http/tls_socket.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QSslSocket;
-
 namespace tavrimex {
 
 // One TLS connection from its handshake on: frames HTTP/1.1 requests from the socket's bytes with
@@ -24,7 +23,7 @@ namespace tavrimex {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+    HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
                    QObject* parent = nullptr);
     ~HttpConnection() override;
 
@@ -57,7 +56,7 @@ private:
     static QCoro::Task<> serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
                                bool keepAlive, bool isHead);
 
-    QSslSocket* m_socket;
+    TlsSocket* m_socket;
     HttpHandler m_handler;
     HttpServerLimits m_limits;
     std::unique_ptr<HttpRequestFramer> m_framer;

@@ -3,9 +3,9 @@
 #include "core/logging.h"
 #include "network/http/http_connection.h"
 
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
+#include "network/http/tls_context.h"
+#include "network/http/tls_socket.h"
+
 #include <QTcpServer>
 
 #include <algorithm>
@@ -36,26 +36,13 @@ HttpsServer::~HttpsServer() {
 
 void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem,
                          const QHostAddress& address, quint16 port) {
-    const QSslKey key(privateKeyPem, QSsl::Rsa, QSsl::Pem);
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
-    if (key.isNull() || chain.isEmpty() || chain.first().isNull()) {
-        throw HttpServerError("the TLS layer refused the identity's key or certificate");
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPrivateKey(key);
-    configuration.setLocalCertificateChain(chain);
-    // Ask for the client's certificate but do not require a valid chain: peers are
-    // self-signed, and routes compare the presented fingerprint with the one they know.
-    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
-    configuration.setCaCertificates({});
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-
+    auto tls = std::make_unique<TlsContext>(privateKeyPem, certificatePem);
     auto listener = std::make_unique<Listener>(this);
     if (!listener->listen(address, port)) {
         throw HttpServerError("cannot listen on port " + std::to_string(port) + ": " +
                               listener->errorString().toStdString());
     }
-    m_configuration = configuration;
+    m_tls = std::move(tls);
     m_listener = std::move(listener);
 }
 
@@ -86,16 +73,12 @@ void HttpsServer::close() {
 }
 
 void HttpsServer::onIncomingConnection(qintptr descriptor) {
-    auto socket = std::make_unique<QSslSocket>();
-    if (!socket->setSocketDescriptor(descriptor)) {
-        return;
-    }
+    auto socket = std::make_unique<TlsSocket>(descriptor, m_tls->newConnection());
     // Refused before the TLS layer spends anything on it.
     if (!makeRoomFor(socket->peerAddress())) {
         socket->abort();
         return;
     }
-    socket->setSslConfiguration(m_configuration);
     auto* connection = new HttpConnection(socket.release(), m_handler, m_limits);
     m_connections.push_back(connection);
     connect(connection, &HttpConnection::closed, this,

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
-#include <QSslConfiguration>
 
 #include <memory>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 namespace tavrimex {
 
 class HttpConnection;
+class TlsContext;
 
 // The listener could not be started: the port is taken, or the TLS layer refused the
 // identity.
@@ -23,9 +23,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An HTTPS/1.1 server. It asks every client for its certificate without
-// trusting any authority (self-signed peers are the norm) and hands the presented
-// certificate's fingerprint to the handler, which decides what it proves.
+// An HTTPS/1.1 server on its own TLS layer (TlsContext, TlsSocket). It asks every client for its certificate
+// without trusting any authority (self-signed peers are the norm) and hands the presented certificate's
+// fingerprint to the handler, which decides what it proves.
 class HttpsServer : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +50,7 @@ private:
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;
-    QSslConfiguration m_configuration;
+    std::unique_ptr<TlsContext> m_tls;
     std::unique_ptr<Listener> m_listener;
     // In their handshake or established, oldest first.
     std::vector<HttpConnection*> m_connections;
