@@ -10,8 +10,16 @@ source "$(dirname "$0")/lib/common.sh"
 
 seconds=10
 concurrency=4
-server_cpu=2
-client_cpus=4-7
+# Defaults that exist on this machine: core 2 and cores 4-7 with eight or more, else the first core
+# for the servers and the rest for the client.
+cores=$(nproc)
+if [ "$cores" -ge 8 ]; then
+    server_cpu=2 client_cpus=4-7
+elif [ "$cores" -ge 2 ]; then
+    server_cpu=0 client_cpus=1-$((cores - 1))
+else
+    server_cpu=0 client_cpus=0
+fi
 while [ $# -gt 0 ]; do
     case $1 in
         --seconds) seconds=$2; shift 2 ;;

@@ -73,7 +73,7 @@ void HttpsServer::close() {
 }
 
 void HttpsServer::onIncomingConnection(qintptr descriptor) {
-    auto socket = std::make_unique<TlsSocket>(descriptor, m_tls->newConnection());
+    auto socket = std::make_unique<TlsSocket>(descriptor, *m_tls);
     // Refused before the TLS layer spends anything on it.
     if (!makeRoomFor(socket->peerAddress())) {
         socket->abort();

@@ -41,8 +41,8 @@ QHostAddress peerAddressOf(int descriptor) {
 
 } // namespace
 
-TlsSocket::TlsSocket(qintptr descriptor, SslPtr ssl, QObject* parent)
-    : QObject(parent), m_descriptor(int(descriptor)), m_ssl(std::move(ssl)) {
+TlsSocket::TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent)
+    : QObject(parent), m_descriptor(int(descriptor)), m_context(&context) {
     ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
     // The answer follows the handshake's last flight as a separate small write; without this,
     // Nagle's algorithm can hold it back until the client acknowledges that flight.
@@ -59,6 +59,7 @@ void TlsSocket::startServerEncryption() {
     if (m_state != State::idle) {
         return;
     }
+    m_ssl = m_context->newConnection();
     if (!m_ssl || SSL_set_fd(m_ssl.get(), m_descriptor) != 1) {
         fail(lastTlsError("cannot set up the TLS connection"));
         return;

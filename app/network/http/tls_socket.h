@@ -21,8 +21,10 @@ namespace tavrimex {
 class TlsSocket : public QObject {
     Q_OBJECT
 public:
-    // Takes over the descriptor; it is closed by close, abort or the destructor.
-    TlsSocket(qintptr descriptor, SslPtr ssl, QObject* parent = nullptr);
+    // Takes over the descriptor; it is closed by disconnectFromHost, abort or the destructor.
+    // The context is used only by startServerEncryption, so a connection refused before it
+    // costs no TLS state.
+    TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent = nullptr);
     ~TlsSocket() override;
     TlsSocket(const TlsSocket&) = delete;
     TlsSocket& operator=(const TlsSocket&) = delete;
@@ -70,6 +72,7 @@ private:
     void scheduleDrive();
 
     int m_descriptor;
+    const TlsContext* m_context;
     SslPtr m_ssl;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
