@@ -19,7 +19,8 @@ inline constexpr long long kSocketReadBufferBytes = 64 * 1024;
 // when none is idle it is closed at once.
 inline constexpr int kMaxConnections = 64;
 // Open connections from one remote address, well below kMaxConnections, so that one host
-// cannot shut the others out; a peer needs one or two at a time.
+// cannot shut the others out; a peer needs one or two at a time. At this cap a new connection
+// from the address takes the place of that address's oldest idle one, if it has one.
 inline constexpr int kMaxConnectionsPerAddress = 8;
 // A TLS handshake must finish within this time.
 inline constexpr std::chrono::milliseconds kHandshakeTimeout = 10s;

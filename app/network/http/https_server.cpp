@@ -87,25 +87,32 @@ void HttpsServer::onIncomingConnection(qintptr descriptor) {
 }
 
 bool HttpsServer::makeRoomFor(const QHostAddress& address) {
-    const auto fromAddress = std::count_if(m_connections.begin(), m_connections.end(), [&](auto* c) {
+    const auto isFrom = [&](const HttpConnection* c) {
         return c->remoteAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
-    });
-    if (fromAddress >= m_limits.maxConnectionsPerAddress) {
-        qCDebug(lcServer) << "Connection refused: too many open connections from one address";
-        return false;
+    };
+    // Oldest first in both cases: a connection that has said nothing for longest goes before a
+    // new one is turned away, so connections that only hold a place cannot keep anyone out.
+    if (std::count_if(m_connections.begin(), m_connections.end(), isFrom) >=
+        m_limits.maxConnectionsPerAddress) {
+        // An address at its own cap makes room only among its own connections.
+        return closeOldestIdle([&](const HttpConnection* c) { return isFrom(c); },
+                               "too many open connections from one address");
     }
     if (int(m_connections.size()) < m_limits.maxConnections) {
         return true;
     }
-    // Oldest first: a connection that has said nothing for longest goes before a new one is
-    // turned away, so connections that only hold a place cannot keep the server full.
-    const auto idle =
-        std::find_if(m_connections.begin(), m_connections.end(), [](auto* c) { return c->isIdle(); });
+    return closeOldestIdle([](const HttpConnection*) { return true; }, "too many open connections");
+}
+
+bool HttpsServer::closeOldestIdle(const std::function<bool(const HttpConnection*)>& among,
+                                  const char* reason) {
+    const auto idle = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [&](const HttpConnection* c) { return among(c) && c->isIdle(); });
     if (idle == m_connections.end()) {
-        qCDebug(lcServer) << "Connection refused: too many open connections";
+        qCDebug(lcServer) << "Connection refused:" << reason;
         return false;
     }
-    qCDebug(lcServer) << "Closing the oldest idle connection to make room";
+    qCDebug(lcServer) << "Closing the oldest idle connection to make room:" << reason;
     (*idle)->abort(); // leaves m_connections through onConnectionClosed
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,7 @@ private:
     void onIncomingConnection(qintptr descriptor);
     void onConnectionClosed(HttpConnection* connection);
     bool makeRoomFor(const QHostAddress& address);
+    bool closeOldestIdle(const std::function<bool(const HttpConnection*)>& among, const char* reason);
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;

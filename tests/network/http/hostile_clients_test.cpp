@@ -205,5 +205,36 @@ TEST_F(HostileClientsTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
     EXPECT_TRUE(busyOne.isConnected());
 }
 
+TEST_F(HostileClientsTest, AtItsOwnCapAnAddressGivesUpOnlyItsOwnOldestIdleConnection) {
+    start(HttpServerLimits{16, 10s, 10s});
+    TlsTestClient other;
+    ASSERT_TRUE(other.connectTo(port, 2s, otherHost(1)));
+    std::vector<std::unique_ptr<TlsTestClient>> own;
+    for (int i = 0; i < kMaxConnectionsPerAddress; ++i) {
+        own.push_back(std::make_unique<TlsTestClient>());
+        ASSERT_TRUE(own.back()->connectTo(port, 2s, kPeer));
+        test::runLoopFor(20ms);
+        if (i > 0) {
+            own.back()->send("GET /begun HTTP/1.1\r\n");
+        }
+    }
+    ASSERT_TRUE(test::runLoopUntil(
+        [&] { return server->openConnectionCount() == kMaxConnectionsPerAddress + 1; }, 2s));
+    // The address's only idle connection gives way; the other host's older idle one stays.
+    expectPeerServed("one idle connection of its own", 1);
+    EXPECT_TRUE(own[0]->waitClosed(2s));
+    EXPECT_TRUE(other.isConnected());
+    // With all of its connections busy, the address is refused.
+    own[0] = std::make_unique<TlsTestClient>();
+    ASSERT_TRUE(own[0]->connectTo(port, 2s, kPeer));
+    own[0]->send("GET /begun HTTP/1.1\r\n");
+    test::runLoopFor(100ms);
+    EXPECT_FALSE(test::exchangeFrom(kPeer, port, rawRequest("GET", "/refused"), 1s));
+    EXPECT_TRUE(other.isConnected());
+    for (const auto& client : own) {
+        EXPECT_TRUE(client->isConnected());
+    }
+}
+
 } // namespace
 } // namespace tavrimex
