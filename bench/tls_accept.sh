@@ -2,16 +2,33 @@
 # Fresh TLS connections per second for GET /kestro/remote/info: the app's HTTPS server against
 # nginx (one worker, same key and certificate, the same answer as a static file), both on
 # 127.0.0.1 on ephemeral ports, measured one after the other by the same client at the same
-# concurrency. Usage: bench/tls_accept.sh [--seconds S] [--concurrency C]
+# concurrency. Each server is pinned to the same one core (--server-cpu) and the client to others
+# (--client-cpus), so the figure is what one core of the server does, not how busy the machine is.
+# Usage: bench/tls_accept.sh [--seconds S] [--concurrency C] [--rounds R] [--server-cpu N]
+#        [--client-cpus LIST]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 seconds=10
 concurrency=4
+rounds=3
+# Defaults that exist on this machine: core 2 and cores 4-7 with eight or more, else the first core
+# for the servers and the rest for the client.
+cores=$(nproc)
+if [ "$cores" -ge 8 ]; then
+    server_cpu=2 client_cpus=4-7
+elif [ "$cores" -ge 2 ]; then
+    server_cpu=0 client_cpus=1-$((cores - 1))
+else
+    server_cpu=0 client_cpus=0
+fi
 while [ $# -gt 0 ]; do
     case $1 in
         --seconds) seconds=$2; shift 2 ;;
         --concurrency) concurrency=$2; shift 2 ;;
+        --server-cpu) server_cpu=$2; shift 2 ;;
+        --client-cpus) client_cpus=$2; shift 2 ;;
+        --rounds) rounds=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -23,7 +40,7 @@ cleanup() { bench_cleanup; rm -rf "$work"; }
 trap cleanup EXIT
 
 # 1. The app's server; it also writes the identity that nginx will use.
-"$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
+taskset -c "$server_cpu" "$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
 bench_track_pid $!
 app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
     echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
@@ -63,21 +80,36 @@ http {
     }
 }
 CONF
-"$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
+taskset -c "$server_cpu" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
 bench_track_pid $!
 for _ in $(seq 100); do
     curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port/kestro/remote/info" && break
     sleep 0.1
 done
 
-# 3. The same client against each, in turn.
+# 3. The same client against each, in turn, in --rounds alternating rounds of seconds/rounds
+#    each: on a shared machine the load drifts, and alternating spreads the drift over both.
+slice=$(python3 -c 'import sys; print(max(0.5, float(sys.argv[1]) / int(sys.argv[2])))' "$seconds" "$rounds")
 measure() {
-    "$bin/tavrimex_tls_bench_client" --port "$1" --concurrency "$concurrency" --seconds "$seconds"
+    taskset -c "$client_cpus" "$bin/tavrimex_tls_bench_client" --port "$1" --concurrency "$concurrency" --seconds "$slice"
 }
-app_line=$(measure "$app_port")
-echo "app:   $app_line"
-nginx_line=$(measure "$nginx_port")
-echo "nginx: $nginx_line"
 figure() { sed -E 's/.*connections_per_second=([0-9.]+).*/\1/' <<< "$1"; }
-bench_result "TLS accept, GET /kestro/remote/info, $concurrency connections, fresh handshakes (conn/s)" \
-    "$(figure "$app_line")" "nginx $(figure "$nginx_line")" "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency"
+app_figures=() nginx_figures=()
+for round in $(seq "$rounds"); do
+    app_line=$(measure "$app_port")
+    echo "app   ($round/$rounds): $app_line"
+    nginx_line=$(measure "$nginx_port")
+    echo "nginx ($round/$rounds): $nginx_line"
+    app_figures+=("$(figure "$app_line")") nginx_figures+=("$(figure "$nginx_line")")
+done
+# Medians over the rounds, and the ratio of the medians.
+summary=$(python3 -c '
+import statistics, sys
+half = (len(sys.argv) - 1) // 2
+app, nginx = [float(v) for v in sys.argv[1:1 + half]], [float(v) for v in sys.argv[1 + half:]]
+a, n = statistics.median(app), statistics.median(nginx)
+print(f"{a:.1f} {n:.1f} {a / n:.2f}" if n else f"{a:.1f} {n:.1f} n/a")' "${app_figures[@]}" "${nginx_figures[@]}")
+read -r app_median nginx_median ratio <<< "$summary"
+bench_result "TLS accept, GET /kestro/remote/info, $concurrency connections, fresh handshakes, one core each (conn/s, median of $rounds rounds)" \
+    "$app_median (${ratio}x nginx)" "nginx $nginx_median" \
+    "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency --rounds $rounds"

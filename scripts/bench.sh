@@ -22,9 +22,9 @@ build_dir=$(cd "$build_dir" && pwd)
 export BENCH_BUILD=$build_dir
 
 if [ $short -eq 1 ]; then
-    micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10
+    micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10 attack_seconds=3
 else
-    micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60
+    micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60 attack_seconds=10
 fi
 
 log=$(mktemp /tmp/tvxbench-run.XXXXXX)
@@ -41,6 +41,9 @@ echo "== hot paths (Google Benchmark, min time ${micro_time} s each)"
 step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 # One connection at a time: the handshake latency a single peer sees (full form only).
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 1
+[ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 16
+# A peer's share of answered requests while another address attacks the server.
+step bench/availability.sh --seconds "$attack_seconds"
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
 step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh

@@ -67,10 +67,12 @@ packages=(
     # tray process test: a real XEmbed notification area on Xvfb, and xwininfo to look into it
     trayer
     x11-utils
-    # benchmarks (bench/): Google Benchmark, and the references nginx (TLS accept) and nmap (sweep)
+    # benchmarks (bench/): Google Benchmark, the references nginx (TLS accept) and nmap (sweep), and
+    # valgrind for the TLS profile (bench/tls_profile.sh)
     libbenchmark-dev
     nginx
     nmap
+    valgrind
 )
 
 missing=()

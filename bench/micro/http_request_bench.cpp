@@ -1,23 +1,14 @@
-// Framing and reading one typical peer request the way the server's connection does it: the
-// Beast request parser with the server's header and body limits, eager body reading, then the
-// target split into decoded path and query (see HttpConnection::parseBuffered and dispatch).
-#include "network/http/http_limits.h"
-#include "network/http/http_request.h"
-
-#include <QUrl>
-
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+// Framing and reading one typical peer request through the server's own HttpRequestFramer (the
+// Beast parser within the header and body limits, then the decoded path and query), as each
+// connection does it.
+#include "network/http/http_request_framer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <optional>
 
 namespace {
 
-namespace http = boost::beast::http;
 using namespace tavrimex;
 
 const char kPowerRequest[] =
@@ -37,35 +28,12 @@ const char kInfoRequest[] = "GET /kestro/remote/info?deviceId=0123456789abcdef01
                             "\r\n";
 
 std::optional<HttpRequest> parseOne(const char* text, std::size_t size) {
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(std::uint32_t(kMaxHeaderBytes));
-    parser.body_limit(std::uint64_t(kMaxBodyBytes));
-    parser.eager(true);
-    boost::beast::flat_buffer buffer;
-    auto target = buffer.prepare(size);
-    std::memcpy(target.data(), text, size);
-    buffer.commit(size);
-    boost::beast::error_code ec;
-    while (buffer.size() > 0 && !parser.is_done()) {
-        buffer.consume(parser.put(buffer.data(), ec));
-        if (ec) {
-            return std::nullopt;
-        }
-    }
-    if (!parser.is_done()) {
+    HttpRequestFramer framer;
+    framer.append(QByteArray::fromRawData(text, qsizetype(size)));
+    if (framer.parse() != HttpRequestFramer::Outcome::request) {
         return std::nullopt;
     }
-    const auto& message = parser.get();
-    HttpRequest request;
-    request.method = QByteArray(message.method_string().data(), qsizetype(message.method_string().size()));
-    const auto requestTarget = message.target();
-    const QUrl url(QStringLiteral("http://h") +
-                       QString::fromUtf8(requestTarget.data(), qsizetype(requestTarget.size())),
-                   QUrl::StrictMode);
-    request.path = url.isValid() ? url.path(QUrl::FullyDecoded) : QString();
-    request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
-    request.body = QByteArray(message.body().data(), qsizetype(message.body().size()));
-    return request;
+    return framer.framedRequest().request;
 }
 
 void BM_HttpParsePowerRequest(benchmark::State& state) {

@@ -1,9 +1,11 @@
 // Load generator for the TLS accept benchmark: each of --concurrency threads opens a fresh TCP
-// connection, does a full TLS handshake (no session cache, no tickets: nothing is resumed), sends
+// connection, does a full TLS 1.3 handshake with X25519 (no session is ever offered, so nothing is
+// resumed; the tickets the server sends are counted and dropped), sends
 // one GET with "Connection: close", reads the answer to the end and starts again, until --seconds
 // have passed. Prints fresh connections per second and the handshake-to-answer latencies.
 // Bench tool only: blocking sockets and threads are the point here.
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,10 +45,22 @@ struct Totals {
     long long failed = 0;
     std::string protocol;
     std::string cipher;
+    std::string group;
+    std::string signature;
 };
 
+// Session tickets received, counted and never stored: no connection offers a session.
+std::atomic<long long> g_tickets{0};
+
+int countTicket(SSL*, SSL_SESSION*) {
+    g_tickets.fetch_add(1, std::memory_order_relaxed);
+    return 0; // not kept
+}
+
+// Thread `slot` connects from 127.0.0.(1 + slot / 4): four connections per source address, as a
+// few peers would make, and within the server's per-address cap when the server is on loopback.
 bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& request, Totals& totals,
-                 bool describe) {
+                 bool describe, int slot) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         return false;
@@ -59,6 +74,12 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (options.host.rfind("127.", 0) == 0) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + std::uint32_t(slot / 4));
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
+    }
     bool good = false;
     SSL* ssl = nullptr;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
@@ -76,6 +97,11 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
                 std::lock_guard lock(totals.mutex);
                 totals.protocol = SSL_get_version(ssl);
                 totals.cipher = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl));
+                const char* group = SSL_group_to_name(ssl, SSL_get_negotiated_group(ssl));
+                totals.group = group ? group : "?";
+                int signatureNid = NID_undef;
+                SSL_get_peer_signature_type_nid(ssl, &signatureNid);
+                totals.signature = signatureNid == NID_undef ? "?" : OBJ_nid2sn(signatureNid);
                 if (!good) {
                     std::fprintf(stderr, "first answer: %.200s\n", answer.c_str());
                 }
@@ -89,7 +115,8 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
     return good;
 }
 
-void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, Totals& totals, bool first) {
+void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, Totals& totals, int slot) {
+    bool first = slot == 0;
     const std::string request =
         "GET " + options.path + " HTTP/1.1\r\nHost: " + options.host + ":" + std::to_string(options.port) +
         "\r\nUser-Agent: tavrimex-bench\r\nAccept: */*\r\n" + "Connection: close\r\n\r\n";
@@ -98,7 +125,7 @@ void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, To
     long long failed = 0;
     while (Clock::now() < deadline) {
         const auto start = Clock::now();
-        if (oneExchange(ctx, options, request, totals, first)) {
+        if (oneExchange(ctx, options, request, totals, first, slot)) {
             ++ok;
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         } else {
@@ -151,8 +178,11 @@ int main(int argc, char** argv) {
 
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr); // same self-signed identity on both servers
-    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+    SSL_CTX_set1_groups_list(ctx, "X25519");
+    // Tickets are seen (to count them) but never stored or offered.
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, countTicket);
 
     Totals totals;
     const auto start = Clock::now();
@@ -160,7 +190,7 @@ int main(int argc, char** argv) {
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     std::vector<std::thread> threads;
     for (int i = 0; i < options.concurrency; ++i) {
-        threads.emplace_back(worker, ctx, std::cref(options), deadline, std::ref(totals), i == 0);
+        threads.emplace_back(worker, ctx, std::cref(options), deadline, std::ref(totals), i);
     }
     for (auto& thread : threads) {
         thread.join();
@@ -168,10 +198,13 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     SSL_CTX_free(ctx);
 
-    std::printf("connections_per_second=%.1f ok=%lld failed=%lld seconds=%.2f concurrency=%d "
-                "p50_ms=%.2f p99_ms=%.2f protocol=%s cipher=%s\n",
-                double(totals.ok) / elapsed, totals.ok, totals.failed, elapsed, options.concurrency,
-                percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99),
-                totals.protocol.c_str(), totals.cipher.c_str());
+    std::printf(
+        "connections_per_second=%.1f ok=%lld failed=%lld seconds=%.2f concurrency=%d "
+        "p50_ms=%.2f p99_ms=%.2f protocol=%s cipher=%s group=%s signature=%s "
+        "tickets_per_connection=%.2f\n",
+        double(totals.ok) / elapsed, totals.ok, totals.failed, elapsed, options.concurrency,
+        percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99), totals.protocol.c_str(),
+        totals.cipher.c_str(), totals.group.c_str(), totals.signature.c_str(),
+        totals.ok + totals.failed > 0 ? double(g_tickets.load()) / double(totals.ok + totals.failed) : 0.0);
     return totals.ok > 0 ? 0 : 1;
 }

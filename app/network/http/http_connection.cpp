@@ -2,8 +2,7 @@
 
 #include "core/logging.h"
 
-#include <QCryptographicHash>
-#include <QSslSocket>
+#include <algorithm>
 
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/serializer.hpp>
@@ -34,33 +33,40 @@ QByteArray serialize(http::response<http::string_body>& message) {
 
 } // namespace
 
-HttpConnection::HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+HttpConnection::HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
                                QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
       m_framer(std::make_unique<HttpRequestFramer>()) {
     m_socket->setParent(this);
+    m_remoteAddress = m_socket->peerAddress();
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
-    const QSslCertificate peer = m_socket->peerCertificate();
-    if (!peer.isNull()) {
-        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
-    }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        qCDebug(lcServer) << "Closing a connection that timed out";
+        qCDebug(lcServer) << (m_encrypted ? "Closing a connection that timed out"
+                                          : "Closing a connection whose handshake timed out");
         abort();
     });
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::finish);
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError) {
-            qCDebug(lcServer) << "Connection error" << m_socket->errorString();
-        }
+    connect(m_socket, &TlsSocket::encrypted, this, &HttpConnection::onEncrypted);
+    connect(m_socket, &TlsSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &TlsSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    connect(m_socket, &TlsSocket::disconnected, this, &HttpConnection::finish);
+    connect(m_socket, &TlsSocket::errorOccurred, this, [this] {
+        qCDebug(lcServer) << "Connection error" << m_socket->errorString();
         finish();
     });
+}
+
+void HttpConnection::start() {
+    m_sinceAccepted.start();
+    m_timer.start(std::min(m_limits.handshakeTimeout, m_limits.firstByteTimeout));
+    m_socket->startServerEncryption();
+}
+
+void HttpConnection::onEncrypted() {
+    m_encrypted = true;
+    m_peerFingerprint = m_socket->peerCertificateFingerprint();
+    // The socket reads what came with the end of the handshake right after this.
     startRequest();
-    // Bytes that arrived together with the end of the handshake.
-    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
 
 HttpConnection::~HttpConnection() {
@@ -78,9 +84,32 @@ void HttpConnection::abort() {
     finish();
 }
 
+bool HttpConnection::isIdle() const {
+    return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
+}
+
 void HttpConnection::startRequest() {
     m_framer->reset();
-    m_timer.start(m_limits.requestReadTimeout);
+    m_sinceRequestStart.start();
+    m_requestBegun = m_framer->hasBufferedBytes();
+    if (m_spoken || m_requestBegun) {
+        m_spoken = true;
+        m_timer.start(m_limits.requestReadTimeout);
+    } else {
+        const auto sinceAccepted = std::chrono::milliseconds(m_sinceAccepted.elapsed());
+        m_timer.start(std::clamp(m_limits.firstByteTimeout - sinceAccepted, std::chrono::milliseconds(0),
+                                 m_limits.requestReadTimeout));
+    }
+}
+
+void HttpConnection::onRequestBytes() {
+    m_requestBegun = true;
+    if (!m_spoken) {
+        // The first byte: from now on the request time-out alone bounds the request.
+        m_spoken = true;
+        const auto sinceStart = std::chrono::milliseconds(m_sinceRequestStart.elapsed());
+        m_timer.start(std::max(m_limits.requestReadTimeout - sinceStart, std::chrono::milliseconds(0)));
+    }
 }
 
 void HttpConnection::onReadyRead() {
@@ -91,11 +120,15 @@ void HttpConnection::onReadyRead() {
         }
         return;
     }
-    if (m_busy || m_finished) {
+    if (m_busy || m_finished || !m_encrypted) {
         // The bytes stay in the socket's bounded buffer until this request is answered.
         return;
     }
-    m_framer->append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty() && !m_requestBegun) {
+        onRequestBytes();
+    }
+    m_framer->append(bytes);
     parseBuffered();
 }
 
@@ -173,12 +206,11 @@ void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead)
     m_writing = true;
     m_timer.start(m_limits.requestReadTimeout);
     m_socket->write(serialize(message));
-    m_socket->flush();
     onBytesWritten();
 }
 
 void HttpConnection::onBytesWritten() {
-    if (!m_writing || m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0) {
+    if (!m_writing || m_socket->bytesToWrite() > 0) {
         return;
     }
     finishWrite();

@@ -3,7 +3,10 @@
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 #include "network/http/http_request_framer.h"
+#include "network/http/tls_socket.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -11,32 +14,39 @@
 #include <memory>
 #include <optional>
 
-class QSslSocket;
-
 namespace tavrimex {
 
-// One established TLS connection: frames HTTP/1.1 requests from the socket's bytes with
+// One TLS connection from its handshake on: frames HTTP/1.1 requests from the socket's bytes with
 // the Beast parser, serves them one at a time through the handler, and writes the
 // answers with the Beast serializer. Keep-alive is supported; a connection that breaks a
 // limit is answered where HTTP allows it and closed, without affecting other connections.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QSslSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
+    HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
                    QObject* parent = nullptr);
     ~HttpConnection() override;
 
+    // Starts the server side of the handshake; requests are read once it is done.
+    void start();
+
     // Drops the connection at once; an answer still being prepared is never sent.
     void abort();
+    QHostAddress remoteAddress() const { return m_remoteAddress; }
+    // In its handshake, or waiting for a request of which no byte has arrived: closing it
+    // loses nothing the peer has sent.
+    bool isIdle() const;
 
 signals:
     // The connection is finished; the owner deletes it.
     void closed();
 
 private:
+    void onEncrypted();
     void onReadyRead();
     void parseBuffered();
     void startRequest();
+    void onRequestBytes();
     void dispatch();
     void respond(HttpResponse response, bool keepAlive, bool isHead);
     void onBytesWritten();
@@ -46,16 +56,23 @@ private:
     static QCoro::Task<> serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
                                bool keepAlive, bool isHead);
 
-    QSslSocket* m_socket;
+    TlsSocket* m_socket;
     HttpHandler m_handler;
     HttpServerLimits m_limits;
     std::unique_ptr<HttpRequestFramer> m_framer;
     QTimer m_timer;
+    QHostAddress m_remoteAddress;
+    // Since the connection was accepted, and since the current request could begin.
+    QElapsedTimer m_sinceAccepted;
+    QElapsedTimer m_sinceRequestStart;
+    bool m_requestBegun = false;
+    bool m_spoken = false;
     std::optional<QString> m_peerFingerprint;
     bool m_busy = false;
     bool m_writing = false;
     bool m_closeAfterWrite = false;
     bool m_finished = false;
+    bool m_encrypted = false;
     // Dropping the rest of a refused body before closing.
     bool m_lingering = false;
     bool m_lingerAfterWrite = false;

@@ -14,10 +14,19 @@ inline constexpr std::size_t kMaxBodyBytes = 65536;
 inline constexpr std::size_t kMaxHeaderBytes = 8192;
 // Bytes Qt buffers from one socket while a request is being handled (back-pressure).
 inline constexpr long long kSocketReadBufferBytes = 64 * 1024;
-// Open connections (handshaking or established); further connections are closed at once.
+// Open connections (handshaking or established). At the cap a new connection takes the place
+// of the oldest idle one (in its handshake, or waiting for a request with no byte of it yet);
+// when none is idle it is closed at once.
 inline constexpr int kMaxConnections = 64;
+// Open connections from one remote address, well below kMaxConnections, so that one host
+// cannot shut the others out; a peer needs one or two at a time. At this cap a new connection
+// from the address takes the place of that address's oldest idle one, if it has one.
+inline constexpr int kMaxConnectionsPerAddress = 8;
 // A TLS handshake must finish within this time.
 inline constexpr std::chrono::milliseconds kHandshakeTimeout = 10s;
+// From being accepted, a connection must finish its handshake and send the first byte of its
+// first request within this time: one that holds a place without speaking leaves soon.
+inline constexpr std::chrono::milliseconds kFirstByteTimeout = 3s;
 // A request must arrive complete within this time from when the connection is ready for
 // it (this also closes idle keep-alive connections), and an answer must drain within it.
 inline constexpr std::chrono::milliseconds kRequestReadTimeout = 15s;
@@ -33,6 +42,8 @@ struct HttpServerLimits {
     int maxConnections = kMaxConnections;
     std::chrono::milliseconds handshakeTimeout = kHandshakeTimeout;
     std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout;
+    int maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+    std::chrono::milliseconds firstByteTimeout = kFirstByteTimeout;
 };
 
 } // namespace tavrimex

@@ -8,6 +8,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -19,6 +20,10 @@ struct HttpRequestFramer::Parser {
     std::optional<http::request_parser<http::string_body>> parser;
     boost::beast::flat_buffer buffer;
     bool bodyTooLarge = false;
+    // Bytes of this request's start line and fields the parser has taken so far. Beast (1.74)
+    // applies its header limit to the start line and to the fields each on its own, and anew
+    // to what follows bytes it gave back as parsed, so the framer keeps the total itself.
+    std::size_t headerBytesTaken = 0;
 };
 
 namespace {
@@ -41,6 +46,7 @@ void HttpRequestFramer::reset() {
     m_parser->parser->body_limit(std::uint64_t(kMaxBodyBytes));
     m_parser->parser->eager(true);
     m_parser->bodyTooLarge = false;
+    m_parser->headerBytesTaken = 0;
 }
 
 void HttpRequestFramer::append(const QByteArray& bytes) {
@@ -52,15 +58,35 @@ void HttpRequestFramer::append(const QByteArray& bytes) {
     m_parser->buffer.commit(std::size_t(bytes.size()));
 }
 
+bool HttpRequestFramer::hasBufferedBytes() const {
+    return m_parser->buffer.size() > 0;
+}
+
 HttpRequestFramer::Outcome HttpRequestFramer::parse() {
     auto& parser = *m_parser->parser;
     auto& buffer = m_parser->buffer;
     boost::beast::error_code ec;
     while (buffer.size() > 0 && !parser.is_done()) {
-        const std::size_t used = parser.put(buffer.data(), ec);
+        boost::asio::const_buffer bytes = buffer.data();
+        const bool inHeader = !parser.is_header_done();
+        if (inHeader) {
+            // Only what is left of the header's budget is offered, so no header can be
+            // accepted that is larger in total, however the bytes arrived.
+            const std::size_t budget = kMaxHeaderBytes - m_parser->headerBytesTaken;
+            parser.header_limit(std::uint32_t(budget));
+            bytes = boost::asio::const_buffer(bytes.data(), std::min(bytes.size(), budget));
+        }
+        const std::size_t used = parser.put(bytes, ec);
         buffer.consume(used);
+        if (inHeader && !parser.is_header_done()) {
+            m_parser->headerBytesTaken += used;
+        }
         if (ec == http::error::need_more) {
             ec = {};
+            if (inHeader && buffer.size() >= kMaxHeaderBytes - m_parser->headerBytesTaken) {
+                // The whole budget was offered and the header is still not complete.
+                ec = http::error::header_limit;
+            }
             break;
         }
         if (ec) {

@@ -43,6 +43,8 @@ public:
     FramedRequest framedRequest() const;
     // Starts the next request; buffered bytes are kept.
     void reset();
+    // Bytes received and not yet taken by a request (the start of a pipelined one).
+    bool hasBufferedBytes() const;
 
 private:
     struct Parser;

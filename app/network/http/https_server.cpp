@@ -3,33 +3,25 @@
 #include "core/logging.h"
 #include "network/http/http_connection.h"
 
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpSocket>
+#include "network/http/tls_context.h"
+#include "network/http/tls_socket.h"
+
+#include <QTcpServer>
 
 #include <algorithm>
 
 namespace tavrimex {
 
-// Refuses connections over the cap before the TLS layer spends anything on them.
-class CappedSslServer : public QSslServer {
+// Hands every accepted descriptor to the server as it comes. QSslServer is not used: Qt 6.4
+// counts its sockets in handshake as pending connections and pauses accepting at the limit,
+// and a socket whose handshake fails is deleted without accepting being resumed, so enough
+// failed handshakes stopped the server for good. The server keeps its own count instead.
+class HttpsServer::Listener : public QTcpServer {
 public:
-    explicit CappedSslServer(HttpsServer* owner) : m_owner(owner) {}
-
-    int handshakingCount() const { return int(findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly).size()); }
+    explicit Listener(HttpsServer* owner) : m_owner(owner) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override {
-        if (!m_owner->hasRoomForConnection()) {
-            qCDebug(lcServer) << "Connection refused: too many open connections";
-            QTcpSocket refused;
-            refused.setSocketDescriptor(descriptor);
-            refused.abort();
-            return;
-        }
-        QSslServer::incomingConnection(descriptor);
-    }
+    void incomingConnection(qintptr descriptor) override { m_owner->onIncomingConnection(descriptor); }
 
 private:
     HttpsServer* m_owner;
@@ -44,53 +36,32 @@ HttpsServer::~HttpsServer() {
 
 void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& certificatePem,
                          const QHostAddress& address, quint16 port) {
-    const QSslKey key(privateKeyPem, QSsl::Rsa, QSsl::Pem);
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
-    if (key.isNull() || chain.isEmpty() || chain.first().isNull()) {
-        throw HttpServerError("the TLS layer refused the identity's key or certificate");
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPrivateKey(key);
-    configuration.setLocalCertificateChain(chain);
-    // Ask for the client's certificate but do not require a valid chain: peers are
-    // self-signed, and routes compare the presented fingerprint with the one they know.
-    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
-    configuration.setCaCertificates({});
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-
-    auto server = std::make_unique<CappedSslServer>(this);
-    server->setSslConfiguration(configuration);
-    server->setHandshakeTimeout(int(m_limits.handshakeTimeout.count()));
-    server->setMaxPendingConnections(m_limits.maxConnections);
-    connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &HttpsServer::onPendingConnection);
-    if (!server->listen(address, port)) {
+    auto tls = std::make_unique<TlsContext>(privateKeyPem, certificatePem);
+    auto listener = std::make_unique<Listener>(this);
+    if (!listener->listen(address, port)) {
         throw HttpServerError("cannot listen on port " + std::to_string(port) + ": " +
-                              server->errorString().toStdString());
+                              listener->errorString().toStdString());
     }
-    m_server = std::move(server);
+    m_tls = std::move(tls);
+    m_listener = std::move(listener);
 }
 
 quint16 HttpsServer::port() const {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener ? m_listener->serverPort() : 0;
 }
 
 bool HttpsServer::isListening() const {
-    return m_server && m_server->isListening();
+    return m_listener && m_listener->isListening();
 }
 
 int HttpsServer::openConnectionCount() const {
-    return int(m_connections.size()) + (m_server ? m_server->handshakingCount() : 0);
-}
-
-bool HttpsServer::hasRoomForConnection() const {
-    return openConnectionCount() < m_limits.maxConnections;
+    return int(m_connections.size());
 }
 
 void HttpsServer::close() {
-    if (m_server) {
-        m_server->close();
-        // Deleting the listener also drops sockets still in their handshake.
-        m_server.reset();
+    if (m_listener) {
+        m_listener->close();
+        m_listener.reset();
     }
     auto connections = std::move(m_connections);
     m_connections.clear();
@@ -101,17 +72,49 @@ void HttpsServer::close() {
     }
 }
 
-void HttpsServer::onPendingConnection() {
-    while (m_server && m_server->hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(m_server->nextPendingConnection());
-        if (!socket) {
-            continue;
-        }
-        auto* connection = new HttpConnection(socket, m_handler, m_limits);
-        m_connections.push_back(connection);
-        connect(connection, &HttpConnection::closed, this,
-                [this, connection] { onConnectionClosed(connection); });
+void HttpsServer::onIncomingConnection(qintptr descriptor) {
+    auto socket = std::make_unique<TlsSocket>(descriptor, *m_tls);
+    // Refused before the TLS layer spends anything on it.
+    if (!makeRoomFor(socket->peerAddress())) {
+        socket->abort();
+        return;
     }
+    auto* connection = new HttpConnection(socket.release(), m_handler, m_limits);
+    m_connections.push_back(connection);
+    connect(connection, &HttpConnection::closed, this,
+            [this, connection] { onConnectionClosed(connection); });
+    connection->start();
+}
+
+bool HttpsServer::makeRoomFor(const QHostAddress& address) {
+    const auto isFrom = [&](const HttpConnection* c) {
+        return c->remoteAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
+    };
+    // Oldest first in both cases: a connection that has said nothing for longest goes before a
+    // new one is turned away, so connections that only hold a place cannot keep anyone out.
+    if (std::count_if(m_connections.begin(), m_connections.end(), isFrom) >=
+        m_limits.maxConnectionsPerAddress) {
+        // An address at its own cap makes room only among its own connections.
+        return closeOldestIdle([&](const HttpConnection* c) { return isFrom(c); },
+                               "too many open connections from one address");
+    }
+    if (int(m_connections.size()) < m_limits.maxConnections) {
+        return true;
+    }
+    return closeOldestIdle([](const HttpConnection*) { return true; }, "too many open connections");
+}
+
+bool HttpsServer::closeOldestIdle(const std::function<bool(const HttpConnection*)>& among,
+                                  const char* reason) {
+    const auto idle = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [&](const HttpConnection* c) { return among(c) && c->isIdle(); });
+    if (idle == m_connections.end()) {
+        qCDebug(lcServer) << "Connection refused:" << reason;
+        return false;
+    }
+    qCDebug(lcServer) << "Closing the oldest idle connection to make room:" << reason;
+    (*idle)->abort(); // leaves m_connections through onConnectionClosed
+    return true;
 }
 
 void HttpsServer::onConnectionClosed(HttpConnection* connection) {

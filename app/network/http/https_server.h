@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace tavrimex {
 
 class HttpConnection;
-class CappedSslServer;
+class TlsContext;
 
 // The listener could not be started: the port is taken, or the TLS layer refused the
 // identity.
@@ -23,9 +24,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An HTTPS/1.1 server on QSslServer. It asks every client for its certificate without
-// trusting any authority (self-signed peers are the norm) and hands the presented
-// certificate's fingerprint to the handler, which decides what it proves.
+// An HTTPS/1.1 server on its own TLS layer (TlsContext, TlsSocket). It asks every client for its certificate
+// without trusting any authority (self-signed peers are the norm) and hands the presented certificate's
+// fingerprint to the handler, which decides what it proves.
 class HttpsServer : public QObject {
     Q_OBJECT
 public:
@@ -43,15 +44,18 @@ public:
     int openConnectionCount() const;
 
 private:
-    void onPendingConnection();
+    class Listener;
+    void onIncomingConnection(qintptr descriptor);
     void onConnectionClosed(HttpConnection* connection);
-    bool hasRoomForConnection() const;
+    bool makeRoomFor(const QHostAddress& address);
+    bool closeOldestIdle(const std::function<bool(const HttpConnection*)>& among, const char* reason);
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;
-    std::unique_ptr<CappedSslServer> m_server;
+    std::unique_ptr<TlsContext> m_tls;
+    std::unique_ptr<Listener> m_listener;
+    // In their handshake or established, oldest first.
     std::vector<HttpConnection*> m_connections;
-    friend class CappedSslServer;
 };
 
 } // namespace tavrimex

@@ -218,10 +218,14 @@ TEST_F(HttpsServerTest, ConnectionsOverTheCapAreClosedAtOnce) {
     ASSERT_TRUE(first.connectTo(port));
     ASSERT_TRUE(second.connectTo(port));
     ASSERT_TRUE(test::runLoopUntil([&] { return server->openConnectionCount() == 2; }, 2s));
+    // Both have begun a request, so neither is idle and closed to make room.
+    first.send("GET /first HTTP/1.1\r\n");
+    second.send("GET /second HTTP/1.1\r\n");
+    test::runLoopFor(100ms);
     TlsTestClient third;
     EXPECT_FALSE(third.connectTo(port, 2s));
     // The two admitted connections still work.
-    first.send(rawRequest("GET", "/first"));
+    first.send("Host: localhost\r\nConnection: close\r\n\r\n");
     auto answer = first.readResponse();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "/first");

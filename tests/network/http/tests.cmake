@@ -4,5 +4,9 @@ target_link_libraries(tavrimex_tls_test_client PUBLIC tavrimex_test_support Qt6:
 tavrimex_warnings(tavrimex_tls_test_client)
 
 tavrimex_add_test(network_http_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/https_server_test.cpp
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/https_server_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/hostile_clients_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/http_request_framer_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tls_layer_test.cpp
     LIBS tavrimex_network tavrimex_tls_test_client)

@@ -26,7 +26,10 @@ TlsTestClient::~TlsTestClient() {
     m_socket->abort();
 }
 
-bool TlsTestClient::connectTo(quint16 port, std::chrono::milliseconds limit) {
+bool TlsTestClient::connectTo(quint16 port, std::chrono::milliseconds limit, const QHostAddress& from) {
+    if (!from.isNull() && !m_socket->bind(from)) {
+        return false;
+    }
     m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     runLoopUntil(
         [&] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; },
@@ -100,6 +103,16 @@ std::optional<RawResponse> exchange(quint16 port, const QByteArray& request, con
     }
     client.send(request);
     return client.readResponse(head);
+}
+
+std::optional<RawResponse> exchangeFrom(const QHostAddress& from, quint16 port, const QByteArray& request,
+                                        std::chrono::milliseconds limit) {
+    TlsTestClient client;
+    if (!client.connectTo(port, limit, from)) {
+        return std::nullopt;
+    }
+    client.send(request);
+    return client.readResponse(false, limit);
 }
 
 QByteArray rawRequest(const QByteArray& method, const QByteArray& target,

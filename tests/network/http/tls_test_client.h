@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMap>
 #include <QSslSocket>
 
@@ -26,7 +27,9 @@ public:
     explicit TlsTestClient(const TestCertificate* identity = nullptr);
     ~TlsTestClient();
 
-    bool connectTo(quint16 port, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Connects from `from` (a loopback address other than 127.0.0.1 stands for another host).
+    bool connectTo(quint16 port, std::chrono::milliseconds limit = std::chrono::seconds(5),
+                   const QHostAddress& from = QHostAddress());
     void send(const QByteArray& bytes);
     std::optional<RawResponse> readResponse(bool head = false,
                                             std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -42,6 +45,9 @@ private:
 // One request on a fresh connection; nullopt when no whole answer came.
 std::optional<RawResponse> exchange(quint16 port, const QByteArray& request,
                                     const TestCertificate* identity = nullptr, bool head = false);
+// One request from a given source address, with one limit for connecting and one for the answer.
+std::optional<RawResponse> exchangeFrom(const QHostAddress& from, quint16 port, const QByteArray& request,
+                                        std::chrono::milliseconds limit);
 
 QByteArray rawRequest(const QByteArray& method, const QByteArray& target,
                       const std::optional<QByteArray>& body = std::nullopt, bool keepAlive = false);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "network/http/tls_context.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace tavrimex {
+
+// The server side of one TLS connection on an accepted descriptor, driven by OpenSSL from
+// the event loop (socket notifiers; no thread, no blocking call). It offers what the HTTP
+// layer needs of a socket: the handshake, plaintext in with a bounded buffer, plaintext out,
+// an orderly close and an abort.
+class TlsSocket : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the descriptor; it is closed by disconnectFromHost, abort or the destructor.
+    // The context is used only by startServerEncryption, so a connection refused before it
+    // costs no TLS state.
+    TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent = nullptr);
+    ~TlsSocket() override;
+    TlsSocket(const TlsSocket&) = delete;
+    TlsSocket& operator=(const TlsSocket&) = delete;
+
+    void startServerEncryption();
+    bool isEncrypted() const { return m_state == State::encrypted; }
+    QHostAddress peerAddress() const { return m_peerAddress; }
+    // Lower-case hex SHA-1 of the certificate the client presented; nullopt for none.
+    std::optional<QString> peerCertificateFingerprint() const;
+    QString errorString() const { return m_errorString; }
+
+    // Reading from the connection pauses while this many plaintext bytes wait unread.
+    void setReadBufferSize(qint64 bytes) { m_readLimit = bytes; }
+    QByteArray readAll();
+    void write(const QByteArray& bytes);
+    // Plaintext not yet handed to the kernel.
+    qint64 bytesToWrite() const { return m_writeBuffer.size(); }
+    // Sends what is queued and close_notify, then closes; `disconnected` follows.
+    void disconnectFromHost();
+    // Closes at once; nothing queued is sent and no signal follows.
+    void abort();
+
+signals:
+    void encrypted();
+    void readyRead();
+    // Everything written has been handed to the kernel.
+    void bytesWritten();
+    // The peer closed, or disconnectFromHost finished.
+    void disconnected();
+    // The handshake or the connection failed; the socket is closed.
+    void errorOccurred();
+
+private:
+    enum class State { idle, handshaking, encrypted, closed };
+
+    void drive();
+    void handshake();
+    void readIncoming();
+    void flushWrites(bool notify);
+    void shutdownAndClose();
+    // Interprets a failed OpenSSL call: true when it only has to wait for the socket.
+    bool waitsForSocket(int result);
+    void fail(const QString& reason);
+    void closeDescriptor();
+    void scheduleDrive();
+
+    int m_descriptor;
+    const TlsContext* m_context;
+    SslPtr m_ssl;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    State m_state = State::idle;
+    QHostAddress m_peerAddress;
+    QString m_errorString;
+    QByteArray m_readBuffer;
+    qint64 m_readLimit = 0;
+    QByteArray m_writeBuffer;
+    bool m_closeRequested = false;
+    bool m_peerClosed = false;
+    bool m_driveScheduled = false;
+};
+
+} // namespace tavrimex
