@@ -151,14 +151,14 @@ public:
     virtual ~KeepAwakeControl() = default;
     virtual KeepAwakeStatus status() const = 0;
     // startKeepAwake; throws PowerActionUnsupported or any other error.
-    virtual QCoro::Task<> start(std::int64_t seconds, const QString& requester) = 0;
+    virtual QCoro::Task<> start(std::int64_t seconds, QString requester) = 0;
     // stopKeepAwake; false when none was active. Throws on failure.
     virtual QCoro::Task<bool> stop() = 0;
     // stopKeepAwakeForPowerRequest: true when a running keep-awake was stopped (and
     // recorded) or none ran; false after it has reported its own failure.
-    virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
+    virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, QString ip,
                                                   std::optional<std::int64_t> seconds,
-                                                  const FavoriteDevice& sender) = 0;
+                                                  FavoriteDevice sender) = 0;
 };
 
 // The window and the pairing request page.

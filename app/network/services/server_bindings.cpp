@@ -157,7 +157,7 @@ KeepAwakeStatus ServerBindings::status() const {
     return KeepAwakeStatus{ends.toMSecsSinceEpoch()};
 }
 
-QCoro::Task<> ServerBindings::start(std::int64_t seconds, const QString& requester) {
+QCoro::Task<> ServerBindings::start(std::int64_t seconds, QString requester) {
     KeepAwakeNotifier* keepAwake = &m_keepAwake;
     auto body = [keepAwake, seconds, requester]() { return keepAwake->startKeepAwake(seconds, requester); };
     co_await mapUnsupported(std::move(body));
@@ -171,11 +171,9 @@ QCoro::Task<bool> ServerBindings::stop() {
     }
 }
 
-QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, const QString& ip,
+QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, QString ip,
                                                       std::optional<std::int64_t> seconds,
-                                                      const FavoriteDevice& sender) {
-    const QString ipCopy = ip;
-    const FavoriteDevice senderCopy = sender;
+                                                      FavoriteDevice sender) {
     std::exception_ptr failure;
     try {
         co_await m_keepAwake.stopKeepAwakeBeforePowerAction(action);
@@ -192,16 +190,16 @@ QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, const 
     IncomingPowerRecord record;
     record.action = action;
     record.result = IncomingPowerResult::failed;
-    record.ip = ipCopy;
-    record.alias = senderCopy.displayName();
-    record.fingerprint = senderCopy.fingerprint;
-    record.deviceType = senderCopy.deviceType;
+    record.ip = ip;
+    record.alias = sender.displayName();
+    record.fingerprint = sender.fingerprint;
+    record.deviceType = sender.deviceType;
     record.seconds = seconds;
     record.reason = QStringLiteral("server-error");
     co_await recordIncoming(std::move(record));
     appendNetworkLog(QStringLiteral("[POWER] Failed to stop keep awake before %1 from %2: %3")
-                         .arg(wire, logSafe(senderCopy.displayName()), logSafe(text)));
-    postError(commandFailed(action, senderCopy.displayName(), text));
+                         .arg(wire, logSafe(sender.displayName()), logSafe(text)));
+    postError(commandFailed(action, sender.displayName(), text));
     co_return false;
 }
 

@@ -60,11 +60,10 @@ public:
     QCoro::Task<> sendExitAnnouncement() override;
     // KeepAwakeControl
     KeepAwakeStatus status() const override;
-    QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
+    QCoro::Task<> start(std::int64_t seconds, QString requester) override;
     QCoro::Task<bool> stop() override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                          std::optional<std::int64_t> seconds,
-                                          const FavoriteDevice& sender) override;
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, QString ip, std::optional<std::int64_t> seconds,
+                                          FavoriteDevice sender) override;
     // UiPort. The server always hands the candidate over, so that an approval can store
     // it; the page itself opens only when a UI with a navigator is attached.
     void showAppWindow() override;

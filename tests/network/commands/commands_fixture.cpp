@@ -34,9 +34,8 @@ QCoro::Task<> PeerEnv::showPairingRequest(FavoriteDevice candidate) {
     co_return;
 }
 
-QCoro::Task<bool> PeerEnv::stopForPowerRequest(PowerAction action, const QString& ip,
-                                               std::optional<std::int64_t> seconds,
-                                               const FavoriteDevice& sender) {
+QCoro::Task<bool> PeerEnv::stopForPowerRequest(PowerAction action, QString ip,
+                                               std::optional<std::int64_t> seconds, FavoriteDevice sender) {
     if (stallGoingAway.count() > 0) {
         if (vanish) {
             discoverable = false;

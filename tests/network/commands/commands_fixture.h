@@ -38,9 +38,8 @@ public:
     ServerIdentity identity() const override;
     bool hasNavigator() const override { return true; }
     QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                          std::optional<std::int64_t> seconds,
-                                          const FavoriteDevice& sender) override;
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, QString ip, std::optional<std::int64_t> seconds,
+                                          FavoriteDevice sender) override;
 
     QString certificateName = QStringLiteral("server");
     // The user's answer to a pairing request; nothing = the page stays open unanswered.

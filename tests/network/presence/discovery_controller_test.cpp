@@ -34,7 +34,7 @@ public:
         QCoro::Task<> ready() override { co_await QCoro::sleepFor(30ms); }
         void start() override {}
         void stop() override {}
-        QCoro::Task<> resolve(const MdnsService&) override { co_return; }
+        QCoro::Task<> resolve(MdnsService) override { co_return; }
     };
 
     std::unique_ptr<MdnsBroadcast> createBroadcast(const MdnsServiceDescription& description) override {

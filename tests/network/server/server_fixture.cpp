@@ -108,7 +108,7 @@ QCoro::Task<> FakeEnvironment::sendExitAnnouncement() {
     co_return;
 }
 
-QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, const QString& requester) {
+QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, QString requester) {
     events << QStringLiteral("keep-awake %1 for %2").arg(seconds).arg(requester);
     keepAwakeEndsAt = 1700000000000LL + seconds * 1000;
     co_return;
@@ -120,8 +120,8 @@ QCoro::Task<bool> FakeEnvironment::stop() {
     co_return wasActive;
 }
 
-QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&,
-                                                       std::optional<std::int64_t>, const FavoriteDevice&) {
+QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, QString,
+                                                       std::optional<std::int64_t>, FavoriteDevice) {
     events << QStringLiteral("stop keep-awake before ") + powerActionName(action);
     keepAwakeEndsAt.reset();
     co_return true;

@@ -73,11 +73,10 @@ public:
     QCoro::Task<> sendExitAnnouncement() override;
     // KeepAwakeControl
     KeepAwakeStatus status() const override { return KeepAwakeStatus{keepAwakeEndsAt}; }
-    QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
+    QCoro::Task<> start(std::int64_t seconds, QString requester) override;
     QCoro::Task<bool> stop() override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                          std::optional<std::int64_t> seconds,
-                                          const FavoriteDevice& sender) override;
+    QCoro::Task<bool> stopForPowerRequest(PowerAction action, QString ip, std::optional<std::int64_t> seconds,
+                                          FavoriteDevice sender) override;
     // UiPort
     void showAppWindow() override { events << QStringLiteral("showAppWindow"); }
     void bringWindowForward() override { events << QStringLiteral("bringWindowForward"); }
