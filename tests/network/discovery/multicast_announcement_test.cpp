@@ -37,6 +37,13 @@ TEST(MulticastAnnouncementTest, ParsesWhatPeersSend) {
         {"P10|aa11|41285", Kind::ignored, 0}, // our own announcement
         {"", Kind::ignored, 0},
         {QByteArray("P10|\xff\xfe|41285"), Kind::malformed, 0},
+        // Only a 40-hex-digit fingerprint names a peer (regression: any text became a record).
+        {"P10|" + peer.toUpper() + "|41285", Kind::endpoint, 41285},
+        {"P10|" + peer.left(39) + "|41285", Kind::malformed, 0},
+        {"P10|" + peer + "0|41285", Kind::malformed, 0},
+        {"P10|" + peer.left(39) + "g|exit", Kind::malformed, 0},
+        {"P10||41285", Kind::malformed, 0},
+        {"P10|" + QByteArray(60000, 'a') + "|41285", Kind::malformed, 0},
     };
     for (const auto& c : cases) {
         const auto parsed = parseAnnouncement(c.datagram, kOwn);
