@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/protocol/pair_dto.h"
@@ -61,7 +62,7 @@ private:
     RateLimiter m_pairLimiter;
     // Expires with the controller; a pairing request still waiting then ends without
     // touching it.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

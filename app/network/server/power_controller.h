@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/server/monotonic_clock.h"
@@ -50,7 +51,7 @@ private:
     ServerEnvironment m_env;
     PowerThrottle m_throttle;
     // Expires with the controller; a deferred going-away action then does not start.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -239,7 +239,8 @@ TestControl::~TestControl() = default;
 UiPort* TestControl::attachNetwork(NetworkServices& network, UiPort* inner) {
     // The control outlives the network side (the composition root destroys it later).
     NetworkServices* services = &network;
-    network.nearby().addListener([this, services] { reportNearby(*services); });
+    QObject::connect(&network.nearby(), &StateHolder::changed, this,
+                     [this, services] { reportNearby(*services); });
     m_ui = std::make_unique<TestUiPort>(inner);
     return m_ui.get();
 }
