@@ -4,7 +4,7 @@
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/protocol/pair_dto.h"
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 #include "network/server/rate_limiter.h"
 #include "network/server/server_environment.h"
 #include "network/server/server_state.h"

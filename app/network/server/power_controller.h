@@ -3,7 +3,7 @@
 #include "core/async/lifetime_token.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 #include "network/server/power_throttle.h"
 #include "network/server/server_environment.h"
 

@@ -154,7 +154,7 @@ private:
     const LocaleSettings* m_locale;
     NetworkServicesOptions m_options;
     std::unique_ptr<Translations> m_english;
-    SteadyMonotonicClock m_steadyClock;
+    MonotonicClock m_steadyClock;
     std::shared_ptr<PeerCertificateRegistry> m_pins;
     PeerClientIdentity m_clientIdentity;
     HttpClients m_httpClients;
