@@ -139,7 +139,7 @@ QCoro::Task<> LocaleSettings::makeCurrent(AppLocale locale, bool followDevice) {
     }
 }
 
-QCoro::Task<> LocaleSettings::setLocaleRaw(const QString& tag) {
+QCoro::Task<> LocaleSettings::setLocaleRaw(QString tag) {
     co_await makeCurrent(matchLocaleTag(tag), false);
 }
 

@@ -59,7 +59,7 @@ public:
     QCoro::Task<> loadAllLocales();
 
     // Stored tag at start-up: matches it, loads that language, makes it current.
-    QCoro::Task<> setLocaleRaw(const QString& tag);
+    QCoro::Task<> setLocaleRaw(QString tag);
     // The user's choice; stops following the device.
     QCoro::Task<> applyLocale(AppLocale locale);
     // Follows the device's preferred locales.

@@ -47,7 +47,7 @@ struct FirewallResult {
 class FirewallRules {
 public:
     virtual ~FirewallRules() = default;
-    virtual QCoro::Task<FirewallResult> update(const QString& portField, const QString& multicastField) = 0;
+    virtual QCoro::Task<FirewallResult> update(QString portField, QString multicastField) = 0;
 };
 
 std::unique_ptr<FirewallRules> createPlatformFirewallRules(const QString& executablePath);

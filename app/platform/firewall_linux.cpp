@@ -11,7 +11,7 @@ namespace {
 // to apply on the user's behalf, so the operation reports that clearly instead.
 class UnsupportedFirewallRules final : public FirewallRules {
 public:
-    QCoro::Task<FirewallResult> update(const QString&, const QString&) override {
+    QCoro::Task<FirewallResult> update(QString, QString) override {
         const QString reason =
             QStringLiteral("Firewall rules are managed by the system's own firewall tools on this platform");
         qCInfo(lcCmdHelper).noquote() << reason;

@@ -13,7 +13,7 @@ class NetshFirewallRules final : public FirewallRules {
 public:
     explicit NetshFirewallRules(QString executablePath) : m_executablePath(std::move(executablePath)) {}
 
-    QCoro::Task<FirewallResult> update(const QString& portField, const QString& multicastField) override {
+    QCoro::Task<FirewallResult> update(QString portField, QString multicastField) override {
         const FirewallPorts ports = firewallPortsFromFields(portField, multicastField);
         const QString script = elevatedScript(firewallCommands(m_executablePath, ports));
         QProcess process;

@@ -49,7 +49,7 @@ void logStepFailure(const char* step) {
 }
 
 // Runs one seam; an unfilled one is a step that is not there yet.
-QCoro::Task<> runSeam(const std::function<QCoro::Task<>()>& seam, const char* name) {
+QCoro::Task<> runSeam(std::function<QCoro::Task<>()> seam, const char* name) {
     if (!seam) {
         qCDebug(lcInit) << "Skipping" << name << "(not available in this build)";
         co_return;

@@ -22,13 +22,16 @@ using namespace tavrimex;
 // for one load generator) is always refilled; the limiter's bookkeeping still runs per request.
 class RunningClock : public MonotonicClock {
 public:
-    std::chrono::microseconds now() const override {
-        m_now += std::chrono::minutes(1);
-        return m_now;
-    }
+    RunningClock()
+        : MonotonicClock([this] {
+              m_now += std::chrono::minutes(1);
+              return std::chrono::steady_clock::time_point(m_now);
+          }) {}
+    RunningClock(const RunningClock&) = delete;
+    RunningClock& operator=(const RunningClock&) = delete;
 
 private:
-    mutable std::chrono::microseconds m_now{std::chrono::hours(1)};
+    std::chrono::microseconds m_now{std::chrono::hours(1)};
 };
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,3 +1,5 @@
+#include "core/async/detach.h"
+#include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
 #include "core/async/shared_operation.h"
 #include "core/async/wait_all.h"
@@ -73,6 +75,57 @@ TEST(SharedOperationTest, JoinersSeeTheFailure) {
     };
     EXPECT_EQ(test::runTask(both()), 2);
     EXPECT_FALSE(op.isRunning());
+}
+
+TEST(SharedOperationTest, JoinWaitsForTheRunningOperationAndNeverStartsOne) {
+    SharedOperation<int> op;
+    EXPECT_EQ(test::runTask(op.join()), 0) << "nothing runs: a default value at once";
+    EXPECT_FALSE(op.isRunning());
+    int starts = 0;
+    auto start = [&]() -> QCoro::Task<int> {
+        ++starts;
+        co_await sleepFor(20ms);
+        co_return 7;
+    };
+    auto both = [&]() -> QCoro::Task<int> {
+        auto running = op.run(start);
+        const int joined = co_await op.join();
+        co_await running;
+        co_return joined;
+    };
+    EXPECT_EQ(test::runTask(both()), 7);
+    EXPECT_EQ(starts, 1);
+}
+
+// A detached task runs to its end; what escapes it reaches the handler, and a watch kept
+// across its waits tells it whether its owner is still there.
+TEST(DetachTest, RunsToTheEndReportsEscapesAndSeesItsOwnerLeave) {
+    auto owner = std::make_unique<LifetimeToken>();
+    bool finished = false;
+    bool ownerSeenAlive = true;
+    detach([](LifetimeToken::Watch alive, bool* done, bool* seen) -> QCoro::Task<> {
+        co_await sleepFor(20ms);
+        *seen = alive.alive();
+        *done = true;
+    }(owner->watch(), &finished, &ownerSeenAlive));
+    owner.reset();
+    QString reported;
+    detach(
+        []() -> QCoro::Task<int> {
+            co_await sleepFor(10ms);
+            throw std::runtime_error("lost");
+        }(),
+        [&reported](const std::exception& e) { reported = QString::fromUtf8(e.what()); });
+    ASSERT_TRUE(test::runLoopUntil([&] { return finished && !reported.isEmpty(); }, 2s));
+    EXPECT_FALSE(ownerSeenAlive);
+    EXPECT_EQ(reported, QStringLiteral("lost"));
+
+    LifetimeToken token;
+    const LifetimeToken::Watch watch = token.watch();
+    EXPECT_TRUE(watch);
+    token.end();
+    EXPECT_FALSE(watch);
+    EXPECT_FALSE(LifetimeToken::Watch{});
 }
 
 TEST(WaitAllTest, FinishesWhenAllDoneOrAtTheLimit) {

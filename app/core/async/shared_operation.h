@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/shared_result.h"
 
 #include <QCoroTask>
@@ -12,17 +13,36 @@ namespace tavrimex {
 // One operation at a time: a caller that arrives while it runs awaits the running
 // operation's result instead of starting a second one. The next caller after it has
 // finished starts a fresh run.
+// Name the starter before awaiting run() when its lambda captures anything with a
+// destructor: GCC 12 destroys the temporaries of a co_await expression twice.
 template <typename T = void> class SharedOperation {
 public:
     using Starter = std::function<QCoro::Task<T>()>;
 
     bool isRunning() const { return m_current.has_value(); }
 
+    // Awaits the running operation's result; completes at once when none runs (a
+    // default value for a non-void T). Never starts a run.
+    QCoro::Task<T> join() {
+        if constexpr (std::is_void_v<T>) {
+            if (m_current) {
+                SharedResult<T> running = *m_current;
+                co_await running;
+            }
+        } else {
+            if (!m_current) {
+                co_return T();
+            }
+            SharedResult<T> running = *m_current;
+            co_return co_await running;
+        }
+    }
+
     QCoro::Task<T> run(Starter start) {
         if (!m_current) {
             SharedResult<T> result;
             m_current = result;
-            drive(std::move(start), result, m_generation);
+            drive(std::move(start), result, m_lifetime.watch());
             if constexpr (std::is_void_v<T>) {
                 co_await result;
                 co_return;
@@ -39,8 +59,7 @@ public:
     }
 
 private:
-    QCoro::Task<> drive(Starter start, SharedResult<T> result, std::shared_ptr<int> generation) {
-        std::weak_ptr<int> alive = generation;
+    QCoro::Task<> drive(Starter start, SharedResult<T> result, LifetimeToken::Watch alive) {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await start();
@@ -57,15 +76,15 @@ private:
         }
     }
 
-    void finishRun(const std::weak_ptr<int>& alive) {
+    void finishRun(const LifetimeToken::Watch& alive) {
         // The owner may be gone by the time a detached run completes.
-        if (!alive.expired()) {
+        if (alive) {
             m_current.reset();
         }
     }
 
     std::optional<SharedResult<T>> m_current;
-    std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -24,13 +24,13 @@ QString key(const char* name) {
     return QString::fromLatin1(name);
 }
 
-QCoro::Task<> writeIdentity(SettingsStore& store, const StoredSecurityContext& identity) {
+QCoro::Task<> writeIdentity(SettingsStore& store, StoredSecurityContext identity) {
     co_await store.setString(key(kPrivateKey), identity.privateKey);
     co_await store.setString(key(kCertificate), identity.certificate);
     co_await store.setString(key(kFingerprint), identity.certificateHash);
 }
 
-QCoro::Task<> ensureIdentity(SettingsStore& store, const PersistenceOptions& options) {
+QCoro::Task<> ensureIdentity(SettingsStore& store, PersistenceOptions options) {
     const auto fingerprint = store.getString(key(kFingerprint));
     const auto privateKey = store.getString(key(kPrivateKey));
     const auto certificate = store.getString(key(kCertificate));

@@ -111,7 +111,14 @@ std::optional<Device> ApiClient::deviceFromAnswer(const PeerAnswer& answer, cons
                              .arg(ip, logSafe(*expected), logSafe(dto.fingerprint)));
         return std::nullopt;
     }
-    if (!m_context.clients->discoveryClient->registry()->checkDtoFingerprint(ip, port, dto.fingerprint)) {
+    // The answer names the peer only when it is the certificate the answer came on. The
+    // observed-handshake map cannot stand in for this: it holds nothing for an endpoint it
+    // never saw or has forgotten (it is emptied when full), and a peer could then claim
+    // any fingerprint, a paired device's included.
+    if (lower(dto.fingerprint) != lower(answer.peerFingerprint)) {
+        appendNetworkLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip +
+                         QStringLiteral(": expected DTO ") + logSafe(dto.fingerprint) +
+                         QStringLiteral(", observed TLS ") + answer.peerFingerprint);
         return std::nullopt;
     }
     return deviceFromRegisterDto(dto, ip, port);

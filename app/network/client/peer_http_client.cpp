@@ -141,8 +141,7 @@ void PeerHttpClient::release(const std::shared_ptr<PeerConnection>& connection, 
     wakeWaiting(endpointKey(connection->host(), connection->port()));
 }
 
-QCoro::Task<PeerHttpClient::Lease> PeerHttpClient::acquire(const QString& host, int port,
-                                                           const PeerExchange& exchange) {
+QCoro::Task<PeerHttpClient::Lease> PeerHttpClient::acquire(QString host, int port, PeerExchange exchange) {
     const QString key = endpointKey(host, port);
     std::shared_ptr<EventWaiter> waiter;
     for (;;) {

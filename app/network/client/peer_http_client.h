@@ -71,7 +71,7 @@ private:
         bool reused = false;
     };
 
-    QCoro::Task<Lease> acquire(const QString& host, int port, const PeerExchange& exchange);
+    QCoro::Task<Lease> acquire(QString host, int port, PeerExchange exchange);
     void release(const std::shared_ptr<PeerConnection>& connection, bool keep);
     void drop(const std::shared_ptr<PeerConnection>& connection);
     void wakeWaiting(const QString& key);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/discovery/steady_clock.h"
+#include "core/async/steady_clock.h"
 
 #include <chrono>
 #include <optional>

@@ -22,7 +22,7 @@ struct ParsedAnnouncement {
         exit,        // the sender is going away
         endpoint,    // the sender answers HTTPS on `port`
         invalidPort, // the port field is no number in 1..65535 (`portField` holds it)
-        malformed,   // not UTF-8 (`error` holds the reason)
+        malformed,   // not UTF-8, or no 40-hex-digit fingerprint (`error` holds the reason)
     };
     Kind kind = Kind::ignored;
     QString fingerprint;

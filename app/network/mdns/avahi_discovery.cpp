@@ -75,7 +75,7 @@ void AvahiDiscovery::stop() {
     dropAll(true);
 }
 
-QCoro::Task<> AvahiDiscovery::resolve(const MdnsService& service) {
+QCoro::Task<> AvahiDiscovery::resolve(MdnsService service) {
     if (!m_backend || !m_backend->server()) {
         throw MdnsError(QStringLiteral("The mDNS responder was stopped"));
     }

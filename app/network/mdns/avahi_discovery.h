@@ -28,7 +28,7 @@ public:
     QCoro::Task<> ready() override;
     void start() override;
     void stop() override;
-    QCoro::Task<> resolve(const MdnsService& service) override;
+    QCoro::Task<> resolve(MdnsService service) override;
 
     struct Resolution {
         AvahiDiscovery* owner = nullptr;

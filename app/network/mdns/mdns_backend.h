@@ -76,7 +76,7 @@ public:
     virtual void stop() = 0;
     // Resolves a found service; the outcome comes as serviceResolved or resolveFailed. The
     // task completes when either has been reported (the stack bounds the wait).
-    virtual QCoro::Task<> resolve(const MdnsService& service) = 0;
+    virtual QCoro::Task<> resolve(MdnsService service) = 0;
 
 signals:
     void serviceFound(const tavrimex::MdnsService& service);

@@ -49,12 +49,12 @@ KeepAwakeNotifier::KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent
     : ValueHolder<KeepAwakeState>(KeepAwakeState{}, parent), m_deps(std::move(deps)),
       m_executor(*m_deps.channel) {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { runExpiry(this, m_lifetime); });
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { runExpiry(this, m_lifetime.watch()); });
 }
 
 KeepAwakeNotifier::~KeepAwakeNotifier() {
     m_timer.stop();
-    m_lifetime.reset();
+    m_lifetime.end();
     // Only when the host may still hold a request: an idle notifier has nothing to release.
     if (state().endsAt || state().cancelFailure) {
         cancelQuietly(m_deps.channel);
@@ -118,14 +118,14 @@ QCoro::Task<> KeepAwakeNotifier::startKeepAwake(std::int64_t seconds, std::optio
 
 QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
     const bool wasActive = isActive();
-    const std::weak_ptr<int> alive = m_lifetime;
+    const auto alive = m_lifetime.watch();
     std::exception_ptr failure;
     try {
         co_await m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return wasActive;
     }
     if (failure) {
@@ -153,7 +153,7 @@ QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
     co_return wasActive;
 }
 
-QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_ptr<int> alive) {
+QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, LifetimeToken::Watch alive) {
     const std::optional<std::int64_t> duration = self->m_duration;
     std::exception_ptr failure;
     try {
@@ -161,7 +161,7 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_pt
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     if (failure) {

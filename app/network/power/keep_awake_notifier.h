@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/history/power_history_entry.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/ui_text.h"
@@ -100,14 +101,14 @@ public:
 private:
     QDateTime now() const;
     void armTimer(std::int64_t seconds);
-    static QCoro::Task<> runExpiry(KeepAwakeNotifier* self, std::weak_ptr<int> alive);
+    static QCoro::Task<> runExpiry(KeepAwakeNotifier* self, LifetimeToken::Watch alive);
 
     KeepAwakeDependencies m_deps;
     LocalPowerExecutor m_executor;
     QTimer m_timer;
     std::optional<std::int64_t> m_duration;
     bool m_expiryFailureRecorded = false;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -1,21 +1,24 @@
 #include "network/presence/discovery_controller.h"
 
+#include "core/async/detach.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/probe_widths.h"
 #include "network/presence/mdns_presence_service.h"
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 #include <QCoroTimer>
 
 namespace tavrimex {
 
 DiscoveryController::DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                                         MulticastService& multicast, MdnsPresenceService& mdns,
+                                         PresenceChecker& checker, MulticastService& multicast,
+                                         MdnsPresenceService& mdns,
                                          std::function<QStringList()> legacyScanAddresses,
                                          DiscoveryControllerOptions options)
-    : m_env(environment), m_registry(registry), m_multicast(multicast), m_mdns(mdns),
+    : m_env(environment), m_registry(registry), m_checker(checker), m_multicast(multicast), m_mdns(mdns),
       m_legacyScanAddresses(std::move(legacyScanAddresses)), m_options(options) {}
 
 QCoro::Task<> DiscoveryController::onNetworkStateChanged() {
@@ -63,7 +66,7 @@ QCoro::Task<> DiscoveryController::restartDiscovery() {
     m_mdns.refreshAddresses();
     const bool multicastOn = co_await restartMulticast();
     if (!multicastOn) {
-        co_await m_registry.quickScan(false);
+        co_await m_checker.quickScan(false);
     }
     const auto port = m_env.runningServerPort();
     if (port && m_registry.state().discoverable && m_env.discoverySettings().mdnsScan) {
@@ -77,9 +80,8 @@ QCoro::Task<bool> DiscoveryController::restartMulticast() {
     if (m_registry.state().discoverable && m_env.discoverySettings().multicastScan) {
         co_await m_multicast.restartMulticastListener();
         if (m_env.runningServerPort()) {
-            co_await m_registry.quickScan(false);
-            auto announce = m_multicast.sendMulticastAnnouncement(false, true, false);
-            [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(announce));
+            co_await m_checker.quickScan(false);
+            detach(m_multicast.sendMulticastAnnouncement(false, true, false));
         }
         co_return true;
     }
@@ -92,7 +94,7 @@ QCoro::Task<> DiscoveryController::republishOwnInfo() {
     if (!port) {
         co_return;
     }
-    co_await m_registry.reverifyListedEndpoints();
+    co_await m_checker.reverifyListedEndpoints();
     const DiscoverySettings settings = m_env.discoverySettings();
     if (settings.multicastScan) {
         co_await m_multicast.sendMulticastAnnouncement(false, true, true);
@@ -108,7 +110,14 @@ void DiscoveryController::resetNearbyDevices() {
 }
 
 QCoro::Task<> DiscoveryController::sendExitAnnouncement() {
-    co_await m_registry.sendExitAnnouncement();
+    co_await m_multicast.sendMulticastAnnouncement(true, false, false);
+}
+
+void DiscoveryController::requestAnnouncement(bool force, bool burst) {
+    if (!m_registry.state().discoverable) {
+        return;
+    }
+    detach(m_multicast.sendMulticastAnnouncement(false, force, burst));
 }
 
 QCoro::Task<> DiscoveryController::runQuickScan() {
@@ -116,9 +125,9 @@ QCoro::Task<> DiscoveryController::runQuickScan() {
         co_return;
     }
     try {
-        co_await m_registry.quickScan(false);
+        co_await m_checker.quickScan(false);
         if (m_env.discoverySettings().multicastScan) {
-            m_registry.requestAnnouncement(false, false);
+            requestAnnouncement(false, false);
         }
     } catch (const std::exception& e) {
         m_env.appendNetworkLog(QStringLiteral("[Scan] Quick scan failed: ") + QString::fromUtf8(e.what()));
@@ -141,19 +150,19 @@ QCoro::Task<> DiscoveryController::smartScan(bool light, bool force) {
 QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
     const DiscoverySettings settings = m_env.discoverySettings();
     if (!light) {
-        co_await m_registry.quickScan(force);
+        co_await m_checker.quickScan(force);
     }
     if (settings.mdnsScan) {
         co_await m_mdns.browse();
     }
     if (settings.multicastScan) {
-        m_registry.requestAnnouncement(light || force, true);
+        requestAnnouncement(light || force, true);
     }
     if (settings.mdnsScan || settings.multicastScan) {
         co_await QCoro::sleepFor(m_options.answerGrace);
     }
     const FavoriteList favorites = m_env.favorites();
-    co_await m_registry.verifyFavorites(favorites);
+    co_await m_checker.verifyFavorites(favorites);
     if (!settings.fullNetScan) {
         co_return;
     }
@@ -163,7 +172,7 @@ QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
     }
     bool swept = false;
     if (settings.scanIpRange) {
-        swept = co_await m_registry.scanCustomRange(favoriteIps, settings.port, *settings.scanIpRange);
+        swept = co_await m_checker.scanCustomRange(favoriteIps, settings.port, *settings.scanIpRange);
     }
     const QStringList subnets = onePerSubnet(m_legacyScanAddresses ? m_legacyScanAddresses() : QStringList{});
     if (swept || light || subnets.isEmpty()) {
@@ -173,14 +182,14 @@ QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
         const int width = parallelSweepWidth(int(subnets.size()));
         std::vector<QCoro::Task<>> sweeps;
         for (const auto& address : subnets) {
-            sweeps.push_back(m_registry.scanInterfaceSubnet(favoriteIps, address, settings.port, width));
+            sweeps.push_back(m_checker.scanInterfaceSubnet(favoriteIps, address, settings.port, width));
         }
         for (auto& sweep : sweeps) {
             co_await sweep;
         }
     } else {
         for (const auto& address : subnets) {
-            co_await m_registry.scanInterfaceSubnet(favoriteIps, address, settings.port, std::nullopt);
+            co_await m_checker.scanInterfaceSubnet(favoriteIps, address, settings.port, std::nullopt);
         }
     }
 }

@@ -15,6 +15,7 @@ namespace tavrimex {
 class MdnsPresenceService;
 class MulticastService;
 class NearbyDevicesNotifier;
+class PresenceChecker;
 
 // Tunables of the controller.
 struct DiscoveryControllerOptions {
@@ -31,7 +32,7 @@ class DiscoveryController {
 public:
     // legacyScanAddresses gives the network-state holder's sweepable addresses.
     DiscoveryController(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                        MulticastService& multicast, MdnsPresenceService& mdns,
+                        PresenceChecker& checker, MulticastService& multicast, MdnsPresenceService& mdns,
                         std::function<QStringList()> legacyScanAddresses,
                         DiscoveryControllerOptions options = {});
 
@@ -57,12 +58,15 @@ public:
     QCoro::Task<> sendExitAnnouncement();
 
 private:
+    // An announcement in the background while this installation is discoverable.
+    void requestAnnouncement(bool force, bool burst);
     QCoro::Task<> runDiscoveryRestarts(SharedResult<> series);
     QCoro::Task<> restartDiscovery();
     QCoro::Task<> runSmartScan(bool light, bool force);
 
     PresenceEnvironment& m_env;
     NearbyDevicesNotifier& m_registry;
+    PresenceChecker& m_checker;
     MulticastService& m_multicast;
     MdnsPresenceService& m_mdns;
     std::function<QStringList()> m_legacyScanAddresses;

@@ -1,7 +1,9 @@
 // Endpoint verification by hello, the quick scan and the re-verification of listed peers.
-#include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 #include "core/async/wait_all.h"
+#include "core/logging.h"
+#include "network/presence/nearby_devices_notifier.h"
 #include "network/presence/quiet_probe.h"
 
 namespace tavrimex {
@@ -16,128 +18,134 @@ constexpr QuietProbe kHello{&PeerProber::sendHello, "Sending /HELLO to", "Hello 
 
 } // namespace
 
-QCoro::Task<std::optional<Device>>
-NearbyDevicesNotifier::verifyEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint,
-                                      bool force) {
-    if (!m_state.discoverable) {
+QCoro::Task<std::optional<Device>> PresenceChecker::verifyEndpoint(QString ip, int port,
+                                                                   std::optional<QString> expectedFingerprint,
+                                                                   bool force) {
+    if (!discoverable()) {
         co_return std::nullopt;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const QString key = endpointKey(ip, port);
     const auto inFlight = m_verifications.find(key);
-    if (inFlight != m_verifications.end()) {
+    if (inFlight != m_verifications.end() && inFlight->second.isRunning()) {
         // One hello per endpoint at a time: a second caller takes what the first one listed.
-        SharedResult<std::optional<Device>> pending = inFlight->second.second;
-        co_await pending;
-        if (alive.expired()) {
+        co_await inFlight->second.join();
+        if (!alive) {
             co_return std::nullopt;
         }
-        const auto listed = m_state.devices.find(ip);
+        const auto listed = m_registry.state().devices.find(ip);
         std::optional<Device> device;
-        if (listed != m_state.devices.end()) {
+        if (listed != m_registry.state().devices.end()) {
             device = listed->second;
         }
-        co_return matchCachedDevice(device, expectedFingerprint);
+        co_return m_registry.matchCachedDevice(device, expectedFingerprint);
     }
+    const PresenceTime t = now();
     if (!force) {
-        const auto listed = m_state.devices.find(ip);
+        const auto listed = m_registry.state().devices.find(ip);
         const auto started = m_verificationTimes.find(key);
-        if (listed != m_state.devices.end() && listed->second.port == port &&
-            started != m_verificationTimes.end() && now() - started->second < m_options.verificationReuse) {
+        if (listed != m_registry.state().devices.end() && listed->second.port == port &&
+            started != m_verificationTimes.end() && t - started->second < m_options.verificationReuse) {
             const std::optional<Device> device = listed->second;
-            co_return matchCachedDevice(device, expectedFingerprint);
+            co_return m_registry.matchCachedDevice(device, expectedFingerprint);
+        }
+        if (verificationsInFlight() >= kMaxVerificationsInFlight) {
+            qCDebug(lcNearbyDevices).noquote() << "Too many verifications running; skipped" << key;
+            co_return std::nullopt;
         }
     }
-    SharedResult<std::optional<Device>> mine;
-    const quint64 id = ++m_verificationId;
-    m_verifications.insert_or_assign(key, std::make_pair(id, mine));
-    m_verificationTimes[key] = now();
+    // Start times only matter within the reuse window; older ones go, so that endpoints
+    // named once by a datagram leave nothing behind.
+    for (auto it = m_verificationTimes.begin(); it != m_verificationTimes.end();) {
+        it = t - it->second >= m_options.verificationReuse ? m_verificationTimes.erase(it) : std::next(it);
+    }
+    m_verificationTimes[key] = t;
+    SharedOperation<std::optional<Device>>& verification = m_verifications[key];
     std::optional<Device> result;
     std::exception_ptr error;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice,
+    // and this lambda holds copies of the address and the fingerprint.
+    SharedOperation<std::optional<Device>>::Starter hello = [this, ip, port, expectedFingerprint] {
+        return verifyEndpointByHello(ip, port, expectedFingerprint);
+    };
     try {
-        result = co_await verifyEndpointByHello(ip, port, expectedFingerprint);
+        result = co_await verification.run(std::move(hello));
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired()) {
+    if (alive) {
         const auto it = m_verifications.find(key);
-        if (it != m_verifications.end() && it->second.first == id) {
+        if (it != m_verifications.end() && !it->second.isRunning()) {
             m_verifications.erase(it);
         }
     }
     if (error) {
-        mine.setError(error);
         std::rethrow_exception(error);
     }
-    mine.setValue(result);
     co_return result;
 }
 
 QCoro::Task<std::optional<Device>>
-NearbyDevicesNotifier::verifyEndpointByHello(QString ip, int port,
-                                             std::optional<QString> expectedFingerprint) {
-    if (!m_state.discoverable) {
+PresenceChecker::verifyEndpointByHello(QString ip, int port, std::optional<QString> expectedFingerprint) {
+    if (!discoverable()) {
         co_return std::nullopt;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const std::optional<Device> device =
         co_await probeQuietly(m_prober, kHello, ip, port, expectedFingerprint);
-    if (device && !alive.expired() && m_state.discoverable) {
-        upsertDevice(*device);
+    if (device && alive && discoverable()) {
+        m_registry.upsertDevice(*device);
         co_await m_env.updateFavorite(favoriteUpdateFrom(*device));
     }
     co_return device;
 }
 
-QCoro::Task<> NearbyDevicesNotifier::quickScan(bool force) {
-    std::weak_ptr<int> alive = m_alive;
-    while (!alive.expired() && m_state.discoverable) {
-        if (m_quickScan) {
-            SharedResult<> running = *m_quickScan;
+QCoro::Task<> PresenceChecker::quickScan(bool force) {
+    const auto alive = m_lifetime.watch();
+    while (alive && discoverable()) {
+        if (m_quickScan.isRunning()) {
             try {
-                co_await running;
+                co_await m_quickScan.join();
             } catch (...) {
                 // The scan that failed reports it to its own caller.
             }
             co_return;
         }
-        if (m_heartbeat) {
+        if (m_heartbeat.isRunning()) {
             co_await waitForHeartbeat();
             continue;
         }
         if (!force && m_lastQuickScanEnd && now() - *m_lastQuickScanEnd < m_options.quickScanSpacing) {
             co_return;
         }
-        SharedResult<> mine;
-        m_quickScan = mine;
-        const quint64 id = ++m_quickScanId;
-        std::exception_ptr error;
-        try {
-            co_await recheckListedDevices();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (!alive.expired()) {
-            m_lastQuickScanEnd = now();
-            if (m_quickScanId == id) {
-                m_quickScan.reset();
-            }
-        }
-        if (error) {
-            mine.setError(error);
-            std::rethrow_exception(error);
-        }
-        mine.setValue();
+        SharedOperation<>::Starter scan = [this] { return quickScanRun(); };
+        co_await m_quickScan.run(std::move(scan));
         co_return;
     }
 }
 
-QCoro::Task<> NearbyDevicesNotifier::recheckListedDevices() {
-    if (!m_state.discoverable) {
+QCoro::Task<> PresenceChecker::quickScanRun() {
+    const auto alive = m_lifetime.watch();
+    std::exception_ptr error;
+    try {
+        co_await recheckListedDevices();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive) {
+        m_lastQuickScanEnd = now();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+QCoro::Task<> PresenceChecker::recheckListedDevices() {
+    if (!discoverable()) {
         co_return;
     }
-    pruneStaleDevices();
-    const auto devices = orderedDevices();
+    m_registry.pruneStaleDevices();
+    const auto devices = m_registry.orderedDevices();
     if (devices.empty()) {
         co_return;
     }
@@ -146,34 +154,34 @@ QCoro::Task<> NearbyDevicesNotifier::recheckListedDevices() {
         jobs.push_back([this, device] { return listedProbe(device); });
     }
     BoundedParallelRunner<HeartbeatResult> runner(scanWidth(), std::move(jobs));
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     while (true) {
         auto result = co_await runner.next();
-        if (!result || alive.expired()) {
+        if (!result || !alive) {
             break;
         }
-        if (!m_state.discoverable) {
+        if (!discoverable()) {
             runner.cancel();
             break;
         }
         if (!result->answer) {
-            removeByExitAnnouncement(result->ip, std::nullopt);
+            m_registry.removeByExitAnnouncement(result->ip, std::nullopt);
         } else {
-            upsertDevice(*result->answer);
+            m_registry.upsertDevice(*result->answer);
         }
     }
 }
 
-QCoro::Task<HeartbeatResult> NearbyDevicesNotifier::listedProbe(Device device) {
+QCoro::Task<HeartbeatResult> PresenceChecker::listedProbe(Device device) {
     auto answer = co_await checkEndpoint(device.ip, device.port, device.fingerprint);
     HeartbeatResult result{device, device.ip, answer};
     co_return result;
 }
 
-QCoro::Task<> NearbyDevicesNotifier::reverifyListedEndpoints() {
+QCoro::Task<> PresenceChecker::reverifyListedEndpoints() {
     std::vector<QCoro::Task<>> tasks;
-    for (const auto& device : orderedDevices()) {
-        tasks.push_back([](NearbyDevicesNotifier* self, Device d) -> QCoro::Task<> {
+    for (const auto& device : m_registry.orderedDevices()) {
+        tasks.push_back([](PresenceChecker* self, Device d) -> QCoro::Task<> {
             co_await self->verifyEndpoint(d.ip, d.port, d.fingerprint, true);
         }(this, device));
     }

@@ -1,8 +1,9 @@
-// Heartbeat cycles, pruning and the probe operations of the nearby-device registry.
-#include "network/presence/nearby_devices_notifier.h"
+// Heartbeat cycles and the probe operations of the presence checker.
+#include "network/presence/presence_checker.h"
 
+#include "core/async/detach.h"
 #include "core/logging.h"
-#include "network/discovery/probe_widths.h"
+#include "network/presence/nearby_devices_notifier.h"
 #include "network/presence/quiet_probe.h"
 
 namespace tavrimex {
@@ -14,69 +15,40 @@ constexpr QuietProbe kInfoRequest{&PeerProber::probeInfo, "Requesting", "Info re
 
 } // namespace
 
-int NearbyDevicesNotifier::heartbeatWidth() const {
-    return heartbeatConcurrency(m_options.desktop);
-}
-
-int NearbyDevicesNotifier::scanWidth() const {
-    return scanConcurrency(m_options.desktop);
-}
-
-void NearbyDevicesNotifier::requestHeartbeatRound() {
-    if (m_heartbeat) {
+void PresenceChecker::requestHeartbeatRound() {
+    if (m_heartbeat.isRunning()) {
         armRecheckTimer();
         return;
     }
-    SharedResult<> done;
-    m_heartbeat = done;
-    driveHeartbeat(done, ++m_heartbeatId);
+    detach(m_heartbeat.run([this] { return heartbeatCycle(); }));
 }
 
-QCoro::Task<> NearbyDevicesNotifier::driveHeartbeat(SharedResult<> done, quint64 id) {
-    std::weak_ptr<int> alive = m_alive;
+QCoro::Task<> PresenceChecker::heartbeatCycle() {
+    const auto alive = m_lifetime.watch();
     try {
         co_await runHeartbeatRound();
     } catch (const std::exception& e) {
         qCWarning(lcNearbyDevices) << "Heartbeat cycle failed:" << e.what();
     }
-    if (!alive.expired()) {
-        if (m_heartbeatId == id) {
-            m_heartbeat.reset();
-        }
+    if (alive) {
         armRecheckTimer();
     }
-    done.setValue();
 }
 
-QCoro::Task<> NearbyDevicesNotifier::waitForHeartbeat() {
-    if (m_heartbeat) {
-        SharedResult<> running = *m_heartbeat;
-        co_await running;
-    }
+QCoro::Task<> PresenceChecker::waitForHeartbeat() {
+    co_await m_heartbeat.join();
 }
 
-void NearbyDevicesNotifier::armRecheckTimer() {
-    if (m_recheckTimer.isActive() || m_recheck.isEmpty()) {
-        return;
-    }
-    for (const auto& [ip, device] : m_state.devices) {
-        if (m_recheck.contains(device.fingerprint)) {
-            m_recheckTimer.start(m_options.recheckDelay);
-            return;
-        }
-    }
-}
-
-QCoro::Task<> NearbyDevicesNotifier::runHeartbeatRound() {
-    if (!m_state.discoverable || m_state.scanningNow || m_quickScan || !serverRunning()) {
+QCoro::Task<> PresenceChecker::runHeartbeatRound() {
+    if (!discoverable() || m_registry.state().scanningNow || m_quickScan.isRunning() || !serverRunning()) {
         co_return;
     }
-    pruneStaleDevices();
-    if (m_state.devices.empty()) {
+    m_registry.pruneStaleDevices();
+    if (m_registry.state().devices.empty()) {
         co_return;
     }
     const PresenceTime t = now();
-    const auto candidates = orderedDevices();
+    const auto candidates = m_registry.orderedDevices();
     const int width = heartbeatWidth();
     std::vector<Device> chosen;
     QSet<QString> chosenFingerprints;
@@ -84,7 +56,7 @@ QCoro::Task<> NearbyDevicesNotifier::runHeartbeatRound() {
         if (int(chosen.size()) >= width) {
             break;
         }
-        if (m_recheck.contains(device.fingerprint)) {
+        if (m_registry.isInRecheckSet(device.fingerprint)) {
             chosen.push_back(device);
             chosenFingerprints.insert(device.fingerprint);
         }
@@ -93,7 +65,7 @@ QCoro::Task<> NearbyDevicesNotifier::runHeartbeatRound() {
         if (int(chosen.size()) >= width) {
             break;
         }
-        if (!chosenFingerprints.contains(device.fingerprint) && needsHeartbeat(device, t)) {
+        if (!chosenFingerprints.contains(device.fingerprint) && m_registry.needsHeartbeat(device, t)) {
             chosen.push_back(device);
             chosenFingerprints.insert(device.fingerprint);
         }
@@ -101,70 +73,22 @@ QCoro::Task<> NearbyDevicesNotifier::runHeartbeatRound() {
     if (chosen.empty()) {
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     auto runner = probeDevices(chosen);
     while (true) {
         auto result = co_await runner.next();
-        if (!result || alive.expired()) {
+        if (!result || !alive) {
             break;
         }
-        if (!m_state.discoverable) {
+        if (!discoverable()) {
             runner.cancel();
             break;
         }
-        onHeartbeatResult(*result);
+        m_registry.recordHeartbeatResult(result->device, result->answer);
     }
 }
 
-bool NearbyDevicesNotifier::needsHeartbeat(const Device& device, PresenceTime t) {
-    const auto it = m_records.find(device.fingerprint);
-    if (it == m_records.end()) {
-        return true;
-    }
-    const auto contact = lastContact(device, t);
-    if (!contact || t - *contact > presence::kSilenceLimit) {
-        return true;
-    }
-    const PresenceRecord& record = it->second;
-    if (!record.lastHeartbeat) {
-        return true;
-    }
-    const auto interval =
-        seenRecently(record, t) ? presence::kSeenHeartbeatInterval : presence::kUnseenHeartbeatInterval;
-    return t - *record.lastHeartbeat >= interval;
-}
-
-void NearbyDevicesNotifier::pruneStaleDevices() {
-    const PresenceTime t = now();
-    pruneStaleRecords(t);
-    if (m_state.devices.empty()) {
-        return;
-    }
-    std::vector<Device> stale;
-    for (const auto& device : orderedDevices()) {
-        const auto contact = lastContact(device, t);
-        if (!contact || t - *contact > presence::kSilenceLimit) {
-            stale.push_back(device);
-        }
-    }
-    if (stale.empty()) {
-        return;
-    }
-    auto devices = m_state.devices;
-    for (const auto& device : stale) {
-        m_contactTimes.erase(device.ip);
-        m_records.erase(device.fingerprint);
-        m_recheck.remove(device.fingerprint);
-        devices.erase(device.ip);
-    }
-    if (m_recheck.isEmpty()) {
-        m_recheckTimer.stop();
-    }
-    setDevices(std::move(devices));
-}
-
-BoundedParallelRunner<HeartbeatResult>
-NearbyDevicesNotifier::probeDevices(const std::vector<Device>& devices) {
+BoundedParallelRunner<HeartbeatResult> PresenceChecker::probeDevices(const std::vector<Device>& devices) {
     const PresenceTime start = now();
     std::vector<BoundedParallelRunner<HeartbeatResult>::Job> jobs;
     for (const auto& device : devices) {
@@ -173,79 +97,52 @@ NearbyDevicesNotifier::probeDevices(const std::vector<Device>& devices) {
     return BoundedParallelRunner<HeartbeatResult>(heartbeatWidth(), std::move(jobs));
 }
 
-QCoro::Task<HeartbeatResult> NearbyDevicesNotifier::heartbeatProbe(Device device, PresenceTime start) {
-    recordOf(device.fingerprint).lastHeartbeat = start;
+QCoro::Task<HeartbeatResult> PresenceChecker::heartbeatProbe(Device device, PresenceTime start) {
+    m_registry.noteHeartbeatStart(device.fingerprint, start);
     auto answer = co_await checkEndpoint(device.ip, device.port, device.fingerprint);
     HeartbeatResult result{device, device.ip, answer};
     co_return result;
 }
 
-void NearbyDevicesNotifier::onHeartbeatResult(const HeartbeatResult& result) {
-    const PresenceTime t = now();
-    const Device& device = result.device;
-    PresenceRecord& record = recordOf(device.fingerprint);
-    const auto pending = expectedOfflineAction(record, t);
-    if (result.answer) {
-        upsertDevice(*result.answer);
-        return;
-    }
-    if (pending) {
-        log(QStringLiteral("[TCP] Removed %1, %2 after expected %3 heartbeat miss")
-                .arg(logSafe(device.alias), device.ip, powerActionWireName(*pending)));
-        removeByExitAnnouncement(result.ip, device.fingerprint);
-        return;
-    }
-    record.failedHeartbeats += 1;
-    const int failed = record.failedHeartbeats;
-    const int limit = seenRecently(record, t) ? presence::kMissesWhenSeen : presence::kMissesOtherwise;
-    const auto contact = lastContact(device, t);
-    if (failed >= limit || !contact || t - *contact > presence::kSilenceLimit) {
-        log(QStringLiteral("[TCP] Removed %1, %2 after %3 failed heartbeat checks")
-                .arg(logSafe(device.alias), device.ip)
-                .arg(failed));
-        removeByExitAnnouncement(result.ip, std::nullopt);
-    }
-}
-
 QCoro::Task<std::optional<Device>>
-NearbyDevicesNotifier::checkEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint) {
-    if (!m_state.discoverable) {
+PresenceChecker::checkEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint) {
+    if (!discoverable()) {
         co_return std::nullopt;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const std::optional<Device> answer =
         co_await probeQuietly(m_prober, kCheck, ip, port, expectedFingerprint);
-    if (alive.expired() || !m_state.discoverable) {
+    if (!alive || !discoverable()) {
         co_return std::nullopt;
     }
     co_return answer;
 }
 
 QCoro::Task<std::optional<Device>>
-NearbyDevicesNotifier::requestDeviceInfo(QString ip, int port, std::optional<QString> expectedFingerprint) {
-    if (!m_state.discoverable) {
+PresenceChecker::requestDeviceInfo(QString ip, int port, std::optional<QString> expectedFingerprint) {
+    if (!discoverable()) {
         co_return std::nullopt;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const std::optional<Device> answer =
         co_await probeQuietly(m_prober, kInfoRequest, ip, port, expectedFingerprint);
-    if (answer && !alive.expired() && m_state.discoverable) {
+    if (answer && alive && discoverable()) {
         co_await m_env.updateFavorite(favoriteUpdateFrom(*answer));
     }
     co_return answer;
 }
 
-QCoro::Task<bool> NearbyDevicesNotifier::recheckDevice(Device device) {
-    std::weak_ptr<int> alive = m_alive;
+QCoro::Task<bool> PresenceChecker::recheckDevice(Device device) {
+    const auto alive = m_lifetime.watch();
     const auto answer = co_await requestDeviceInfo(device.ip, device.port, device.fingerprint);
-    if (alive.expired()) {
+    if (!alive) {
         co_return false;
     }
     if (!answer) {
-        removeByExitAnnouncement(device.ip, std::nullopt);
+        m_registry.removeByExitAnnouncement(device.ip, std::nullopt);
         co_return false;
     }
-    upsertDevice(*answer);
+    m_registry.upsertDevice(*answer);
     co_return true;
 }
 

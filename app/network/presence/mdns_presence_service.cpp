@@ -1,21 +1,19 @@
 #include "network/presence/mdns_presence_service.h"
 
+#include "core/async/detach.h"
 #include "core/identity/pem.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/mdns/candidate_ranking.h"
 #include "network/mdns/mdns_txt.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 namespace tavrimex {
 
 namespace {
 
 const QString kType = QString::fromLatin1(kMdnsServiceType);
-
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-}
 
 template <typename T> void dropLater(std::unique_ptr<T> object) {
     if (object) {
@@ -28,10 +26,11 @@ template <typename T> void dropLater(std::unique_ptr<T> object) {
 } // namespace
 
 MdnsPresenceService::MdnsPresenceService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                                         MdnsBackend& backend, std::function<QStringList()> localIps,
+                                         PresenceChecker& checker, MdnsBackend& backend,
+                                         std::function<QStringList()> localIps,
                                          std::function<void()> refreshAddresses)
-    : m_env(environment), m_registry(registry), m_backend(backend), m_localIps(std::move(localIps)),
-      m_refreshAddresses(std::move(refreshAddresses)) {}
+    : m_env(environment), m_registry(registry), m_checker(checker), m_backend(backend),
+      m_localIps(std::move(localIps)), m_refreshAddresses(std::move(refreshAddresses)) {}
 
 MdnsPresenceService::~MdnsPresenceService() {
     m_broadcast.reset();
@@ -70,13 +69,13 @@ QCoro::Task<> MdnsPresenceService::advertise(int port) {
         co_await pending;
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     SharedResult<> mine;
     m_advertiseStart = mine;
     const quint64 id = ++m_advertiseStartId;
     auto step = startAdvertising(port);
     co_await runStep(std::move(step), QStringLiteral("advertise startup"));
-    if (!alive.expired() && m_advertiseStartId == id) {
+    if (alive && m_advertiseStartId == id) {
         m_advertiseStart.reset();
     }
     mine.setValue();
@@ -86,13 +85,13 @@ QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
     const DiscoverySettings settings = m_env.discoverySettings();
     const QString name = mdnsServiceName(settings.deviceName);
     const QStringList localIps = m_localIps ? m_localIps() : QStringList{};
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     std::unique_ptr<MdnsBroadcast> broadcast;
     try {
         broadcast = m_backend.createBroadcast(
             {name, kType, quint16(port), buildServiceTxt(m_env.ownFingerprint(), localIps)});
         co_await broadcast->ready();
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         QObject::connect(broadcast.get(), &MdnsBroadcast::nameAlreadyExists, broadcast.get(),
@@ -104,7 +103,7 @@ QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
         m_advertisedName = name;
         log(QStringLiteral("[mDNS] Advertising \"%1\" on %2 port %3").arg(logSafe(name), kType).arg(port));
     } catch (const std::exception& e) {
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         const QString error = QString::fromUtf8(e.what());
@@ -115,11 +114,11 @@ QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
 }
 
 QCoro::Task<> MdnsPresenceService::stopAdvertising() {
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     if (m_advertiseStart) {
         SharedResult<> pending = *m_advertiseStart;
         co_await pending;
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     }
@@ -148,13 +147,13 @@ QCoro::Task<> MdnsPresenceService::browse() {
         co_await pending;
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     SharedResult<> mine;
     m_browseStart = mine;
     const quint64 id = ++m_browseStartId;
     auto step = startBrowsing();
     co_await runStep(std::move(step), QStringLiteral("browse startup"));
-    if (!alive.expired() && m_browseStartId == id) {
+    if (alive && m_browseStartId == id) {
         m_browseStart.reset();
     }
     mine.setValue();
@@ -163,12 +162,12 @@ QCoro::Task<> MdnsPresenceService::browse() {
 QCoro::Task<> MdnsPresenceService::startBrowsing() {
     const QString own = m_env.ownFingerprint();
     const int generation = ++m_generation;
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     std::unique_ptr<MdnsDiscovery> discovery;
     try {
         discovery = m_backend.createDiscovery(kType);
         co_await discovery->ready();
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         MdnsDiscovery* raw = discovery.get();
@@ -192,7 +191,7 @@ QCoro::Task<> MdnsPresenceService::startBrowsing() {
         m_discovery = std::move(discovery);
         log(QStringLiteral("[mDNS] Browsing ") + kType);
     } catch (const std::exception& e) {
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         const QString error = QString::fromUtf8(e.what());
@@ -203,11 +202,11 @@ QCoro::Task<> MdnsPresenceService::startBrowsing() {
 }
 
 QCoro::Task<> MdnsPresenceService::stopBrowsing() {
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     if (m_browseStart) {
         SharedResult<> pending = *m_browseStart;
         co_await pending;
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
     }
@@ -266,7 +265,7 @@ QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QStrin
         co_await pending;
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     SharedResult<> mine;
     m_inFlight.insert_or_assign(key, mine);
     std::exception_ptr error;
@@ -275,7 +274,7 @@ QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QStrin
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired()) {
+    if (alive) {
         const auto it = m_inFlight.find(key);
         // Only this verification's entry: stopBrowsing may have emptied the map meanwhile.
         if (it != m_inFlight.end() && !it->second.isDone() && generation == m_generation) {
@@ -290,8 +289,8 @@ QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QStrin
 
 QCoro::Task<> MdnsPresenceService::verifyResolvedService(MdnsService service, std::optional<QString> fp,
                                                          int generation) {
-    std::weak_ptr<int> alive = m_alive;
-    const auto stale = [&] { return alive.expired() || generation != m_generation; };
+    const auto alive = m_lifetime.watch();
+    const auto stale = [&] { return !alive || generation != m_generation; };
     if (stale()) {
         co_return;
     }
@@ -312,7 +311,7 @@ QCoro::Task<> MdnsPresenceService::verifyResolvedService(MdnsService service, st
         if (stale()) {
             co_return;
         }
-        const auto device = co_await m_registry.verifyEndpoint(candidate, service.port, fp, false);
+        const auto device = co_await m_checker.verifyEndpoint(candidate, service.port, fp, false);
         if (stale()) {
             co_return;
         }
@@ -361,7 +360,7 @@ void MdnsPresenceService::onServiceLost(const MdnsService& service, int generati
     const VerifiedEndpoint endpoint = it->second;
     m_verified.erase(it);
     log(QStringLiteral("[mDNS] Lost %1 at %2").arg(logSafe(service.name), endpoint.ip));
-    m_registry.markEndpointLost(endpoint.fingerprint, endpoint.ip, endpoint.port);
+    m_checker.markEndpointLost(endpoint.fingerprint, endpoint.ip, endpoint.port);
 }
 
 } // namespace tavrimex

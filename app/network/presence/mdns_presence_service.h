@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/shared_result.h"
 #include "network/mdns/mdns_backend.h"
 #include "network/presence/presence_ports.h"
@@ -15,6 +16,7 @@
 namespace tavrimex {
 
 class NearbyDevicesNotifier;
+class PresenceChecker;
 
 // An endpoint of a service name that a hello confirmed.
 struct VerifiedEndpoint {
@@ -34,7 +36,7 @@ public:
     // localIps gives NetworkState's addresses; refreshAddresses republishes the stack's
     // own address records after a network change (may be empty).
     MdnsPresenceService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                        MdnsBackend& backend, std::function<QStringList()> localIps,
+                        PresenceChecker& checker, MdnsBackend& backend, std::function<QStringList()> localIps,
                         std::function<void()> refreshAddresses = {});
     ~MdnsPresenceService();
     MdnsPresenceService(const MdnsPresenceService&) = delete;
@@ -65,6 +67,7 @@ private:
 
     PresenceEnvironment& m_env;
     NearbyDevicesNotifier& m_registry;
+    PresenceChecker& m_checker;
     MdnsBackend& m_backend;
     std::function<QStringList()> m_localIps;
     std::function<void()> m_refreshAddresses;
@@ -79,7 +82,7 @@ private:
     int m_generation = 0;
     std::map<QString, VerifiedEndpoint> m_verified;
     std::map<QString, SharedResult<>> m_inFlight;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -1,9 +1,11 @@
 #include "network/presence/multicast_service.h"
 
+#include "core/async/detach.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/multicast_announcement.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 namespace tavrimex {
 
@@ -16,9 +18,9 @@ QString joinedOrNone(const QStringList& names) {
 } // namespace
 
 MulticastService::MulticastService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                                   MulticastServiceOptions options)
-    : m_env(environment), m_registry(registry), m_options(std::move(options)), m_scheduler(m_options.clock),
-      m_interfaces(m_options.clock, m_options.interfaceLister) {}
+                                   PresenceChecker& checker, MulticastServiceOptions options)
+    : m_env(environment), m_registry(registry), m_checker(checker), m_options(std::move(options)),
+      m_scheduler(m_options.clock), m_interfaces(m_options.clock, m_options.interfaceLister) {}
 
 MulticastService::~MulticastService() {
     closeMulticastListener();
@@ -36,7 +38,7 @@ QCoro::Task<> MulticastService::sendMulticastAnnouncement(bool exit, bool force,
     if (!m_scheduler.mayAnnounce(exit, force)) {
         co_return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const DiscoverySettings settings = m_env.discoverySettings();
     const int tcpPort = serverPort.value_or(settings.port);
     const int port = multicastPortOf(settings);
@@ -53,7 +55,7 @@ QCoro::Task<> MulticastService::sendMulticastAnnouncement(bool exit, bool force,
         m_scheduler.stamp(exit);
         const auto report = co_await sendMulticast(payload, settings.multicastGroup, quint16(port),
                                                    interfaces, passes, m_options.socket);
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         const QString via = joinedOrNone(report.reachedInterfaces);
@@ -70,7 +72,7 @@ QCoro::Task<> MulticastService::sendMulticastAnnouncement(bool exit, bool force,
                     .arg(via));
         }
     } catch (const std::exception& e) {
-        if (alive.expired()) {
+        if (!alive) {
             co_return;
         }
         const QString error = QString::fromUtf8(e.what());
@@ -127,8 +129,7 @@ QCoro::Task<> MulticastService::startMulticastListener() {
     }
     QObject::connect(listener.get(), &MulticastListener::datagramReceived, listener.get(),
                      [this](const QByteArray& data, const QHostAddress& sender) {
-                         auto task = handleMulticastDatagram(data, sender);
-                         [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
+                         detach(handleMulticastDatagram(data, sender));
                      });
     QObject::connect(listener.get(), &MulticastListener::readFailed, listener.get(),
                      [](const QString& error) {
@@ -149,7 +150,7 @@ QCoro::Task<> MulticastService::startMulticastListener() {
 }
 
 QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHostAddress sender) {
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     try {
         const ParsedAnnouncement parsed = parseAnnouncement(datagram, m_env.ownFingerprint());
         if (parsed.kind == ParsedAnnouncement::Kind::ignored) {
@@ -177,7 +178,7 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
         case ParsedAnnouncement::Kind::endpoint: {
             log(QStringLiteral("[UDP] Announcement from %1; TCP endpoint %1:%2").arg(ip).arg(parsed.port));
             m_registry.markSeen(parsed.fingerprint, PresenceSource::udp);
-            co_await m_registry.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
+            co_await m_checker.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
             break;
         }
         case ParsedAnnouncement::Kind::invalidPort:
@@ -188,7 +189,7 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
             break;
         }
     } catch (const std::exception& e) {
-        if (!alive.expired()) {
+        if (alive) {
             log(QStringLiteral("[UDP] ") + QString::fromUtf8(e.what()));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
 #include "network/discovery/announcement_scheduler.h"
 #include "network/discovery/multicast_interfaces.h"
@@ -14,6 +15,7 @@
 namespace tavrimex {
 
 class NearbyDevicesNotifier;
+class PresenceChecker;
 
 // Tunables of the multicast service; tests on one host turn loopback on.
 struct MulticastServiceOptions {
@@ -31,7 +33,7 @@ struct MulticastServiceOptions {
 class MulticastService {
 public:
     MulticastService(PresenceEnvironment& environment, NearbyDevicesNotifier& registry,
-                     MulticastServiceOptions options = {});
+                     PresenceChecker& checker, MulticastServiceOptions options = {});
     ~MulticastService();
     MulticastService(const MulticastService&) = delete;
     MulticastService& operator=(const MulticastService&) = delete;
@@ -56,13 +58,14 @@ private:
 
     PresenceEnvironment& m_env;
     NearbyDevicesNotifier& m_registry;
+    PresenceChecker& m_checker;
     MulticastServiceOptions m_options;
     AnnouncementScheduler m_scheduler;
     MulticastInterfaceCache m_interfaces;
     std::unique_ptr<MulticastListener> m_listener;
     bool m_listening = false;
     SerialQueue m_listenerLock;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -1,56 +1,26 @@
 #include "network/presence/nearby_devices_notifier.h"
 
+#include "core/async/detach.h"
 #include "core/logging.h"
-#include "network/presence/multicast_service.h"
 
 #include <algorithm>
 
 namespace tavrimex {
 
-NearbyDevicesNotifier::NearbyDevicesNotifier(PresenceEnvironment& environment, PeerProber& prober,
-                                             NearbyDevicesOptions options)
-    : m_env(environment), m_prober(prober), m_options(std::move(options)) {
-    m_recheckTimer.setSingleShot(true);
-    QObject::connect(&m_recheckTimer, &QTimer::timeout, &m_recheckTimer, [this] { requestHeartbeatRound(); });
-    QObject::connect(&m_refreshTimer, &QTimer::timeout, &m_refreshTimer, [this] { requestHeartbeatRound(); });
-    if (m_options.startRefreshTimer) {
-        m_refreshTimer.start(m_options.refreshPeriod);
-    }
-}
-
-NearbyDevicesNotifier::~NearbyDevicesNotifier() {
-    m_refreshTimer.stop();
-    m_recheckTimer.stop();
-    for (auto& [ip, runner] : m_scanRunners) {
-        runner.cancel();
-    }
-    m_scanRunners.clear();
-}
-
-void NearbyDevicesNotifier::addListener(std::function<void()> listener) {
-    m_listeners.push_back(std::move(listener));
-}
+NearbyDevicesNotifier::NearbyDevicesNotifier(PresenceEnvironment& environment, SteadyClock clock,
+                                             QObject* parent)
+    : ValueHolder<NearbyDevicesState>(NearbyDevicesState{}, parent), m_env(environment),
+      m_clock(clock ? std::move(clock) : systemSteadyClock()) {}
 
 std::vector<Device> NearbyDevicesNotifier::orderedDevices() const {
     std::vector<Device> devices;
     for (const auto& ip : m_order) {
-        const auto it = m_state.devices.find(ip);
-        if (it != m_state.devices.end()) {
+        const auto it = state().devices.find(ip);
+        if (it != state().devices.end()) {
             devices.push_back(it->second);
         }
     }
     return devices;
-}
-
-void NearbyDevicesNotifier::setState(NearbyDevicesState state) {
-    if (state == m_state) {
-        return;
-    }
-    m_state = std::move(state);
-    const auto listeners = m_listeners;
-    for (const auto& listener : listeners) {
-        listener();
-    }
 }
 
 void NearbyDevicesNotifier::setDevices(std::map<QString, Device> devices) {
@@ -66,23 +36,68 @@ void NearbyDevicesNotifier::setDevices(std::map<QString, Device> devices) {
         }
     }
     m_order = order;
-    NearbyDevicesState next = m_state;
+    NearbyDevicesState next = state();
     next.devices = std::move(devices);
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
 void NearbyDevicesNotifier::setScanningNow(bool scanning) {
-    NearbyDevicesState next = m_state;
+    NearbyDevicesState next = state();
     next.scanningNow = scanning;
-    setState(std::move(next));
+    publish(std::move(next));
 }
 
-void NearbyDevicesNotifier::log(const QString& line) {
-    m_env.appendNetworkLog(line);
+bool NearbyDevicesNotifier::beginSweep(const QString& interfaceAddress) {
+    if (state().runningIps.count(interfaceAddress)) {
+        return false;
+    }
+    NearbyDevicesState next = state();
+    next.runningIps.insert(interfaceAddress);
+    publish(std::move(next));
+    return true;
+}
+
+void NearbyDevicesNotifier::endSweep(const QString& interfaceAddress) {
+    NearbyDevicesState next = state();
+    next.runningIps.erase(interfaceAddress);
+    publish(std::move(next));
 }
 
 PresenceRecord& NearbyDevicesNotifier::recordOf(const QString& fingerprint) {
+    if (!m_records.count(fingerprint)) {
+        makeRoomForRecord();
+    }
     return m_records[fingerprint];
+}
+
+void NearbyDevicesNotifier::makeRoomForRecord() {
+    if (int(m_records.size()) < kMaxPresenceRecords) {
+        return;
+    }
+    pruneStaleRecords(now());
+    QSet<QString> listed;
+    for (const auto& [ip, device] : state().devices) {
+        listed.insert(device.fingerprint);
+    }
+    while (int(m_records.size()) >= kMaxPresenceRecords) {
+        auto oldest = m_records.end();
+        std::optional<PresenceTime> oldestTime;
+        for (auto it = m_records.begin(); it != m_records.end(); ++it) {
+            if (listed.contains(it->first)) {
+                continue;
+            }
+            const auto latest = std::max(latestSighting(it->second), it->second.lastContact);
+            if (oldest == m_records.end() || latest < oldestTime) {
+                oldest = it;
+                oldestTime = latest;
+            }
+        }
+        if (oldest == m_records.end()) {
+            return; // every record belongs to a listed peer
+        }
+        m_recheck.remove(oldest->first);
+        m_records.erase(oldest);
+    }
 }
 
 std::optional<PresenceRecord> NearbyDevicesNotifier::presenceRecord(const QString& fingerprint) const {
@@ -93,27 +108,23 @@ std::optional<PresenceRecord> NearbyDevicesNotifier::presenceRecord(const QStrin
     return it->second;
 }
 
-void NearbyDevicesNotifier::forgetRecheck(const QString& fingerprint) {
-    m_recheck.remove(fingerprint);
+bool NearbyDevicesNotifier::hasListedRecheck() const {
     if (m_recheck.isEmpty()) {
-        m_recheckTimer.stop();
+        return false;
     }
-}
-
-void NearbyDevicesNotifier::addRecheck(const QString& fingerprint) {
-    m_recheck.insert(fingerprint);
+    for (const auto& [ip, device] : state().devices) {
+        if (m_recheck.contains(device.fingerprint)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void NearbyDevicesNotifier::syncTrustedDevice(const Device& device) {
-    auto task = m_env.updateFavorite(favoriteUpdateFrom(device));
     // Not waited for: the favourites apply it on their own time.
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (const std::exception& e) {
-            qCWarning(lcNearbyDevices) << "Favourite update failed:" << e.what();
-        }
-    }(std::move(task));
+    detach(m_env.updateFavorite(favoriteUpdateFrom(device)), [](const std::exception& e) {
+        qCWarning(lcNearbyDevices) << "Favourite update failed:" << e.what();
+    });
 }
 
 void NearbyDevicesNotifier::upsertDevice(const Device& device) {
@@ -125,10 +136,9 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
     record.lastHeartbeat = t;
     record.failedHeartbeats = 0;
     if (!pending) {
-        forgetRecheck(device.fingerprint);
+        m_recheck.remove(device.fingerprint);
     } else {
-        addRecheck(device.fingerprint);
-        armRecheckTimer();
+        m_recheck.insert(device.fingerprint);
     }
 
     std::optional<Device> existing;
@@ -143,7 +153,7 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
     }
     if (existing && existing->ip != device.ip) {
         m_contactTimes.erase(existing->ip);
-        auto devices = m_state.devices;
+        auto devices = state().devices;
         devices.erase(existing->ip);
         devices[device.ip] = device;
         setDevices(std::move(devices));
@@ -151,7 +161,7 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
         log(QStringLiteral("[TCP] Updated %1, %2 => %3").arg(logSafe(device.alias), existing->ip, device.ip));
         return;
     }
-    auto devices = m_state.devices;
+    auto devices = state().devices;
     devices[device.ip] = device;
     setDevices(std::move(devices));
     syncTrustedDevice(device);
@@ -162,8 +172,8 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
 
 bool NearbyDevicesNotifier::removeByExitAnnouncement(const QString& ip,
                                                      const std::optional<QString>& fingerprint) {
-    const auto it = m_state.devices.find(ip);
-    if (it == m_state.devices.end()) {
+    const auto it = state().devices.find(ip);
+    if (it == state().devices.end()) {
         return false;
     }
     const Device removed = it->second;
@@ -171,12 +181,13 @@ bool NearbyDevicesNotifier::removeByExitAnnouncement(const QString& ip,
         log(QStringLiteral("[UDP] Ignored exit announcement from %1 with mismatched fingerprint").arg(ip));
         return false;
     }
+    // The bookkeeping goes first: listeners of the new state read it.
     m_contactTimes.erase(ip);
-    auto devices = m_state.devices;
+    m_recheck.remove(removed.fingerprint);
+    m_records.erase(removed.fingerprint);
+    auto devices = state().devices;
     devices.erase(ip);
     setDevices(std::move(devices));
-    forgetRecheck(removed.fingerprint);
-    m_records.erase(removed.fingerprint);
     return true;
 }
 
@@ -189,7 +200,7 @@ void NearbyDevicesNotifier::pruneThrottled(PresenceTime t) {
 
 void NearbyDevicesNotifier::pruneStaleRecords(PresenceTime t) {
     QSet<QString> listed;
-    for (const auto& [ip, device] : m_state.devices) {
+    for (const auto& [ip, device] : state().devices) {
         listed.insert(device.fingerprint);
     }
     for (auto it = m_records.begin(); it != m_records.end();) {
@@ -202,17 +213,55 @@ void NearbyDevicesNotifier::pruneStaleRecords(PresenceTime t) {
     }
 }
 
+void NearbyDevicesNotifier::pruneStaleDevices() {
+    const PresenceTime t = now();
+    pruneStaleRecords(t);
+    if (state().devices.empty()) {
+        return;
+    }
+    std::vector<Device> stale;
+    for (const auto& device : orderedDevices()) {
+        const auto contact = lastContact(device, t);
+        if (!contact || t - *contact > presence::kSilenceLimit) {
+            stale.push_back(device);
+        }
+    }
+    if (stale.empty()) {
+        return;
+    }
+    auto devices = state().devices;
+    for (const auto& device : stale) {
+        m_contactTimes.erase(device.ip);
+        m_records.erase(device.fingerprint);
+        m_recheck.remove(device.fingerprint);
+        devices.erase(device.ip);
+    }
+    setDevices(std::move(devices));
+}
+
 void NearbyDevicesNotifier::markSeen(const QString& fingerprint, PresenceSource source) {
     if (fingerprint.isEmpty()) {
         return;
     }
     const PresenceTime t = now();
     pruneThrottled(t);
-    PresenceRecord& record = recordOf(fingerprint);
-    (source == PresenceSource::mdns ? record.mdnsSeenAt : record.udpSeenAt) = t;
+    auto it = m_records.find(fingerprint);
+    if (it == m_records.end()) {
+        if (int(m_records.size()) >= kMaxPresenceRecords) {
+            pruneStaleRecords(t);
+        }
+        if (int(m_records.size()) >= kMaxPresenceRecords) {
+            // A flood of announcements must not push out what is known of real peers.
+            qCDebug(lcNearbyDevices) << "Presence records full; sighting dropped";
+            return;
+        }
+        it = m_records.emplace(fingerprint, PresenceRecord{}).first;
+    }
+    (source == PresenceSource::mdns ? it->second.mdnsSeenAt : it->second.udpSeenAt) = t;
 }
 
-void NearbyDevicesNotifier::markEndpointLost(const QString& fingerprint, const QString& ip, int port) {
+std::optional<Device> NearbyDevicesNotifier::forgetEndpointSighting(const QString& fingerprint,
+                                                                    const QString& ip, int port) {
     std::optional<Device> device = findDeviceByFingerprint(fingerprint);
     if (!device) {
         for (const auto& listed : orderedDevices()) {
@@ -224,31 +273,27 @@ void NearbyDevicesNotifier::markEndpointLost(const QString& fingerprint, const Q
     }
     const QString target = device ? device->fingerprint : fingerprint;
     if (target.isEmpty()) {
-        return;
+        return std::nullopt;
     }
     const auto it = m_records.find(target);
     if (it != m_records.end()) {
         it->second.mdnsSeenAt.reset();
     }
-    if (!device) {
-        return;
-    }
-    addRecheck(target);
-    requestHeartbeatRound();
+    return device;
 }
 
-void NearbyDevicesNotifier::expectOffline(const Device& device, PowerAction action) {
+bool NearbyDevicesNotifier::markExpectedOffline(const Device& device, PowerAction action) {
     if (!takesPeerOffline(action)) {
-        return;
+        return false;
     }
     PresenceRecord& record = recordOf(device.fingerprint);
     record.expectedAction = action;
     record.expectedOfflineUntil = now() + presence::kExpectedOfflineWindow;
     record.lastHeartbeat.reset();
-    addRecheck(device.fingerprint);
+    m_recheck.insert(device.fingerprint);
     log(QStringLiteral("[POWER] Expecting %1, %2 to go offline after %3")
             .arg(logSafe(device.alias), device.ip, powerActionWireName(action)));
-    armRecheckTimer();
+    return true;
 }
 
 std::optional<Device> NearbyDevicesNotifier::findDeviceByFingerprint(const QString& fingerprint) const {
@@ -294,27 +339,59 @@ std::optional<PresenceTime> NearbyDevicesNotifier::lastContact(const Device& dev
     return contact ? contact : sighting;
 }
 
+bool NearbyDevicesNotifier::needsHeartbeat(const Device& device, PresenceTime t) const {
+    const auto it = m_records.find(device.fingerprint);
+    if (it == m_records.end()) {
+        return true;
+    }
+    const auto contact = lastContact(device, t);
+    if (!contact || t - *contact > presence::kSilenceLimit) {
+        return true;
+    }
+    const PresenceRecord& record = it->second;
+    if (!record.lastHeartbeat) {
+        return true;
+    }
+    const auto interval =
+        seenRecently(record, t) ? presence::kSeenHeartbeatInterval : presence::kUnseenHeartbeatInterval;
+    return t - *record.lastHeartbeat >= interval;
+}
+
+void NearbyDevicesNotifier::noteHeartbeatStart(const QString& fingerprint, PresenceTime start) {
+    recordOf(fingerprint).lastHeartbeat = start;
+}
+
+void NearbyDevicesNotifier::recordHeartbeatResult(const Device& device, const std::optional<Device>& answer) {
+    const PresenceTime t = now();
+    PresenceRecord& record = recordOf(device.fingerprint);
+    const auto pending = expectedOfflineAction(record, t);
+    if (answer) {
+        upsertDevice(*answer);
+        return;
+    }
+    if (pending) {
+        log(QStringLiteral("[TCP] Removed %1, %2 after expected %3 heartbeat miss")
+                .arg(logSafe(device.alias), device.ip, powerActionWireName(*pending)));
+        removeByExitAnnouncement(device.ip, device.fingerprint);
+        return;
+    }
+    record.failedHeartbeats += 1;
+    const int failed = record.failedHeartbeats;
+    const int limit = seenRecently(record, t) ? presence::kMissesWhenSeen : presence::kMissesOtherwise;
+    const auto contact = lastContact(device, t);
+    if (failed >= limit || !contact || t - *contact > presence::kSilenceLimit) {
+        log(QStringLiteral("[TCP] Removed %1, %2 after %3 failed heartbeat checks")
+                .arg(logSafe(device.alias), device.ip)
+                .arg(failed));
+        removeByExitAnnouncement(device.ip, std::nullopt);
+    }
+}
+
 void NearbyDevicesNotifier::resetNearbyDevices() {
     m_contactTimes.clear();
     m_records.clear();
     m_recheck.clear();
-    m_recheckTimer.stop();
     setDevices({});
-}
-
-void NearbyDevicesNotifier::requestAnnouncement(bool force, bool burst) {
-    if (!m_state.discoverable || !m_multicast) {
-        return;
-    }
-    auto task = m_multicast->sendMulticastAnnouncement(false, force, burst);
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-}
-
-QCoro::Task<> NearbyDevicesNotifier::sendExitAnnouncement() {
-    if (!m_multicast) {
-        co_return;
-    }
-    co_await m_multicast->sendMulticastAnnouncement(true, false, false);
 }
 
 } // namespace tavrimex

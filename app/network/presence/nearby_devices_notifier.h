@@ -1,177 +1,99 @@
 #pragma once
 
-#include "core/async/bounded_parallel_runner.h"
-#include "core/async/shared_result.h"
+#include "core/async/steady_clock.h"
+#include "core/providers/state_holder.h"
 #include "core/records/device.h"
-#include "network/discovery/steady_clock.h"
 #include "network/presence/presence_ports.h"
 #include "network/presence/presence_record.h"
 
-#include <QCoroTask>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
-#include <chrono>
-#include <functional>
 #include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace tavrimex {
 
-class MulticastService;
-
-// Tunables of the registry; tests shorten the timers and inject the clock.
-struct NearbyDevicesOptions {
-    SteadyClock clock = systemSteadyClock();
-    bool desktop = true;
-    std::chrono::milliseconds refreshPeriod{15000};
-    std::chrono::milliseconds recheckDelay{2000};
-    // Unforced quick scans are at least this far apart.
-    std::chrono::milliseconds quickScanSpacing{20000};
-    // An unforced verification within this time of the last hello reuses the listed device.
-    std::chrono::milliseconds verificationReuse{5000};
-    bool startRefreshTimer = true;
-};
-
-// One heartbeat probe's outcome.
-struct HeartbeatResult {
-    Device device;
-    QString ip;
-    std::optional<Device> answer;
-};
-
-// The one list of peers this installation currently sees (NearbyDevicesState), with the
-// bookkeeping that decides how long a peer stays listed: presence records, expected-offline
-// marks, heartbeat cycles, the quick re-check of peers that may have left, endpoint
-// verification by hello, the quick scan and the address sweeps. Everything runs on the
-// event loop; every change replaces the whole state and tells the listeners.
-class NearbyDevicesNotifier {
+// The one list of peers this installation currently sees (NearbyDevicesState) and the
+// bookkeeping that decides how long a peer stays listed: presence records, contact times,
+// expected-offline marks and the set of peers to re-check. It holds no timers and sends
+// nothing; the PresenceChecker probes and feeds the answers back. Every change of the
+// list replaces the whole state and emits changed(), so an object that lives shorter than
+// the registry follows it with a plain connection and leaves by disconnecting.
+class NearbyDevicesNotifier : public ValueHolder<NearbyDevicesState> {
 public:
-    NearbyDevicesNotifier(PresenceEnvironment& environment, PeerProber& prober,
-                          NearbyDevicesOptions options = {});
-    ~NearbyDevicesNotifier();
-    NearbyDevicesNotifier(const NearbyDevicesNotifier&) = delete;
-    NearbyDevicesNotifier& operator=(const NearbyDevicesNotifier&) = delete;
+    // Presence records are kept per fingerprint, also for peers that are only sighted;
+    // announcements can name any fingerprint, so their number is capped. A full table
+    // drops sightings of new fingerprints and makes room for a verified peer by
+    // forgetting the oldest record of a peer that is not listed.
+    static constexpr int kMaxPresenceRecords = 512;
 
-    // The multicast service that sends announcements (set by the assembly point).
-    void setMulticastService(MulticastService* service) { m_multicast = service; }
+    explicit NearbyDevicesNotifier(PresenceEnvironment& environment, SteadyClock clock = systemSteadyClock(),
+                                   QObject* parent = nullptr);
 
-    const NearbyDevicesState& state() const { return m_state; }
-    void addListener(std::function<void()> listener);
     // The listed devices in the order their addresses were first listed.
     std::vector<Device> orderedDevices() const;
 
-    // --- registry ---
     void upsertDevice(const Device& device);
     bool removeByExitAnnouncement(const QString& ip, const std::optional<QString>& fingerprint);
     void markSeen(const QString& fingerprint, PresenceSource source);
     void markSeenByMdns(const QString& fingerprint) { markSeen(fingerprint, PresenceSource::mdns); }
-    void markEndpointLost(const QString& fingerprint, const QString& ip, int port);
-    void expectOffline(const Device& device, PowerAction action);
+    // Marks the peer as going away after the command; false when the action does not take
+    // it off the network.
+    bool markExpectedOffline(const Device& device, PowerAction action);
+    // Forgets the mDNS sighting of the peer behind a lost endpoint; the listed device it
+    // belonged to, if any.
+    std::optional<Device> forgetEndpointSighting(const QString& fingerprint, const QString& ip, int port);
     std::optional<Device> findDeviceByFingerprint(const QString& fingerprint) const;
+    // The device unless it has another fingerprint than the expected one (logged).
     std::optional<Device> matchCachedDevice(const std::optional<Device>& device,
                                             const std::optional<QString>& expectedFingerprint);
     std::optional<PresenceTime> lastContact(const Device& device, PresenceTime now) const;
     // The record of a fingerprint, none when it has none (for inspection).
     std::optional<PresenceRecord> presenceRecord(const QString& fingerprint) const;
-    bool isInRecheckSet(const QString& fingerprint) const { return m_recheck.contains(fingerprint); }
-    bool isRecheckTimerArmed() const { return m_recheckTimer.isActive(); }
+    int presenceRecordCount() const { return int(m_records.size()); }
     void pruneStaleRecords(PresenceTime now);
+    // Drops listed peers silent for longer than the silence limit, without a log line.
+    void pruneStaleDevices();
     // Forgets every listed peer (a rename or a new port makes every peer's data stale).
     void resetNearbyDevices();
     void setScanningNow(bool scanning);
+    // Marks an interface as being swept (runningIps); false when it already is.
+    bool beginSweep(const QString& interfaceAddress);
+    void endSweep(const QString& interfaceAddress);
 
-    // --- heartbeats ---
-    void requestHeartbeatRound();
-    void armRecheckTimer();
-    QCoro::Task<> runHeartbeatRound();
-    bool needsHeartbeat(const Device& device, PresenceTime now);
-    void pruneStaleDevices();
-    void onHeartbeatResult(const HeartbeatResult& result);
-    bool isHeartbeatRunning() const { return m_heartbeat.has_value(); }
-    // Completes when the running heartbeat cycle (if any) has ended.
-    QCoro::Task<> waitForHeartbeat();
-    QCoro::Task<std::optional<Device>> checkEndpoint(QString ip, int port,
-                                                     std::optional<QString> expectedFingerprint);
-    QCoro::Task<std::optional<Device>> requestDeviceInfo(QString ip, int port,
-                                                         std::optional<QString> expectedFingerprint);
-    QCoro::Task<bool> recheckDevice(Device device);
+    // The peers to re-check soon (expected offline or lost by mDNS).
+    bool isInRecheckSet(const QString& fingerprint) const { return m_recheck.contains(fingerprint); }
+    bool hasListedRecheck() const;
+    bool isRecheckSetEmpty() const { return m_recheck.isEmpty(); }
+    void addRecheck(const QString& fingerprint) { m_recheck.insert(fingerprint); }
 
-    // --- endpoint verification and quick scan ---
-    QCoro::Task<std::optional<Device>>
-    verifyEndpoint(QString ip, int port, std::optional<QString> expectedFingerprint, bool force = false);
-    QCoro::Task<> quickScan(bool force = false);
-    bool isQuickScanRunning() const { return m_quickScan.has_value(); }
-    QCoro::Task<> reverifyListedEndpoints();
+    // Heartbeat bookkeeping of the checker.
+    bool needsHeartbeat(const Device& device, PresenceTime now) const;
+    void noteHeartbeatStart(const QString& fingerprint, PresenceTime start);
+    // A heartbeat's outcome: an answer lists the peer afresh; no answer removes a peer
+    // expected offline at once, and others after their limit of misses.
+    void recordHeartbeatResult(const Device& probed, const std::optional<Device>& answer);
 
-    // --- announcements (through the multicast service) ---
-    void requestAnnouncement(bool force = false, bool burst = true);
-    QCoro::Task<> sendExitAnnouncement();
-
-    // --- scans ---
-    QCoro::Task<> verifyFavorites(FavoriteList favorites);
-    QCoro::Task<bool> scanCustomRange(QSet<QString> favoriteIps, int port, QString rangeText);
-    QCoro::Task<> scanInterfaceSubnet(QSet<QString> favoriteIps, QString interfaceAddress, int port,
-                                      std::optional<int> width);
-
-    int heartbeatWidth() const;
-    int scanWidth() const;
+    PresenceTime now() const { return m_clock(); }
 
 private:
-    PresenceTime now() const { return m_options.clock(); }
     PresenceRecord& recordOf(const QString& fingerprint);
-    void forgetRecheck(const QString& fingerprint);
-    void addRecheck(const QString& fingerprint);
+    void makeRoomForRecord();
     void syncTrustedDevice(const Device& device);
     void pruneThrottled(PresenceTime now);
     void setDevices(std::map<QString, Device> devices);
-    void setState(NearbyDevicesState state);
-    void log(const QString& line);
-    bool serverRunning() const { return m_env.runningServerPort().has_value(); }
-
-    QCoro::Task<> driveHeartbeat(SharedResult<> done, quint64 id);
-    BoundedParallelRunner<HeartbeatResult> probeDevices(const std::vector<Device>& devices);
-    QCoro::Task<HeartbeatResult> heartbeatProbe(Device device, PresenceTime start);
-    QCoro::Task<std::optional<Device>> verifyEndpointByHello(QString ip, int port,
-                                                             std::optional<QString> expectedFingerprint);
-    QCoro::Task<> recheckListedDevices();
-    QCoro::Task<HeartbeatResult> listedProbe(Device device);
-    QCoro::Task<> consumeDevices(BoundedParallelRunner<std::optional<Device>> runner);
-    QCoro::Task<std::optional<Device>> sweepProbe(QString host, int port);
+    void log(const QString& line) { m_env.appendNetworkLog(line); }
 
     PresenceEnvironment& m_env;
-    PeerProber& m_prober;
-    NearbyDevicesOptions m_options;
-    MulticastService* m_multicast = nullptr;
-    NearbyDevicesState m_state;
+    SteadyClock m_clock;
     QStringList m_order; // listed addresses in first-listed order
-    std::vector<std::function<void()>> m_listeners;
-
     std::map<QString, PresenceTime> m_contactTimes;
     std::map<QString, PresenceRecord> m_records;
     QSet<QString> m_recheck;
     std::optional<PresenceTime> m_lastRecordPruning;
-    QTimer m_refreshTimer;
-    QTimer m_recheckTimer;
-
-    std::optional<SharedResult<>> m_heartbeat;
-    quint64 m_heartbeatId = 0;
-    std::optional<SharedResult<>> m_quickScan;
-    quint64 m_quickScanId = 0;
-    std::optional<PresenceTime> m_lastQuickScanEnd;
-
-    std::map<QString, std::pair<quint64, SharedResult<std::optional<Device>>>> m_verifications;
-    quint64 m_verificationId = 0;
-    std::map<QString, PresenceTime> m_verificationTimes;
-    std::map<QString, BoundedParallelRunner<std::optional<Device>>> m_scanRunners;
-
-    // Detached tasks check it after each wait: the registry may be gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace tavrimex

@@ -1,31 +1,32 @@
-// The favourite probes, the custom range and the subnet sweeps of the nearby-device registry.
-#include "network/presence/nearby_devices_notifier.h"
+// The favourite probes, the custom range and the subnet sweeps of the presence checker.
+#include "network/presence/presence_checker.h"
 
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/scan_ip_range.h"
+#include "network/presence/nearby_devices_notifier.h"
 
 namespace tavrimex {
 
-QCoro::Task<> NearbyDevicesNotifier::consumeDevices(BoundedParallelRunner<std::optional<Device>> runner) {
-    std::weak_ptr<int> alive = m_alive;
+QCoro::Task<> PresenceChecker::consumeDevices(BoundedParallelRunner<std::optional<Device>> runner) {
+    const auto alive = m_lifetime.watch();
     while (true) {
         auto result = co_await runner.next();
-        if (!result || alive.expired()) {
+        if (!result || !alive) {
             co_return;
         }
-        if (!m_state.discoverable) {
+        if (!discoverable()) {
             runner.cancel();
             co_return;
         }
         if (*result) {
-            upsertDevice(**result);
+            m_registry.upsertDevice(**result);
         }
     }
 }
 
-QCoro::Task<> NearbyDevicesNotifier::verifyFavorites(FavoriteList favorites) {
-    if (!m_state.discoverable) {
+QCoro::Task<> PresenceChecker::verifyFavorites(FavoriteList favorites) {
+    if (!discoverable()) {
         co_return;
     }
     std::vector<BoundedParallelRunner<std::optional<Device>>::Job> jobs;
@@ -34,7 +35,7 @@ QCoro::Task<> NearbyDevicesNotifier::verifyFavorites(FavoriteList favorites) {
         // fingerprint are probed; the address is already known when a peer is listed there.
         const auto first = std::find_if(favorites.begin(), favorites.end(),
                                         [&](const FavoriteDevice& f) { return f.ip == favorite.ip; });
-        if (first->fingerprint != favorite.fingerprint || m_state.devices.count(favorite.ip)) {
+        if (first->fingerprint != favorite.fingerprint || m_registry.state().devices.count(favorite.ip)) {
             continue;
         }
         const QString ip = favorite.ip;
@@ -49,9 +50,8 @@ QCoro::Task<> NearbyDevicesNotifier::verifyFavorites(FavoriteList favorites) {
     co_await consumeDevices(std::move(runner));
 }
 
-QCoro::Task<bool> NearbyDevicesNotifier::scanCustomRange(QSet<QString> favoriteIps, int port,
-                                                         QString rangeText) {
-    if (!m_state.discoverable) {
+QCoro::Task<bool> PresenceChecker::scanCustomRange(QSet<QString> favoriteIps, int port, QString rangeText) {
+    if (!discoverable()) {
         co_return false;
     }
     // parseScanIpRange refuses out-of-range octets and ranges larger than a /16.
@@ -62,7 +62,8 @@ QCoro::Task<bool> NearbyDevicesNotifier::scanCustomRange(QSet<QString> favoriteI
     }
     std::vector<BoundedParallelRunner<std::optional<Device>>::Job> jobs;
     for (const auto& address : scanRangeAddresses(*range)) {
-        if (!isScannableHost(address) || favoriteIps.contains(address) || m_state.devices.count(address)) {
+        if (!isScannableHost(address) || favoriteIps.contains(address) ||
+            m_registry.state().devices.count(address)) {
             continue;
         }
         jobs.push_back([this, address, port] { return requestDeviceInfo(address, port, std::nullopt); });
@@ -75,29 +76,25 @@ QCoro::Task<bool> NearbyDevicesNotifier::scanCustomRange(QSet<QString> favoriteI
     co_return true;
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::sweepProbe(QString host, int port) {
+QCoro::Task<std::optional<Device>> PresenceChecker::sweepProbe(QString host, int port) {
     // The host may have been listed by another path since the sweep was planned.
-    if (m_state.devices.count(host)) {
+    if (m_registry.state().devices.count(host)) {
         co_return std::nullopt;
     }
     co_return co_await requestDeviceInfo(host, port, std::nullopt);
 }
 
-QCoro::Task<> NearbyDevicesNotifier::scanInterfaceSubnet(QSet<QString> favoriteIps, QString interfaceAddress,
-                                                         int port, std::optional<int> width) {
-    if (!m_state.discoverable || m_state.runningIps.count(interfaceAddress)) {
+QCoro::Task<> PresenceChecker::scanInterfaceSubnet(QSet<QString> favoriteIps, QString interfaceAddress,
+                                                   int port, std::optional<int> width) {
+    // One sweep per interface: a second request while it runs has nothing to add.
+    if (!discoverable() || !m_registry.beginSweep(interfaceAddress)) {
         co_return;
     }
-    {
-        NearbyDevicesState next = m_state;
-        next.runningIps.insert(interfaceAddress);
-        setState(std::move(next));
-    }
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     std::exception_ptr error;
     try {
         QSet<QString> excluded = favoriteIps;
-        for (const auto& [ip, device] : m_state.devices) {
+        for (const auto& [ip, device] : m_registry.state().devices) {
             excluded.insert(ip);
         }
         const QStringList hosts = subnetSweepHosts(interfaceAddress, excluded);
@@ -117,10 +114,8 @@ QCoro::Task<> NearbyDevicesNotifier::scanInterfaceSubnet(QSet<QString> favoriteI
     }
     // However the sweep ended, also by an error, the address must leave runningIps, or the
     // interface could never be swept again.
-    if (!alive.expired()) {
-        NearbyDevicesState next = m_state;
-        next.runningIps.erase(interfaceAddress);
-        setState(std::move(next));
+    if (alive) {
+        m_registry.endSweep(interfaceAddress);
     }
     if (error) {
         std::rethrow_exception(error);

@@ -1,5 +1,6 @@
 #include "network/presence/network_state_notifier.h"
 
+#include "core/async/detach.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/network_change_watcher.h"
@@ -45,19 +46,15 @@ std::optional<QList<NetworkAdapter>> adaptersFromHostAnswer(const QVariant& answ
     return adapters;
 }
 
-NetworkStateNotifier::NetworkStateNotifier(NetworkStateSources sources, bool refreshAtCreation)
-    : m_sources(std::move(sources)) {
+NetworkStateNotifier::NetworkStateNotifier(NetworkStateSources sources, bool refreshAtCreation,
+                                           QObject* parent)
+    : ValueHolder<NetworkState>(NetworkState{}, parent), m_sources(std::move(sources)) {
     if (refreshAtCreation) {
-        auto task = refreshNetworkState();
-        [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
+        detach(refreshNetworkState());
     }
 }
 
 NetworkStateNotifier::~NetworkStateNotifier() = default;
-
-void NetworkStateNotifier::addListener(std::function<void()> listener) {
-    m_listeners.push_back(std::move(listener));
-}
 
 void NetworkStateNotifier::listenConnectivityChanges() {
     if (m_subscribed) {
@@ -69,10 +66,8 @@ void NetworkStateNotifier::listenConnectivityChanges() {
     }
     // The watcher debounces bursts of kernel events by 400 ms into one change.
     m_watcher = std::make_unique<NetworkChangeWatcher>();
-    QObject::connect(m_watcher.get(), &NetworkChangeWatcher::changed, m_watcher.get(), [this] {
-        auto task = reloadNetworkState();
-        [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-    });
+    QObject::connect(m_watcher.get(), &NetworkChangeWatcher::changed, m_watcher.get(),
+                     [this] { detach(reloadNetworkState()); });
     m_watcher->start();
 }
 
@@ -130,23 +125,17 @@ QCoro::Task<LocalAddresses> NetworkStateNotifier::gatherLocalAddresses() {
 }
 
 QCoro::Task<> NetworkStateNotifier::updateNetworkState() {
-    std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_lifetime.watch();
     const LocalAddresses gathered = co_await gatherLocalAddresses();
-    if (alive.expired()) {
+    if (!alive) {
         co_return;
     }
     m_legacy = gathered.legacyScan;
     qCInfo(lcNetworkInfo).noquote() << QStringLiteral("Network state: %1, legacy scan: %2")
                                            .arg(formatAddressList(gathered.local),
                                                 formatAddressList(gathered.legacyScan));
-    if (m_state.initialized && m_state.localIps == gathered.local) {
-        co_return;
-    }
-    m_state = NetworkState{gathered.local, true};
-    const auto listeners = m_listeners;
-    for (const auto& listener : listeners) {
-        listener();
-    }
+    // An unchanged list after the first refresh publishes nothing.
+    publish(NetworkState{gathered.local, true});
 }
 
 } // namespace tavrimex

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
+#include "core/providers/state_holder.h"
 #include "network/discovery/network_adapter.h"
 
 #include <QCoroTask>
@@ -43,18 +45,17 @@ std::optional<QList<NetworkAdapter>> adaptersFromHostAnswer(const QVariant& answ
 
 // Holds NetworkState and the legacy scan addresses. Refreshes run one at a time, each from
 // the state left by the one before, so an older result never overwrites a newer one. The
-// state object is replaced (and listeners told) only when the ordered address list changed,
-// or on the first refresh.
-class NetworkStateNotifier {
+// state is replaced (and changed() emitted) only when the ordered address list changed, or
+// on the first refresh; the legacy addresses are read on demand and follow every refresh.
+class NetworkStateNotifier : public ValueHolder<NetworkState> {
 public:
-    explicit NetworkStateNotifier(NetworkStateSources sources, bool refreshAtCreation = true);
+    explicit NetworkStateNotifier(NetworkStateSources sources, bool refreshAtCreation = true,
+                                  QObject* parent = nullptr);
     ~NetworkStateNotifier();
     NetworkStateNotifier(const NetworkStateNotifier&) = delete;
     NetworkStateNotifier& operator=(const NetworkStateNotifier&) = delete;
 
-    const NetworkState& state() const { return m_state; }
     const QStringList& legacyScanAddresses() const { return m_legacy; }
-    void addListener(std::function<void()> listener);
 
     // RefreshNetworkStateAction: subscribes to connectivity changes once, then refreshes.
     QCoro::Task<> refreshNetworkState();
@@ -71,13 +72,11 @@ private:
     void listenConnectivityChanges();
 
     NetworkStateSources m_sources;
-    NetworkState m_state;
     QStringList m_legacy;
-    std::vector<std::function<void()>> m_listeners;
     std::unique_ptr<NetworkChangeWatcher> m_watcher;
     bool m_subscribed = false;
     SerialQueue m_refreshes;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

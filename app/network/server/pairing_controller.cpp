@@ -222,7 +222,7 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         return next;
     });
 
-    const std::weak_ptr<int> alive = m_lifetime;
+    const auto alive = m_lifetime.watch();
     bool approved = false;
     std::exception_ptr failure;
     try {
@@ -234,7 +234,7 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         failure = std::current_exception();
     }
     decision.close();
-    if (alive.expired()) {
+    if (!alive) {
         co_return errorResponse(403, QStringLiteral("Pairing request declined"));
     }
     // Clear only our own request: after a restart another request may be pending in the

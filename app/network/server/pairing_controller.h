@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/protocol/pair_dto.h"
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 #include "network/server/rate_limiter.h"
 #include "network/server/server_environment.h"
 #include "network/server/server_state.h"
@@ -66,7 +67,7 @@ private:
     RateLimiter m_pairLimiter;
     // Expires with the controller; a pairing request still waiting then ends without
     // touching it.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

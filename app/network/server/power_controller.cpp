@@ -224,8 +224,8 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     HttpResponse response = jsonResponse(200, Json{{"accepted", true}});
     // The peer must have its answer before this computer goes away, so the exit
     // announcement and the host call start only once the answer is flushed.
-    response.afterSent = [this, alive = std::weak_ptr<int>(m_lifetime), action, ip, sender] {
-        if (!alive.expired()) {
+    response.afterSent = [this, alive = m_lifetime.watch(), action, ip, sender] {
+        if (alive) {
             performPowerRequest(action, ip, std::nullopt, sender, false);
         }
     };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 #include "network/server/power_throttle.h"
 #include "network/server/server_environment.h"
 
@@ -52,7 +53,7 @@ private:
     PowerPorts m_env;
     PowerThrottle m_throttle;
     // Expires with the controller; a deferred going-away action then does not start.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "network/services/network_services.h"
 
+#include "core/async/detach.h"
 #include "core/channel/host_channel.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/history/power_history_notifier.h"
@@ -74,7 +75,7 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     m_prober = std::make_unique<ApiPeerProber>(*m_api);
 
     buildPresence();
-    m_registryBindings = std::make_unique<RegistryBindings>(*m_nearby, *m_mdns);
+    m_registryBindings = std::make_unique<RegistryBindings>(*m_nearby, *m_presence, *m_multicast, *m_mdns);
 
     m_peers = std::make_unique<FavoritesPeerDirectory>(m_container.favorites(), m_registryBindings.get());
     m_bindings =
@@ -108,9 +109,10 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
 
 void NetworkServices::buildPresence() {
     m_presenceEnv = std::make_unique<ContainerPresenceEnvironment>(m_container, *m_serverState);
-    m_nearby = std::make_unique<NearbyDevicesNotifier>(*m_presenceEnv, *m_prober, m_options.nearby);
-    m_multicast = std::make_unique<MulticastService>(*m_presenceEnv, *m_nearby, m_options.multicast);
-    m_nearby->setMulticastService(m_multicast.get());
+    m_nearby = std::make_unique<NearbyDevicesNotifier>(*m_presenceEnv, m_options.nearby.clock);
+    m_presence = std::make_unique<PresenceChecker>(*m_nearby, *m_presenceEnv, *m_prober, m_options.nearby);
+    m_multicast =
+        std::make_unique<MulticastService>(*m_presenceEnv, *m_nearby, *m_presence, m_options.multicast);
 
     NetworkStateSources sources;
     HostChannel* host = &m_host;
@@ -125,39 +127,34 @@ void NetworkServices::buildPresence() {
     LazyMdnsBackend* backend = m_mdnsBackend.get();
     NetworkStateNotifier* state = m_networkState.get();
     m_mdns = std::make_unique<MdnsPresenceService>(
-        *m_presenceEnv, *m_nearby, *m_mdnsBackend, [state] { return state->state().localIps; },
+        *m_presenceEnv, *m_nearby, *m_presence, *m_mdnsBackend, [state] { return state->state().localIps; },
         [backend] {
             if (auto* avahi = dynamic_cast<AvahiMdnsBackend*>(backend->created())) {
                 avahi->refreshAddresses();
             }
         });
     m_discovery = std::make_unique<DiscoveryController>(
-        *m_presenceEnv, *m_nearby, *m_multicast, *m_mdns, [state] { return state->legacyScanAddresses(); },
-        m_options.discovery);
+        *m_presenceEnv, *m_nearby, *m_presence, *m_multicast, *m_mdns,
+        [state] { return state->legacyScanAddresses(); }, m_options.discovery);
 
-    // Every replaced network state restarts discovery (the app root's listener).
-    std::weak_ptr<int> alive = m_alive;
+    // Every replaced network state restarts discovery (the app root's subscription).
     DiscoveryController* discovery = m_discovery.get();
-    m_networkState->addListener([alive, discovery] {
-        if (alive.expired()) {
-            return;
-        }
-        [](DiscoveryController* controller, std::weak_ptr<int> token) -> QCoro::Task<> {
-            try {
-                co_await controller->onNetworkStateChanged();
-            } catch (const std::exception& e) {
-                if (!token.expired()) {
+    const auto alive = m_lifetime.watch();
+    m_networkStateWatch = QObject::connect(
+        m_networkState.get(), &StateHolder::changed, m_networkState.get(), [discovery, alive] {
+            detach(discovery->onNetworkStateChanged(), [alive](const std::exception& e) {
+                if (alive) {
                     qCWarning(lcNetwork).noquote()
                         << withError(QStringLiteral("Discovery restart failed"), QString::fromUtf8(e.what()));
                 }
-            }
-        }(discovery, alive);
-    });
+            });
+        });
 }
 
 NetworkServices::~NetworkServices() {
     QObject::disconnect(m_identityWatch);
-    m_alive.reset();
+    QObject::disconnect(m_networkStateWatch);
+    m_lifetime.end();
     // The reverse of the build: the server first (its routes use everything below), then
     // the commands, then discovery from the controller down to the registry it feeds.
     m_server.reset();
@@ -169,8 +166,8 @@ NetworkServices::~NetworkServices() {
     m_mdns.reset();
     m_mdnsBackend.reset();
     m_networkState.reset();
-    m_nearby->setMulticastService(nullptr);
     m_multicast.reset();
+    m_presence.reset();
     m_nearby.reset();
     m_presenceEnv.reset();
     m_prober.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/records/device.h"
 #include "network/client/api_client.h"
 #include "network/client/peer_client_identity.h"
@@ -8,6 +9,7 @@
 #include "network/presence/discovery_controller.h"
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 #include "network/server/server_notifier.h"
 #include "network/server/server_state.h"
 
@@ -128,6 +130,8 @@ public:
     PowerCommandController& commands() { return *m_commands; }
     // nearbyDevicesProvider
     NearbyDevicesNotifier& nearby() { return *m_nearby; }
+    // The heartbeats, verifications and scans that keep the nearby list true.
+    PresenceChecker& presence() { return *m_presence; }
     // networkStateProvider. Every replaced state restarts discovery.
     NetworkStateNotifier& networkState() { return *m_networkState; }
     // multicastServiceProvider, mdnsServiceProvider, discoveryControllerProvider
@@ -151,7 +155,7 @@ private:
     UiPort* m_ui;
     NetworkServicesOptions m_options;
     std::unique_ptr<Translations> m_english;
-    SteadyMonotonicClock m_steadyClock;
+    MonotonicClock m_steadyClock;
     std::shared_ptr<PeerCertificateRegistry> m_pins;
     PeerClientIdentity m_clientIdentity;
     HttpClients m_httpClients;
@@ -166,6 +170,7 @@ private:
     std::unique_ptr<ApiPeerProber> m_prober;
     std::unique_ptr<ContainerPresenceEnvironment> m_presenceEnv;
     std::unique_ptr<NearbyDevicesNotifier> m_nearby;
+    std::unique_ptr<PresenceChecker> m_presence;
     std::unique_ptr<MulticastService> m_multicast;
     std::unique_ptr<NetworkStateNotifier> m_networkState;
     std::unique_ptr<LazyMdnsBackend> m_mdnsBackend;
@@ -174,7 +179,8 @@ private:
     std::unique_ptr<RegistryBindings> m_registryBindings;
     std::unique_ptr<PowerCommandController> m_commands;
     QMetaObject::Connection m_identityWatch;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    QMetaObject::Connection m_networkStateWatch;
+    LifetimeToken m_lifetime;
 };
 
 // This installation's identity as the TLS layer takes it.

@@ -8,7 +8,9 @@
 #include "core/settings/settings_notifier.h"
 #include "network/client/api_client.h"
 #include "network/presence/mdns_presence_service.h"
+#include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 #include "network/server/server_state.h"
 
 namespace tavrimex {
@@ -27,10 +29,11 @@ void runInBackground(QCoro::Task<> task, QString what) {
     }(std::move(task), std::move(what));
 }
 
-QCoro::Task<> contactBack(std::weak_ptr<int> alive, NearbyDevicesNotifier* registry, QString ip, int port,
+QCoro::Task<> contactBack(LifetimeToken::Watch alive, NearbyDevicesNotifier* registry,
+                          PresenceChecker* checker, QString ip, int port,
                           std::optional<QString> fingerprint) {
-    const std::optional<Device> device = co_await registry->requestDeviceInfo(ip, port, fingerprint);
-    if (alive.expired() || !device || !registry->state().discoverable) {
+    const std::optional<Device> device = co_await checker->requestDeviceInfo(ip, port, fingerprint);
+    if (!alive || !device || !registry->state().discoverable) {
         co_return;
     }
     registry->upsertDevice(*device);
@@ -89,8 +92,9 @@ QCoro::Task<std::optional<Device>> ApiPeerProber::sendHello(QString ip, int port
     co_return co_await m_api.sendHello(std::move(expectedFingerprint), std::move(ip), port);
 }
 
-RegistryBindings::RegistryBindings(NearbyDevicesNotifier& registry, MdnsPresenceService& mdns)
-    : m_registry(registry), m_mdns(mdns) {}
+RegistryBindings::RegistryBindings(NearbyDevicesNotifier& registry, PresenceChecker& checker,
+                                   MulticastService& multicast, MdnsPresenceService& mdns)
+    : m_registry(registry), m_checker(checker), m_multicast(multicast), m_mdns(mdns) {}
 
 RegistryBindings::~RegistryBindings() = default;
 
@@ -113,15 +117,16 @@ void RegistryBindings::contactAnnouncingPeer(const QString& ip, int port,
         (!fingerprint || held->second.fingerprint.compare(*fingerprint, Qt::CaseInsensitive) == 0)) {
         return;
     }
-    runInBackground(contactBack(m_alive, &m_registry, ip, port, fingerprint), QStringLiteral("Contact-back"));
+    runInBackground(contactBack(m_lifetime.watch(), &m_registry, &m_checker, ip, port, fingerprint),
+                    QStringLiteral("Contact-back"));
 }
 
 void RegistryBindings::expectOffline(const Device& device, PowerAction action) {
-    m_registry.expectOffline(device, action);
+    m_checker.expectOffline(device, action);
 }
 
 QCoro::Task<> RegistryBindings::sendExitAnnouncement() {
-    co_await m_registry.sendExitAnnouncement();
+    co_await m_multicast.sendMulticastAnnouncement(true, false, false);
 }
 
 void RegistryBindings::startAdvertising(int port) {

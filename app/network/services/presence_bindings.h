@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "network/commands/command_ports.h"
 #include "network/mdns/mdns_backend.h"
 #include "network/presence/presence_ports.h"
@@ -13,7 +14,9 @@ namespace tavrimex {
 
 class ApiClient;
 class MdnsPresenceService;
+class MulticastService;
 class NearbyDevicesNotifier;
+class PresenceChecker;
 class ProviderContainer;
 class ServerStateHolder;
 
@@ -56,7 +59,8 @@ class RegistryBindings final : public NearbyRegistryPort,
                                public ExitAnnouncer,
                                public MdnsControl {
 public:
-    RegistryBindings(NearbyDevicesNotifier& registry, MdnsPresenceService& mdns);
+    RegistryBindings(NearbyDevicesNotifier& registry, PresenceChecker& checker, MulticastService& multicast,
+                     MdnsPresenceService& mdns);
     ~RegistryBindings() override;
 
     // NearbyRegistryPort
@@ -78,8 +82,10 @@ public:
 
 private:
     NearbyDevicesNotifier& m_registry;
+    PresenceChecker& m_checker;
+    MulticastService& m_multicast;
     MdnsPresenceService& m_mdns;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_lifetime;
 };
 
 // Creates the real mDNS stack on first use, so that an installation with mDNS switched

@@ -247,7 +247,8 @@ UiPort* TestControl::wrapUi(UiPort* inner) {
 void TestControl::attachNetwork(NetworkServices& network) {
     // The control outlives the network side (the composition root destroys it later).
     NetworkServices* services = &network;
-    network.nearby().addListener([this, services] { reportNearby(*services); });
+    QObject::connect(&network.nearby(), &StateHolder::changed, this,
+                     [this, services] { reportNearby(*services); });
     connect(&network.serverState(), &StateHolder::changed, this,
             [this, services] { reportPairingRequest(*services); });
 }

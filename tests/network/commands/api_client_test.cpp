@@ -2,6 +2,7 @@
 // queries, pinning on new and reused connections, and every failure kind.
 #include "commands_fixture.h"
 
+#include "../client/test_tls_server.h"
 #include "async_test.h"
 #include "network/client/peer_url.h"
 #include "network/client/request_errors.h"
@@ -188,6 +189,41 @@ TEST_F(ApiClientTest, FailuresWithoutAnswerAreClassified) {
     EXPECT_TRUE(receiveTimedOut.requestSent());
     EXPECT_EQ(classifyRequestError(receiveTimedOut), QStringLiteral("network-error"));
     runLoopFor(std::chrono::milliseconds(1300));
+}
+
+// Regression: a probe that expects no fingerprint trusted the one the answer named when
+// the observed-handshake map had forgotten the endpoint (it is emptied at 256 endpoints,
+// which announcements naming new ports can force), so an impostor was listed as a paired
+// device. The answer must name the certificate of its own connection.
+TEST_F(ApiClientTest, AnswerNamingAnotherCertificateIsRefusedAlsoAfterTheObservedMapWasEmptied) {
+    const TestCertificate& attacker = intruderCertificate();
+    TestTlsServer impostor(attacker.key, attacker.certificate);
+    QString claimed = peer.certificate().fingerprint;
+    impostor.setHandler([&claimed](const ReceivedRequest&) {
+        const Json info{
+            {"alias", "Desk"}, {"fingerprint", claimed.toStdString()}, {"version", "2.1"}, {"port", 41285}};
+        return ServerReply::json(200, QByteArray::fromStdString(info.dump()));
+    });
+    const QString ip = QStringLiteral("127.0.0.1");
+
+    EXPECT_FALSE(runTask(local.api->probeInfo(false, ip, impostor.port(), std::nullopt)))
+        << "a fresh handshake shows another certificate";
+    EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Certificate fingerprint mismatch from 127.0.0.1")));
+
+    // The kept-alive connection carries the next request without a handshake; meanwhile
+    // the observed map fills up and is emptied.
+    for (int i = 0; i < PeerCertificateRegistry::kMaxObservedEndpoints; ++i) {
+        local.registry->checkPinnedFingerprint(attacker.fingerprint, QStringLiteral("10.0.0.1"), 1000 + i);
+    }
+    ASSERT_FALSE(local.registry->observedFingerprint(ip, impostor.port()));
+    EXPECT_FALSE(runTask(local.api->probeInfo(false, ip, impostor.port(), std::nullopt)));
+    EXPECT_EQ(impostor.connectionsAccepted(), 1) << "the second probe reused the connection";
+
+    // The same server naming its own certificate is a peer like any other.
+    claimed = attacker.fingerprint.toUpper();
+    const auto honest = runTask(local.api->probeInfo(false, ip, impostor.port(), std::nullopt));
+    ASSERT_TRUE(honest);
+    EXPECT_EQ(honest->fingerprint.toLower(), attacker.fingerprint);
 }
 
 // Each failing answer of the peer's power route, with its message and code word.

@@ -6,7 +6,7 @@ using namespace tavrimex;
 using Kind = ParsedAnnouncement::Kind;
 
 namespace {
-const QString kOwn = QStringLiteral("aa11");
+const QString kOwn = QStringLiteral("aa11aa11aa11aa11aa11aa11aa11aa11aa11aa11");
 const QString kPeer = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 } // namespace
 
@@ -34,9 +34,16 @@ TEST(MulticastAnnouncementTest, ParsesWhatPeersSend) {
         {"P10|" + peer + "|", Kind::invalidPort, 0},
         {"X1|" + peer + "|41285", Kind::ignored, 0},
         {"P10|" + peer, Kind::ignored, 0},
-        {"P10|aa11|41285", Kind::ignored, 0}, // our own announcement
+        {"P10|" + kOwn.toUtf8() + "|41285", Kind::ignored, 0}, // our own announcement
         {"", Kind::ignored, 0},
         {QByteArray("P10|\xff\xfe|41285"), Kind::malformed, 0},
+        // Only a 40-hex-digit fingerprint names a peer (regression: any text became a record).
+        {"P10|" + peer.toUpper() + "|41285", Kind::endpoint, 41285},
+        {"P10|" + peer.left(39) + "|41285", Kind::malformed, 0},
+        {"P10|" + peer + "0|41285", Kind::malformed, 0},
+        {"P10|" + peer.left(39) + "g|exit", Kind::malformed, 0},
+        {"P10||41285", Kind::malformed, 0},
+        {"P10|" + QByteArray(60000, 'a') + "|41285", Kind::malformed, 0},
     };
     for (const auto& c : cases) {
         const auto parsed = parseAnnouncement(c.datagram, kOwn);
@@ -57,5 +64,5 @@ TEST(MulticastAnnouncementTest, FingerprintsAreLowerCased) {
     EXPECT_EQ(parsed.fingerprint, kPeer);
     EXPECT_EQ(parseAnnouncement("P10|" + upper + "|exit", kOwn).fingerprint, kPeer);
     // Our own announcement stays ignored whatever case it comes back in.
-    EXPECT_EQ(parseAnnouncement("P10|AA11|41285", kOwn).kind, Kind::ignored);
+    EXPECT_EQ(parseAnnouncement("P10|" + kOwn.toUpper().toUtf8() + "|41285", kOwn).kind, Kind::ignored);
 }

@@ -164,8 +164,9 @@ TEST(MulticastSocketTest, AnnouncementCrossesAVethLinkAndDoesNotLoopBack) {
         interfacesA = listPlatformMulticastInterfaces();
         ASSERT_EQ(interfacesA.size(), 1);
         EXPECT_EQ(inA.bind(kGroup, 41999, interfacesA).joined, 1);
-        send.emplace(
-            sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), 41285), kGroup, 41999, interfacesA, 1));
+        send.emplace(sendMulticast(
+            buildAnnouncement(QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1"), 41285), kGroup,
+            41999, interfacesA, 1));
     }
     const auto report = runTask(std::move(*send), 5s);
     EXPECT_EQ(report.reachedInterfaces, QStringList{link->interfaceA()});
@@ -182,8 +183,9 @@ TEST(MulticastSocketTest, AnnouncementCrossesAVethLinkAndDoesNotLoopBack) {
     std::optional<QCoro::Task<MulticastSendReport>> fallback;
     {
         test::ScopedNetns ns(link->nameA());
-        fallback.emplace(
-            sendMulticast(buildAnnouncement(QStringLiteral("fp-a"), std::nullopt), kGroup, 41999, {}, 1));
+        fallback.emplace(sendMulticast(
+            buildAnnouncement(QStringLiteral("a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1"), std::nullopt),
+            kGroup, 41999, {}, 1));
     }
     EXPECT_EQ(runTask(std::move(*fallback), 5s).reachedInterfaces,
               QStringList{QStringLiteral("default route")});

@@ -2,6 +2,7 @@
 #include "network/presence/mdns_presence_service.h"
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 #include "async_test.h"
 #include "presence_fakes.h"
@@ -34,7 +35,7 @@ public:
         QCoro::Task<> ready() override { co_await QCoro::sleepFor(30ms); }
         void start() override {}
         void stop() override {}
-        QCoro::Task<> resolve(const MdnsService&) override { co_return; }
+        QCoro::Task<> resolve(MdnsService) override { co_return; }
     };
 
     std::unique_ptr<MdnsBroadcast> createBroadcast(const MdnsServiceDescription& description) override {
@@ -55,16 +56,16 @@ public:
 class DiscoveryControllerTest : public ::testing::Test {
 protected:
     DiscoveryControllerTest()
-        : registry(env, prober, registryOptions()), multicast(env, registry, multicastOptions()),
+        : registry(env, clock.clock()), checker(registry, env, prober, registryOptions()),
+          multicast(env, registry, checker, multicastOptions()),
           mdns(
-              env, registry, backend, [] { return QStringList{QStringLiteral("10.0.0.5")}; },
+              env, registry, checker, backend, [] { return QStringList{QStringLiteral("10.0.0.5")}; },
               [this] { ++refreshes; }),
           controller(
-              env, registry, multicast, mdns, [this] { return legacy; },
+              env, registry, checker, multicast, mdns, [this] { return legacy; },
               DiscoveryControllerOptions{true, 10ms}) {
         env.settings.multicastScan = false; // no sockets unless a test wants them
         env.settings.deviceName = QStringLiteral("Desk");
-        registry.setMulticastService(&multicast);
     }
 
     NearbyDevicesOptions registryOptions() {
@@ -87,6 +88,7 @@ protected:
     int refreshes = 0;
     QStringList legacy;
     NearbyDevicesNotifier registry;
+    PresenceChecker checker;
     MulticastService multicast;
     MdnsPresenceService mdns;
     DiscoveryController controller;
@@ -135,7 +137,8 @@ TEST_F(DiscoveryControllerTest, SmartScanProbesFavouritesAndResetsScanningAfterA
     prober.peers[favorite.ip] = test::peerDevice(favorite.ip, favorite.fingerprint);
     legacy = {QStringLiteral("999.0.0.1")}; // cannot be swept: the scan fails after the favourites
     bool sawScanning = false;
-    registry.addListener([&] { sawScanning = sawScanning || registry.state().scanningNow; });
+    QObject::connect(&registry, &StateHolder::changed,
+                     [&] { sawScanning = sawScanning || registry.state().scanningNow; });
 
     test::runTask(controller.smartScan(), 5s);
     EXPECT_TRUE(sawScanning);

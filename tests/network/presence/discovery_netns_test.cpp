@@ -4,6 +4,7 @@
 #include "network/presence/mdns_presence_service.h"
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
+#include "network/presence/presence_checker.h"
 
 #include "http_peer_prober.h"
 #include "network/mdns/avahi_mdns_backend.h"
@@ -67,17 +68,17 @@ protected:
 
         NearbyDevicesOptions quiet;
         quiet.startRefreshTimer = false;
-        registryA = std::make_unique<NearbyDevicesNotifier>(envA, *proberA, quiet);
-        registryB = std::make_unique<NearbyDevicesNotifier>(envB, *proberB, quiet);
-        multicastA = std::make_unique<MulticastService>(envA, *registryA);
-        multicastB = std::make_unique<MulticastService>(envB, *registryB);
-        registryA->setMulticastService(multicastA.get());
-        registryB->setMulticastService(multicastB.get());
+        registryA = std::make_unique<NearbyDevicesNotifier>(envA);
+        registryB = std::make_unique<NearbyDevicesNotifier>(envB);
+        checkerA = std::make_unique<PresenceChecker>(*registryA, envA, *proberA, quiet);
+        checkerB = std::make_unique<PresenceChecker>(*registryB, envB, *proberB, quiet);
+        multicastA = std::make_unique<MulticastService>(envA, *registryA, *checkerA);
+        multicastB = std::make_unique<MulticastService>(envB, *registryB, *checkerB);
         const QString addressA = m_link->addressA();
         const QString addressB = m_link->addressB();
-        mdnsA = std::make_unique<MdnsPresenceService>(envA, *registryA, *m_mdnsA,
+        mdnsA = std::make_unique<MdnsPresenceService>(envA, *registryA, *checkerA, *m_mdnsA,
                                                       [addressA] { return QStringList{addressA}; });
-        mdnsB = std::make_unique<MdnsPresenceService>(envB, *registryB, *m_mdnsB,
+        mdnsB = std::make_unique<MdnsPresenceService>(envB, *registryB, *checkerB, *m_mdnsB,
                                                       [addressB] { return QStringList{addressB}; });
     }
 
@@ -86,6 +87,8 @@ protected:
         mdnsB.reset();
         multicastA.reset();
         multicastB.reset();
+        checkerA.reset();
+        checkerB.reset();
         registryA.reset();
         registryB.reset();
         m_mdnsA.reset();
@@ -120,6 +123,8 @@ protected:
     std::unique_ptr<test::FakePeerProber> proberB;
     std::unique_ptr<NearbyDevicesNotifier> registryA;
     std::unique_ptr<NearbyDevicesNotifier> registryB;
+    std::unique_ptr<PresenceChecker> checkerA;
+    std::unique_ptr<PresenceChecker> checkerB;
     std::unique_ptr<MulticastService> multicastA;
     std::unique_ptr<MulticastService> multicastB;
     std::unique_ptr<MdnsPresenceService> mdnsA;
@@ -148,7 +153,7 @@ TEST_F(DiscoveryNetnsTest, MdnsAloneListsThePeer) {
     test::runTask(mdnsB->stopAdvertising(), 10s);
     ASSERT_TRUE(test::runLoopUntil([&] { return proberA->probes >= 1; }, kFindLimit))
         << envA.log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(test::runLoopUntil([&] { return !registryA->isHeartbeatRunning(); }, 5s));
+    EXPECT_TRUE(test::runLoopUntil([&] { return !checkerA->isHeartbeatRunning(); }, 5s));
     EXPECT_TRUE(aListsB());
 }
 
@@ -167,7 +172,7 @@ TEST_F(DiscoveryNetnsTest, MulticastAloneListsThePeerAndItsExitRemovesIt) {
 
     // The exit announcement goes out also while B's server is stopped.
     envB.serverPort.reset();
-    inB([&] { return registryB->sendExitAnnouncement(); });
+    inB([&] { return multicastB->sendMulticastAnnouncement(true, false, false); });
     ASSERT_TRUE(test::runLoopUntil([&] { return !aListsB(); }, 10s))
         << envA.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(envA.linesStartingWith(QStringLiteral("[UDP] Exit announcement from ")),
@@ -176,7 +181,7 @@ TEST_F(DiscoveryNetnsTest, MulticastAloneListsThePeerAndItsExitRemovesIt) {
 
 TEST_F(DiscoveryNetnsTest, RangeScanAloneListsThePeer) {
     const QString range = m_link->subnetPrefix() + QStringLiteral(".1-3");
-    const bool swept = test::runTask(registryA->scanCustomRange({}, m_server->port, range), kFindLimit);
+    const bool swept = test::runTask(checkerA->scanCustomRange({}, m_server->port, range), kFindLimit);
     EXPECT_TRUE(swept);
     ASSERT_TRUE(aListsB()) << envA.log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(proberA->hellos, 0);

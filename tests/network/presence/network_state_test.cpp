@@ -58,7 +58,7 @@ protected:
         sources.wifiAddress = [this] { return wifi; };
         sources.watchConnectivity = watch;
         auto notifier = std::make_unique<NetworkStateNotifier>(sources, false);
-        notifier->addListener([this] { ++changes; });
+        QObject::connect(notifier.get(), &StateHolder::changed, [this] { ++changes; });
         return notifier;
     }
 

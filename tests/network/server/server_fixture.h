@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/server/monotonic_clock.h"
+#include "core/async/steady_clock.h"
 #include "network/server/server_environment.h"
 #include "network/server/server_notifier.h"
 
@@ -19,9 +19,12 @@ inline const QString kPeerPairId =
     QStringLiteral("fedcba9876543210fedcba9876543210"); // what we send the peer
 inline const QString kAppToken = QStringLiteral("com.kestro.tavrimex.app");
 
+// A steady clock the test moves by hand.
 class FakeClock : public MonotonicClock {
 public:
-    std::chrono::microseconds now() const override { return m_now; }
+    FakeClock() : MonotonicClock([this] { return std::chrono::steady_clock::time_point(m_now); }) {}
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
     void advance(std::chrono::microseconds by) { m_now += by; }
 
 private:

@@ -269,3 +269,32 @@ TEST(ServerInAppTest, ActionTheHostLacksIsUnsupported) {
     EXPECT_EQ(h.container->history().state().front().reason, QStringLiteral("unsupported"));
     EXPECT_TRUE(networkLogHas(*h.container, QStringLiteral("[POWER] Unsupported lock from Laptop")));
 }
+
+// The keep-awake stop before a going-away action reads the peer's address and name after
+// the host answered, so they are the coroutine's own copies (regression: reference
+// parameters dangled once the request's temporaries were gone).
+TEST(ServerInAppTest, FailedKeepAwakeStopBeforeSleepIsRecordedWithThePeersAddressAndName) {
+    ServicesHarness h;
+    const QString pairId = h.pair();
+    auto start =
+        h.send("POST", "/kestro/remote/power/keep-awake", powerBody("keepAwake", pairId, 600), &h.peer());
+    ASSERT_TRUE(start);
+    ASSERT_EQ(start->status, 200);
+
+    h.host.failNext("cancelKeepAwake", 1, "SetThreadExecutionState failed: Windows error 5");
+    h.clock.step();
+    auto sleep = h.send("POST", "/kestro/remote/power/sleep", powerBody("sleep", pairId), &h.peer());
+    ASSERT_TRUE(sleep);
+    EXPECT_EQ(sleep->status, 500);
+    EXPECT_EQ(h.host.count("sleep"), 0);
+    EXPECT_TRUE(networkLogHas(*h.container,
+                              QStringLiteral("[POWER] Failed to stop keep awake before sleep from Laptop")));
+
+    runTask(h.container->history().drain());
+    const auto& history = h.container->history().state();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history[0].action, PowerAction::sleep);
+    EXPECT_EQ(history[0].result, PowerHistoryResult::failed);
+    EXPECT_EQ(history[0].ip, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(history[0].alias, QStringLiteral("Laptop"));
+}

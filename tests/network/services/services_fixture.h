@@ -55,7 +55,9 @@ private:
 
 class SteppedClock : public MonotonicClock {
 public:
-    std::chrono::microseconds now() const override { return m_now; }
+    SteppedClock() : MonotonicClock([this] { return std::chrono::steady_clock::time_point(m_now); }) {}
+    SteppedClock(const SteppedClock&) = delete;
+    SteppedClock& operator=(const SteppedClock&) = delete;
     // Past the one-second power throttle.
     void step() { m_now += std::chrono::seconds(2); }
 

@@ -19,7 +19,7 @@ void NetworkPowerPanelBackend::upsertDevice(const Device& device) {
 }
 
 QCoro::Task<bool> NetworkPowerPanelBackend::recheckDevice(Device device) {
-    co_return co_await m_services.nearby().recheckDevice(std::move(device));
+    co_return co_await m_services.presence().recheckDevice(std::move(device));
 }
 
 QCoro::Task<std::optional<bool>> NetworkPowerPanelBackend::queryDisplayOn() {

@@ -75,11 +75,7 @@ void PowerSources::followSettings(SettingsNotifier& settings) {
 
 void PowerSources::followNearby(NearbyDevicesNotifier& nearby) {
     auto take = [this, &nearby] { setNearby(nearby.orderedDevices(), nearby.state().scanningNow); };
-    nearby.addListener([alive = std::weak_ptr<int>(m_alive), take] {
-        if (!alive.expired()) {
-            take();
-        }
-    });
+    connect(&nearby, &StateHolder::changed, this, take);
     take();
 }
 
@@ -116,7 +112,8 @@ void followPowerHolders(PowerSources& sources, ProviderContainer& container, Net
     sources.followThisDevice([&services] { return services.thisDevice(); });
     QObject::connect(&services.serverState(), &StateHolder::changed, &sources,
                      &PowerSources::refreshThisDevice);
-    services.networkState().addListener(sources.thisDeviceListener());
+    QObject::connect(&services.networkState(), &StateHolder::changed, &sources,
+                     &PowerSources::refreshThisDevice);
     QObject::connect(&container.securityContext(), &StateHolder::changed, &sources,
                      &PowerSources::refreshThisDevice);
 }
