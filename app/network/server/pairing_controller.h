@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
+#include "core/async/steady_clock.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/protocol/pair_dto.h"
-#include "core/async/steady_clock.h"
 #include "network/server/rate_limiter.h"
 #include "network/server/server_environment.h"
 #include "network/server/server_state.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
+#include "core/async/steady_clock.h"
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
-#include "core/async/steady_clock.h"
 #include "network/server/power_throttle.h"
 #include "network/server/server_environment.h"
 

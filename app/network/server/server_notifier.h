@@ -1,7 +1,7 @@
 #pragma once
 
-#include "network/http/http_limits.h"
 #include "core/async/steady_clock.h"
+#include "network/http/http_limits.h"
 #include "network/server/pairing_controller.h"
 #include "network/server/power_controller.h"
 #include "network/server/readiness_probe.h"
