@@ -9,6 +9,7 @@
 #include "core/identity/stored_security_context.h"
 #include "core/logging.h"
 #include "core/providers/provider_container.h"
+#include "i18n/catalogue_translator.h"
 #include "i18n/locale_settings.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
@@ -19,49 +20,37 @@
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
 #include "shell/single_instance_probe.h"
-#include "ui/blank_page.h"
+#include "translations.h"
+#include "ui/app_window_host.h"
+#include "ui/ports/command_ui_adapter.h"
+#include "ui/ports/ui_port_adapter.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
+#include "ui/system_brightness.h"
+#include "ui/ui_extension.h"
+#include "ui/viewmodels/quick_dialog_service.h"
+#include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/theme.h"
+#include "ui/viewmodels/toast_presenter.h"
+#include "ui/viewmodels/ui_context.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <exception>
 #include <memory>
 
+// The screens' QML module is linked in statically; this registers it with the QML engine.
+Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
+
 namespace {
 
 using namespace tavrimex;
-
-// The window as the server sees it: the show route and an incoming pairing request bring it
-// up. There are no screens yet, so a pairing request finds no page to ask the user on and is
-// declined when its decision window ends.
-class AppUiPort final : public UiPort {
-public:
-    explicit AppUiPort(AppRuntime* runtime, QtWindowPort* window) : m_runtime(runtime), m_window(window) {}
-
-    void showAppWindow() override {
-        if (m_runtime) {
-            m_runtime->showAppWindow();
-        }
-    }
-    void bringWindowForward() override {
-        if (m_window && m_window->isVisible() && !m_window->isMinimized() && m_window->hasFocus()) {
-            return;
-        }
-        showAppWindow();
-    }
-    bool hasNavigator() const override { return false; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice) override { co_return; }
-
-private:
-    QPointer<AppRuntime> m_runtime;
-    QtWindowPort* m_window;
-};
 
 // What the app holds while it runs; released by the engine's shutdown call. Members are
 // destroyed in reverse order: the runtime before the ports and the channel it uses.
@@ -78,15 +67,25 @@ struct RunningApp {
     std::unique_ptr<QtWindowPort> window;
     std::unique_ptr<QtScreenPort> screens;
     std::unique_ptr<QtTrayPort> tray;
-    std::unique_ptr<BlankPage> page;
+    std::unique_ptr<SystemBrightness> brightness;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
     // Before the network side, which holds its UI port, and after the runtime it drives.
     std::unique_ptr<AppExtension> extension;
     void startExtension();
-    // After the runtime: it uses the runtime's container and is destroyed before it.
-    std::unique_ptr<AppUiPort> uiPort;
+    // After the runtime: they use the runtime's container and are destroyed before it.
+    std::unique_ptr<CatalogueTranslator> translator;
+    std::unique_ptr<UiContext> ui;
+    std::unique_ptr<AppWindowHost> windowHost;
+    std::unique_ptr<UiExtension> uiExtension;
+    // After the UI, whose services they use; the network side holds them and goes first.
+    std::unique_ptr<UiPortAdapter> uiPort;
+    std::unique_ptr<CommandUiAdapter> commandUi;
     std::unique_ptr<NetworkServices> network;
+
+    // The screens' window inside the engine's view, once the start-up has built the container.
+    void startUi();
+    QWindow* view = nullptr;
 
     // Built on first use: the provider container exists only once the start-up has run.
     NetworkServices& networkServices();
@@ -103,10 +102,46 @@ NetworkServices& RunningApp::networkServices() {
             mdnsHostNameFor(container.securityContext().state().certificateHash));
         network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(),
                                                     std::move(options));
-        uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
-        network->attachUi(extension ? extension->attachNetwork(*network, uiPort.get()) : uiPort.get());
     }
     return *network;
+}
+
+void RunningApp::startUi() {
+    NetworkServices& services = networkServices();
+    translator = std::make_unique<CatalogueTranslator>(runtime->locales());
+    QPointer<AppRuntime> app(runtime.get());
+    UiContext::Deps uiDeps;
+    uiDeps.container = runtime->container();
+    uiDeps.network = &services;
+    uiDeps.locales = &runtime->locales();
+    uiDeps.brightness = brightness.get();
+    uiDeps.quit = [app] {
+        if (app) {
+            app->exitApp();
+        }
+    };
+    ui = std::make_unique<UiContext>(std::move(uiDeps));
+    windowHost = std::make_unique<AppWindowHost>(*ui, translator.get());
+    windowHost->create(view);
+    // The window frame follows the theme's brightness ("system" included) while the app runs.
+    QObject::connect(ui->theme(), &Theme::darkChanged, runtime.get(), [app, theme = ui->theme()] {
+        if (app) {
+            app->applyWindowBrightness(theme->isDark());
+        }
+    });
+
+    uiPort = std::make_unique<UiPortAdapter>(*ui->navigator(), *window, [app] {
+        if (app) {
+            app->showAppWindow();
+        }
+    });
+    const LocaleSettings* locales = &runtime->locales();
+    commandUi = std::make_unique<CommandUiAdapter>(
+        *ui->navigator(), *ui->dialogs(), *ui->toasts(),
+        [locales]() -> const Translations& { return locales->currentTranslations(); });
+    services.attachCommandUi(commandUi.get());
+    services.attachUi(extension ? extension->attachNetwork(services, uiPort.get()) : uiPort.get());
+    uiExtension = createUiExtension(arguments);
 }
 
 std::unique_ptr<RunningApp> g_app;
@@ -125,7 +160,8 @@ void RunningApp::start() {
     window = std::make_unique<QtWindowPort>(QtWindowPort::topLevelOf(view));
     screens = std::make_unique<QtScreenPort>();
     tray = std::make_unique<QtTrayPort>(dataFolder());
-    page = std::make_unique<BlankPage>(view);
+    brightness = std::make_unique<SystemBrightness>();
+    this->view = view;
     sleepEvents = createPlatformSleepEvents();
 
     AppRuntime::Deps deps;
@@ -145,12 +181,8 @@ void RunningApp::start() {
         }
         co_return std::nullopt;
     };
-    BlankPage* blank = page.get();
-    deps.platformPrefersDark = [blank] {
-        const bool dark = platformPrefersDark();
-        blank->setDark(dark);
-        return dark;
-    };
+    SystemBrightness* platformBrightness = brightness.get();
+    deps.platformPrefersDark = [platformBrightness] { return platformBrightness->prefersDark(); };
     deps.readAccentColor = [] { return readSystemAccentColor(); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
     deps.peers.probeRunningInstance = [](int port, StoredSecurityContext identity) -> QCoro::Task<bool> {
@@ -200,9 +232,34 @@ void RunningApp::start() {
             co_await app->run(); // a second start has nothing more to do: run() ends it
             co_return;
         }
+        try {
+            g_app->startUi();
+        } catch (const std::exception& e) {
+            // Without its window the app cannot be used: it ends as a failed start does.
+            qCCritical(lcInit).noquote()
+                << withError(QStringLiteral("The window could not be built"), QString::fromUtf8(e.what()));
+            QCoreApplication::exit(1);
+            co_return;
+        }
         qCInfo(lcInit) << "Start-up complete; window"
-                       << (g_app && g_app->window->isVisible() ? "shown" : "hidden in the tray");
+                       << (g_app->window->isVisible() ? "shown" : "hidden in the tray");
+        // The post-frame start-up waits for the window's first frame, as its name says.
+        co_await g_app->windowHost->firstFrame();
+        if (!app) {
+            co_return;
+        }
+        if (g_app->uiExtension) {
+            g_app->uiExtension->windowShown(*app->container(), *g_app->ui, *g_app->windowHost->window(),
+                                            [app] {
+                                                if (app) {
+                                                    app->exitApp();
+                                                }
+                                            });
+        }
         co_await app->shellPostFrame(events.data());
+        if (app) {
+            qCInfo(lcInit) << "Post-frame start-up finished";
+        }
     }(runtime.get(), sleepEvents.get());
 }
 
@@ -237,6 +294,7 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
             args.push_back(QString::fromUtf8(arguments[i]));
         }
         installConsoleLogging(isVerboseArgument(args));
+        QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIMEX_APP_VERSION));
         g_app = std::make_unique<RunningApp>(api, args);
         qCInfo(lcInit).noquote() << "Tavrimex app started with arguments:"
                                  << logSafe(args.join(QLatin1Char(' ')));
