@@ -32,8 +32,11 @@ void WindowFocusHandOff::handOff() {
         return;
     }
 #ifdef Q_OS_LINUX
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t* connection = x11->connection();
+    // Only on xcb itself: the offscreen platform offers the same interface without a
+    // connection of its own.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection && QGuiApplication::platformName() == QLatin1String("xcb")) {
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_quick->winId()),
                             XCB_CURRENT_TIME);
         xcb_flush(connection);

@@ -129,6 +129,15 @@ Popup {
         }
     }
 
+    // A request ended elsewhere (the window going, the service dismissing it) closes the view.
+    Connections {
+        target: sheet.request
+        function onFinished() {
+            if (sheet.visible)
+                sheet.close()
+        }
+    }
+
     onAboutToShow: UiContext.navigator.push(sheet, RouteStack.Sheet)
     onAboutToHide: UiContext.navigator.remove(sheet)
     onClosed: {

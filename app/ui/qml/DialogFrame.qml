@@ -81,6 +81,15 @@ Popup {
         }
     }
 
+    // A request ended elsewhere (the window going, the service dismissing it) closes the view.
+    Connections {
+        target: frame.request
+        function onFinished() {
+            if (frame.visible)
+                frame.close()
+        }
+    }
+
     onAboutToShow: UiContext.navigator.push(frame, RouteStack.Dialog)
     onAboutToHide: UiContext.navigator.remove(frame)
     onClosed: {

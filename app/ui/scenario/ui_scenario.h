@@ -24,7 +24,8 @@ struct UiScenarioRequest {
 // The request of the command line, none when it asks for no scenario.
 std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& arguments);
 // The scenarios there are: shell-light, shell-dark, dialog-dark, sheet-light, toast-error,
-// text-input-light.
+// text-input-light, feature-card-light, feature-card-dark, and key-probe (a text input that
+// prints what real key presses typed into it; no picture).
 QStringList uiScenarioNames();
 
 // Runs the scenario on the shown window; false (with a warning) for an unknown name or a

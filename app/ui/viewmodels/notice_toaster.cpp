@@ -9,6 +9,7 @@ NoticeToaster::NoticeToaster(UiNoticeNotifier& notices, ToastService& toasts, co
                              QObject* parent)
     : QObject(parent), m_notices(notices), m_toasts(toasts), m_navigator(navigator) {
     m_backlogTimer.setSingleShot(true);
+    m_backlogTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_backlogTimer, &QTimer::timeout, this, &NoticeToaster::showNext);
     connect(&m_notices, &StateHolder::changed, this, &NoticeToaster::onNoticeChanged);
     // One posted before this toaster existed is still the holder's value.

@@ -7,6 +7,8 @@ namespace tavrimex {
 ToastPresenter::ToastPresenter(const Navigator& navigator, QObject* parent)
     : QObject(parent), m_navigator(navigator) {
     m_timer.setSingleShot(true);
+    // A coarse timer may end a 4 s toast 200 ms early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ToastPresenter::close);
 }
 
