@@ -5,6 +5,7 @@
 
 #include "core/channel/host_channel.h"
 #include "core/desktop/tray_controller.h"
+#include "core/desktop/ui_port.h"
 #include "core/identity/security_context_notifier.h"
 #include "core/identity/stored_security_context.h"
 #include "core/logging.h"
@@ -21,9 +22,9 @@
 #include "shell/app_runtime.h"
 #include "shell/single_instance_probe.h"
 #include "translations.h"
+#include "ui/app_services.h"
 #include "ui/app_window_host.h"
-#include "ui/ports/command_ui_adapter.h"
-#include "ui/ports/ui_port_adapter.h"
+#include "ui/ports/quick_ui_port.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
@@ -44,6 +45,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 // The screens' QML module is linked in statically; this registers it with the QML engine.
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
@@ -57,6 +59,12 @@ using namespace tavrimex;
 struct RunningApp {
     RunningApp(const TvxAppEngineApi* api, QStringList args)
         : arguments(std::move(args)), hostChannel(api), m_api(api) {}
+    ~RunningApp() {
+        // The port outlives the screens' services it was given.
+        if (uiPort) {
+            uiPort->detach();
+        }
+    }
 
     void start();
 
@@ -70,77 +78,72 @@ struct RunningApp {
     std::unique_ptr<SystemBrightness> brightness;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
-    // Before the network side, which holds its UI port, and after the runtime it drives.
+    // After the runtime it drives; wraps the app's UI port when enabled.
     std::unique_ptr<AppExtension> extension;
     void startExtension();
-    // After the runtime: they use the runtime's container and are destroyed before it.
+    // After the runtime: the port uses the runtime, the network side its container, and
+    // both go before it. The network side is built right after the container (the
+    // runtime's containerReady), before the tray, the window and the server start.
+    std::unique_ptr<QuickUiPort> uiPort;
+    UiPort* ui = nullptr; // the port handed on: uiPort, or the extension's wrapper of it
+    // The screens, once the start-up has run: the window inside the engine's view and what
+    // it shows. They outlive the network side, whose holders they follow.
     std::unique_ptr<CatalogueTranslator> translator;
-    std::unique_ptr<UiContext> ui;
+    std::unique_ptr<UiContext> uiContext;
     std::unique_ptr<AppWindowHost> windowHost;
     std::unique_ptr<UiExtension> uiExtension;
-    // After the UI, whose services they use; the network side holds them and goes first.
-    std::unique_ptr<UiPortAdapter> uiPort;
-    std::unique_ptr<CommandUiAdapter> commandUi;
-    std::unique_ptr<NetworkServices> network;
-
-    // The screens' window inside the engine's view, once the start-up has built the container.
-    void startUi();
     QWindow* view = nullptr;
+    std::unique_ptr<NetworkServices> network;
+    std::optional<AppServices> services;
 
-    // Built on first use: the provider container exists only once the start-up has run.
+    void buildNetwork(ProviderContainer& container);
     NetworkServices& networkServices();
+    void startUi();
 };
+
+void RunningApp::buildNetwork(ProviderContainer& container) {
+    NetworkServicesOptions options;
+    options.mdnsBackend =
+        NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
+    network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), ui,
+                                                std::move(options));
+    services.emplace(AppServices{container, *network, runtime->locales(), hostChannel, *ui});
+    if (extension) {
+        extension->attachNetwork(*network);
+    }
+}
 
 NetworkServices& RunningApp::networkServices() {
     if (!network) {
-        if (!runtime || !runtime->container()) {
-            throw std::runtime_error("the provider container is not ready");
-        }
-        ProviderContainer& container = *runtime->container();
-        NetworkServicesOptions options;
-        options.mdnsBackend = NetworkServices::embeddedMdns(
-            mdnsHostNameFor(container.securityContext().state().certificateHash));
-        network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(),
-                                                    std::move(options));
+        throw std::runtime_error("the network side is not running");
     }
     return *network;
 }
 
 void RunningApp::startUi() {
-    NetworkServices& services = networkServices();
     translator = std::make_unique<CatalogueTranslator>(runtime->locales());
     QPointer<AppRuntime> app(runtime.get());
-    UiContext::Deps uiDeps;
-    uiDeps.container = runtime->container();
-    uiDeps.network = &services;
-    uiDeps.locales = &runtime->locales();
-    uiDeps.brightness = brightness.get();
-    uiDeps.quit = [app] {
+    UiContext::Deps deps;
+    deps.container = runtime->container();
+    deps.network = network.get();
+    deps.locales = &runtime->locales();
+    deps.brightness = brightness.get();
+    deps.quit = [app] {
         if (app) {
             app->exitApp();
         }
     };
-    ui = std::make_unique<UiContext>(std::move(uiDeps));
-    windowHost = std::make_unique<AppWindowHost>(*ui, translator.get());
+    uiContext = std::make_unique<UiContext>(std::move(deps));
+    windowHost = std::make_unique<AppWindowHost>(*uiContext, translator.get());
     windowHost->create(view);
+    uiPort->attach(uiContext->navigator(), uiContext->dialogs(), uiContext->toasts());
     // The window frame follows the theme's brightness ("system" included) while the app runs.
-    QObject::connect(ui->theme(), &Theme::darkChanged, runtime.get(), [app, theme = ui->theme()] {
-        if (app) {
-            app->applyWindowBrightness(theme->isDark());
-        }
-    });
-
-    uiPort = std::make_unique<UiPortAdapter>(*ui->navigator(), *window, [app] {
-        if (app) {
-            app->showAppWindow();
-        }
-    });
-    const LocaleSettings* locales = &runtime->locales();
-    commandUi = std::make_unique<CommandUiAdapter>(
-        *ui->navigator(), *ui->dialogs(), *ui->toasts(),
-        [locales]() -> const Translations& { return locales->currentTranslations(); });
-    services.attachCommandUi(commandUi.get());
-    services.attachUi(extension ? extension->attachNetwork(services, uiPort.get()) : uiPort.get());
+    QObject::connect(uiContext->theme(), &Theme::darkChanged, runtime.get(),
+                     [app, theme = uiContext->theme()] {
+                         if (app) {
+                             app->applyWindowBrightness(theme->isDark());
+                         }
+                     });
     uiExtension = createUiExtension(arguments);
 }
 
@@ -216,9 +219,21 @@ void RunningApp::start() {
         co_await networkServices().discovery().runQuickScan();
     };
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
+    deps.containerReady = [this](ProviderContainer& container) { buildNetwork(container); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 
+    const LocaleSettings* locales = &runtime->locales();
+    QPointer<AppRuntime> app(runtime.get());
+    uiPort = std::make_unique<QuickUiPort>(
+        *window,
+        [app] {
+            if (app) {
+                app->showAppWindow();
+            }
+        },
+        [locales]() -> const Translations& { return locales->currentTranslations(); });
     startExtension();
+    ui = extension ? extension->wrapUi(uiPort.get()) : uiPort.get();
 
     [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
         if (!app) {
@@ -249,8 +264,8 @@ void RunningApp::start() {
             co_return;
         }
         if (g_app->uiExtension) {
-            g_app->uiExtension->windowShown(*app->container(), *g_app->ui, *g_app->windowHost->window(),
-                                            [app] {
+            g_app->uiExtension->windowShown(*app->container(), *g_app->uiContext,
+                                            *g_app->windowHost->window(), [app] {
                                                 if (app) {
                                                     app->exitApp();
                                                 }

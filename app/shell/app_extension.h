@@ -25,9 +25,11 @@ struct AppExtensionHooks {
 class AppExtension {
 public:
     virtual ~AppExtension() = default;
-    // Called once the network side exists; gives the UI port to hand it (the app's own, or one
-    // that wraps it).
-    virtual UiPort* attachNetwork(NetworkServices& network, UiPort* appPort) = 0;
+    // Called once, before the network side is built: the UI port to hand it and the screens
+    // (the app's own, or one that wraps it and is owned by the extension).
+    virtual UiPort* wrapUi(UiPort* appPort) = 0;
+    // Called once the network side exists, right after the provider container.
+    virtual void attachNetwork(NetworkServices& network) = 0;
 };
 
 // Null when this build has no extension, or when it is not enabled for this run.

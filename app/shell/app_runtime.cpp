@@ -206,6 +206,13 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     }
     values.dynamicColors = colors;
     m_container = std::make_unique<ProviderContainer>(std::move(values));
+    if (m_deps.containerReady) {
+        try {
+            m_deps.containerReady(*m_container);
+        } catch (...) {
+            logStepFailure("Building the network side failed");
+        }
+    }
 
     co_await prepareTrayAndWindow(args.startHidden);
     if (!self) {
@@ -215,8 +222,8 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     if (const std::optional<QString> aside = persistence->setAsideStorePath()) {
         qCWarning(lcInit).noquote() << "The settings file could not be read; it was kept as"
                                     << logSafe(*aside) << "and the settings start from their defaults";
-        m_container->postErrorNotice(locales().currentTranslations().notifications().settingsFileUnreadable(
-            QDir::toNativeSeparators(*aside)));
+        m_container->postErrorNotice(UiText{QStringLiteral("notifications.settingsFileUnreadable"),
+                                            {{QStringLiteral("file"), QDir::toNativeSeparators(*aside)}}});
     }
     co_return StartupOutcome::running;
 }
@@ -407,7 +414,7 @@ QCoro::Task<> AppRuntime::runPostFrameStartup() {
         const QString error = currentErrorText();
         if (mounted()) {
             qCWarning(lcServer).noquote() << withError(QStringLiteral("The server did not start"), error);
-            m_container->postErrorNotice(error);
+            m_container->postErrorNotice(UiText::plain(error));
         }
     }
     if (!mounted()) {
@@ -415,7 +422,7 @@ QCoro::Task<> AppRuntime::runPostFrameStartup() {
     }
 
     if (m_container->persistence().portMigrated()) {
-        m_container->postInfoNotice(locales().currentTranslations().powerActions().portChanged());
+        m_container->postInfoNotice(UiText{QStringLiteral("powerActions.portChanged"), {}});
     }
 
     try {

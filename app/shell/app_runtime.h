@@ -57,6 +57,10 @@ public:
         // The translations; owned here so the locale switcher outlives every caller.
         std::unique_ptr<LocaleSettings> locales;
         PeerServices peers;
+        // Called once, right after the provider container is built and before anything
+        // runs on it (the tray, the window, the server): the composition root builds the
+        // network side here, so every later step and every screen finds it.
+        std::function<void(ProviderContainer&)> containerReady;
         // Makes a new identity (tests hand in a prepared one); createSecurityIdentity when unset.
         std::function<StoredSecurityContext(const QString&)> createIdentity;
         // Ends the loop when the window cannot be destroyed.

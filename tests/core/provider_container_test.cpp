@@ -7,8 +7,10 @@
 #include "core/providers/home_tab_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/ui_notice_notifier.h"
+#include "core/providers/ui_text.h"
 #include "core/settings/settings_notifier.h"
 #include "core_test_support.h"
+#include "translations.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +50,10 @@ TEST(ProviderContainerDefaultsTest, NoticesCountFromOne) {
     ProviderContainer c;
     EXPECT_FALSE(c.uiNotices().state());
     ChangeCounter changed(&c.uiNotices());
-    c.postInfoNotice(QStringLiteral("hello"));
-    c.postErrorNotice(QStringLiteral("hello"));
+    c.postInfoNotice(UiText{QStringLiteral("powerActions.portChanged"), {}});
+    c.postErrorNotice(UiText{QStringLiteral("powerActions.portChanged"), {}});
     ASSERT_TRUE(c.uiNotices().state());
-    EXPECT_EQ(*c.uiNotices().state(), (UiNotice{2, QStringLiteral("hello"), true}));
+    EXPECT_EQ(*c.uiNotices().state(), (UiNotice{2, QStringLiteral("powerActions.portChanged"), {}, true}));
     EXPECT_EQ(changed.count(), 2) << "the same text twice is two notices";
 }
 
@@ -91,4 +93,20 @@ TEST_F(ProviderContainerTest, IdentityHolderFailsOnAStoreWithoutIdentity) {
     values.persistence = PersistenceService(openStore(), false);
     ProviderContainer c(std::move(values));
     EXPECT_THROW(c.securityContext(), IdentityError);
+}
+
+// A notice reaches the screens as key and arguments; the translation fills a reason that is
+// itself a catalogue text, and a plain failure text stays exactly as it came.
+TEST(UiTextTest, TranslatesNestedKeysAndKeepsPlainTexts) {
+    const Translations english;
+    const UiText reason{QStringLiteral("historyTab.reasons.noPermission"), {}};
+    const UiText failed{
+        QStringLiteral("notifications.failed.sleep"),
+        {{QStringLiteral("device"), QStringLiteral("{error}")}, {QStringLiteral("error"), reason.nested()}}};
+    EXPECT_EQ(translateUiText(english, failed),
+              QStringLiteral("Sleep command from {error} failed: ") + translateUiText(english, reason))
+        << "an inserted device name is never read for placeholders";
+    EXPECT_FALSE(translateUiText(english, reason).isEmpty());
+    EXPECT_EQ(translateUiText(english, UiText::plain(QStringLiteral("Port {n} in use"))),
+              QStringLiteral("Port {n} in use"));
 }

@@ -151,7 +151,8 @@ TEST_F(AppRuntimeTest, FailedStepsAreReportedAndTheRestStillRuns) {
     const auto notice = app.runtime().container()->uiNotices().state();
     ASSERT_TRUE(notice.has_value());
     EXPECT_TRUE(notice->error);
-    EXPECT_EQ(notice->text, QStringLiteral("Port 41285 is already in use"));
+    EXPECT_EQ(translateUiText(app.runtime().locales().currentTranslations(), notice->text()),
+              QStringLiteral("Port 41285 is already in use"));
 }
 
 TEST_F(AppRuntimeTest, MigratedPortIsAnnouncedAfterTheServerStart) {
@@ -162,7 +163,7 @@ TEST_F(AppRuntimeTest, MigratedPortIsAnnouncedAfterTheServerStart) {
     const auto notice = app.runtime().container()->uiNotices().state();
     ASSERT_TRUE(notice.has_value());
     EXPECT_FALSE(notice->error);
-    EXPECT_EQ(notice->text,
+    EXPECT_EQ(translateUiText(app.runtime().locales().currentTranslations(), notice->text()),
               QStringLiteral("Network port changed from 49285 to 41285. Update Tavrimex on your other "
                              "devices if they cannot connect."));
 }
@@ -177,7 +178,7 @@ TEST_F(AppRuntimeTest, UnreadableStoreIsKeptAsideAndTheUserIsTold) {
     const auto notice = app.runtime().container()->uiNotices().state();
     ASSERT_TRUE(notice.has_value());
     EXPECT_TRUE(notice->error);
-    EXPECT_EQ(notice->text,
+    EXPECT_EQ(translateUiText(app.runtime().locales().currentTranslations(), notice->text()),
               QStringLiteral("Your settings file could not be read. It was kept as %1 and Tavrimex "
                              "started with default settings.")
                   .arg(QDir::toNativeSeparators(*aside)));

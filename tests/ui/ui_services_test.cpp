@@ -5,10 +5,13 @@
 #include "fakes/fake_navigator.h"
 #include "fakes/fake_toast_service.h"
 
+#include "core/desktop/window_port.h"
 #include "core/providers/ui_notice_notifier.h"
+#include "core/providers/ui_text.h"
 #include "i18n/locale_settings.h"
+#include "network/commands/command_ports.h"
 #include "translations.h"
-#include "ui/ports/command_ui_adapter.h"
+#include "ui/ports/quick_ui_port.h"
 #include "ui/viewmodels/dialog_request.h"
 #include "ui/viewmodels/notice_toaster.h"
 #include "ui/viewmodels/quick_dialog_service.h"
@@ -89,16 +92,20 @@ struct NoticeFixture {
     test::FakeNavigator navigator;
     test::FakeToastService toasts{&navigator};
     UiNoticeNotifier notices;
+    LocaleSettings locales;
+    NoticeToaster::Translate translate() {
+        return [this](const UiText& text) { return translateUiText(locales.currentTranslations(), text); };
+    }
 };
 
 TEST(NoticeToasterTest, EachNewNoticeIsShownOnceWithItsKindAndTheFirstIdIsOne) {
     NoticeFixture f;
-    NoticeToaster toaster(f.notices, f.toasts, f.navigator);
+    NoticeToaster toaster(f.notices, f.toasts, f.navigator, f.translate());
     toaster.windowMounted();
-    f.notices.postInfoNotice(QStringLiteral("Sleep received from Desk"));
+    f.notices.postInfoNotice(UiText::plain(QStringLiteral("Sleep received from Desk")));
     ASSERT_TRUE(f.notices.state());
     EXPECT_EQ(f.notices.state()->id, 1);
-    f.notices.postErrorNotice(QStringLiteral("Restart failed"));
+    f.notices.postErrorNotice(UiText::plain(QStringLiteral("Restart failed")));
     EXPECT_EQ(f.notices.state()->id, 2);
 
     // The store telling its listeners again about the notice it holds shows nothing new.
@@ -115,9 +122,10 @@ TEST(NoticeToasterTest, NoticesPostedBeforeTheWindowAreShownAfterItAppearsEachIn
     NoticeFixture f;
     f.navigator.mounted = false;
     // The first one before the toaster exists (the store holds it), the second after.
-    f.notices.postErrorNotice(QStringLiteral("The settings file could not be read"));
-    NoticeToaster toaster(f.notices, f.toasts, f.navigator);
-    f.notices.postInfoNotice(QStringLiteral("The port was changed"));
+    f.notices.postErrorNotice(UiText::plain(QStringLiteral("The settings file could not be read")));
+    NoticeToaster toaster(f.notices, f.toasts, f.navigator, f.translate());
+    // A catalogue notice, translated when it is shown.
+    f.notices.postInfoNotice(UiText{QStringLiteral("powerActions.portChanged"), {}});
     EXPECT_TRUE(f.toasts.shown.empty());
     EXPECT_EQ(toaster.pendingCount(), 2);
 
@@ -128,12 +136,15 @@ TEST(NoticeToasterTest, NoticesPostedBeforeTheWindowAreShownAfterItAppearsEachIn
               (Shown{ToastKind::error, QStringLiteral("The settings file could not be read")}));
 
     // A live notice during the backlog waits behind it instead of overwriting it.
-    f.notices.postErrorNotice(QStringLiteral("The server did not start"));
+    f.notices.postErrorNotice(UiText::plain(QStringLiteral("The server did not start")));
     EXPECT_EQ(f.toasts.shown.size(), 1u);
 
     // The error toast has its 10 s; then the next early one, then the live one.
     ASSERT_TRUE(test::runLoopUntil([&] { return f.toasts.shown.size() == 2; }, 12s));
-    EXPECT_EQ(f.toasts.shown[1], (Shown{ToastKind::info, QStringLiteral("The port was changed")}));
+    EXPECT_EQ(f.toasts.shown[1],
+              (Shown{ToastKind::info, QStringLiteral("Network port changed from 49285 to 41285. "
+                                                     "Update Tavrimex on your other devices if "
+                                                     "they cannot connect.")}));
     ASSERT_TRUE(test::runLoopUntil([&] { return f.toasts.shown.size() == 3; }, 6s));
     EXPECT_EQ(f.toasts.shown[2], (Shown{ToastKind::error, QStringLiteral("The server did not start")}));
     EXPECT_EQ(toaster.pendingCount(), 0);
@@ -141,13 +152,13 @@ TEST(NoticeToasterTest, NoticesPostedBeforeTheWindowAreShownAfterItAppearsEachIn
 
 TEST(NoticeToasterTest, ANoticeWhileTheWindowIsGoneIsDroppedNotKept) {
     NoticeFixture f;
-    NoticeToaster toaster(f.notices, f.toasts, f.navigator);
+    NoticeToaster toaster(f.notices, f.toasts, f.navigator, f.translate());
     toaster.windowMounted();
     test::runLoopFor(10ms);
     f.navigator.mounted = false;
-    f.notices.postInfoNotice(QStringLiteral("Keep awake ended"));
+    f.notices.postInfoNotice(UiText::plain(QStringLiteral("Keep awake ended")));
     f.navigator.mounted = true;
-    f.notices.postInfoNotice(QStringLiteral("Next"));
+    f.notices.postInfoNotice(UiText::plain(QStringLiteral("Next")));
     const std::vector<Shown> expected{{ToastKind::info, QStringLiteral("Next")}};
     EXPECT_EQ(f.toasts.shown, expected);
     EXPECT_EQ(toaster.pendingCount(), 0);
@@ -270,19 +281,57 @@ TEST(QuickDialogServiceTest, AnOpenQuestionIsDismissedWhenTheWindowGoes) {
     EXPECT_EQ(*result, std::nullopt);
 }
 
-// --- CommandUiAdapter over fakes ---
+// --- The one UI port over the services ---
 
-TEST(CommandUiAdapterTest, PairingAsksTheSheetWithTheCatalogueTextsAndToastsUseTheirKeys) {
+class FakeWindowPort final : public WindowPort {
+public:
+    WindowBounds bounds() const override { return {}; }
+    void setSize(const WindowSize&) override {}
+    void setPosition(const WindowPoint&) override {}
+    void setMinimumSize(const WindowSize&) override {}
+    void hide() override {}
+    void minimize() override {}
+    void showAndFocus() override {}
+    bool isVisible() const override { return visible; }
+    bool isMinimized() const override { return false; }
+    bool hasFocus() const override { return focused; }
+    void setDarkFrame(bool) override {}
+    void setPreventClose(bool) override {}
+    void destroy() override {}
+    bool visible = true;
+    bool focused = false;
+};
+
+TEST(QuickUiPortTest, UnattachedItIsNotMountedAsksNothingAndShowsNothing) {
     LocaleSettings locales;
+    FakeWindowPort window;
+    int shown = 0;
+    QuickUiPort port(
+        window, [&] { ++shown; }, [&]() -> const Translations& { return locales.currentTranslations(); });
+    EXPECT_FALSE(port.isMounted());
+    EXPECT_FALSE(test::runTask(port.confirm(pairingConfirmation(QStringLiteral("Desk")))));
+    port.showNotice(UiNotice::info(UiText::plain(QStringLiteral("nowhere"))));
+
+    // Raised only when it is not already the focused, visible window.
+    port.bringWindowForward();
+    window.focused = true;
+    port.bringWindowForward();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(QuickUiPortTest, TheConfirmationIsASheetAndNoticesAreToastsInTheCurrentLanguage) {
+    LocaleSettings locales;
+    FakeWindowPort window;
     test::FakeNavigator navigator;
     test::FakeDialogService dialogs;
     test::FakeToastService toasts(&navigator);
-    CommandUiAdapter ui(navigator, dialogs, toasts,
-                        [&locales]() -> const Translations& { return locales.currentTranslations(); });
+    QuickUiPort port(window, {}, [&]() -> const Translations& { return locales.currentTranslations(); });
+    port.attach(&navigator, &dialogs, &toasts);
+    ASSERT_TRUE(port.isMounted());
 
     dialogs.confirmAnswers = {true, std::nullopt};
-    EXPECT_TRUE(test::runTask(ui.confirmPairing(QStringLiteral("<b>Desk</b>"))));
-    EXPECT_FALSE(test::runTask(ui.confirmPairing(QStringLiteral("Desk"))));
+    EXPECT_TRUE(test::runTask(port.confirm(pairingConfirmation(QStringLiteral("<b>Desk</b>")))));
+    EXPECT_FALSE(test::runTask(port.confirm(pairingConfirmation(QStringLiteral("Desk")))));
     ASSERT_EQ(dialogs.asked.size(), 2u);
     const auto& sheet = dialogs.asked[0];
     EXPECT_EQ(sheet.kind, test::FakeDialogService::Asked::Kind::confirmSheet);
@@ -292,19 +341,19 @@ TEST(CommandUiAdapterTest, PairingAsksTheSheetWithTheCatalogueTextsAndToastsUseT
     EXPECT_EQ(sheet.buttonText, QStringLiteral("Send Pairing Request"));
     EXPECT_FALSE(sheet.destructive);
 
-    ui.showToast(CommandToast{CommandToast::Kind::info,
-                              QStringLiteral("pairDevice.title"),
-                              QStringLiteral("{error}"),
-                              std::nullopt,
-                              {}});
-    ui.showToast(CommandToast{CommandToast::Kind::error, {}, {}, std::nullopt, QStringLiteral("[500] boom")});
-    navigator.mounted = false;
-    EXPECT_FALSE(ui.isMounted());
-    ui.showToast(CommandToast{CommandToast::Kind::error, {}, {}, std::nullopt, QStringLiteral("unseen")});
     // A name is inserted once and never read again as a placeholder.
+    port.showNotice(UiNotice::info(
+        UiText{QStringLiteral("pairDevice.title"), {{QStringLiteral("device"), QStringLiteral("{error}")}}}));
+    port.showNotice(UiNotice::failure(UiText::plain(QStringLiteral("[500] boom"))));
+    navigator.mounted = false;
+    EXPECT_FALSE(port.isMounted());
+    port.showNotice(UiNotice::failure(UiText::plain(QStringLiteral("unseen"))));
     const std::vector<Shown> expected{{ToastKind::info, QStringLiteral("Pair with {error}?")},
                                       {ToastKind::error, QStringLiteral("[500] boom")}};
     EXPECT_EQ(toasts.shown, expected);
+
+    port.detach();
+    EXPECT_FALSE(port.isMounted());
 }
 
 } // namespace

@@ -97,12 +97,12 @@ HomeTabNotifier& ProviderContainer::homeTab() {
     return *m_homeTab;
 }
 
-void ProviderContainer::postInfoNotice(const QString& text) {
-    uiNotices().postInfoNotice(text);
+void ProviderContainer::postInfoNotice(UiText text) {
+    uiNotices().postInfoNotice(std::move(text));
 }
 
-void ProviderContainer::postErrorNotice(const QString& text) {
-    uiNotices().postErrorNotice(text);
+void ProviderContainer::postErrorNotice(UiText text) {
+    uiNotices().postErrorNotice(std::move(text));
 }
 
 } // namespace tavrimex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/persistence_service.h"
+#include "core/providers/ui_text.h"
 #include "core/records/device_info.h"
 
 #include <QDateTime>
@@ -75,8 +76,8 @@ public:
     HomeTabNotifier& homeTab();
 
     // Shorthands for the notice holder, used by background code.
-    void postInfoNotice(const QString& text);
-    void postErrorNotice(const QString& text);
+    void postInfoNotice(UiText text);
+    void postErrorNotice(UiText text);
 
     // The holders built on the networking library (server, clients, keep-awake, the
     // nearby-device registry, network state, multicast, mDNS, discovery) live beside this

@@ -1,45 +1,27 @@
 #pragma once
 
+#include "core/desktop/ui_port.h"
+#include "core/providers/ui_notice_notifier.h"
 #include "core/records/device.h"
 #include "core/records/power_action.h"
 
 #include <QString>
 
-#include <QCoroTask>
+#include <functional>
 
-#include <optional>
-
-// What outgoing commands need from parts of the app that are not networking: the
-// screens (confirmation sheet and toasts) and the nearby-device registry.
+// What outgoing commands need from parts of the app that are not networking: where their
+// notices go and the nearby-device registry. They ask nothing of the screens themselves:
+// the caller confirms first and shows the notices it is handed.
 
 namespace tavrimex {
 
-// One toast for the user. `key` names the catalogue text; {device} is `name`, {code} is
-// `status`. With an empty key the toast shows `detail` as it stands.
-struct CommandToast {
-    enum class Kind { info, error };
-    Kind kind = Kind::info;
-    QString key;
-    QString name;
-    std::optional<int> status;
-    QString detail;
+// Receives each notice of a command as it happens (a pairing's "request sent" comes long
+// before its answer). The caller shows it or drops it; empty: nothing is shown (headless).
+// The notice's id is 0; a holder that posts it numbers it.
+using CommandNotices = std::function<void(UiNotice notice)>;
 
-    bool operator==(const CommandToast&) const = default;
-};
-
-// The app navigator's context as the command controller uses it.
-class CommandUi {
-public:
-    virtual ~CommandUi() = default;
-    // Whether the navigator has a mounted page context; false when headless.
-    virtual bool isMounted() const = 0;
-    // The pairing ConfirmSheet (pairDevice.title with {device} = alias, pairDevice.message,
-    // pairDevice.confirm, not destructive); true only when confirmed, false when declined
-    // or dismissed.
-    virtual QCoro::Task<bool> confirmPairing(QString deviceAlias) = 0;
-    // showInfoToast / showErrorToast on the navigator's context.
-    virtual void showToast(CommandToast toast) = 0;
-};
+// The confirmation sheet to show before pairing with a device of that alias.
+ConfirmRequest pairingConfirmation(const QString& deviceAlias);
 
 // The nearby-device registry as outgoing commands use it.
 class NearbyDevicesSink {

@@ -10,16 +10,26 @@ namespace tavrimex {
 
 namespace {
 
-CommandToast infoToast(const QString& key, const QString& name) {
-    return CommandToast{CommandToast::Kind::info, key, name, std::nullopt, {}};
+UiNotice infoNotice(const QString& key, const QString& name) {
+    return UiNotice::info(UiText{key, {{QStringLiteral("device"), name}}});
 }
 
-CommandToast errorToast(const QString& key, const QString& name, std::optional<int> status = std::nullopt) {
-    return CommandToast{CommandToast::Kind::error, key, name, status, {}};
+UiNotice errorNotice(const QString& key, const QString& name, std::optional<int> status = std::nullopt) {
+    QVariantMap args{{QStringLiteral("device"), name}};
+    if (status) {
+        args.insert(QStringLiteral("code"), *status);
+    }
+    return UiNotice::failure(UiText{key, args});
 }
 
-CommandToast errorText(const QString& text) {
-    return CommandToast{CommandToast::Kind::error, {}, {}, std::nullopt, text};
+UiNotice errorText(const QString& text) {
+    return UiNotice::failure(UiText::plain(text));
+}
+
+void tell(const CommandNotices& notices, UiNotice notice) {
+    if (notices) {
+        notices(std::move(notice));
+    }
 }
 
 FavoriteDevice candidateFor(const Device& device, const std::optional<FavoriteDevice>& existing) {
@@ -46,13 +56,15 @@ FavoriteDevice candidateFor(const Device& device, const std::optional<FavoriteDe
 
 } // namespace
 
-QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device, bool askConfirmation) {
-    if (askConfirmation && mounted()) {
-        const bool confirmed = co_await m_context.ui->confirmPairing(device.alias);
-        if (!confirmed) {
-            co_return PairingResult::cancelled;
-        }
-    }
+ConfirmRequest pairingConfirmation(const QString& deviceAlias) {
+    ConfirmRequest request;
+    request.title = UiText{QStringLiteral("pairDevice.title"), {{QStringLiteral("device"), deviceAlias}}};
+    request.message = UiText{QStringLiteral("pairDevice.message"), {}};
+    request.confirmLabel = QStringLiteral("pairDevice.confirm");
+    return request;
+}
+
+QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device, CommandNotices notices) {
     const std::optional<FavoriteDevice> existing = findFavoriteFor(device);
     const QString name = existing ? existing->displayName() : device.alias;
     const QString alias = logSafe(device.alias);
@@ -63,7 +75,7 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     if (!server) {
         log(QStringLiteral("[TCP] Not pairing with %1, %2: this installation's server is not running")
                 .arg(alias, device.ip));
-        toast(errorToast(QStringLiteral("serverFailureDialog.message"), name));
+        tell(notices, errorNotice(QStringLiteral("serverFailureDialog.message"), name));
         co_return PairingResult::ownServerStopped;
     }
 
@@ -87,7 +99,7 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     request.info.allowedPowerActions = candidate.allowedPowerActions;
 
     log(QStringLiteral("[TCP] Sending /PAIR to %1, %2").arg(alias, device.ip));
-    toast(infoToast(QStringLiteral("powerActions.pairingRequestSent"), name));
+    tell(notices, infoNotice(QStringLiteral("powerActions.pairingRequestSent"), name));
     PeerAnswer answer;
     std::exception_ptr error;
     try {
@@ -96,13 +108,13 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
         error = std::current_exception();
     }
     if (error) {
-        co_await reportPairingFailure(device, name, error);
+        co_await reportPairingFailure(device, name, error, notices);
         co_return PairingResult::failed;
     }
 
     log(QStringLiteral("[TCP] Pairing response from %1: %2").arg(alias).arg(answer.status));
     if (answer.status != 200) {
-        toast(errorToast(QStringLiteral("notifications.pairingError"), name, answer.status));
+        tell(notices, errorNotice(QStringLiteral("notifications.pairingError"), name, answer.status));
         co_return PairingResult::failed;
     }
     PairDto reply;
@@ -112,13 +124,13 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
         }
         reply = peerPairDtoFromJson(*answer.json);
     } catch (const MappingError&) {
-        toast(errorToast(QStringLiteral("notifications.pairingInvalidResponse"), name));
+        tell(notices, errorNotice(QStringLiteral("notifications.pairingInvalidResponse"), name));
         co_return PairingResult::failed;
     }
     if (reply.info.fingerprint.toLower() != device.fingerprint.toLower()) {
         log(QStringLiteral("[TCP] Pairing fingerprint mismatch from %1: expected %2, got %3")
                 .arg(alias, device.fingerprint, logSafe(reply.info.fingerprint)));
-        toast(errorToast(QStringLiteral("notifications.pairingInvalidResponse"), name));
+        tell(notices, errorNotice(QStringLiteral("notifications.pairingInvalidResponse"), name));
         co_return PairingResult::failed;
     }
     std::optional<QStringList> macs;
@@ -141,15 +153,15 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
     } catch (const std::exception& saveError) {
         const QString text = QString::fromUtf8(saveError.what());
         log(QStringLiteral("[TCP] Error while pairing with %1: %2").arg(alias, logSafe(text)));
-        toast(errorText(text));
+        tell(notices, errorText(text));
         co_return PairingResult::failed;
     }
-    toast(infoToast(QStringLiteral("powerActions.pairedWith"), name));
+    tell(notices, infoNotice(QStringLiteral("powerActions.pairedWith"), name));
     co_return PairingResult::paired;
 }
 
 QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QString name,
-                                                           std::exception_ptr error) {
+                                                           std::exception_ptr error, CommandNotices notices) {
     const QString detail = formatRequestError(error);
     log(QStringLiteral("[TCP] Error while pairing with %1: %2").arg(logSafe(device.alias), logSafe(detail)));
     std::optional<PeerRequestFailure> failure;
@@ -160,23 +172,23 @@ QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QStrin
     } catch (...) {
     }
     if (!failure) {
-        toast(errorText(detail));
+        tell(notices, errorText(detail));
         co_return;
     }
     const std::optional<int> status = failure->statusCode();
     if (status == 403) {
-        toast(errorToast(QStringLiteral("notifications.pairingDeclined"), name));
+        tell(notices, errorNotice(QStringLiteral("notifications.pairingDeclined"), name));
     } else if (status == 409) {
-        toast(errorToast(QStringLiteral("notifications.pairingBusy"), name));
+        tell(notices, errorNotice(QStringLiteral("notifications.pairingBusy"), name));
     } else if (status == 429) {
-        toast(infoToast(QStringLiteral("powerActions.waitingForApproval"), name));
+        tell(notices, infoNotice(QStringLiteral("powerActions.waitingForApproval"), name));
     } else if (!status && failure->kind() == PeerRequestFailureKind::connectionFailed) {
         const std::optional<Device> stillThere =
             co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
-        toast(stillThere ? errorText(detail)
-                         : errorToast(QStringLiteral("notifications.deviceOffline"), name));
+        tell(notices, stillThere ? errorText(detail)
+                                 : errorNotice(QStringLiteral("notifications.deviceOffline"), name));
     } else {
-        toast(errorText(name + QStringLiteral(": ") + detail));
+        tell(notices, errorText(name + QStringLiteral(": ") + detail));
     }
 }
 

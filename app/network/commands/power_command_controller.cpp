@@ -51,16 +51,6 @@ void PowerCommandController::log(const QString& line) const {
     }
 }
 
-bool PowerCommandController::mounted() const {
-    return m_context.ui && m_context.ui->isMounted();
-}
-
-void PowerCommandController::toast(CommandToast toast) const {
-    if (mounted()) {
-        m_context.ui->showToast(std::move(toast));
-    }
-}
-
 std::optional<FavoriteDevice> PowerCommandController::findFavoriteFor(const Device& device) const {
     for (const FavoriteDevice& favorite : m_context.favorites->state()) {
         if (favorite.fingerprint == device.fingerprint) {
@@ -70,19 +60,20 @@ std::optional<FavoriteDevice> PowerCommandController::findFavoriteFor(const Devi
     return std::nullopt;
 }
 
+bool PowerCommandController::isPaired(const Device& device) const {
+    const std::optional<FavoriteDevice> favorite = findFavoriteFor(device);
+    return favorite && favorite->pairId;
+}
+
 QCoro::Task<PowerCommandResult>
 PowerCommandController::sendPowerCommand(PowerAction action, Device device, bool confirmed,
                                          std::optional<std::int64_t> seconds) {
     if (action == PowerAction::wake) {
         throw std::invalid_argument("action: Wake must be sent with wakeFavorite");
     }
-    std::optional<FavoriteDevice> found = findFavoriteFor(device);
+    const std::optional<FavoriteDevice> found = findFavoriteFor(device);
     if (!found || !found->pairId) {
-        co_await pairWithDevice(device);
-        found = findFavoriteFor(device);
-        if (!found || !found->pairId) {
-            co_return PowerCommandResult::notSent;
-        }
+        co_return PowerCommandResult::notSent;
     }
     const FavoriteDevice favorite = *found;
     PowerActionDto dto;

@@ -19,11 +19,12 @@ class NetworkLogNotifier;
 class PowerHistoryNotifier;
 class SettingsNotifier;
 
-// How a pairing attempt ended. Pairing never throws; every failure has been logged and,
-// while the UI is mounted, shown in one toast.
+// How a pairing attempt ended. Pairing never throws; every failure has been logged and
+// handed to the caller as one notice.
 enum class PairingResult {
     paired,
-    // The user declined or dismissed the confirmation sheet; nothing was sent.
+    // The user declined or dismissed the confirmation sheet the caller showed first
+    // (pairAfterConfirmation in the screens); nothing was sent. The controller never asks.
     cancelled,
     // This installation's server is not running, so the peer could not reach it back;
     // nothing was sent.
@@ -37,7 +38,8 @@ enum class PowerCommandResult {
     sent,
     // A going-away action left fully, got no answer, and the peer no longer answers.
     inferred,
-    // No pairing identifier came out of pairing; nothing was sent or recorded.
+    // The device has no pairing identifier (not paired, or pairing did not give one);
+    // nothing was sent or recorded. The caller pairs first (sendPowerCommandPairingFirst).
     notSent,
 };
 
@@ -51,8 +53,6 @@ struct PowerCommandContext {
     SettingsNotifier* settings = nullptr;
     // Null: nothing is marked expected offline.
     NearbyDevicesSink* nearby = nullptr;
-    // Null counts as headless (never mounted).
-    CommandUi* ui = nullptr;
     // sendWakeOnLan when unset.
     std::function<QCoro::Task<WakeOnLanResult>(QStringList macs, QString lastIp)> wakeSender;
     // Milliseconds since the epoch for the power request's `ts`; the wall clock when unset.
@@ -61,17 +61,19 @@ struct PowerCommandContext {
 
 // What the screens call to act on another installation: pair with it, send it a power
 // action, stop its keep-awake, ask for its state, wake it by magic packet. Keeps no state
-// of its own; everything lives in the favourites, the registry and the history.
+// of its own; everything lives in the favourites, the registry and the history. Shows and
+// asks nothing: it returns results, throws typed errors and hands its notices (catalogue
+// keys) to the caller, which decides what the user sees.
 class PowerCommandController {
 public:
     explicit PowerCommandController(PowerCommandContext context);
 
-    // The page context once the screens exist (null: headless again).
-    void setUi(CommandUi* ui) { m_context.ui = ui; }
-
-    QCoro::Task<PairingResult> pairWithDevice(Device device, bool askConfirmation = true);
-    // Throws std::invalid_argument for wake, UnpairedDeviceError on a 401 answer and
-    // PowerRequestError on every other failure (after its history entry).
+    // Sends the pairing request without asking anyone: the caller confirms first. Each
+    // notice goes to `notices` when it happens ("request sent", then the outcome).
+    QCoro::Task<PairingResult> pairWithDevice(Device device, CommandNotices notices = {});
+    // notSent for a device without a pairing identifier. Throws std::invalid_argument for
+    // wake, UnpairedDeviceError on a 401 answer and PowerRequestError on every other
+    // failure (after its history entry).
     QCoro::Task<PowerCommandResult> sendPowerCommand(PowerAction action, Device device,
                                                      bool confirmed = false,
                                                      std::optional<std::int64_t> seconds = std::nullopt);
@@ -85,15 +87,16 @@ public:
 
     // The first favourite whose fingerprint equals the device's, exactly.
     std::optional<FavoriteDevice> findFavoriteFor(const Device& device) const;
+    // Whether commands can be sent to the device: its favourite has a pairing identifier.
+    bool isPaired(const Device& device) const;
 
 private:
     // True when the going-away action is to count as performed.
     QCoro::Task<bool> inferPowerOutcome(PowerAction action, FavoriteDevice favorite, bool receiveTimedOut,
                                         std::optional<int> seconds, Device device);
-    QCoro::Task<> reportPairingFailure(Device device, QString name, std::exception_ptr error);
+    QCoro::Task<> reportPairingFailure(Device device, QString name, std::exception_ptr error,
+                                       CommandNotices notices);
     void log(const QString& line) const;
-    void toast(CommandToast toast) const;
-    bool mounted() const;
 
     PowerCommandContext m_context;
 };

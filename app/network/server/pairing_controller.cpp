@@ -207,9 +207,13 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("PAIR"), dto.info, ip));
     PairingDecision decision;
     const QString fingerprint = dto.info.fingerprint;
+    const FavoriteDevice candidate = candidateFavorite(dto, request, values, existing);
+    // The waiting request is state: the pairing request page follows it and answers
+    // through the decision.
     m_access.updateServerState([&](const ServerState& s) {
         ServerState next = s;
         next.pairFingerprint = fingerprint;
+        next.pairCandidate = candidate;
         next.pairResponseHandler = decision;
         return next;
     });
@@ -217,11 +221,9 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     const std::weak_ptr<int> alive = m_lifetime;
     bool approved = false;
     std::exception_ptr failure;
-    const FavoriteDevice candidate = candidateFavorite(dto, request, values, existing);
     try {
-        m_env.ui->bringWindowForward();
-        if (m_env.ui->hasNavigator()) {
-            co_await m_env.ui->showPairingRequest(candidate);
+        if (m_env.ui) {
+            m_env.ui->bringWindowForward();
         }
         approved = co_await decision.wait(m_decisionTimeout);
     } catch (...) {
@@ -239,6 +241,7 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         }
         ServerState next = s;
         next.pairFingerprint.reset();
+        next.pairCandidate.reset();
         next.pairResponseHandler.reset();
         return next;
     });
@@ -265,7 +268,9 @@ HttpResponse PairingController::handleShow(const HttpRequest& request) {
     if (!request.isLoopback() || !token || *token != m_env.settings->serverSettings().showToken) {
         return jsonResponse(403);
     }
-    m_env.ui->showAppWindow();
+    if (m_env.ui) {
+        m_env.ui->showAppWindow();
+    }
     return jsonResponse(200);
 }
 

@@ -5,6 +5,7 @@
 #include "network/protocol/power_action_dto.h"
 #include "network/server/body_reading.h"
 #include "network/server/json_response.h"
+#include "network/server/power_notices.h"
 #include "network/server/router.h"
 
 namespace tavrimex {
@@ -104,11 +105,11 @@ void PowerController::logUnpairedRejection(const QString& what, const QString& i
 }
 
 void PowerController::notifyReceived(const FavoriteDevice& sender, PowerAction action) {
-    m_env.notices->postInfo(m_env.notices->commandReceived(action, sender.displayName()));
+    m_env.notices->postInfo(commandReceivedNotice(action, sender.displayName()));
 }
 
-void PowerController::notifyFailed(const FavoriteDevice& sender, PowerAction action, const QString& detail) {
-    m_env.notices->postError(m_env.notices->commandFailed(action, sender.displayName(), detail));
+void PowerController::notifyFailed(const FavoriteDevice& sender, PowerAction action, const UiText& detail) {
+    m_env.notices->postError(commandFailedNotice(action, sender.displayName(), detail));
 }
 
 HttpResponse PowerController::actionFailed(PowerAction action) const {
@@ -156,7 +157,7 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     if (!m_throttle.mayAccept(sender.id)) {
         m_env.networkLog->appendNetworkLog(
             QStringLiteral("[TCP] Rejected /POWER:%1 from %2: rate limit").arg(wire, name));
-        notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("rate-limit")));
+        notifyFailed(sender, action, reasonNotice(QStringLiteral("rate-limit")));
         co_await record(action, IncomingPowerResult::ignored, ip, &sender, std::nullopt, 429,
                         QStringLiteral("rate-limit"));
         co_return errorResponse(429, QStringLiteral("Too many power requests"));
@@ -164,14 +165,14 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     if (!isActionAllowed(sender.allowedPowerActions, action)) {
         m_env.networkLog->appendNetworkLog(
             QStringLiteral("[TCP] Rejected /POWER:%1 from %2: no permission").arg(wire, name));
-        notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("no-permission")));
+        notifyFailed(sender, action, reasonNotice(QStringLiteral("no-permission")));
         co_await record(action, IncomingPowerResult::ignored, ip, &sender, std::nullopt, 403,
                         QStringLiteral("no-permission"));
         co_return errorResponse(403, QStringLiteral("No permission for ") + wire);
     }
     if (action == PowerAction::keepAwake &&
         (!dto.seconds || *dto.seconds < kMinKeepAwakeSeconds || *dto.seconds > kMaxKeepAwakeSeconds)) {
-        notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("invalid-duration")));
+        notifyFailed(sender, action, reasonNotice(QStringLiteral("invalid-duration")));
         co_await record(action, IncomingPowerResult::ignored, ip, &sender, dto.seconds, 400,
                         QStringLiteral("invalid-duration"));
         co_return errorResponse(400, QStringLiteral("Invalid keep-awake duration"));
@@ -185,13 +186,24 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     if (!isGoingAway(action)) {
         co_return co_await performPowerRequest(action, ip, seconds, sender, true);
     }
-    bool stopped = false;
+    // A keep-awake still running would hold the computer up; one that cannot be ended
+    // fails the request before anything is announced.
+    std::exception_ptr stopFailure;
     try {
-        stopped = co_await m_env.keepAwake->stopForPowerRequest(action, ip, seconds, sender);
+        co_await m_env.keepAwake->stopBeforePowerAction(action);
     } catch (...) {
-        stopped = false;
+        stopFailure = std::current_exception();
     }
-    if (!stopped) {
+    if (stopFailure) {
+        const QString text = exceptionText(stopFailure);
+        qCWarning(lcPowerController).noquote()
+            << withError(QStringLiteral("Failed to stop keep awake before ") + wire, text);
+        co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, std::nullopt,
+                        QStringLiteral("server-error"));
+        m_env.networkLog->appendNetworkLog(
+            QStringLiteral("[POWER] Failed to stop keep awake before %1 from %2: %3")
+                .arg(wire, name, logSafe(text)));
+        notifyFailed(sender, action, UiText::plain(text));
         co_return actionFailed(action);
     }
     notifyReceived(sender, action);
@@ -224,7 +236,7 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
                                 QStringLiteral("invalid-state"));
                 m_env.networkLog->appendNetworkLog(
                     QStringLiteral("[POWER] Ignored keep-awake-stop from %1: invalid state").arg(name));
-                notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("invalid-state")));
+                notifyFailed(sender, action, reasonNotice(QStringLiteral("invalid-state")));
                 co_return jsonResponse(409, std::nullopt, QStringLiteral("Invalid keep-awake state"),
                                        QStringLiteral("invalid-state"));
             }
@@ -263,7 +275,7 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
                         QStringLiteral("unsupported"));
         m_env.networkLog->appendNetworkLog(
             QStringLiteral("[POWER] Unsupported %1 from %2: %3").arg(wire, name, logSafe(text)));
-        notifyFailed(sender, action, m_env.notices->reasonText(QStringLiteral("unsupported")));
+        notifyFailed(sender, action, reasonNotice(QStringLiteral("unsupported")));
         co_return errorResponse(501, m_env.notices->actionLabel(action) +
                                          QStringLiteral(" is not supported on this platform"));
     }
@@ -272,7 +284,7 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
                     QStringLiteral("server-error"));
     m_env.networkLog->appendNetworkLog(
         QStringLiteral("[POWER] Failed %1 from %2: %3").arg(wire, name, logSafe(text)));
-    notifyFailed(sender, action, text);
+    notifyFailed(sender, action, UiText::plain(text));
     co_return actionFailed(action);
 }
 

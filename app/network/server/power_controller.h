@@ -44,7 +44,7 @@ private:
                          std::optional<int> statusCode, std::optional<QString> reason);
     void logUnpairedRejection(const QString& what, const QString& ip);
     void notifyReceived(const FavoriteDevice& sender, PowerAction action);
-    void notifyFailed(const FavoriteDevice& sender, PowerAction action, const QString& detail);
+    void notifyFailed(const FavoriteDevice& sender, PowerAction action, const UiText& detail);
     HttpResponse actionFailed(PowerAction action) const;
 
     ServerEnvironment m_env;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/desktop/ui_port.h"
+#include "core/providers/ui_text.h"
 #include "core/records/device.h"
 #include "core/records/device_type.h"
 #include "core/records/power_action.h"
@@ -106,20 +108,15 @@ public:
     virtual QCoro::Task<> recordIncoming(IncomingPowerRecord record) = 0;
 };
 
-// Notices for the user (UiNotice) and the localized texts the power routes use.
+// Notices for the user (UiNotice, built by power_notices.h) and the one localized word
+// the power routes' error bodies use.
 class PowerNotices {
 public:
     virtual ~PowerNotices() = default;
-    virtual void postInfo(const QString& text) = 0;
-    virtual void postError(const QString& text) = 0;
-    // powerTab.actions.<action>
+    virtual void postInfo(UiText text) = 0;
+    virtual void postError(UiText text) = 0;
+    // powerTab.actions.<action> in the current language
     virtual QString actionLabel(PowerAction action) const = 0;
-    // powerActions.received.<action> with {device}
-    virtual QString commandReceived(PowerAction action, const QString& device) const = 0;
-    // notifications.failed.<action> with {device} and {error}
-    virtual QString commandFailed(PowerAction action, const QString& device, const QString& error) const = 0;
-    // historyTab.reasons.<code>
-    virtual QString reasonText(const QString& code) const = 0;
 };
 
 // The host cannot perform this action on this platform (not supported / not implemented).
@@ -154,25 +151,9 @@ public:
     virtual QCoro::Task<> start(std::int64_t seconds, const QString& requester) = 0;
     // stopKeepAwake; false when none was active. Throws on failure.
     virtual QCoro::Task<bool> stop() = 0;
-    // stopKeepAwakeForPowerRequest: true when a running keep-awake was stopped (and
-    // recorded) or none ran; false after it has reported its own failure.
-    virtual QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                                  std::optional<std::int64_t> seconds,
-                                                  const FavoriteDevice& sender) = 0;
-};
-
-// The window and the pairing request page.
-class UiPort {
-public:
-    virtual ~UiPort() = default;
-    // showAppWindow: show, restore and focus the window.
-    virtual void showAppWindow() = 0;
-    // showAppWindow, unless the window is visible, not minimized and focused.
-    virtual void bringWindowForward() = 0;
-    // Whether the navigator has a mounted page context (false when headless).
-    virtual bool hasNavigator() const = 0;
-    // Opens the pairing request page and completes when the page is closed.
-    virtual QCoro::Task<> showPairingRequest(FavoriteDevice candidate) = 0;
+    // Before a going-away action: ends a running keep-awake and records it; nothing when
+    // none runs. Throws when the host would not let go of it.
+    virtual QCoro::Task<> stopBeforePowerAction(PowerAction action) = 0;
 };
 
 // mDNS advertising and browsing beside the running server.
@@ -195,6 +176,7 @@ struct ServerEnvironment {
     PowerNotices* notices = nullptr;
     PowerHost* host = nullptr;
     KeepAwakeControl* keepAwake = nullptr;
+    // The window is brought up for the show route and a pairing request; none when null.
     UiPort* ui = nullptr;
     MdnsControl* mdns = nullptr;
 };

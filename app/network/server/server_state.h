@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/records/device.h"
 #include "network/server/pairing_decision.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ struct ServerState {
     int port = 0;
     // The peer whose pairing request waits for the user's decision.
     std::optional<QString> pairFingerprint;
+    // That peer as the approval stores it; what the pairing request page shows. Present
+    // exactly while a pairing request waits, like the two beside it.
+    std::optional<FavoriteDevice> pairCandidate;
     // Where that decision goes; present exactly while a pairing request waits.
     std::optional<PairingDecision> pairResponseHandler;
 

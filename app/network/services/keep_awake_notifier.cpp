@@ -154,8 +154,8 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, std::weak_pt
         self->m_expiryFailureRecorded = true;
     } else if (!duration) {
         co_return;
-    } else if (self->m_deps.postInfoNotice && self->m_deps.elapsedText) {
-        self->m_deps.postInfoNotice(self->m_deps.elapsedText());
+    } else if (self->m_deps.postInfoNotice) {
+        self->m_deps.postInfoNotice(UiText{QStringLiteral("powerActions.keepAwakeElapsed"), {}});
     }
     try {
         QString reason = QStringLiteral("keep-awake-elapsed");

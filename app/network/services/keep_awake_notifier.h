@@ -2,6 +2,7 @@
 
 #include "core/history/power_history_entry.h"
 #include "core/providers/state_holder.h"
+#include "core/providers/ui_text.h"
 #include "core/records/device.h"
 #include "network/services/local_power_executor.h"
 
@@ -47,10 +48,8 @@ struct KeepAwakeDependencies {
     // Must outlive the notifier.
     HostChannel* channel = nullptr;
     PowerHistoryNotifier* history = nullptr;
-    std::function<void(const QString&)> postInfoNotice;
+    std::function<void(UiText)> postInfoNotice;
     std::function<void(const QString&)> appendNetworkLog;
-    // powerActions.keepAwakeElapsed in the current language.
-    std::function<QString()> elapsedText;
     // The current language's label of this device ("This Device").
     std::function<QString()> thisDeviceLabel;
     // The this-device view: its type and address go into the history entries.

@@ -18,7 +18,6 @@
 #include "network/services/favorites_peer_directory.h"
 #include "network/services/keep_awake_notifier.h"
 #include "network/services/local_power_executor.h"
-#include "network/services/power_texts.h"
 #include "network/services/presence_bindings.h"
 #include "network/services/server_bindings.h"
 #include "translations.h"
@@ -33,8 +32,8 @@ PeerClientIdentity peerClientIdentity(const StoredSecurityContext& context) {
 }
 
 NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host,
-                                 const LocaleSettings* locale, NetworkServicesOptions options)
-    : m_container(container), m_host(host), m_locale(locale), m_options(std::move(options)) {
+                                 const LocaleSettings* locale, UiPort* ui, NetworkServicesOptions options)
+    : m_container(container), m_host(host), m_locale(locale), m_ui(ui), m_options(std::move(options)) {
     if (!m_locale) {
         m_english = std::make_unique<Translations>();
     }
@@ -50,19 +49,17 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     KeepAwakeDependencies deps;
     deps.channel = &m_host;
     deps.history = &m_container.history();
-    deps.postInfoNotice = [this](const QString& text) { m_container.postInfoNotice(text); };
+    deps.postInfoNotice = [this](UiText text) { m_container.postInfoNotice(std::move(text)); };
     deps.appendNetworkLog = [log](const QString& line) { log->appendNetworkLog(line); };
-    deps.elapsedText = [this] { return texts().powerActions().keepAwakeElapsed(); };
-    deps.thisDeviceLabel = [this] { return deviceTypeLabel(texts(), DeviceType::thisDevice); };
+    deps.thisDeviceLabel = [this] { return texts().deviceTypeLabels().value(int(DeviceType::thisDevice)); };
     deps.thisDevice = [this] { return thisDevice(); };
     deps.clock = m_options.keepAwakeClock;
     deps.secondLength = m_options.keepAwakeSecondLength;
     m_keepAwake = std::make_unique<KeepAwakeNotifier>(std::move(deps));
 
     m_peers = std::make_unique<FavoritesPeerDirectory>(m_container.favorites());
-    m_bindings = std::make_unique<ServerBindings>(
-        m_container, *m_keepAwake, *m_executor, [this]() -> const Translations& { return texts(); },
-        [this](const FavoriteDevice& candidate) { m_pairingCandidate = candidate; });
+    m_bindings = std::make_unique<ServerBindings>(m_container, *m_keepAwake, *m_executor,
+                                                  [this]() -> const Translations& { return texts(); });
 
     ServerEnvironment env;
     env.settings = m_bindings.get();
@@ -73,7 +70,7 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     env.notices = m_bindings.get();
     env.host = m_bindings.get();
     env.keepAwake = m_bindings.get();
-    env.ui = m_bindings.get();
+    env.ui = m_ui;
     env.mdns = m_bindings.get();
     m_server = std::make_unique<ServerNotifier>(
         env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock),
@@ -212,8 +209,7 @@ QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
     // The decision of the request that waits now; copies share its sink.
     PairingDecision decision = *state->pairResponseHandler;
     const std::optional<QString> waiting = state->pairFingerprint;
-    std::optional<FavoriteDevice> candidate = m_pairingCandidate;
-    m_pairingCandidate.reset();
+    const std::optional<FavoriteDevice> candidate = state->pairCandidate;
     if (!approve) {
         decision.answer(false);
         co_return;
@@ -278,14 +274,6 @@ Device NetworkServices::thisDevice() const {
 
 QStringList NetworkServices::localIps() const {
     return m_networkState ? m_networkState->state().localIps : QStringList{};
-}
-
-void NetworkServices::attachUi(UiPort* ui) {
-    m_bindings->attachUi(ui);
-}
-
-void NetworkServices::attachCommandUi(CommandUi* ui) {
-    m_commands->setUi(ui);
 }
 
 MdnsBackendFactory NetworkServices::embeddedMdns(QString hostName) {

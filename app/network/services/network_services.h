@@ -73,10 +73,11 @@ struct NetworkServicesOptions {
 // before the container. Used only from the app's event loop.
 class NetworkServices {
 public:
-    // The container, the host channel and the locale settings must outlive this object;
-    // without locale settings every text is English.
+    // The container, the host channel, the locale settings and the UI port must outlive
+    // this object; without locale settings every text is English, without a UI port the
+    // window is never brought up (headless).
     NetworkServices(ProviderContainer& container, HostChannel& host, const LocaleSettings* locale = nullptr,
-                    NetworkServicesOptions options = {});
+                    UiPort* ui = nullptr, NetworkServicesOptions options = {});
     ~NetworkServices();
     NetworkServices(const NetworkServices&) = delete;
     NetworkServices& operator=(const NetworkServices&) = delete;
@@ -97,8 +98,9 @@ public:
     // throws HttpServerError / ServerNotReady like ServerNotifier::startServer.
     QCoro::Task<std::optional<ServerState>> startServer();
     QCoro::Task<> stopServer();
-    // The pairing page's answer: an approval first stores the waiting peer as a favourite
-    // and then lets the request answer; a failed store declines and throws.
+    // The pairing page's answer to the request that waits (ServerState::pairCandidate): an
+    // approval first stores the waiting peer as a favourite and then lets the request
+    // answer; a failed store declines and throws. Nothing when no request waits.
     QCoro::Task<> answerPendingPairing(bool approve);
 
     // keepAwakeProvider
@@ -130,11 +132,6 @@ public:
     MdnsPresenceService& mdns() { return *m_mdns; }
     DiscoveryController& discovery() { return *m_discovery; }
 
-    // The window, once it exists (null detaches); it must outlive its attachment.
-    void attachUi(UiPort* ui);
-    // The screens' confirmation sheet and toasts for outgoing commands; headless when null.
-    void attachCommandUi(CommandUi* ui);
-
     // The translations the server's texts are read from.
     const Translations& texts() const;
 
@@ -148,6 +145,7 @@ private:
     ProviderContainer& m_container;
     HostChannel& m_host;
     const LocaleSettings* m_locale;
+    UiPort* m_ui;
     NetworkServicesOptions m_options;
     std::unique_ptr<Translations> m_english;
     SteadyMonotonicClock m_steadyClock;
@@ -157,7 +155,6 @@ private:
     std::unique_ptr<LocalPowerExecutor> m_executor;
     std::unique_ptr<KeepAwakeNotifier> m_keepAwake;
     std::unique_ptr<FavoritesPeerDirectory> m_peers;
-    std::optional<FavoriteDevice> m_pairingCandidate;
     std::unique_ptr<ServerBindings> m_bindings;
     std::unique_ptr<ServerNotifier> m_server;
     std::unique_ptr<ServerStateSource> m_serverSource;

@@ -11,8 +11,8 @@
 #include "network/services/exit_announcer.h"
 #include "network/services/keep_awake_notifier.h"
 #include "network/services/local_power_executor.h"
-#include "network/services/power_texts.h"
 #include "platform/local_mac_addresses.h"
+#include "translations.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,9 +45,8 @@ template <typename Body> QCoro::Task<> mapUnsupported(Body body) {
 } // namespace
 
 ServerBindings::ServerBindings(ProviderContainer& container, KeepAwakeNotifier& keepAwake,
-                               LocalPowerExecutor& executor, TextsSource texts, CandidateSink candidates)
-    : m_container(container), m_keepAwake(keepAwake), m_executor(executor), m_texts(std::move(texts)),
-      m_candidates(std::move(candidates)) {}
+                               LocalPowerExecutor& executor, TextsSource texts)
+    : m_container(container), m_keepAwake(keepAwake), m_executor(executor), m_texts(std::move(texts)) {}
 
 ServerSettings ServerBindings::serverSettings() const {
     const SettingsState& s = m_container.settings().state();
@@ -100,28 +99,16 @@ QCoro::Task<> ServerBindings::recordIncoming(IncomingPowerRecord record) {
     co_await m_container.history().recordPowerHistory(std::move(entry));
 }
 
-void ServerBindings::postInfo(const QString& text) {
-    m_container.postInfoNotice(text);
+void ServerBindings::postInfo(UiText text) {
+    m_container.postInfoNotice(std::move(text));
 }
 
-void ServerBindings::postError(const QString& text) {
-    m_container.postErrorNotice(text);
+void ServerBindings::postError(UiText text) {
+    m_container.postErrorNotice(std::move(text));
 }
 
 QString ServerBindings::actionLabel(PowerAction action) const {
-    return powerActionLabel(m_texts(), action);
-}
-
-QString ServerBindings::commandReceived(PowerAction action, const QString& device) const {
-    return commandReceivedText(m_texts(), action, device);
-}
-
-QString ServerBindings::commandFailed(PowerAction action, const QString& device, const QString& error) const {
-    return commandFailedText(m_texts(), action, device, error);
-}
-
-QString ServerBindings::reasonText(const QString& code) const {
-    return historyReasonText(m_texts(), code);
+    return m_texts().text(QStringLiteral("powerTab.actions.") + powerActionName(action));
 }
 
 QCoro::Task<std::optional<bool>> ServerBindings::queryDisplayOn() {
@@ -171,59 +158,8 @@ QCoro::Task<bool> ServerBindings::stop() {
     }
 }
 
-QCoro::Task<bool> ServerBindings::stopForPowerRequest(PowerAction action, const QString& ip,
-                                                      std::optional<std::int64_t> seconds,
-                                                      const FavoriteDevice& sender) {
-    const QString ipCopy = ip;
-    const FavoriteDevice senderCopy = sender;
-    std::exception_ptr failure;
-    try {
-        co_await m_keepAwake.stopKeepAwakeBeforePowerAction(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        co_return true;
-    }
-    const QString wire = powerActionWireName(action);
-    const QString text = exceptionText(failure);
-    qCWarning(lcPowerController).noquote()
-        << withError(QStringLiteral("Failed to stop keep awake before ") + wire, text);
-    IncomingPowerRecord record;
-    record.action = action;
-    record.result = IncomingPowerResult::failed;
-    record.ip = ipCopy;
-    record.alias = senderCopy.displayName();
-    record.fingerprint = senderCopy.fingerprint;
-    record.deviceType = senderCopy.deviceType;
-    record.seconds = seconds;
-    record.reason = QStringLiteral("server-error");
-    co_await recordIncoming(std::move(record));
-    appendNetworkLog(QStringLiteral("[POWER] Failed to stop keep awake before %1 from %2: %3")
-                         .arg(wire, logSafe(senderCopy.displayName()), logSafe(text)));
-    postError(commandFailed(action, senderCopy.displayName(), text));
-    co_return false;
-}
-
-void ServerBindings::showAppWindow() {
-    if (m_ui) {
-        m_ui->showAppWindow();
-    }
-}
-
-void ServerBindings::bringWindowForward() {
-    if (m_ui) {
-        m_ui->bringWindowForward();
-    }
-}
-
-QCoro::Task<> ServerBindings::showPairingRequest(FavoriteDevice candidate) {
-    if (m_candidates) {
-        m_candidates(candidate);
-    }
-    if (m_ui && m_ui->hasNavigator()) {
-        co_await m_ui->showPairingRequest(std::move(candidate));
-    }
+QCoro::Task<> ServerBindings::stopBeforePowerAction(PowerAction action) {
+    co_await m_keepAwake.stopKeepAwakeBeforePowerAction(action);
 }
 
 void ServerBindings::startAdvertising(int port) {

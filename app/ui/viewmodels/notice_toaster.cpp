@@ -6,8 +6,9 @@
 namespace tavrimex {
 
 NoticeToaster::NoticeToaster(UiNoticeNotifier& notices, ToastService& toasts, const Navigator& navigator,
-                             QObject* parent)
-    : QObject(parent), m_notices(notices), m_toasts(toasts), m_navigator(navigator) {
+                             Translate translate, QObject* parent)
+    : QObject(parent), m_notices(notices), m_toasts(toasts), m_navigator(navigator),
+      m_translate(std::move(translate)) {
     m_backlogTimer.setSingleShot(true);
     m_backlogTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_backlogTimer, &QTimer::timeout, this, &NoticeToaster::showNext);
@@ -25,13 +26,13 @@ void NoticeToaster::onNoticeChanged() {
     if (!m_everMounted || m_backlogTimer.isActive()) {
         // Before the window, and while the early ones are still being shown, a notice waits
         // its turn instead of replacing one that nobody has seen yet.
-        m_pending.push_back(Pending{next->id, next->text, next->error});
+        m_pending.push_back(Pending{next->text(), next->error});
         return;
     }
     if (!m_navigator.isMounted()) {
         return; // the window has gone: nothing to show it on
     }
-    m_toasts.showToast(next->error ? ToastKind::error : ToastKind::info, next->text);
+    m_toasts.showToast(next->error ? ToastKind::error : ToastKind::info, m_translate(next->text()));
 }
 
 void NoticeToaster::windowMounted() {
@@ -53,7 +54,7 @@ void NoticeToaster::showNext() {
     const Pending notice = std::move(m_pending.front());
     m_pending.pop_front();
     const ToastKind kind = notice.error ? ToastKind::error : ToastKind::info;
-    m_toasts.showToast(kind, notice.text);
+    m_toasts.showToast(kind, m_translate(notice.text));
     m_backlogTimer.start(toastDuration(kind));
 }
 

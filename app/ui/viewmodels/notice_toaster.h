@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/providers/ui_text.h"
 #include "ui/services/toast_service.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 namespace tavrimex {
 
@@ -17,12 +19,14 @@ struct UiNotice;
 // before the window was first mounted (an unreadable store, a failed server start) are kept
 // and shown one after another once it is, each for its full time, so none is lost or
 // overwritten by the next; after that a notice is shown at once, like any toast. A notice
-// whose id was already handled is not shown again.
+// whose id was already handled is not shown again. Each is translated when it is shown.
 class NoticeToaster : public QObject {
     Q_OBJECT
 public:
+    using Translate = std::function<QString(const UiText&)>;
+
     NoticeToaster(UiNoticeNotifier& notices, ToastService& toasts, const Navigator& navigator,
-                  QObject* parent = nullptr);
+                  Translate translate, QObject* parent = nullptr);
 
     // The window is up: the notices kept so far are shown.
     void windowMounted();
@@ -31,8 +35,7 @@ public:
 
 private:
     struct Pending {
-        int id = 0;
-        QString text;
+        UiText text;
         bool error = false;
     };
     void onNoticeChanged();
@@ -41,6 +44,7 @@ private:
     UiNoticeNotifier& m_notices;
     ToastService& m_toasts;
     const Navigator& m_navigator;
+    Translate m_translate;
     std::deque<Pending> m_pending;
     QTimer m_backlogTimer;
     bool m_everMounted = false;

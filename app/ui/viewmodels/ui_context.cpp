@@ -3,11 +3,13 @@
 #include "core/identity/security_context_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/ui_notice_notifier.h"
+#include "core/providers/ui_text.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/key_lookup.h"
 #include "i18n/locale_settings.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
+#include "translations.h"
 #include "ui/icons/icon_names.h"
 #include "ui/system_brightness.h"
 #include "ui/viewmodels/notice_toaster.h"
@@ -45,7 +47,11 @@ UiContext::UiContext(Deps deps, QObject* parent)
       m_toasts(std::make_unique<ToastPresenter>(*m_navigator)), m_theme(std::make_unique<Theme>(nullptr)),
       m_thisDevice(std::make_unique<ThisDeviceModel>(thisDeviceReader(m_deps.network))) {
     if (m_deps.container) {
-        m_notices = std::make_unique<NoticeToaster>(m_deps.container->uiNotices(), *m_toasts, *m_navigator);
+        const LocaleSettings* locales = m_deps.locales;
+        m_notices = std::make_unique<NoticeToaster>(
+            m_deps.container->uiNotices(), *m_toasts, *m_navigator, [this, locales](const UiText& text) {
+                return translateUiText(locales ? locales->currentTranslations() : englishTexts(), text);
+            });
         try {
             const QVariant accent = m_deps.container->dynamicColors();
             if (!accent.isNull()) {
@@ -78,6 +84,13 @@ UiContext::UiContext(Deps deps, QObject* parent)
         m_deps.network->networkState().addListener(refresh);
         connect(&m_deps.container->securityContext(), &StateHolder::changed, this, refresh);
     }
+}
+
+const Translations& UiContext::englishTexts() {
+    if (!m_english) {
+        m_english = std::make_unique<LocaleSettings>();
+    }
+    return m_english->currentTranslations();
 }
 
 UiContext::~UiContext() {

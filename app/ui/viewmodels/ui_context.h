@@ -24,6 +24,7 @@ class SystemBrightness;
 class Theme;
 class ThisDeviceModel;
 class ToastPresenter;
+class Translations;
 
 // What the screens reach of the app: the navigator, the dialog and toast services, the theme
 // and the adapters over the core and network holders. One per window; the window's QML engine
@@ -88,6 +89,8 @@ public:
 
 private:
     void followSettings();
+    // The texts of notices when no locale settings were given (component tests).
+    const Translations& englishTexts();
     void followLocale();
 
     Deps m_deps;
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<ThisDeviceModel> m_thisDevice;
     std::unique_ptr<NoticeToaster> m_notices;
+    std::unique_ptr<LocaleSettings> m_english;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -10,6 +10,7 @@
 #include "network/services/network_services.h"
 #include "test_control_output.h"
 #include "test_ui_port.h"
+#include "ui/pairing_flow.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -127,7 +128,7 @@ Json result(const QString& name) {
 
 // Each command's conversation, one task each; the answer line is written when it ends. The
 // network side outlives them: it goes only when the process ends.
-QCoro::Task<> runCommand(NetworkServices* network, QString command, QStringList args) {
+QCoro::Task<> runCommand(NetworkServices* network, UiPort* ui, QString command, QStringList args) {
     std::exception_ptr failure;
     Json answer = Json::object();
     QElapsedTimer clock;
@@ -175,7 +176,7 @@ QCoro::Task<> runCommand(NetworkServices* network, QString command, QStringList 
             }
             PowerCommandController& commands = network->commands();
             if (command == QLatin1String("pair")) {
-                answer = result(pairingResultName(co_await commands.pairWithDevice(*device, false)));
+                answer = result(pairingResultName(co_await commands.pairWithDevice(*device)));
             } else if (command == QLatin1String("power")) {
                 const std::optional<PowerAction> action = powerActionFromWireName(args.value(0));
                 if (!action) {
@@ -185,9 +186,11 @@ QCoro::Task<> runCommand(NetworkServices* network, QString command, QStringList 
                 if (args.size() > 2) {
                     seconds = args[2].toLongLong();
                 }
+                co_await ensurePaired(commands, *ui, *device);
                 answer = result(
                     commandResultName(co_await commands.sendPowerCommand(*action, *device, true, seconds)));
             } else if (command == QLatin1String("keep-awake-stop")) {
+                co_await ensurePaired(commands, *ui, *device);
                 answer = result(stopResultName(co_await commands.stopRemoteKeepAwake(*device)));
             } else if (command == QLatin1String("display-status")) {
                 const PeerQueryResult<bool> status = co_await commands.fetchDisplayStatus(*device);
@@ -236,12 +239,34 @@ TestControl::TestControl(TestControlHooks hooks, QObject* parent)
 
 TestControl::~TestControl() = default;
 
-UiPort* TestControl::attachNetwork(NetworkServices& network, UiPort* inner) {
+UiPort* TestControl::wrapUi(UiPort* inner) {
+    m_ui = std::make_unique<TestUiPort>(inner);
+    return m_ui.get();
+}
+
+void TestControl::attachNetwork(NetworkServices& network) {
     // The control outlives the network side (the composition root destroys it later).
     NetworkServices* services = &network;
     network.nearby().addListener([this, services] { reportNearby(*services); });
-    m_ui = std::make_unique<TestUiPort>(inner);
-    return m_ui.get();
+    network.server().addListener([this, services] { reportPairingRequest(*services); });
+}
+
+void TestControl::reportPairingRequest(NetworkServices& network) {
+    const auto& state = network.server().serverState();
+    if (!state || !state->pairResponseHandler || !state->pairCandidate ||
+        m_reportedPairing == state->pairResponseHandler) {
+        return;
+    }
+    // The page "opens" and stays until the driver answers with "pair-answer yes|no"; the
+    // request itself waits on its decision, as it does behind a real page.
+    m_reportedPairing = state->pairResponseHandler;
+    const FavoriteDevice& candidate = *state->pairCandidate;
+    Json payload = Json::object();
+    payload["alias"] = candidate.alias.toStdString();
+    payload["fingerprint"] = candidate.fingerprint.toStdString();
+    payload["ip"] = candidate.ip.toStdString();
+    payload["port"] = candidate.port;
+    reportEvent(QStringLiteral("pairing-request"), payload);
 }
 
 void TestControl::reportNearby(NetworkServices& network) {
@@ -292,7 +317,7 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
         }
         replyOk(command, out);
     } else {
-        runCommand(network, command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        runCommand(network, m_ui.get(), command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/server/pairing_decision.h"
 #include "shell/app_extension.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrimex {
 
@@ -29,8 +31,10 @@ using TestControlHooks = AppExtensionHooks;
 //   display-status <target> | keep-awake-status <target> | wake <target>
 //   quick-scan | smart-scan
 // A target is a listed or paired device's address or fingerprint; actions take their
-// kebab-case wire names ("display-off", "keep-awake"). Besides the answers, every change of
-// the nearby list is reported as a "nearby" event with the listed addresses.
+// kebab-case wire names ("display-off", "keep-awake"). A command for an unpaired device pairs
+// first, as the screens do. Besides the answers, every change of the nearby list is reported
+// as a "nearby" event with the listed addresses, and every pairing request that starts to
+// wait as a "pairing-request" event with the peer's alias, fingerprint, ip and port.
 class TestControl final : public QObject, public AppExtension {
     Q_OBJECT
 public:
@@ -40,20 +44,24 @@ public:
     explicit TestControl(TestControlHooks hooks, QObject* parent = nullptr);
     ~TestControl() override;
 
-    // Called once the network side exists: follows its nearby list and gives the UI port to
-    // hand it, the real one with a navigator that reports pairing requests (owned here).
-    UiPort* attachNetwork(NetworkServices& network, UiPort* inner) override;
+    // The UI port handed to the network side: forwards the window to the real one (owned here).
+    UiPort* wrapUi(UiPort* inner) override;
+    // Follows the nearby list and the waiting pairing request, each reported as an event.
+    void attachNetwork(NetworkServices& network) override;
 
     const TestControlHooks& hooks() const { return m_hooks; }
 
 private:
     void onCommand(const QString& command, const QString& argument);
     void reportNearby(NetworkServices& network);
+    void reportPairingRequest(NetworkServices& network);
 
     TestControlHooks m_hooks;
     std::unique_ptr<AppTestControl> m_input;
     std::unique_ptr<TestUiPort> m_ui;
     QStringList m_reportedIps;
+    // The decision of the last pairing request reported, so each is reported once.
+    std::optional<PairingDecision> m_reportedPairing;
 };
 
 } // namespace tavrimex

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "network/server/server_environment.h"
+#include "core/desktop/ui_port.h"
 
 namespace tavrimex {
 
-// The window as the test build shows it: it has a navigator, so an incoming pairing request
-// waits for an answer, and the request is reported as a "pairing-request" event line for the
-// driver to answer with "pair-answer yes|no". Showing the window goes to the real port.
+// The screens as the test build has them: none to ask or show on (not mounted), so
+// commands go ahead unasked as in a headless app; showing the window goes to the real port.
+// Waiting pairing requests are followed in the server state (see TestControl).
 class TestUiPort final : public UiPort {
 public:
     explicit TestUiPort(UiPort* inner) : m_inner(inner) {}
 
     void showAppWindow() override;
     void bringWindowForward() override;
-    bool hasNavigator() const override { return true; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
+    bool isMounted() const override { return false; }
+    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    void showNotice(UiNotice) override {}
 
 private:
     UiPort* m_inner;

@@ -20,31 +20,33 @@ ServerIdentity PeerEnv::identity() const {
     return ServerIdentity{c.keyPem, c.certificatePem, c.fingerprint};
 }
 
-QCoro::Task<> PeerEnv::showPairingRequest(FavoriteDevice candidate) {
-    pairingCandidates.push_back(candidate);
+void PeerEnv::onServerState() {
+    const auto& state = notifier->serverState();
+    if (!state || !state->pairResponseHandler || !state->pairCandidate ||
+        answered == state->pairResponseHandler) {
+        return;
+    }
+    answered = state->pairResponseHandler;
+    pairingCandidates.push_back(*state->pairCandidate);
     if (pairingAnswer) {
         const bool approve = *pairingAnswer;
         if (approve) {
             // What the approval page stores before it answers.
-            favorites.push_back(candidate);
+            favorites.push_back(*state->pairCandidate);
         }
         ServerNotifier* server = notifier;
         QTimer::singleShot(0, [server, approve] { server->answerPendingPairing(approve); });
     }
-    co_return;
 }
 
-QCoro::Task<bool> PeerEnv::stopForPowerRequest(PowerAction action, const QString& ip,
-                                               std::optional<std::int64_t> seconds,
-                                               const FavoriteDevice& sender) {
+QCoro::Task<> PeerEnv::stopBeforePowerAction(PowerAction action) {
     if (stallGoingAway.count() > 0) {
         if (vanish) {
             discoverable = false;
         }
         co_await QCoro::sleepFor(stallGoingAway);
     }
-    const bool stopped = co_await FakeEnvironment::stopForPowerRequest(action, ip, seconds, sender);
-    co_return stopped;
+    co_await FakeEnvironment::stopBeforePowerAction(action);
 }
 
 PeerInstallation::PeerInstallation(const QString& certificateName,
@@ -57,6 +59,7 @@ PeerInstallation::PeerInstallation(const QString& certificateName,
     options.pairingDecisionTimeout = decisionTimeout;
     notifier = std::make_unique<ServerNotifier>(env.environment(), clock, options);
     env.notifier = notifier.get();
+    notifier->addListener([this] { env.onServerState(); });
     port = ServerHarness::freePort();
     if (!runTask(notifier->startServer(QStringLiteral("Desk"), port))) {
         throw std::runtime_error("peer server did not start");
@@ -85,9 +88,9 @@ Device PeerInstallation::device() const {
     return d;
 }
 
-QCoro::Task<bool> FakeUi::confirmPairing(QString deviceAlias) {
-    confirmations << deviceAlias;
-    co_return confirm;
+QCoro::Task<bool> FakeUi::confirm(ConfirmRequest request) {
+    confirmations << request.title.args.value(QStringLiteral("device")).toString();
+    co_return confirmAnswer;
 }
 
 ApiClientOptions LocalInstallation::fastOptions() {
@@ -137,7 +140,6 @@ LocalInstallation::LocalInstallation(const TempSettingsDir& dir, ApiClientOption
     commandContext.networkLog = &container->networkLog();
     commandContext.settings = &container->settings();
     commandContext.nearby = &nearby;
-    commandContext.ui = &ui;
     commandContext.nowMs = [] { return qint64(1700000000000); };
     commands = std::make_unique<PowerCommandController>(commandContext);
 }

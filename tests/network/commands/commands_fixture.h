@@ -13,6 +13,7 @@
 #include "network/commands/power_command_controller.h"
 #include "network/protocol/pair_id.h"
 #include "temp_settings_dir.h"
+#include "ui/pairing_flow.h"
 
 #include <QString>
 
@@ -36,11 +37,10 @@ inline const TestCertificate& intruderCertificate() {
 class PeerEnv : public FakeEnvironment {
 public:
     ServerIdentity identity() const override;
-    bool hasNavigator() const override { return true; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                          std::optional<std::int64_t> seconds,
-                                          const FavoriteDevice& sender) override;
+    QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
+    // The pairing request page: follows the notifier's state and answers each request
+    // that starts to wait like the user would.
+    void onServerState();
 
     QString certificateName = QStringLiteral("server");
     // The user's answer to a pairing request; nothing = the page stays open unanswered.
@@ -51,6 +51,7 @@ public:
     std::chrono::milliseconds stallGoingAway{0};
     bool vanish = false;
     ServerNotifier* notifier = nullptr;
+    std::optional<PairingDecision> answered;
 };
 
 class PeerInstallation {
@@ -75,16 +76,20 @@ public:
     std::optional<RunningServerInfo> running = RunningServerInfo{45555, QStringLiteral("Laptop")};
 };
 
-class FakeUi : public CommandUi {
+// The screens: the confirmation sheet answers `confirm` (recording the device asked
+// about) and every notice is a toast.
+class FakeUi : public UiPort {
 public:
+    void showAppWindow() override {}
+    void bringWindowForward() override {}
     bool isMounted() const override { return mounted; }
-    QCoro::Task<bool> confirmPairing(QString deviceAlias) override;
-    void showToast(CommandToast toast) override { toasts.push_back(toast); }
+    QCoro::Task<bool> confirm(ConfirmRequest request) override;
+    void showNotice(UiNotice notice) override { toasts.push_back(notice); }
 
     bool mounted = true;
-    bool confirm = true;
+    bool confirmAnswer = true;
     QStringList confirmations;
-    std::vector<CommandToast> toasts;
+    std::vector<UiNotice> toasts;
 };
 
 class FakeNearby : public NearbyDevicesSink {

@@ -39,7 +39,8 @@ protected:
 } // namespace
 
 TEST_F(PairingTest, ApprovedPairingStoresTheCrossedIdentifiers) {
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::paired);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, peer.device())),
+              PairingResult::paired);
     EXPECT_EQ(local.ui.confirmations, QStringList{QStringLiteral("Desk")});
 
     ASSERT_EQ(peer.env.pairingCandidates.size(), 1u);
@@ -72,15 +73,16 @@ TEST_F(PairingTest, PeerWithoutWakeOnLanLeavesNoMacAddresses) {
     peer.env.settings.allowWakeOnLan = false;
     local.pairWith(peer, QString());
     ASSERT_TRUE(local.favoriteOf(peer)->macAddresses) << "known before";
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device(), false)), PairingResult::paired);
-    EXPECT_TRUE(local.ui.confirmations.isEmpty());
+    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::paired);
+    EXPECT_TRUE(local.ui.confirmations.isEmpty()) << "the controller itself never asks";
     EXPECT_FALSE(local.favoriteOf(peer)->macAddresses);
     EXPECT_EQ(local.container->favorites().state().size(), 1) << "replaced in place";
 }
 
 TEST_F(PairingTest, DeclinedPairingSavesNothing) {
     peer.env.pairingAnswer = false;
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::failed);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, peer.device())),
+              PairingResult::failed);
     EXPECT_FALSE(local.favoriteOf(peer));
     EXPECT_EQ(toastKeys().back(), QStringLiteral("notifications.pairingDeclined"));
     EXPECT_TRUE(local.logContains(
@@ -88,8 +90,9 @@ TEST_F(PairingTest, DeclinedPairingSavesNothing) {
 }
 
 TEST_F(PairingTest, DismissedSheetSendsNothing) {
-    local.ui.confirm = false;
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::cancelled);
+    local.ui.confirmAnswer = false;
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, peer.device())),
+              PairingResult::cancelled);
     EXPECT_FALSE(peerReceivedPair());
     EXPECT_TRUE(local.ui.toasts.empty());
 }
@@ -97,7 +100,8 @@ TEST_F(PairingTest, DismissedSheetSendsNothing) {
 // With the server stopped the request would carry port -1 and alias "-".
 TEST_F(PairingTest, RefusedWhileOwnServerIsStopped) {
     local.server.running.reset();
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::ownServerStopped);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, peer.device())),
+              PairingResult::ownServerStopped);
     EXPECT_FALSE(peerReceivedPair());
     EXPECT_FALSE(local.favoriteOf(peer));
     EXPECT_EQ(toastKeys(), std::vector<QString>{QStringLiteral("serverFailureDialog.message")});
@@ -106,16 +110,16 @@ TEST_F(PairingTest, RefusedWhileOwnServerIsStopped) {
 TEST_F(PairingTest, AnotherCertificateIsRefusedAndNothingSaved) {
     Device impostor = peer.device();
     impostor.fingerprint = intruderCertificate().fingerprint;
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(impostor)), PairingResult::failed);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, impostor)), PairingResult::failed);
     EXPECT_FALSE(peerReceivedPair()) << "refused in the handshake, before the body left";
     EXPECT_TRUE(local.container->favorites().state().isEmpty());
-    EXPECT_EQ(local.ui.toasts.back().kind, CommandToast::Kind::error);
+    EXPECT_TRUE(local.ui.toasts.back().error);
 }
 
 TEST_F(PairingTest, UnreachablePeerIsReportedOffline) {
     Device gone = peer.device();
     gone.port = ServerHarness::freePort();
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(gone)), PairingResult::failed);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, gone)), PairingResult::failed);
     EXPECT_EQ(toastKeys().back(), QStringLiteral("notifications.deviceOffline"));
 }
 
@@ -129,7 +133,8 @@ TEST(PairingLimitTest, UnansweredPairingEndsAtItsLimit) {
     ApiClientOptions options = LocalInstallation::fastOptions();
     options.pairingAnswerLimit = std::chrono::milliseconds(300);
     LocalInstallation local(dir, options);
-    EXPECT_EQ(runTask(local.commands->pairWithDevice(peer.device())), PairingResult::failed);
+    EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, peer.device())),
+              PairingResult::failed);
     EXPECT_FALSE(local.favoriteOf(peer));
     EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Error while pairing with Desk: ")));
     EXPECT_TRUE(ApiClientOptions{}.pairingAnswerLimit > std::chrono::seconds(300));

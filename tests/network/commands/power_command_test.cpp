@@ -224,15 +224,21 @@ TEST_F(PowerCommandTest, RefusedConnectionIsNeverInferred) {
 
 TEST_F(PowerCommandTest, NothingIsSentWithoutAPairingIdentifier) {
     runTask(local.container->favorites().dispatch(RemoveFavoriteAction{peer.device().fingerprint}));
-    local.ui.confirm = false;
+    // The screens pair first, after asking; the controller alone never pairs.
+    const auto sendPairingFirst = [&](PowerAction action) {
+        runTask(ensurePaired(*local.commands, local.ui, peer.device()));
+        return runTask(local.commands->sendPowerCommand(action, peer.device()));
+    };
     EXPECT_EQ(runTask(local.commands->sendPowerCommand(PowerAction::lock, peer.device())),
               PowerCommandResult::notSent);
+    local.ui.confirmAnswer = false;
+    EXPECT_EQ(sendPairingFirst(PowerAction::lock), PowerCommandResult::notSent);
+    runTask(ensurePaired(*local.commands, local.ui, peer.device()));
     EXPECT_EQ(runTask(local.commands->stopRemoteKeepAwake(peer.device())), KeepAwakeStopResult::notSent);
     // Pairing is refused while this installation's server is stopped: still not sent.
-    local.ui.confirm = true;
+    local.ui.confirmAnswer = true;
     local.server.running.reset();
-    EXPECT_EQ(runTask(local.commands->sendPowerCommand(PowerAction::lock, peer.device())),
-              PowerCommandResult::notSent);
+    EXPECT_EQ(sendPairingFirst(PowerAction::lock), PowerCommandResult::notSent);
     drainHistory();
     EXPECT_TRUE(history().isEmpty());
     EXPECT_TRUE(peer.env.history.empty());

@@ -30,6 +30,10 @@ TEST(PairingTest, ApprovedRequestAnswersWithANewRandomIdentifier) {
     ServerHarness h;
     PendingPair pending(h, h.peer());
     EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
+    // The waiting request is state the pairing page binds to: the peer as it would be stored.
+    ASSERT_TRUE(h.notifier->serverState()->pairCandidate);
+    EXPECT_EQ(h.notifier->serverState()->pairCandidate->fingerprint, h.peer().fingerprint);
+    EXPECT_EQ(h.notifier->serverState()->pairCandidate->ip, "127.0.0.1");
     EXPECT_TRUE(h.env.events.contains("bringWindowForward"));
     h.notifier->answerPendingPairing(true);
     // A second answer goes nowhere.
@@ -42,6 +46,7 @@ TEST(PairingTest, ApprovedRequestAnswersWithANewRandomIdentifier) {
     EXPECT_EQ(answer.pairId, answer.pairId.toLower());
     EXPECT_EQ(answer.info.fingerprint, h.serverIdentity().fingerprint);
     EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler);
+    EXPECT_FALSE(h.notifier->serverState()->pairCandidate);
     EXPECT_EQ(h.env.networkLog.last(), "[TCP] Approved pairing with Laptop, 127.0.0.1");
 }
 

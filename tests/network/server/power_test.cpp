@@ -30,7 +30,8 @@ TEST(PowerRouteTest, ThrottleAllowsOneAcceptedRequestPerSecond) {
     EXPECT_EQ(refused.reason, "rate-limit");
     EXPECT_EQ(refused.statusCode, 429);
     EXPECT_EQ(refused.alias, "Laptop");
-    EXPECT_EQ(h.env.notices.last(), "error: failed lock from Laptop: reason rate-limit");
+    EXPECT_EQ(h.env.notices.last(), "error: failed lock from Laptop: rate-limit")
+        << "no catalogue text: the code";
     EXPECT_EQ(h.env.networkLog.last(), "[TCP] Rejected /POWER:lock from Laptop: rate limit");
     // The refusal did not move the throttle time: 1.0 s after the first is accepted.
     h.clock.advance(100ms);
@@ -77,6 +78,22 @@ TEST(PowerRouteTest, GoingAwayActionIsAnsweredBeforeTheExitAnnouncementAndTheHos
     EXPECT_EQ(h.env.history.back().result, IncomingPowerResult::performed);
     // The notice of the going-away action is posted once, when accepted.
     EXPECT_EQ(h.env.notices.filter("received").size(), 1);
+}
+
+// A keep-awake the host will not end fails the going-away request before anything is
+// announced or performed, and says so in the history, the network log and a notice.
+TEST(PowerRouteTest, KeepAwakeThatCannotBeStoppedFailsTheGoingAwayAction) {
+    ServerHarness h;
+    h.env.keepAwakeStopFails = true;
+    EXPECT_EQ(post(h, "sleep", powerBody("sleep")), 500);
+    EXPECT_EQ(h.env.events.filter(QRegularExpression("^(exit|host)")), QStringList{});
+    ASSERT_EQ(h.env.history.size(), 1u);
+    EXPECT_EQ(h.env.history[0].result, IncomingPowerResult::failed);
+    EXPECT_EQ(h.env.history[0].reason, "server-error");
+    EXPECT_EQ(h.env.history[0].alias, "Laptop");
+    EXPECT_EQ(h.env.networkLog.last(),
+              "[POWER] Failed to stop keep awake before sleep from Laptop: keep-awake held");
+    EXPECT_EQ(h.env.notices, QStringList{"error: failed sleep from Laptop: keep-awake held"});
 }
 
 TEST(PowerRouteTest, MalformedBodiesAreRecordedAsIgnored) {

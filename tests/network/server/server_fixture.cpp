@@ -76,13 +76,24 @@ QString FakeEnvironment::actionLabel(PowerAction action) const {
     return QStringLiteral("Label ") + powerActionName(action);
 }
 
-QString FakeEnvironment::commandReceived(PowerAction action, const QString& device) const {
-    return QStringLiteral("received %1 from %2").arg(powerActionName(action), device);
-}
-
-QString FakeEnvironment::commandFailed(PowerAction action, const QString& device,
-                                       const QString& error) const {
-    return QStringLiteral("failed %1 from %2: %3").arg(powerActionName(action), device, error);
+QString fakeText(const UiText& text) {
+    if (text.key.isEmpty()) {
+        return text.args.value(QStringLiteral("text")).toString();
+    }
+    const QString action = text.key.section(QLatin1Char('.'), -1);
+    const QString device = text.args.value(QStringLiteral("device")).toString();
+    if (text.key.startsWith(QLatin1String("powerActions.received."))) {
+        return QStringLiteral("received %1 from %2").arg(action, device);
+    }
+    if (text.key.startsWith(QLatin1String("notifications.failed."))) {
+        const std::optional<UiText> error = UiText::fromNested(text.args.value(QStringLiteral("error")));
+        return QStringLiteral("failed %1 from %2: %3")
+            .arg(action, device, error ? fakeText(*error) : QString());
+    }
+    if (text.key.startsWith(QLatin1String("historyTab.reasons."))) {
+        return QStringLiteral("reason ") + action;
+    }
+    return text.key;
 }
 
 QCoro::Task<std::optional<bool>> FakeEnvironment::queryDisplayOn() {
@@ -120,15 +131,17 @@ QCoro::Task<bool> FakeEnvironment::stop() {
     co_return wasActive;
 }
 
-QCoro::Task<bool> FakeEnvironment::stopForPowerRequest(PowerAction action, const QString&,
-                                                       std::optional<std::int64_t>, const FavoriteDevice&) {
+QCoro::Task<> FakeEnvironment::stopBeforePowerAction(PowerAction action) {
     events << QStringLiteral("stop keep-awake before ") + powerActionName(action);
+    if (keepAwakeStopFails) {
+        throw std::runtime_error("keep-awake held");
+    }
     keepAwakeEndsAt.reset();
-    co_return true;
+    co_return;
 }
 
-QCoro::Task<> FakeEnvironment::showPairingRequest(FavoriteDevice) {
-    co_return;
+QCoro::Task<bool> FakeEnvironment::confirm(ConfirmRequest) {
+    co_return false;
 }
 QCoro::Task<> FakeEnvironment::stopAdvertising() {
     return done();

@@ -28,6 +28,10 @@ private:
     std::chrono::microseconds m_now{std::chrono::hours(1)};
 };
 
+// A notice in the fakes' own words: "received <action> from <device>", "failed <action>
+// from <device>: <error>", "reason <code>", a plain text as it is.
+QString fakeText(const UiText& text);
+
 // Every app-side interface the server uses, recording what it was asked to do.
 class FakeEnvironment : public ServerSettingsSource,
                         public ThisInstallation,
@@ -61,12 +65,9 @@ public:
     // PowerHistorySink
     QCoro::Task<> recordIncoming(IncomingPowerRecord record) override;
     // PowerNotices
-    void postInfo(const QString& text) override { notices << QStringLiteral("info: ") + text; }
-    void postError(const QString& text) override { notices << QStringLiteral("error: ") + text; }
+    void postInfo(UiText text) override { notices << QStringLiteral("info: ") + fakeText(text); }
+    void postError(UiText text) override { notices << QStringLiteral("error: ") + fakeText(text); }
     QString actionLabel(PowerAction action) const override;
-    QString commandReceived(PowerAction action, const QString& device) const override;
-    QString commandFailed(PowerAction action, const QString& device, const QString& error) const override;
-    QString reasonText(const QString& code) const override { return QStringLiteral("reason ") + code; }
     // PowerHost
     QCoro::Task<std::optional<bool>> queryDisplayOn() override;
     QCoro::Task<> executeLocalPowerAction(PowerAction action) override;
@@ -75,14 +76,13 @@ public:
     KeepAwakeStatus status() const override { return KeepAwakeStatus{keepAwakeEndsAt}; }
     QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
     QCoro::Task<bool> stop() override;
-    QCoro::Task<bool> stopForPowerRequest(PowerAction action, const QString& ip,
-                                          std::optional<std::int64_t> seconds,
-                                          const FavoriteDevice& sender) override;
+    QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
     // UiPort
     void showAppWindow() override { events << QStringLiteral("showAppWindow"); }
     void bringWindowForward() override { events << QStringLiteral("bringWindowForward"); }
-    bool hasNavigator() const override { return false; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice candidate) override;
+    bool isMounted() const override { return false; }
+    QCoro::Task<bool> confirm(ConfirmRequest request) override;
+    void showNotice(UiNotice) override {}
     // MdnsControl
     void startAdvertising(int port) override { events << QStringLiteral("mdns advertise %1").arg(port); }
     void startBrowsing() override { events << QStringLiteral("mdns browse"); }
@@ -102,6 +102,8 @@ public:
     bool displayQueryFails = false;
     bool actionUnsupported = false;
     bool actionFails = false;
+    // The host would not let go of keep-awake before a going-away action.
+    bool keepAwakeStopFails = false;
 };
 
 // A started server on loopback with a fake environment and clock.

@@ -1,4 +1,5 @@
 #include "services_fixture.h"
+#include "translations.h"
 
 #include "async_test.h"
 #include "core/history/power_history_notifier.h"
@@ -23,7 +24,8 @@ protected:
     }
     std::optional<QString> lastNotice() {
         const auto& notice = h.container->uiNotices().state();
-        return notice ? std::optional<QString>(notice->text) : std::nullopt;
+        return notice ? std::optional<QString>(translateUiText(Translations(), notice->text()))
+                      : std::nullopt;
     }
 };
 

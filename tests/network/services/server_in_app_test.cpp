@@ -1,4 +1,5 @@
 #include "services_fixture.h"
+#include "translations.h"
 
 #include "network/presence/network_state_notifier.h"
 
@@ -35,8 +36,9 @@ class RecordingUi : public UiPort {
 public:
     void showAppWindow() override { ++shown; }
     void bringWindowForward() override { ++forward; }
-    bool hasNavigator() const override { return false; }
-    QCoro::Task<> showPairingRequest(FavoriteDevice) override { co_return; }
+    bool isMounted() const override { return false; }
+    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    void showNotice(UiNotice) override {}
     int shown = 0;
     int forward = 0;
 };
@@ -133,7 +135,8 @@ TEST(ServerInAppTest, PairedPeerGetsItsPowerActionsCarriedOutAndRecorded) {
     }
     // The user was told, in words.
     ASSERT_TRUE(h.container->uiNotices().state());
-    EXPECT_EQ(h.container->uiNotices().state()->text, QStringLiteral("Sleep command received from Laptop"));
+    EXPECT_EQ(translateUiText(Translations(), h.container->uiNotices().state()->text()),
+              QStringLiteral("Sleep command received from Laptop"));
 
     // The right pairing identifier under someone else's certificate does nothing.
     h.clock.step();
@@ -210,9 +213,8 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
 }
 
 TEST(ServerInAppTest, ShowRouteUsesTheShowTokenSetting) {
-    ServicesHarness h;
     RecordingUi ui;
-    h.services->attachUi(&ui);
+    ServicesHarness h(true, QStringLiteral("desk"), &ui);
     EXPECT_EQ(h.container->settings().state().showToken, QStringLiteral("com.kestro.tavrimex.app"));
     auto shown = h.send("POST", "/kestro/remote/show?token=com.kestro.tavrimex.app");
     ASSERT_TRUE(shown);

@@ -62,7 +62,7 @@ quint16 ServicesHarness::freePort() {
     return probe.serverPort();
 }
 
-ServicesHarness::ServicesHarness(bool startServer, const QString& computerName) {
+ServicesHarness::ServicesHarness(bool startServer, const QString& computerName, UiPort* ui) {
     // Make the certificates before any timed step (key generation takes a while).
     peer();
     intruder();
@@ -91,7 +91,7 @@ ServicesHarness::ServicesHarness(bool startServer, const QString& computerName) 
     serviceOptions.nearby.startRefreshTimer = false;
     // Exit announcements go out whatever the settings say: here they find no interface.
     serviceOptions.multicast.interfaceLister = [] { return QList<MulticastInterface>{}; };
-    services = std::make_unique<NetworkServices>(*container, channel, nullptr, serviceOptions);
+    services = std::make_unique<NetworkServices>(*container, channel, nullptr, ui, serviceOptions);
     if (startServer && !runTask(services->startServer())) {
         throw std::runtime_error("server did not start");
     }

@@ -20,6 +20,10 @@
 #include <set>
 #include <vector>
 
+namespace tavrimex {
+class UiPort;
+}
+
 namespace tavrimex::test {
 
 // An in-process host behind the real engine messenger, answering like the Windows host:
@@ -63,7 +67,9 @@ private:
 // made, the network services over it and a fake host behind the real channel.
 class ServicesHarness {
 public:
-    explicit ServicesHarness(bool startServer = true, const QString& computerName = QStringLiteral("desk"));
+    // The UI port, when given, must outlive the harness.
+    explicit ServicesHarness(bool startServer = true, const QString& computerName = QStringLiteral("desk"),
+                             UiPort* ui = nullptr);
     ~ServicesHarness();
 
     static quint16 freePort();

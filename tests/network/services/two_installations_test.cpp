@@ -57,7 +57,7 @@ protected:
     // `from` asks `to` to pair; `to`'s user answers once the request waits.
     PairingResult pair(ServicesHarness& from, ServicesHarness& to, bool approve) {
         const Device target = discover(from, to);
-        auto pairing = from.services->commands().pairWithDevice(target, false);
+        auto pairing = from.services->commands().pairWithDevice(target);
         const bool waiting = runLoopUntil([&] {
             const auto& state = to.services->server().serverState();
             return state && state->pairResponseHandler.has_value();
