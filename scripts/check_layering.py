@@ -14,7 +14,7 @@ NETWORK_PARTS = {
     "network/http": [],
     "network/discovery": [],
     "network/power": [],
-    "network/server": ["network/http", "network/protocol"],
+    "network/server": ["network/http", "network/power", "network/protocol"],
     "network/client": ["network/protocol", "network/server"],
     "network/mdns": ["network/discovery"],
     "network/presence": ["network/discovery", "network/mdns"],

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     RunningClock clock;
     ServerNotifierOptions options;
     options.bindAddress = QHostAddress::LocalHost;
-    auto notifier = std::make_unique<ServerNotifier>(env.environment(), clock, options);
+    ServerStateHolder serverState;
+    auto notifier = std::make_unique<ServerNotifier>(serverState, env.environment(), clock, options);
     const quint16 port = test::ServerHarness::freePort();
     try {
         const auto state = test::runTask(notifier->startServer(QStringLiteral("Desk"), port));

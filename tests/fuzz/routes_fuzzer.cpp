@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto server = test::testCertificate(QStringLiteral("server"));
     HttpResponse response;
     {
-        PairingController pairing(access, environment, clock, std::chrono::milliseconds(50));
-        PowerController power(environment, clock);
+        PairingController pairing(access, pairingPorts(environment), clock, std::chrono::milliseconds(50));
+        PowerController power(powerPorts(environment), clock);
         Router router;
         pairing.registerRoutes(
             router, ServerRunValues{QStringLiteral("Desk"), server.fingerprint, kDefaultServerPort});

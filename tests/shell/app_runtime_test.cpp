@@ -74,6 +74,7 @@ TEST_F(AppRuntimeTest, FirstStartRunsEveryStepInOrder) {
 
     const QStringList expected = {
         QStringLiteral("probe 41285 own-identity"),
+        QStringLiteral("container.ready"), // the network side is built here, before anything uses it
         QStringLiteral("tray.icon"),
         QStringLiteral("window.brightness light"),
         QStringLiteral("window.setMinimumSize"),

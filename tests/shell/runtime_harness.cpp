@@ -84,6 +84,7 @@ AppRuntime& RuntimeHarness::build() {
     deps.createIdentity = [](const QString&) { return suiteIdentity(); };
     deps.autoStartDelay = autoStartDelay;
     deps.terminateProcess = [j](int code) { j->append(QStringLiteral("process.exit %1").arg(code)); };
+    deps.containerReady = [j](ProviderContainer&) { j->append(QStringLiteral("container.ready")); };
 
     const bool answer = probeAnswer;
     int* port = &probedPort;

@@ -5,7 +5,7 @@
 namespace tavrimex {
 
 std::optional<RunningServerInfo> ServerStateSource::runningServer() const {
-    const auto& state = m_server.serverState();
+    const auto& state = m_server.state();
     if (!state) {
         return std::nullopt;
     }

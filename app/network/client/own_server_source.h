@@ -6,7 +6,7 @@
 
 namespace tavrimex {
 
-class ServerStateAccess;
+class ServerStateHolder;
 
 // Whether this installation's HTTPS server runs, and with which alias and port: what peers
 // must be told so that they can reach this installation back.
@@ -20,11 +20,11 @@ public:
 // The running server as the server notifier publishes it.
 class ServerStateSource : public OwnServerSource {
 public:
-    explicit ServerStateSource(const ServerStateAccess& server) : m_server(server) {}
+    explicit ServerStateSource(const ServerStateHolder& server) : m_server(server) {}
     std::optional<RunningServerInfo> runningServer() const override;
 
 private:
-    const ServerStateAccess& m_server;
+    const ServerStateHolder& m_server;
 };
 
 } // namespace tavrimex

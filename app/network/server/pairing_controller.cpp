@@ -23,9 +23,9 @@ const QString kCertificateMismatch = QStringLiteral("Certificate mismatch");
 
 } // namespace
 
-PairingController::PairingController(ServerStateAccess& access, const ServerEnvironment& environment,
+PairingController::PairingController(ServerStateAccess& access, PairingPorts ports,
                                      const MonotonicClock& clock, std::chrono::milliseconds decisionTimeout)
-    : m_access(access), m_env(environment), m_decisionTimeout(decisionTimeout),
+    : m_access(access), m_env(ports), m_decisionTimeout(decisionTimeout),
       m_infoLimiter(kInfoRequestsPerMinute, clock), m_pairLimiter(kPairRequestsPerMinute, clock) {}
 
 void PairingController::registerRoutes(Router& router, const ServerRunValues& values) {
@@ -272,6 +272,55 @@ HttpResponse PairingController::handleShow(const HttpRequest& request) {
         m_env.ui->showAppWindow();
     }
     return jsonResponse(200);
+}
+
+QCoro::Task<> PairingController::answerPendingPairing(bool approve) {
+    const auto& state = m_access.serverState();
+    if (!state || !state->pairResponseHandler) {
+        co_return;
+    }
+    // The decision of the request that waits now; copies share its sink.
+    PairingDecision decision = *state->pairResponseHandler;
+    const std::optional<QString> waiting = state->pairFingerprint;
+    const std::optional<FavoriteDevice> candidate = state->pairCandidate;
+    if (!approve) {
+        decision.answer(false);
+        co_return;
+    }
+    // Only the candidate of the request that waits now; an older one never gets stored.
+    if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
+        qCWarning(lcServer).noquote()
+            << QStringLiteral("No pairing candidate for the waiting request; declined");
+        decision.answer(false);
+        co_return;
+    }
+    PeerDirectory* peers = m_env.peers;
+    const std::optional<FavoriteDevice> previous = peers->favoriteByFingerprint(candidate->fingerprint);
+    std::exception_ptr failure;
+    try {
+        co_await peers->storeFavorite(*candidate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A pairing the peer believes in but this side never stored would fail its every
+        // later request: decline instead.
+        decision.answer(false);
+        std::rethrow_exception(failure);
+    }
+    if (decision.isClosed()) {
+        // The request ran out of time (or the server stopped) during the write and the
+        // peer was declined: undo the store so both sides agree there is no pairing.
+        qCWarning(lcServer).noquote()
+            << QStringLiteral("Pairing request ended before its approval was stored");
+        if (previous) {
+            co_await peers->storeFavorite(*previous);
+        } else {
+            co_await peers->removeFavorite(candidate->fingerprint);
+        }
+        co_return;
+    }
+    decision.answer(true);
 }
 
 } // namespace tavrimex

@@ -33,8 +33,7 @@ inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono
 // notifier, so its buckets outlive restarts.
 class PairingController {
 public:
-    PairingController(ServerStateAccess& access, const ServerEnvironment& environment,
-                      const MonotonicClock& clock,
+    PairingController(ServerStateAccess& access, PairingPorts ports, const MonotonicClock& clock,
                       std::chrono::milliseconds decisionTimeout = kPairingDecisionTimeout);
 
     void registerRoutes(Router& router, const ServerRunValues& values);
@@ -46,6 +45,12 @@ public:
     QCoro::Task<HttpResponse> handlePair(HttpRequest request, ServerRunValues values);
     HttpResponse handleShow(const HttpRequest& request);
 
+    // The pairing page's answer to the request that waits (ServerState::pairCandidate): an
+    // approval first stores the waiting peer as a favourite and then lets the request
+    // answer, so the peer never holds a pairing this side did not keep; a failed store
+    // declines and throws. Nothing when no request waits.
+    QCoro::Task<> answerPendingPairing(bool approve);
+
 private:
     QCoro::Task<RegisterDto> serverDescription(ServerRunValues values, int allowedPowerActions);
     int allowedActionsForFingerprint(const std::optional<QString>& fingerprint) const;
@@ -55,7 +60,7 @@ private:
     QString receivedLine(const QString& route, const RegisterDto& info, const QString& ip) const;
 
     ServerStateAccess& m_access;
-    ServerEnvironment m_env;
+    PairingPorts m_env;
     std::chrono::milliseconds m_decisionTimeout;
     RateLimiter m_infoLimiter;
     RateLimiter m_pairLimiter;

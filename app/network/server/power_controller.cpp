@@ -26,8 +26,8 @@ bool mayQueryKeepAwake(const FavoriteDevice& favorite) {
 
 } // namespace
 
-PowerController::PowerController(const ServerEnvironment& environment, const MonotonicClock& clock)
-    : m_env(environment), m_throttle(clock) {}
+PowerController::PowerController(PowerPorts ports, const MonotonicClock& clock)
+    : m_env(ports), m_throttle(clock) {}
 
 void PowerController::registerRoutes(Router& router) {
     router.add("GET", apiRoutePath(ApiRoute::display),
@@ -114,6 +114,20 @@ void PowerController::notifyFailed(const FavoriteDevice& sender, PowerAction act
 
 HttpResponse PowerController::actionFailed(PowerAction action) const {
     return errorResponse(500, m_env.notices->actionLabel(action) + QStringLiteral(" failed"));
+}
+
+QCoro::Task<> PowerController::announceExit() {
+    if (!m_env.exitAnnouncer) {
+        qCInfo(lcMulticast).noquote() << QStringLiteral("No exit announcer attached; peers are not told");
+        co_return;
+    }
+    // Peers that miss it notice the absence by their heartbeat.
+    try {
+        co_await m_env.exitAnnouncer->sendExitAnnouncement();
+    } catch (const std::exception& e) {
+        qCWarning(lcMulticast).noquote()
+            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest request, QString segment) {
@@ -245,7 +259,7 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
         case PowerAction::restart:
         case PowerAction::shutdown:
         case PowerAction::logout:
-            co_await m_env.host->sendExitAnnouncement();
+            co_await announceExit();
             co_await m_env.host->executeLocalPowerAction(action);
             break;
         default:

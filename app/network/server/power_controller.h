@@ -23,7 +23,7 @@ inline constexpr std::int64_t kMaxKeepAwakeSeconds = 86400;
 // accepted request per second. Built once by the server notifier.
 class PowerController {
 public:
-    PowerController(const ServerEnvironment& environment, const MonotonicClock& clock);
+    PowerController(PowerPorts ports, const MonotonicClock& clock);
 
     void registerRoutes(Router& router);
 
@@ -46,8 +46,10 @@ private:
     void notifyReceived(const FavoriteDevice& sender, PowerAction action);
     void notifyFailed(const FavoriteDevice& sender, PowerAction action, const UiText& detail);
     HttpResponse actionFailed(PowerAction action) const;
+    // The exit announcement before a going-away action; the action goes ahead either way.
+    QCoro::Task<> announceExit();
 
-    ServerEnvironment m_env;
+    PowerPorts m_env;
     PowerThrottle m_throttle;
     // Expires with the controller; a deferred going-away action then does not start.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -5,6 +5,7 @@
 #include "core/records/device.h"
 #include "core/records/device_type.h"
 #include "core/records/power_action.h"
+#include "network/power/local_power.h"
 #include "network/protocol/register_dto.h"
 
 #include <QByteArray>
@@ -14,11 +15,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 
 // What the server needs from the rest of the app, as small interfaces. The provider
 // container implements them with the real holders (settings, identity, favourites,
-// registry, history, network log, notices, host channel, keep-awake, UI); tests use fakes.
+// registry, history, network log, notices, UI), this computer's power part implements
+// its own (network/power/local_power.h); tests use fakes.
 
 namespace tavrimex {
 
@@ -75,6 +76,11 @@ public:
     // Background contact-back of a peer that announced itself through GET info.
     virtual void contactAnnouncingPeer(const QString& ip, int port,
                                        const std::optional<QString>& fingerprint) = 0;
+    // AddFavoriteAction: stores (or replaces) the favourite of its fingerprint, awaited;
+    // throws when the store fails.
+    virtual QCoro::Task<> storeFavorite(FavoriteDevice favorite) = 0;
+    // RemoveFavoriteAction of the fingerprint, awaited.
+    virtual QCoro::Task<> removeFavorite(QString fingerprint) = 0;
 };
 
 class NetworkLogSink {
@@ -119,41 +125,13 @@ public:
     virtual QString actionLabel(PowerAction action) const = 0;
 };
 
-// The host cannot perform this action on this platform (not supported / not implemented).
-class PowerActionUnsupported : public std::runtime_error {
+// Sends this installation's UDP "exit" announcement so that peers stop expecting it; the
+// multicast service, through the assembly.
+class ExitAnnouncer {
 public:
-    using std::runtime_error::runtime_error;
-};
-
-// The host channel and the UDP exit announcement.
-class PowerHost {
-public:
-    virtual ~PowerHost() = default;
-    // "isDisplayOn": true, false or nothing; a channel error throws.
-    virtual QCoro::Task<std::optional<bool>> queryDisplayOn() = 0;
-    // executeLocalPowerAction; throws PowerActionUnsupported or any other error.
-    virtual QCoro::Task<> executeLocalPowerAction(PowerAction action) = 0;
-    // sendExitAnnouncement (UDP "exit"), awaited before a going-away action.
+    virtual ~ExitAnnouncer() = default;
+    // Completes when the announcement has been sent; may throw.
     virtual QCoro::Task<> sendExitAnnouncement() = 0;
-};
-
-struct KeepAwakeStatus {
-    // The end of the running keep-awake in ms since the epoch; nothing when none runs.
-    std::optional<std::int64_t> endsAtMs;
-};
-
-// The keep-awake holder.
-class KeepAwakeControl {
-public:
-    virtual ~KeepAwakeControl() = default;
-    virtual KeepAwakeStatus status() const = 0;
-    // startKeepAwake; throws PowerActionUnsupported or any other error.
-    virtual QCoro::Task<> start(std::int64_t seconds, const QString& requester) = 0;
-    // stopKeepAwake; false when none was active. Throws on failure.
-    virtual QCoro::Task<bool> stop() = 0;
-    // Before a going-away action: ends a running keep-awake and records it; nothing when
-    // none runs. Throws when the host would not let go of it.
-    virtual QCoro::Task<> stopBeforePowerAction(PowerAction action) = 0;
 };
 
 // mDNS advertising and browsing beside the running server.
@@ -167,6 +145,8 @@ public:
 };
 
 // Everything the server uses, not owned; every pointer must outlive the server notifier.
+// The notifier reads the settings, the identity and mDNS itself and hands each controller
+// the ports it uses (PairingPorts, PowerPorts).
 struct ServerEnvironment {
     ServerSettingsSource* settings = nullptr;
     ThisInstallation* installation = nullptr;
@@ -174,11 +154,43 @@ struct ServerEnvironment {
     NetworkLogSink* networkLog = nullptr;
     PowerHistorySink* history = nullptr;
     PowerNotices* notices = nullptr;
-    PowerHost* host = nullptr;
+    LocalPower* host = nullptr;
     KeepAwakeControl* keepAwake = nullptr;
+    // No announcement before a going-away action when null.
+    ExitAnnouncer* exitAnnouncer = nullptr;
     // The window is brought up for the show route and a pairing request; none when null.
     UiPort* ui = nullptr;
+    // No advertising or browsing when null.
     MdnsControl* mdns = nullptr;
 };
+
+// What the pairing controller uses (info, hello, pair, show).
+struct PairingPorts {
+    ServerSettingsSource* settings = nullptr;
+    ThisInstallation* installation = nullptr;
+    PeerDirectory* peers = nullptr;
+    NetworkLogSink* networkLog = nullptr;
+    UiPort* ui = nullptr;
+};
+
+// What the power controller uses (power requests, display and keep-awake queries).
+struct PowerPorts {
+    PeerDirectory* peers = nullptr;
+    NetworkLogSink* networkLog = nullptr;
+    PowerHistorySink* history = nullptr;
+    PowerNotices* notices = nullptr;
+    LocalPower* host = nullptr;
+    KeepAwakeControl* keepAwake = nullptr;
+    ExitAnnouncer* exitAnnouncer = nullptr;
+};
+
+// Each controller's slice of the server's environment.
+inline PairingPorts pairingPorts(const ServerEnvironment& env) {
+    return PairingPorts{env.settings, env.installation, env.peers, env.networkLog, env.ui};
+}
+inline PowerPorts powerPorts(const ServerEnvironment& env) {
+    return PowerPorts{env.peers, env.networkLog, env.history,      env.notices,
+                      env.host,  env.keepAwake,  env.exitAnnouncer};
+}
 
 } // namespace tavrimex

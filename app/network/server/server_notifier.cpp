@@ -7,9 +7,9 @@
 
 namespace tavrimex {
 
-ServerNotifier::ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock,
-                               ServerNotifierOptions options)
-    : m_env(environment), m_clock(clock), m_options(std::move(options)) {}
+ServerNotifier::ServerNotifier(ServerStateHolder& state, ServerEnvironment environment,
+                               const MonotonicClock& clock, ServerNotifierOptions options)
+    : m_state(state), m_env(environment), m_clock(clock), m_options(std::move(options)) {}
 
 ServerNotifier::~ServerNotifier() {
     dropServer();
@@ -17,38 +17,26 @@ ServerNotifier::~ServerNotifier() {
 
 PairingController& ServerNotifier::pairingController() {
     if (!m_pairing) {
-        m_pairing =
-            std::make_unique<PairingController>(*this, m_env, m_clock, m_options.pairingDecisionTimeout);
+        m_pairing = std::make_unique<PairingController>(*this, pairingPorts(m_env), m_clock,
+                                                        m_options.pairingDecisionTimeout);
     }
     return *m_pairing;
 }
 
 PowerController& ServerNotifier::powerController() {
     if (!m_power) {
-        m_power = std::make_unique<PowerController>(m_env, m_clock);
+        m_power = std::make_unique<PowerController>(powerPorts(m_env), m_clock);
     }
     return *m_power;
 }
 
 void ServerNotifier::publish(std::optional<ServerState> state) {
-    if (state == m_state) {
-        return;
-    }
-    m_state = std::move(state);
-    // A copy: a listener may add another.
-    const auto listeners = m_listeners;
-    for (const auto& listener : listeners) {
-        listener();
-    }
-}
-
-void ServerNotifier::addListener(std::function<void()> listener) {
-    m_listeners.push_back(std::move(listener));
+    m_state.publish(std::move(state));
 }
 
 void ServerNotifier::updateServerState(const std::function<ServerState(const ServerState&)>& fn) {
-    if (m_state) {
-        publish(fn(*m_state));
+    if (const std::optional<ServerState>& current = m_state.state()) {
+        publish(fn(*current));
     }
 }
 
@@ -62,7 +50,7 @@ void ServerNotifier::dropServer() {
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requestedAlias,
                                                                     int requestedPort) {
-    if (m_state || m_starting) {
+    if (m_state.state() || m_starting) {
         qCInfo(lcServer) << "Server already running.";
         co_return std::nullopt;
     }
@@ -109,7 +97,7 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requ
         m_env.mdns->startBrowsing();
     }
     // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
-    const std::optional<ServerState> published = m_state;
+    const std::optional<ServerState> published = m_state.state();
     co_return published;
 }
 
@@ -125,7 +113,7 @@ QCoro::Task<> ServerNotifier::stopServer() {
         co_await m_env.mdns->stopBrowsing();
     }
     pairingController().release();
-    if (m_state) {
+    if (m_state.state()) {
         dropServer();
     }
     publish(std::nullopt);
@@ -142,13 +130,8 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::restartServerWith(QStrin
     co_return co_await startServer(alias, port);
 }
 
-void ServerNotifier::answerPendingPairing(bool approve) {
-    if (!m_state || !m_state->pairResponseHandler || m_state->pairResponseHandler->isClosed()) {
-        return;
-    }
-    // Copy first: the answer resumes the waiting route, which replaces the state.
-    PairingDecision decision = *m_state->pairResponseHandler;
-    decision.answer(approve);
+QCoro::Task<> ServerNotifier::answerPendingPairing(bool approve) {
+    co_await pairingController().answerPendingPairing(approve);
 }
 
 } // namespace tavrimex

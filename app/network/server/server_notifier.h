@@ -31,18 +31,20 @@ struct ServerNotifierOptions {
 };
 
 // Owns the HTTPS server: starts it with this installation's identity, waits until it
-// answers, publishes the running server as ServerState, and stops and restarts it. The
-// two controllers are built once and outlive restarts, so rate-limit buckets and power
-// throttle times carry over.
+// answers, publishes the running server as ServerState in the holder, and stops and
+// restarts it. The two controllers are built once and outlive restarts, so rate-limit
+// buckets and power throttle times carry over.
 class ServerNotifier : public ServerStateAccess {
 public:
-    ServerNotifier(ServerEnvironment environment, const MonotonicClock& clock,
+    // The holder and the environment's pointers must outlive the notifier.
+    ServerNotifier(ServerStateHolder& state, ServerEnvironment environment, const MonotonicClock& clock,
                    ServerNotifierOptions options = {});
     ServerNotifier(const ServerNotifier&) = delete;
     ServerNotifier& operator=(const ServerNotifier&) = delete;
     ~ServerNotifier() override;
 
-    const std::optional<ServerState>& serverState() const override { return m_state; }
+    const std::optional<ServerState>& serverState() const override { return m_state.state(); }
+    ServerStateHolder& stateHolder() const { return m_state; }
     void updateServerState(const std::function<ServerState(const ServerState&)>& fn) override;
 
     // Nothing when a server already runs (or is starting). Throws HttpServerError when
@@ -53,28 +55,24 @@ public:
     QCoro::Task<std::optional<ServerState>> restartServer();
     QCoro::Task<std::optional<ServerState>> restartServerWith(QString alias, int port);
 
-    // The pairing request page's answer; goes nowhere when no request waits.
-    void answerPendingPairing(bool approve);
+    // The pairing request page's answer (PairingController::answerPendingPairing).
+    QCoro::Task<> answerPendingPairing(bool approve);
 
     PairingController& pairingController();
     PowerController& powerController();
-
-    // Called after every published change of the state.
-    void addListener(std::function<void()> listener);
 
 private:
     void publish(std::optional<ServerState> state);
     void dropServer();
 
+    ServerStateHolder& m_state;
     ServerEnvironment m_env;
     const MonotonicClock& m_clock;
     ServerNotifierOptions m_options;
-    std::optional<ServerState> m_state;
     std::unique_ptr<PairingController> m_pairing;
     std::unique_ptr<PowerController> m_power;
     std::unique_ptr<HttpsServer> m_server;
     bool m_starting = false;
-    std::vector<std::function<void()>> m_listeners;
 };
 
 } // namespace tavrimex

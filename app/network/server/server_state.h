@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/providers/state_holder.h"
 #include "core/records/device.h"
 #include "network/server/pairing_decision.h"
 
@@ -27,6 +28,17 @@ struct ServerState {
     std::optional<PairingDecision> pairResponseHandler;
 
     bool operator==(const ServerState&) const = default;
+};
+
+// serverProvider's value: the running server, absent while stopped. The assembly builds
+// it before the server and before everything that reads it (the API client, discovery, the
+// screens), so none of them needs the server to exist; only the server notifier writes it.
+class ServerStateHolder : public ValueHolder<std::optional<ServerState>> {
+public:
+    ServerStateHolder() : ValueHolder<std::optional<ServerState>>(std::nullopt) {}
+
+private:
+    friend class ServerNotifier;
 };
 
 // What the controllers may do with the notifier: read its environment and the state,

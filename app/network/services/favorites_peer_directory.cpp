@@ -6,7 +6,8 @@
 
 namespace tavrimex {
 
-FavoritesPeerDirectory::FavoritesPeerDirectory(FavoritesNotifier& favorites) : m_favorites(favorites) {}
+FavoritesPeerDirectory::FavoritesPeerDirectory(FavoritesNotifier& favorites, NearbyRegistryPort* registry)
+    : m_favorites(favorites), m_registry(registry) {}
 
 void FavoritesPeerDirectory::logDetached(const QString& what) const {
     qCInfo(lcNearbyDevices).noquote()
@@ -60,6 +61,16 @@ void FavoritesPeerDirectory::contactAnnouncingPeer(const QString& ip, int port,
         return;
     }
     logDetached(QStringLiteral("the contact-back of %1:%2").arg(logSafe(ip)).arg(port));
+}
+
+QCoro::Task<> FavoritesPeerDirectory::storeFavorite(FavoriteDevice favorite) {
+    AddFavoriteAction add{std::move(favorite)};
+    co_await m_favorites.dispatch(std::move(add));
+}
+
+QCoro::Task<> FavoritesPeerDirectory::removeFavorite(QString fingerprint) {
+    RemoveFavoriteAction remove{std::move(fingerprint)};
+    co_await m_favorites.dispatch(std::move(remove));
 }
 
 } // namespace tavrimex

@@ -8,8 +8,8 @@
 
 namespace tavrimex {
 
-// What the server needs of the nearby-device registry. The registry implements it and is
-// attached to NetworkServices when it exists.
+// What the server needs of the nearby-device registry; RegistryBindings implements it over
+// the registry, built before the server.
 class NearbyRegistryPort {
 public:
     virtual ~NearbyRegistryPort() = default;

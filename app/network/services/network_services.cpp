@@ -13,11 +13,11 @@
 #include "network/client/own_server_source.h"
 #include "network/client/peer_certificate_registry.h"
 #include "network/mdns/avahi_mdns_backend.h"
+#include "network/power/keep_awake_notifier.h"
+#include "network/power/local_power_executor.h"
 #include "network/presence/mdns_presence_service.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/favorites_peer_directory.h"
-#include "network/services/keep_awake_notifier.h"
-#include "network/services/local_power_executor.h"
 #include "network/services/presence_bindings.h"
 #include "network/services/server_bindings.h"
 #include "translations.h"
@@ -37,6 +37,10 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     if (!m_locale) {
         m_english = std::make_unique<Translations>();
     }
+    // One pass, each part after what it uses. The server's state comes first: the API
+    // client and discovery read it, so they need not wait for the server itself.
+    m_serverState = std::make_unique<ServerStateHolder>();
+
     NetworkLogNotifier* log = &m_container.networkLog();
     m_pins = std::make_shared<PeerCertificateRegistry>(
         PeerCertificateRegistry::Clock{}, [log](const QString& line) { log->appendNetworkLog(line); });
@@ -45,7 +49,6 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
                                        &m_container.securityContext(), [this] { rebuildClients(); });
 
     m_executor = std::make_unique<LocalPowerExecutor>(m_host);
-
     KeepAwakeDependencies deps;
     deps.channel = &m_host;
     deps.history = &m_container.history();
@@ -57,29 +60,7 @@ NetworkServices::NetworkServices(ProviderContainer& container, HostChannel& host
     deps.secondLength = m_options.keepAwakeSecondLength;
     m_keepAwake = std::make_unique<KeepAwakeNotifier>(std::move(deps));
 
-    m_peers = std::make_unique<FavoritesPeerDirectory>(m_container.favorites());
-    m_bindings = std::make_unique<ServerBindings>(m_container, *m_keepAwake, *m_executor,
-                                                  [this]() -> const Translations& { return texts(); });
-
-    ServerEnvironment env;
-    env.settings = m_bindings.get();
-    env.installation = m_bindings.get();
-    env.peers = m_peers.get();
-    env.networkLog = m_bindings.get();
-    env.history = m_bindings.get();
-    env.notices = m_bindings.get();
-    env.host = m_bindings.get();
-    env.keepAwake = m_bindings.get();
-    env.ui = m_ui;
-    env.mdns = m_bindings.get();
-    m_server = std::make_unique<ServerNotifier>(
-        env, m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock),
-        m_options.server);
-    buildPresence();
-}
-
-void NetworkServices::buildPresence() {
-    m_serverSource = std::make_unique<ServerStateSource>(*m_server);
+    m_serverSource = std::make_unique<ServerStateSource>(*m_serverState);
     ApiClientContext api;
     api.clients = &m_httpClients;
     api.ownFingerprint = m_container.securityContext().state().certificateHash;
@@ -92,7 +73,41 @@ void NetworkServices::buildPresence() {
     m_api = std::make_unique<ApiClient>(std::move(api), m_options.api);
     m_prober = std::make_unique<ApiPeerProber>(*m_api);
 
-    m_presenceEnv = std::make_unique<ContainerPresenceEnvironment>(m_container, *m_server);
+    buildPresence();
+    m_registryBindings = std::make_unique<RegistryBindings>(*m_nearby, *m_mdns);
+
+    m_peers = std::make_unique<FavoritesPeerDirectory>(m_container.favorites(), m_registryBindings.get());
+    m_bindings =
+        std::make_unique<ServerBindings>(m_container, [this]() -> const Translations& { return texts(); });
+    ServerEnvironment env;
+    env.settings = m_bindings.get();
+    env.installation = m_bindings.get();
+    env.peers = m_peers.get();
+    env.networkLog = m_bindings.get();
+    env.history = m_bindings.get();
+    env.notices = m_bindings.get();
+    env.host = m_executor.get();
+    env.keepAwake = m_keepAwake.get();
+    env.exitAnnouncer = m_registryBindings.get();
+    env.ui = m_ui;
+    env.mdns = m_registryBindings.get();
+    m_server = std::make_unique<ServerNotifier>(
+        *m_serverState, env,
+        m_options.clock ? *m_options.clock : static_cast<const MonotonicClock&>(m_steadyClock),
+        m_options.server);
+
+    PowerCommandContext commands;
+    commands.api = m_api.get();
+    commands.favorites = &m_container.favorites();
+    commands.history = &m_container.history();
+    commands.networkLog = &m_container.networkLog();
+    commands.settings = &m_container.settings();
+    commands.nearby = m_registryBindings.get();
+    m_commands = std::make_unique<PowerCommandController>(std::move(commands));
+}
+
+void NetworkServices::buildPresence() {
+    m_presenceEnv = std::make_unique<ContainerPresenceEnvironment>(m_container, *m_serverState);
     m_nearby = std::make_unique<NearbyDevicesNotifier>(*m_presenceEnv, *m_prober, m_options.nearby);
     m_multicast = std::make_unique<MulticastService>(*m_presenceEnv, *m_nearby, m_options.multicast);
     m_nearby->setMulticastService(m_multicast.get());
@@ -138,31 +153,16 @@ void NetworkServices::buildPresence() {
             }
         }(discovery, alive);
     });
-
-    m_registryBindings = std::make_unique<RegistryBindings>(*m_nearby, *m_mdns);
-    m_peers->attachRegistry(m_registryBindings.get());
-    m_bindings->attachExitAnnouncer(m_registryBindings.get());
-    m_bindings->attachMdns(m_registryBindings.get());
-
-    PowerCommandContext commands;
-    commands.api = m_api.get();
-    commands.favorites = &m_container.favorites();
-    commands.history = &m_container.history();
-    commands.networkLog = &m_container.networkLog();
-    commands.settings = &m_container.settings();
-    commands.nearby = m_registryBindings.get();
-    m_commands = std::make_unique<PowerCommandController>(std::move(commands));
 }
 
 NetworkServices::~NetworkServices() {
     QObject::disconnect(m_identityWatch);
     m_alive.reset();
-    // The server goes first: its routes use everything below. Then discovery, from the
-    // controller down to the registry it feeds.
+    // The reverse of the build: the server first (its routes use everything below), then
+    // the commands, then discovery from the controller down to the registry it feeds.
     m_server.reset();
-    m_peers->attachRegistry(nullptr);
-    m_bindings->attachExitAnnouncer(nullptr);
-    m_bindings->attachMdns(nullptr);
+    m_bindings.reset();
+    m_peers.reset();
     m_commands.reset();
     m_registryBindings.reset();
     m_discovery.reset();
@@ -176,8 +176,6 @@ NetworkServices::~NetworkServices() {
     m_prober.reset();
     m_api.reset();
     m_serverSource.reset();
-    m_bindings.reset();
-    m_peers.reset();
     m_keepAwake.reset();
     if (m_httpClients.discoveryClient) {
         m_httpClients = HttpClients{};
@@ -202,54 +200,7 @@ QCoro::Task<> NetworkServices::stopServer() {
 }
 
 QCoro::Task<> NetworkServices::answerPendingPairing(bool approve) {
-    const auto& state = m_server->serverState();
-    if (!state || !state->pairResponseHandler) {
-        co_return;
-    }
-    // The decision of the request that waits now; copies share its sink.
-    PairingDecision decision = *state->pairResponseHandler;
-    const std::optional<QString> waiting = state->pairFingerprint;
-    const std::optional<FavoriteDevice> candidate = state->pairCandidate;
-    if (!approve) {
-        decision.answer(false);
-        co_return;
-    }
-    // Only the candidate of the request that waits now; an older one never gets stored.
-    if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
-        qCWarning(lcServer).noquote()
-            << QStringLiteral("No pairing candidate for the waiting request; declined");
-        decision.answer(false);
-        co_return;
-    }
-    const std::optional<FavoriteDevice> previous = m_peers->favoriteByFingerprint(candidate->fingerprint);
-    std::exception_ptr failure;
-    try {
-        AddFavoriteAction add{*candidate};
-        co_await m_container.favorites().dispatch(std::move(add));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // A pairing the peer believes in but this side never stored would fail its every
-        // later request: decline instead.
-        decision.answer(false);
-        std::rethrow_exception(failure);
-    }
-    if (decision.isClosed()) {
-        // The request ran out of time (or the server stopped) during the write and the
-        // peer was declined: undo the store so both sides agree there is no pairing.
-        qCWarning(lcServer).noquote()
-            << QStringLiteral("Pairing request ended before its approval was stored");
-        if (previous) {
-            AddFavoriteAction restore{*previous};
-            co_await m_container.favorites().dispatch(std::move(restore));
-        } else {
-            RemoveFavoriteAction remove{candidate->fingerprint};
-            co_await m_container.favorites().dispatch(std::move(remove));
-        }
-        co_return;
-    }
-    decision.answer(true);
+    co_await m_server->answerPendingPairing(approve);
 }
 
 QCoro::Task<> NetworkServices::stopKeepAwakeOnExit() {
@@ -260,12 +211,18 @@ QCoro::Task<> NetworkServices::announceExitBeforePowerAction(PowerAction action)
     if (!isGoingAway(action)) {
         co_return;
     }
-    co_await m_bindings->sendExitAnnouncement();
+    // The action goes ahead either way: peers then notice the absence by their heartbeat.
+    try {
+        co_await m_registryBindings->sendExitAnnouncement();
+    } catch (const std::exception& e) {
+        qCWarning(lcMulticast).noquote()
+            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
+    }
 }
 
 Device NetworkServices::thisDevice() const {
     std::optional<RunningServerInfo> running;
-    if (const auto& state = m_server ? m_server->serverState() : std::optional<ServerState>{}) {
+    if (const auto& state = m_serverState->state()) {
         running = RunningServerInfo{state->port, state->alias};
     }
     return thisDeviceView(localIps(), running, m_container.securityContext().state().certificateHash,

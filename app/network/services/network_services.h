@@ -9,6 +9,7 @@
 #include "network/presence/multicast_service.h"
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/server/server_notifier.h"
+#include "network/server/server_state.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -92,7 +93,9 @@ public:
     // client across such a change; read it again.
     HttpClients& httpClients() { return m_httpClients; }
 
-    // serverProvider
+    // serverProvider: the running server as a value holder (what the screens bind to,
+    // the waiting pairing request included), and the notifier that starts and stops it.
+    ServerStateHolder& serverState() { return *m_serverState; }
     ServerNotifier& server() { return *m_server; }
     // Starts the server on the port and alias of the settings. Nothing when one runs;
     // throws HttpServerError / ServerNotReady like ServerNotifier::startServer.
@@ -154,6 +157,7 @@ private:
     HttpClients m_httpClients;
     std::unique_ptr<LocalPowerExecutor> m_executor;
     std::unique_ptr<KeepAwakeNotifier> m_keepAwake;
+    std::unique_ptr<ServerStateHolder> m_serverState;
     std::unique_ptr<FavoritesPeerDirectory> m_peers;
     std::unique_ptr<ServerBindings> m_bindings;
     std::unique_ptr<ServerNotifier> m_server;

@@ -39,7 +39,7 @@ QCoro::Task<> contactBack(std::weak_ptr<int> alive, NearbyDevicesNotifier* regis
 } // namespace
 
 ContainerPresenceEnvironment::ContainerPresenceEnvironment(ProviderContainer& container,
-                                                           const ServerStateAccess& server)
+                                                           const ServerStateHolder& server)
     : m_container(container), m_server(server) {}
 
 DiscoverySettings ContainerPresenceEnvironment::discoverySettings() const {
@@ -57,7 +57,7 @@ DiscoverySettings ContainerPresenceEnvironment::discoverySettings() const {
 }
 
 std::optional<int> ContainerPresenceEnvironment::runningServerPort() const {
-    if (const auto& state = m_server.serverState()) {
+    if (const auto& state = m_server.state()) {
         return state->port;
     }
     return std::nullopt;

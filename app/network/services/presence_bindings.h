@@ -4,7 +4,6 @@
 #include "network/mdns/mdns_backend.h"
 #include "network/presence/presence_ports.h"
 #include "network/server/server_environment.h"
-#include "network/services/exit_announcer.h"
 #include "network/services/nearby_registry_port.h"
 
 #include <functional>
@@ -16,13 +15,13 @@ class ApiClient;
 class MdnsPresenceService;
 class NearbyDevicesNotifier;
 class ProviderContainer;
-class ServerStateAccess;
+class ServerStateHolder;
 
 // Discovery's view of the provider container: the settings, the running server, the
 // identity, the favourites and the network log, read afresh on every call.
 class ContainerPresenceEnvironment final : public PresenceEnvironment {
 public:
-    ContainerPresenceEnvironment(ProviderContainer& container, const ServerStateAccess& server);
+    ContainerPresenceEnvironment(ProviderContainer& container, const ServerStateHolder& server);
 
     DiscoverySettings discoverySettings() const override;
     std::optional<int> runningServerPort() const override;
@@ -33,7 +32,7 @@ public:
 
 private:
     ProviderContainer& m_container;
-    const ServerStateAccess& m_server;
+    const ServerStateHolder& m_server;
 };
 
 // The registry's two probes over the API client.

@@ -1,6 +1,5 @@
 #include "network/services/server_bindings.h"
 
-#include "core/channel/host_channel.h"
 #include "core/history/power_history_notifier.h"
 #include "core/identity/pem.h"
 #include "core/identity/security_context_notifier.h"
@@ -8,9 +7,6 @@
 #include "core/network_log/network_log_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "network/services/exit_announcer.h"
-#include "network/services/keep_awake_notifier.h"
-#include "network/services/local_power_executor.h"
 #include "platform/local_mac_addresses.h"
 #include "translations.h"
 
@@ -33,20 +29,10 @@ PowerHistoryResult historyResult(IncomingPowerResult result) {
     return PowerHistoryResult::failed;
 }
 
-// A host that lacks the method cannot do the action here: the server answers 501 for it.
-template <typename Body> QCoro::Task<> mapUnsupported(Body body) {
-    try {
-        co_await body();
-    } catch (const HostMethodNotImplemented& e) {
-        throw PowerActionUnsupported(e.what());
-    }
-}
-
 } // namespace
 
-ServerBindings::ServerBindings(ProviderContainer& container, KeepAwakeNotifier& keepAwake,
-                               LocalPowerExecutor& executor, TextsSource texts)
-    : m_container(container), m_keepAwake(keepAwake), m_executor(executor), m_texts(std::move(texts)) {}
+ServerBindings::ServerBindings(ProviderContainer& container, TextsSource texts)
+    : m_container(container), m_texts(std::move(texts)) {}
 
 ServerSettings ServerBindings::serverSettings() const {
     const SettingsState& s = m_container.settings().state();
@@ -109,81 +95,6 @@ void ServerBindings::postError(UiText text) {
 
 QString ServerBindings::actionLabel(PowerAction action) const {
     return m_texts().text(QStringLiteral("powerTab.actions.") + powerActionName(action));
-}
-
-QCoro::Task<std::optional<bool>> ServerBindings::queryDisplayOn() {
-    co_return co_await m_executor.queryDisplayOn();
-}
-
-QCoro::Task<> ServerBindings::executeLocalPowerAction(PowerAction action) {
-    LocalPowerExecutor* executor = &m_executor;
-    auto body = [executor, action]() { return executor->executeLocalPowerAction(action); };
-    co_await mapUnsupported(std::move(body));
-}
-
-QCoro::Task<> ServerBindings::sendExitAnnouncement() {
-    if (!m_announcer) {
-        qCInfo(lcMulticast).noquote() << QStringLiteral("No exit announcer attached; peers are not told");
-        co_return;
-    }
-    // The action goes ahead either way: peers then notice the absence by their heartbeat.
-    try {
-        co_await m_announcer->sendExitAnnouncement();
-    } catch (const std::exception& e) {
-        qCWarning(lcMulticast).noquote()
-            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
-    }
-}
-
-KeepAwakeStatus ServerBindings::status() const {
-    if (!m_keepAwake.isActive()) {
-        return KeepAwakeStatus{};
-    }
-    const KeepAwakeState& state = m_keepAwake.state();
-    const QDateTime ends = state.endsAt.value_or(QDateTime::currentDateTime());
-    return KeepAwakeStatus{ends.toMSecsSinceEpoch()};
-}
-
-QCoro::Task<> ServerBindings::start(std::int64_t seconds, const QString& requester) {
-    KeepAwakeNotifier* keepAwake = &m_keepAwake;
-    auto body = [keepAwake, seconds, requester]() { return keepAwake->startKeepAwake(seconds, requester); };
-    co_await mapUnsupported(std::move(body));
-}
-
-QCoro::Task<bool> ServerBindings::stop() {
-    try {
-        co_return co_await m_keepAwake.stopKeepAwake();
-    } catch (const HostMethodNotImplemented& e) {
-        throw PowerActionUnsupported(e.what());
-    }
-}
-
-QCoro::Task<> ServerBindings::stopBeforePowerAction(PowerAction action) {
-    co_await m_keepAwake.stopKeepAwakeBeforePowerAction(action);
-}
-
-void ServerBindings::startAdvertising(int port) {
-    if (m_mdns) {
-        m_mdns->startAdvertising(port);
-    }
-}
-
-void ServerBindings::startBrowsing() {
-    if (m_mdns) {
-        m_mdns->startBrowsing();
-    }
-}
-
-QCoro::Task<> ServerBindings::stopAdvertising() {
-    if (m_mdns) {
-        co_await m_mdns->stopAdvertising();
-    }
-}
-
-QCoro::Task<> ServerBindings::stopBrowsing() {
-    if (m_mdns) {
-        co_await m_mdns->stopBrowsing();
-    }
 }
 
 } // namespace tavrimex

@@ -6,32 +6,22 @@
 
 namespace tavrimex {
 
-class ExitAnnouncer;
-class KeepAwakeNotifier;
-class LocalPowerExecutor;
 class ProviderContainer;
 class Translations;
 
-// The server's interfaces over the provider container's holders, this installation's
-// host channel and keep-awake. The exit announcer and mDNS are attached later (they are
-// built after the server); until then the headless forms apply: no announcement, no
-// advertising.
+// The server's interfaces over the provider container's holders: its settings, this
+// installation's identity, the network log, the history and the notices. The rest of the
+// server's environment is implemented by the parts themselves (power, keep-awake, the
+// registry's bindings).
 class ServerBindings : public ServerSettingsSource,
                        public ThisInstallation,
                        public NetworkLogSink,
                        public PowerHistorySink,
-                       public PowerNotices,
-                       public PowerHost,
-                       public KeepAwakeControl,
-                       public MdnsControl {
+                       public PowerNotices {
 public:
     using TextsSource = std::function<const Translations&()>;
 
-    ServerBindings(ProviderContainer& container, KeepAwakeNotifier& keepAwake, LocalPowerExecutor& executor,
-                   TextsSource texts);
-
-    void attachExitAnnouncer(ExitAnnouncer* announcer) { m_announcer = announcer; }
-    void attachMdns(MdnsControl* mdns) { m_mdns = mdns; }
+    ServerBindings(ProviderContainer& container, TextsSource texts);
 
     // ServerSettingsSource
     ServerSettings serverSettings() const override;
@@ -47,28 +37,10 @@ public:
     void postInfo(UiText text) override;
     void postError(UiText text) override;
     QString actionLabel(PowerAction action) const override;
-    // PowerHost
-    QCoro::Task<std::optional<bool>> queryDisplayOn() override;
-    QCoro::Task<> executeLocalPowerAction(PowerAction action) override;
-    QCoro::Task<> sendExitAnnouncement() override;
-    // KeepAwakeControl
-    KeepAwakeStatus status() const override;
-    QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
-    QCoro::Task<bool> stop() override;
-    QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
-    // MdnsControl: forwards to the attached service, nothing without one.
-    void startAdvertising(int port) override;
-    void startBrowsing() override;
-    QCoro::Task<> stopAdvertising() override;
-    QCoro::Task<> stopBrowsing() override;
 
 private:
     ProviderContainer& m_container;
-    KeepAwakeNotifier& m_keepAwake;
-    LocalPowerExecutor& m_executor;
     TextsSource m_texts;
-    ExitAnnouncer* m_announcer = nullptr;
-    MdnsControl* m_mdns = nullptr;
 };
 
 } // namespace tavrimex

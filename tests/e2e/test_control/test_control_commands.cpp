@@ -248,11 +248,12 @@ void TestControl::attachNetwork(NetworkServices& network) {
     // The control outlives the network side (the composition root destroys it later).
     NetworkServices* services = &network;
     network.nearby().addListener([this, services] { reportNearby(*services); });
-    network.server().addListener([this, services] { reportPairingRequest(*services); });
+    connect(&network.serverState(), &StateHolder::changed, this,
+            [this, services] { reportPairingRequest(*services); });
 }
 
 void TestControl::reportPairingRequest(NetworkServices& network) {
-    const auto& state = network.server().serverState();
+    const auto& state = network.serverState().state();
     if (!state || !state->pairResponseHandler || !state->pairCandidate ||
         m_reportedPairing == state->pairResponseHandler) {
         return;

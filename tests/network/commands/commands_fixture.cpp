@@ -29,11 +29,8 @@ void PeerEnv::onServerState() {
     answered = state->pairResponseHandler;
     pairingCandidates.push_back(*state->pairCandidate);
     if (pairingAnswer) {
+        // The page's answer: an approval stores the candidate, then answers.
         const bool approve = *pairingAnswer;
-        if (approve) {
-            // What the approval page stores before it answers.
-            favorites.push_back(*state->pairCandidate);
-        }
         ServerNotifier* server = notifier;
         QTimer::singleShot(0, [server, approve] { server->answerPendingPairing(approve); });
     }
@@ -57,9 +54,9 @@ PeerInstallation::PeerInstallation(const QString& certificateName,
     testCertificate(QStringLiteral("intruder"));
     ServerNotifierOptions options = ServerHarness::defaultOptions();
     options.pairingDecisionTimeout = decisionTimeout;
-    notifier = std::make_unique<ServerNotifier>(env.environment(), clock, options);
+    notifier = std::make_unique<ServerNotifier>(state, env.environment(), clock, options);
     env.notifier = notifier.get();
-    notifier->addListener([this] { env.onServerState(); });
+    QObject::connect(&state, &StateHolder::changed, [this] { env.onServerState(); });
     port = ServerHarness::freePort();
     if (!runTask(notifier->startServer(QStringLiteral("Desk"), port))) {
         throw std::runtime_error("peer server did not start");

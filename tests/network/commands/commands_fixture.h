@@ -66,6 +66,7 @@ public:
 
     FakeClock clock;
     PeerEnv env;
+    ServerStateHolder state;
     std::unique_ptr<ServerNotifier> notifier;
     quint16 port = 0;
 };

@@ -35,9 +35,9 @@ TEST(PairingTest, ApprovedRequestAnswersWithANewRandomIdentifier) {
     EXPECT_EQ(h.notifier->serverState()->pairCandidate->fingerprint, h.peer().fingerprint);
     EXPECT_EQ(h.notifier->serverState()->pairCandidate->ip, "127.0.0.1");
     EXPECT_TRUE(h.env.events.contains("bringWindowForward"));
-    h.notifier->answerPendingPairing(true);
+    test::runTask(h.notifier->answerPendingPairing(true));
     // A second answer goes nowhere.
-    h.notifier->answerPendingPairing(false);
+    test::runTask(h.notifier->answerPendingPairing(false));
     const auto response = pending.client.readResponse();
     ASSERT_TRUE(response);
     ASSERT_EQ(response->status, 200);
@@ -47,13 +47,15 @@ TEST(PairingTest, ApprovedRequestAnswersWithANewRandomIdentifier) {
     EXPECT_EQ(answer.info.fingerprint, h.serverIdentity().fingerprint);
     EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler);
     EXPECT_FALSE(h.notifier->serverState()->pairCandidate);
+    EXPECT_EQ(h.env.events.filter("store ").size(), 1)
+        << "the approval stored the peer once, before answering";
     EXPECT_EQ(h.env.networkLog.last(), "[TCP] Approved pairing with Laptop, 127.0.0.1");
 }
 
 TEST(PairingTest, DeclinedRequestIs403) {
     ServerHarness h;
     PendingPair pending(h, h.peer());
-    h.notifier->answerPendingPairing(false);
+    test::runTask(h.notifier->answerPendingPairing(false));
     const auto response = pending.client.readResponse();
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, 403);
@@ -84,7 +86,7 @@ TEST(PairingTest, ASecondRequestWhileOneWaitsIsRefused) {
     EXPECT_EQ(other->body, R"({"message":"Blocked by another session"})");
     // The first request still waits and can still be answered.
     EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
-    h.notifier->answerPendingPairing(true);
+    test::runTask(h.notifier->answerPendingPairing(true));
     EXPECT_EQ(pending.client.readResponse()->status, 200);
 }
 

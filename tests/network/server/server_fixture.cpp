@@ -28,7 +28,19 @@ FakeEnvironment::FakeEnvironment() {
 }
 
 ServerEnvironment FakeEnvironment::environment() {
-    return ServerEnvironment{this, this, this, this, this, this, this, this, this, this};
+    ServerEnvironment env;
+    env.settings = this;
+    env.installation = this;
+    env.peers = this;
+    env.networkLog = this;
+    env.history = this;
+    env.notices = this;
+    env.host = this;
+    env.keepAwake = this;
+    env.exitAnnouncer = this;
+    env.ui = this;
+    env.mdns = this;
+    return env;
 }
 
 ServerIdentity FakeEnvironment::identity() const {
@@ -65,6 +77,22 @@ QCoro::Task<> FakeEnvironment::acceptHello(Device device, RegisterDto) {
 
 void FakeEnvironment::contactAnnouncingPeer(const QString& ip, int port, const std::optional<QString>&) {
     events << QStringLiteral("contact %1:%2").arg(ip).arg(port);
+}
+
+QCoro::Task<> FakeEnvironment::storeFavorite(FavoriteDevice favorite) {
+    events << QStringLiteral("store ") + favorite.fingerprint;
+    for (auto& f : favorites) {
+        if (f.fingerprint == favorite.fingerprint) {
+            f = favorite;
+            co_return;
+        }
+    }
+    favorites.push_back(favorite);
+}
+
+QCoro::Task<> FakeEnvironment::removeFavorite(QString fingerprint) {
+    std::erase_if(favorites, [&](const FavoriteDevice& f) { return f.fingerprint == fingerprint; });
+    co_return;
 }
 
 QCoro::Task<> FakeEnvironment::recordIncoming(IncomingPowerRecord record) {
@@ -119,7 +147,7 @@ QCoro::Task<> FakeEnvironment::sendExitAnnouncement() {
     co_return;
 }
 
-QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, const QString& requester) {
+QCoro::Task<> FakeEnvironment::start(std::int64_t seconds, QString requester) {
     events << QStringLiteral("keep-awake %1 for %2").arg(seconds).arg(requester);
     keepAwakeEndsAt = 1700000000000LL + seconds * 1000;
     co_return;
@@ -164,7 +192,7 @@ quint16 ServerHarness::freePort() {
 }
 
 ServerHarness::ServerHarness(ServerNotifierOptions options)
-    : notifier(std::make_unique<ServerNotifier>(env.environment(), clock, std::move(options))) {
+    : notifier(std::make_unique<ServerNotifier>(state, env.environment(), clock, std::move(options))) {
     // Make the certificates before any timed step (key generation takes a while).
     peer();
     intruder();

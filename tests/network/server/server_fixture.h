@@ -39,7 +39,8 @@ class FakeEnvironment : public ServerSettingsSource,
                         public NetworkLogSink,
                         public PowerHistorySink,
                         public PowerNotices,
-                        public PowerHost,
+                        public LocalPower,
+                        public ExitAnnouncer,
                         public KeepAwakeControl,
                         public UiPort,
                         public MdnsControl {
@@ -60,6 +61,8 @@ public:
     QCoro::Task<> acceptHello(Device device, RegisterDto description) override;
     void contactAnnouncingPeer(const QString& ip, int port,
                                const std::optional<QString>& fingerprint) override;
+    QCoro::Task<> storeFavorite(FavoriteDevice favorite) override;
+    QCoro::Task<> removeFavorite(QString fingerprint) override;
     // NetworkLogSink
     void appendNetworkLog(const QString& line) override { networkLog << line; }
     // PowerHistorySink
@@ -68,13 +71,14 @@ public:
     void postInfo(UiText text) override { notices << QStringLiteral("info: ") + fakeText(text); }
     void postError(UiText text) override { notices << QStringLiteral("error: ") + fakeText(text); }
     QString actionLabel(PowerAction action) const override;
-    // PowerHost
+    // LocalPower
     QCoro::Task<std::optional<bool>> queryDisplayOn() override;
     QCoro::Task<> executeLocalPowerAction(PowerAction action) override;
+    // ExitAnnouncer
     QCoro::Task<> sendExitAnnouncement() override;
     // KeepAwakeControl
     KeepAwakeStatus status() const override { return KeepAwakeStatus{keepAwakeEndsAt}; }
-    QCoro::Task<> start(std::int64_t seconds, const QString& requester) override;
+    QCoro::Task<> start(std::int64_t seconds, QString requester) override;
     QCoro::Task<bool> stop() override;
     QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
     // UiPort
@@ -125,6 +129,7 @@ public:
 
     FakeClock clock;
     FakeEnvironment env;
+    ServerStateHolder state;
     std::unique_ptr<ServerNotifier> notifier;
     quint16 port = 0;
 };

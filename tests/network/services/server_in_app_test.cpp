@@ -10,7 +10,7 @@
 #include "core/network_log/network_log_notifier.h"
 #include "core/records/json_mapping.h"
 #include "core/settings/settings_notifier.h"
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -252,4 +252,20 @@ TEST(ServerInAppTest, ApprovalThatArrivesAfterTheRequestEndedStoresNothing) {
     EXPECT_EQ(response->status, 403);
     runTask(h.container->favorites().drain());
     EXPECT_TRUE(h.container->favorites().state().isEmpty());
+}
+
+// A host without the action's method is answered 501 through the real executor and channel:
+// the executor itself reports the action as unsupported, nothing between it and the route.
+TEST(ServerInAppTest, ActionTheHostLacksIsUnsupported) {
+    ServicesHarness h;
+    const QString pairId = h.pair();
+    h.host.missing.insert("lock");
+    const auto response = h.send("POST", "/kestro/remote/power/lock", powerBody("lock", pairId), &h.peer());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 501);
+    runTask(h.container->history().drain());
+    ASSERT_FALSE(h.container->history().state().isEmpty());
+    EXPECT_EQ(h.container->history().state().front().result, PowerHistoryResult::failed);
+    EXPECT_EQ(h.container->history().state().front().reason, QStringLiteral("unsupported"));
+    EXPECT_TRUE(networkLogHas(*h.container, QStringLiteral("[POWER] Unsupported lock from Laptop")));
 }

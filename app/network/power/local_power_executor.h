@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/power_action.h"
+#include "network/power/local_power.h"
 
 #include <QCoroTask>
 
@@ -12,19 +13,19 @@ class HostChannel;
 
 // Runs a power action on this computer through the host channel. Stateless; each owner
 // (keep-awake, the server, the power sheet) keeps its own.
-class LocalPowerExecutor {
+class LocalPowerExecutor : public LocalPower {
 public:
     explicit LocalPowerExecutor(HostChannel& channel) : m_channel(&channel) {}
 
     // The host method of the action. `wake` throws PowerActionUnsupported (a computer cannot
-    // wake itself; peers wake it by magic packet). Host refusals throw HostStateError, a
-    // method the host lacks HostMethodNotImplemented. The seconds are not used: the
-    // keep-awake duration is kept by the app, not by the host.
-    QCoro::Task<> executeLocalPowerAction(PowerAction action, std::optional<int> seconds = std::nullopt);
+    // wake itself; peers wake it by magic packet), and so does a method the host lacks
+    // (HostMethodNotImplemented). Host refusals throw HostStateError. The keep-awake
+    // duration is kept by the app, not by the host, so none is passed.
+    QCoro::Task<> executeLocalPowerAction(PowerAction action) override;
     // "setDisplayOn" with {"displayOn": on}.
     QCoro::Task<> setLocalDisplayPower(bool on);
     // "isDisplayOn": true, false, or nothing when the host cannot tell.
-    QCoro::Task<std::optional<bool>> queryDisplayOn();
+    QCoro::Task<std::optional<bool>> queryDisplayOn() override;
 
     HostChannel& channel() const { return *m_channel; }
 

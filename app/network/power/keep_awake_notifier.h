@@ -4,7 +4,8 @@
 #include "core/providers/state_holder.h"
 #include "core/providers/ui_text.h"
 #include "core/records/device.h"
-#include "network/services/local_power_executor.h"
+#include "network/power/local_power.h"
+#include "network/power/local_power_executor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -63,10 +64,16 @@ struct KeepAwakeDependencies {
 // keepAwakeProvider: keeps the computer and its display awake for a bounded time and ends
 // it when the time is up, before a going-away action and at exit, writing each end to the
 // history. One per provider container; used only from the app's event loop.
-class KeepAwakeNotifier : public ValueHolder<KeepAwakeState> {
+class KeepAwakeNotifier : public ValueHolder<KeepAwakeState>, public KeepAwakeControl {
 public:
     explicit KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent = nullptr);
     ~KeepAwakeNotifier() override;
+
+    // KeepAwakeControl, for a peer's requests.
+    KeepAwakeStatus status() const override;
+    QCoro::Task<> start(std::int64_t seconds, QString requester) override;
+    QCoro::Task<bool> stop() override;
+    QCoro::Task<> stopBeforePowerAction(PowerAction action) override;
 
     bool isActive() const;
     LocalPowerExecutor& executor() { return m_executor; }

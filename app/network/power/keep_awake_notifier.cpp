@@ -1,4 +1,4 @@
-#include "network/services/keep_awake_notifier.h"
+#include "network/power/keep_awake_notifier.h"
 
 #include "core/channel/host_channel.h"
 #include "core/history/power_history_notifier.h"
@@ -69,6 +69,26 @@ bool KeepAwakeNotifier::isActive() const {
     return isKeepAwakeActive(state(), now());
 }
 
+KeepAwakeStatus KeepAwakeNotifier::status() const {
+    if (!isActive()) {
+        return KeepAwakeStatus{};
+    }
+    const QDateTime ends = state().endsAt.value_or(now());
+    return KeepAwakeStatus{ends.toMSecsSinceEpoch()};
+}
+
+QCoro::Task<> KeepAwakeNotifier::start(std::int64_t seconds, QString requester) {
+    co_await startKeepAwake(seconds, std::move(requester));
+}
+
+QCoro::Task<bool> KeepAwakeNotifier::stop() {
+    co_return co_await stopKeepAwake();
+}
+
+QCoro::Task<> KeepAwakeNotifier::stopBeforePowerAction(PowerAction action) {
+    co_await stopKeepAwakeBeforePowerAction(action);
+}
+
 void KeepAwakeNotifier::armTimer(std::int64_t seconds) {
     const auto interval = m_deps.secondLength * seconds;
     m_timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
@@ -84,7 +104,7 @@ QCoro::Task<> KeepAwakeNotifier::startKeepAwake(std::int64_t seconds, std::optio
                          QString::fromUtf8(e.what()));
     }
     const std::int64_t clamped = std::clamp(seconds, kKeepAwakeMinSeconds, kKeepAwakeMaxSeconds);
-    co_await m_executor.executeLocalPowerAction(PowerAction::keepAwake, int(clamped));
+    co_await m_executor.executeLocalPowerAction(PowerAction::keepAwake);
     const QDateTime started = now();
     KeepAwakeState next;
     next.startedAt = started;

@@ -1,10 +1,10 @@
-#include "services_fixture.h"
+#include "../services/services_fixture.h"
 #include "translations.h"
 
 #include "async_test.h"
 #include "core/history/power_history_notifier.h"
-#include "network/services/keep_awake_notifier.h"
-#include "network/services/local_power_executor.h"
+#include "network/power/keep_awake_notifier.h"
+#include "network/power/local_power_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_F(KeepAwakeTest, EveryActionReachesItsHostMethod) {
     };
     LocalPowerExecutor& executor = h.services->localPowerExecutor();
     for (const Case& c : cases) {
-        runTask(executor.executeLocalPowerAction(c.action, 120));
+        runTask(executor.executeLocalPowerAction(c.action));
         ASSERT_EQ(h.host.calls.back().method, c.method);
         if (c.displayOn) {
             const auto& args = h.host.calls.back().arguments.asMap();

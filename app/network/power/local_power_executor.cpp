@@ -1,7 +1,6 @@
-#include "network/services/local_power_executor.h"
+#include "network/power/local_power_executor.h"
 
 #include "core/channel/host_channel.h"
-#include "network/server/server_environment.h"
 
 namespace tavrimex {
 
@@ -35,8 +34,7 @@ std::optional<QString> hostMethod(PowerAction action) {
 
 } // namespace
 
-QCoro::Task<> LocalPowerExecutor::executeLocalPowerAction(PowerAction action, std::optional<int> seconds) {
-    (void)seconds;
+QCoro::Task<> LocalPowerExecutor::executeLocalPowerAction(PowerAction action) {
     const std::optional<QString> method = hostMethod(action);
     if (!method) {
         throw PowerActionUnsupported("Wake is sent by the controller via Wake-on-LAN");
@@ -46,7 +44,11 @@ QCoro::Task<> LocalPowerExecutor::executeLocalPowerAction(PowerAction action, st
         arguments = QVariantMap{{QStringLiteral("displayOn"), action == PowerAction::displayOn}};
     }
     QString name = *method;
-    co_await invokeRunnerMethod(*m_channel, std::move(name), std::move(arguments));
+    try {
+        co_await invokeRunnerMethod(*m_channel, std::move(name), std::move(arguments));
+    } catch (const HostMethodNotImplemented& e) {
+        throw PowerActionUnsupported(e.what());
+    }
 }
 
 QCoro::Task<> LocalPowerExecutor::setLocalDisplayPower(bool on) {
