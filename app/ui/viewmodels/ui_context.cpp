@@ -8,6 +8,7 @@
 #include "i18n/key_lookup.h"
 #include "i18n/locale_settings.h"
 #include "network/presence/network_state_notifier.h"
+#include "network/server/server_state.h"
 #include "network/services/network_services.h"
 #include "translations.h"
 #include "ui/icons/icon_names.h"
@@ -71,8 +72,8 @@ UiContext::UiContext(Deps deps, QObject* parent)
                 [this] { m_theme->setPlatformPrefersDark(m_deps.brightness->prefersDark()); });
     }
     if (m_deps.network) {
-        // The holders behind this computer's description; their listeners cannot be removed,
-        // so they check that this context still exists.
+        // The holders behind this computer's description. The network state's listeners
+        // cannot be removed, so they check that this context still exists.
         std::weak_ptr<int> alive = m_alive;
         ThisDeviceModel* model = m_thisDevice.get();
         auto refresh = [alive, model] {
@@ -80,9 +81,11 @@ UiContext::UiContext(Deps deps, QObject* parent)
                 model->refresh();
             }
         };
-        m_deps.network->server().addListener(refresh);
+        connect(&m_deps.network->serverState(), &StateHolder::changed, this, refresh);
         m_deps.network->networkState().addListener(refresh);
-        connect(&m_deps.container->securityContext(), &StateHolder::changed, this, refresh);
+        if (m_deps.container) {
+            connect(&m_deps.container->securityContext(), &StateHolder::changed, this, refresh);
+        }
     }
 }
 
