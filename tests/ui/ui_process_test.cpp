@@ -91,15 +91,19 @@ int freePort() {
 // The app in the namespace, on the display, in its own user folders with discovery off.
 class UiApp {
 public:
-    UiApp(const QString& netns, const QString& display, const QStringList& arguments) {
+    // `storeText` replaces the settings file's content (an unreadable store).
+    UiApp(const QString& netns, const QString& display, const QStringList& arguments,
+          const QByteArray& storeText = {}) {
         const QString root = m_home.path();
         QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
         QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
         if (store.open(QIODevice::WriteOnly)) {
-            store.write(QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, )"
-                                       R"("full_net_scan": false, "close_to_tray": false})")
-                            .arg(freePort())
-                            .toUtf8());
+            store.write(!storeText.isEmpty()
+                            ? storeText
+                            : QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, )"
+                                             R"("full_net_scan": false, "close_to_tray": false})")
+                                  .arg(freePort())
+                                  .toUtf8());
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
@@ -216,6 +220,27 @@ TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
               {QStringLiteral("--ui-scenario=dialog-dark"), QStringLiteral("--ui-screenshot=") + dialog});
     ASSERT_TRUE(app.endsCleanly()) << app.out();
     EXPECT_FALSE(QImage(dialog).isNull());
+}
+
+TEST_F(UiProcessTest, TheUnreadableStoreNoticeFromBeforeTheWindowIsShownOnceItIsUp) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    // The notice is posted while the start-up runs, before the window exists.
+    const QString file = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR) + QStringLiteral("/unreadable-store.png");
+    QDir().mkpath(QStringLiteral(TAVRIMEX_SCREENSHOT_DIR));
+    QFile::remove(file);
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=shell-light"), QStringLiteral("--ui-screenshot=") + file},
+              QByteArrayLiteral("{ this is not json"));
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull()) << app.out();
+    const QColor seen = image.pixelColor(2, image.height() - 3);
+    const QColor error = role(Brightness::Light, &ColorScheme::error);
+    EXPECT_TRUE(near(seen, error, 10)) << "no error toast along the bottom: got " << seen.name().toStdString()
+                                       << ", expected " << error.name().toStdString();
 }
 
 TEST_F(UiProcessTest, AnUnknownScenarioEndsTheAppWithoutAPicture) {
