@@ -1,5 +1,6 @@
 #include "ui/app_window_host.h"
 
+#include "i18n/catalogue_translator.h"
 #include "ui/viewmodels/ui_context.h"
 #include "ui/window_focus.h"
 
@@ -8,7 +9,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTranslator>
 
 #include <chrono>
 #include <stdexcept>
@@ -31,7 +31,7 @@ bool topLevelVisible(QWindow* window) {
 
 } // namespace
 
-AppWindowHost::AppWindowHost(UiContext& context, QTranslator* translator, QObject* parent)
+AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
     : QObject(parent), m_context(context), m_translator(translator),
       m_engine(std::make_unique<QQmlEngine>()) {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -39,8 +39,7 @@ AppWindowHost::AppWindowHost(UiContext& context, QTranslator* translator, QObjec
     if (m_translator) {
         QCoreApplication::installTranslator(m_translator);
         // Every qsTrId binding is evaluated again when the language changes.
-        QQmlEngine* engine = m_engine.get();
-        connect(m_translator, SIGNAL(textsChanged()), engine, SLOT(retranslate()));
+        connect(m_translator, &CatalogueTranslator::textsChanged, m_engine.get(), &QQmlEngine::retranslate);
     }
 }
 

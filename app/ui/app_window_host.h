@@ -8,11 +8,11 @@
 #include <memory>
 
 class QQmlEngine;
-class QTranslator;
 class QWindow;
 
 namespace tavrimex {
 
+class CatalogueTranslator;
 class UiContext;
 class WindowFocusHandOff;
 
@@ -25,7 +25,7 @@ class AppWindowHost final : public QObject {
 public:
     // The context must outlive this host. A translator, when given, is installed on the
     // application while the host lives and re-evaluates the texts when it says so.
-    AppWindowHost(UiContext& context, QTranslator* translator = nullptr, QObject* parent = nullptr);
+    AppWindowHost(UiContext& context, CatalogueTranslator* translator = nullptr, QObject* parent = nullptr);
     ~AppWindowHost() override;
 
     // Creates the window inside `view` (a window of its own when null). Throws
@@ -46,7 +46,7 @@ private:
     void follow(QWindow* view);
 
     UiContext& m_context;
-    QTranslator* m_translator;
+    CatalogueTranslator* m_translator;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowFocusHandOff> m_focus;

@@ -16,6 +16,7 @@
 #include "ui/viewmodels/notice_toaster.h"
 #include "ui/viewmodels/quick_dialog_service.h"
 #include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/this_device_model.h"
 #include "ui/viewmodels/toast_presenter.h"
 
 #include <QElapsedTimer>
@@ -279,6 +280,30 @@ TEST(QuickDialogServiceTest, AnOpenQuestionIsDismissedWhenTheWindowGoes) {
     dialogs.dismissAll();
     ASSERT_TRUE(test::runLoopUntil([&] { return result.has_value(); }, 1s));
     EXPECT_EQ(*result, std::nullopt);
+}
+
+// --- This computer's description ---
+
+TEST(ThisDeviceModelTest, ChangedIsSentOncePerChangeOfTheComposedDescription) {
+    ThisDeviceModel::Description current;
+    ThisDeviceModel model([&] { return current; });
+    QSignalSpy changed(&model, &ThisDeviceModel::changed);
+    EXPECT_EQ(model.ip(), QStringLiteral("-"));
+    EXPECT_EQ(model.port(), -1);
+
+    model.refresh(); // a holder moved, the description did not
+    EXPECT_EQ(changed.count(), 0);
+    current.ip = QStringLiteral("192.168.1.20");
+    current.port = 41285;
+    current.alias = QStringLiteral("Desk");
+    model.refresh();
+    model.refresh();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.alias(), QStringLiteral("Desk"));
+    current.port = -1; // the server stopped
+    model.refresh();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(model.port(), -1);
 }
 
 // --- The one UI port over the services ---
