@@ -264,12 +264,29 @@ void RunningApp::start() {
             co_return;
         }
         if (g_app->uiExtension) {
-            g_app->uiExtension->windowShown(*app->container(), *g_app->uiContext,
-                                            *g_app->windowHost->window(), [app] {
-                                                if (app) {
-                                                    app->exitApp();
-                                                }
-                                            });
+            // Its end waits for the post-frame start-up: a scan still running when the network
+            // side is torn down resumes into it.
+            auto postFrameDone = std::make_shared<bool>(false);
+            QObject::connect(app.data(), &AppRuntime::postFrameStartupFinished, app.data(),
+                             [postFrameDone] { *postFrameDone = true; });
+            g_app->uiExtension->windowShown(
+                *app->container(), *g_app->uiContext, *g_app->windowHost->window(), [app, postFrameDone] {
+                    if (!app) {
+                        return;
+                    }
+                    if (*postFrameDone) {
+                        app->exitApp();
+                        return;
+                    }
+                    QObject::connect(
+                        app.data(), &AppRuntime::postFrameStartupFinished, app.data(),
+                        [app] {
+                            if (app) {
+                                app->exitApp();
+                            }
+                        },
+                        Qt::SingleShotConnection);
+                });
         }
         co_await app->shellPostFrame(events.data());
         if (app) {
