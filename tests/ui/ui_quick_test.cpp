@@ -4,6 +4,7 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
+#include "ui/app_window_host.h"
 #include "ui/viewmodels/quick_dialog_service.h"
 #include "ui/viewmodels/route_stack.h"
 #include "ui/viewmodels/toast_presenter.h"
@@ -15,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,44 @@ TEST(ToastViewTest, TheBarShowsTheNewestToastAndItsCloseButtonEndsIt) {
     f.click(f.find(QStringLiteral("toastClose")));
     EXPECT_TRUE(test::runLoopUntil([&] { return !f.find(QStringLiteral("toastText")); }, 2s));
     EXPECT_FALSE(f.context().toasts()->isShown());
+}
+
+TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirstFrame) {
+    UiContext context{UiContext::Deps{}};
+    QWindow topLevel;
+    topLevel.resize(640, 480);
+    QWindow* view = new QWindow(&topLevel);
+    view->resize(640, 480);
+    AppWindowHost host(context);
+    host.create(view);
+    QQuickWindow* window = host.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->parent(), view);
+    EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_TRUE(context.navigator()->isMounted()) << "the navigator exists once the window is up";
+
+    // A hidden top-level (a start in the tray) draws nothing: the start-up does not wait.
+    bool waited = false;
+    [](AppWindowHost& h, bool& done) -> QCoro::Task<> {
+        co_await h.firstFrame();
+        done = true;
+    }(host, waited);
+    EXPECT_TRUE(waited);
+
+    topLevel.show();
+    view->show();
+    bool framed = false;
+    [](AppWindowHost& h, bool& done) -> QCoro::Task<> {
+        co_await h.firstFrame();
+        done = true;
+    }(host, framed);
+    EXPECT_TRUE(test::runLoopUntil([&] { return framed; }, 5s));
+    EXPECT_TRUE(host.hasShownFrame());
+
+    view->resize(900, 700);
+    // The platform confirms the view's new geometry from its event queue.
+    EXPECT_TRUE(test::runLoopUntil([&] { return window->size() == QSize(900, 700); }, 5s))
+        << "the window follows the view; it is " << window->width() << "x" << window->height();
 }
 
 // Every text item showing data must be plain text: rich text renders markup and fetches the
