@@ -10,6 +10,7 @@
 #include "core/identity/stored_security_context.h"
 #include "core/logging.h"
 #include "core/providers/provider_container.h"
+#include "i18n/catalogue_translator.h"
 #include "i18n/locale_settings.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
@@ -20,58 +21,50 @@
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
 #include "shell/single_instance_probe.h"
+#include "translations.h"
 #include "ui/app_services.h"
-#include "ui/blank_page.h"
+#include "ui/app_window_host.h"
+#include "ui/ports/quick_ui_port.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
+#include "ui/system_brightness.h"
+#include "ui/ui_extension.h"
+#include "ui/viewmodels/quick_dialog_service.h"
+#include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/theme.h"
+#include "ui/viewmodels/toast_presenter.h"
+#include "ui/viewmodels/ui_context.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <exception>
 #include <memory>
 #include <optional>
 
+// The screens' QML module is linked in statically; this registers it with the QML engine.
+Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
+
 namespace {
 
 using namespace tavrimex;
-
-// The one UI port until the screens come: the show route and an incoming pairing request
-// bring the window up. With no screens there is nothing to ask or show on (not mounted): a
-// pairing request waits in the server state and is declined when its decision window ends.
-class AppUiPort final : public UiPort {
-public:
-    explicit AppUiPort(AppRuntime* runtime, QtWindowPort* window) : m_runtime(runtime), m_window(window) {}
-
-    void showAppWindow() override {
-        if (m_runtime) {
-            m_runtime->showAppWindow();
-        }
-    }
-    void bringWindowForward() override {
-        if (m_window && m_window->isVisible() && !m_window->isMinimized() && m_window->hasFocus()) {
-            return;
-        }
-        showAppWindow();
-    }
-    bool isMounted() const override { return false; }
-    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
-    void showNotice(UiNotice) override {}
-
-private:
-    QPointer<AppRuntime> m_runtime;
-    QtWindowPort* m_window;
-};
 
 // What the app holds while it runs; released by the engine's shutdown call. Members are
 // destroyed in reverse order: the runtime before the ports and the channel it uses.
 struct RunningApp {
     RunningApp(const TvxAppEngineApi* api, QStringList args)
         : arguments(std::move(args)), hostChannel(api), m_api(api) {}
+    ~RunningApp() {
+        // The port outlives the screens' services it was given.
+        if (uiPort) {
+            uiPort->detach();
+        }
+    }
 
     void start();
 
@@ -82,7 +75,7 @@ struct RunningApp {
     std::unique_ptr<QtWindowPort> window;
     std::unique_ptr<QtScreenPort> screens;
     std::unique_ptr<QtTrayPort> tray;
-    std::unique_ptr<BlankPage> page;
+    std::unique_ptr<SystemBrightness> brightness;
     std::unique_ptr<SleepEventSource> sleepEvents;
     std::unique_ptr<AppRuntime> runtime;
     // After the runtime it drives; wraps the app's UI port when enabled.
@@ -91,13 +84,21 @@ struct RunningApp {
     // After the runtime: the port uses the runtime, the network side its container, and
     // both go before it. The network side is built right after the container (the
     // runtime's containerReady), before the tray, the window and the server start.
-    std::unique_ptr<AppUiPort> uiPort;
+    std::unique_ptr<QuickUiPort> uiPort;
     UiPort* ui = nullptr; // the port handed on: uiPort, or the extension's wrapper of it
+    // The screens, once the start-up has run: the window inside the engine's view and what
+    // it shows. They outlive the network side, whose holders they follow.
+    std::unique_ptr<CatalogueTranslator> translator;
+    std::unique_ptr<UiContext> uiContext;
+    std::unique_ptr<AppWindowHost> windowHost;
+    std::unique_ptr<UiExtension> uiExtension;
+    QWindow* view = nullptr;
     std::unique_ptr<NetworkServices> network;
     std::optional<AppServices> services;
 
     void buildNetwork(ProviderContainer& container);
     NetworkServices& networkServices();
+    void startUi();
 };
 
 void RunningApp::buildNetwork(ProviderContainer& container) {
@@ -119,6 +120,33 @@ NetworkServices& RunningApp::networkServices() {
     return *network;
 }
 
+void RunningApp::startUi() {
+    translator = std::make_unique<CatalogueTranslator>(runtime->locales());
+    QPointer<AppRuntime> app(runtime.get());
+    UiContext::Deps deps;
+    deps.container = runtime->container();
+    deps.network = network.get();
+    deps.locales = &runtime->locales();
+    deps.brightness = brightness.get();
+    deps.quit = [app] {
+        if (app) {
+            app->exitApp();
+        }
+    };
+    uiContext = std::make_unique<UiContext>(std::move(deps));
+    windowHost = std::make_unique<AppWindowHost>(*uiContext, translator.get());
+    windowHost->create(view);
+    uiPort->attach(uiContext->navigator(), uiContext->dialogs(), uiContext->toasts());
+    // The window frame follows the theme's brightness ("system" included) while the app runs.
+    QObject::connect(uiContext->theme(), &Theme::darkChanged, runtime.get(),
+                     [app, theme = uiContext->theme()] {
+                         if (app) {
+                             app->applyWindowBrightness(theme->isDark());
+                         }
+                     });
+    uiExtension = createUiExtension(arguments);
+}
+
 std::unique_ptr<RunningApp> g_app;
 
 QString settingsFolder() {
@@ -135,7 +163,8 @@ void RunningApp::start() {
     window = std::make_unique<QtWindowPort>(QtWindowPort::topLevelOf(view));
     screens = std::make_unique<QtScreenPort>();
     tray = std::make_unique<QtTrayPort>(dataFolder());
-    page = std::make_unique<BlankPage>(view);
+    brightness = std::make_unique<SystemBrightness>();
+    this->view = view;
     sleepEvents = createPlatformSleepEvents();
 
     AppRuntime::Deps deps;
@@ -155,12 +184,8 @@ void RunningApp::start() {
         }
         co_return std::nullopt;
     };
-    BlankPage* blank = page.get();
-    deps.platformPrefersDark = [blank] {
-        const bool dark = platformPrefersDark();
-        blank->setDark(dark);
-        return dark;
-    };
+    SystemBrightness* platformBrightness = brightness.get();
+    deps.platformPrefersDark = [platformBrightness] { return platformBrightness->prefersDark(); };
     deps.readAccentColor = [] { return readSystemAccentColor(); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
     deps.peers.probeRunningInstance = [](int port, QString showToken,
@@ -198,7 +223,16 @@ void RunningApp::start() {
     deps.containerReady = [this](ProviderContainer& container) { buildNetwork(container); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));
 
-    uiPort = std::make_unique<AppUiPort>(runtime.get(), window.get());
+    const LocaleSettings* locales = &runtime->locales();
+    QPointer<AppRuntime> app(runtime.get());
+    uiPort = std::make_unique<QuickUiPort>(
+        *window,
+        [app] {
+            if (app) {
+                app->showAppWindow();
+            }
+        },
+        [locales]() -> const Translations& { return locales->currentTranslations(); });
     startExtension();
     ui = extension ? extension->wrapUi(uiPort.get()) : uiPort.get();
 
@@ -214,9 +248,51 @@ void RunningApp::start() {
             co_await app->run(); // a second start has nothing more to do: run() ends it
             co_return;
         }
+        try {
+            g_app->startUi();
+        } catch (const std::exception& e) {
+            // Without its window the app cannot be used: it ends as a failed start does.
+            qCCritical(lcInit).noquote()
+                << withError(QStringLiteral("The window could not be built"), QString::fromUtf8(e.what()));
+            QCoreApplication::exit(1);
+            co_return;
+        }
         qCInfo(lcInit) << "Start-up complete; window"
-                       << (g_app && g_app->window->isVisible() ? "shown" : "hidden in the tray");
+                       << (g_app->window->isVisible() ? "shown" : "hidden in the tray");
+        // The post-frame start-up waits for the window's first frame, as its name says.
+        co_await g_app->windowHost->firstFrame();
+        if (!app) {
+            co_return;
+        }
+        if (g_app->uiExtension) {
+            // Its end waits for the post-frame start-up: a scan still running when the network
+            // side is torn down resumes into it.
+            auto postFrameDone = std::make_shared<bool>(false);
+            QObject::connect(app.data(), &AppRuntime::postFrameStartupFinished, app.data(),
+                             [postFrameDone] { *postFrameDone = true; });
+            g_app->uiExtension->windowShown(
+                *app->container(), *g_app->uiContext, *g_app->windowHost->window(), [app, postFrameDone] {
+                    if (!app) {
+                        return;
+                    }
+                    if (*postFrameDone) {
+                        app->exitApp();
+                        return;
+                    }
+                    QObject::connect(
+                        app.data(), &AppRuntime::postFrameStartupFinished, app.data(),
+                        [app] {
+                            if (app) {
+                                app->exitApp();
+                            }
+                        },
+                        Qt::SingleShotConnection);
+                });
+        }
         co_await app->shellPostFrame(events.data());
+        if (app) {
+            qCInfo(lcInit) << "Post-frame start-up finished";
+        }
     }(runtime.get(), sleepEvents.get());
 }
 
@@ -251,6 +327,7 @@ extern "C" TVX_APP_EXPORT int tavrimex_app_main(const TvxAppEngineApi* api, cons
             args.push_back(QString::fromUtf8(arguments[i]));
         }
         installConsoleLogging(isVerboseArgument(args));
+        QCoreApplication::setApplicationVersion(QStringLiteral(TAVRIMEX_APP_VERSION));
         g_app = std::make_unique<RunningApp>(api, args);
         qCInfo(lcInit).noquote() << "Tavrimex app started with arguments:"
                                  << logSafe(args.join(QLatin1Char(' ')));

@@ -40,6 +40,26 @@ packages=(
     libboost-dev
     uuid-dev
     libssl-dev
+    # the screens: Qt Quick with Controls (Material), layouts, shapes, dialogs and SVG icons;
+    # Mesa's software OpenGL for the pixel tests on Xvfb
+    qt6-declarative-dev
+    qt6-declarative-dev-tools
+    qml6-module-qtqml
+    qml6-module-qtqml-models
+    qml6-module-qtqml-workerscript
+    qml6-module-qtquick
+    qml6-module-qtquick-window
+    qml6-module-qtquick-layouts
+    qml6-module-qtquick-templates
+    qml6-module-qtquick-controls
+    qml6-module-qtquick-shapes
+    qml6-module-qtquick-dialogs
+    qml6-module-qttest
+    libqt6svg6
+    qt6-svg-dev
+    libicu-dev
+    libgl1-mesa-dri
+    libxcb1-dev
     # mDNS stack embedded in-process (no daemon)
     libavahi-core-dev
     libavahi-common-dev
@@ -64,6 +84,8 @@ packages=(
     wine64
     xvfb
     xauth
+    # the UI process test presses real keys on Xvfb
+    xdotool
     # tray process test: a real XEmbed notification area on Xvfb, and xwininfo to look into it
     trayer
     x11-utils

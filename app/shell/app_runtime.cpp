@@ -239,7 +239,11 @@ QCoro::Task<> AppRuntime::prepareTrayAndWindow(bool startHidden) {
     QPointer<AppRuntime> self(this);
     initTray();
 
-    applyWindowBrightness();
+    try {
+        applyWindowBrightness(prefersDarkFrame());
+    } catch (...) {
+        logStepFailure("Failed to update window brightness");
+    }
     try {
         WindowRestoreDeps restore;
         restore.window = m_deps.window;
@@ -288,20 +292,20 @@ QCoro::Task<> AppRuntime::prepareTrayAndWindow(bool startHidden) {
     }
 }
 
-void AppRuntime::applyWindowBrightness() {
+bool AppRuntime::prefersDarkFrame() const {
+    switch (readThemeMode(m_container->persistence())) {
+    case AppThemeMode::dark:
+        return true;
+    case AppThemeMode::light:
+        return false;
+    case AppThemeMode::system:
+        break;
+    }
+    return m_deps.platformPrefersDark && m_deps.platformPrefersDark();
+}
+
+void AppRuntime::applyWindowBrightness(bool dark) {
     try {
-        bool dark = false;
-        switch (readThemeMode(m_container->persistence())) {
-        case AppThemeMode::dark:
-            dark = true;
-            break;
-        case AppThemeMode::light:
-            dark = false;
-            break;
-        case AppThemeMode::system:
-            dark = m_deps.platformPrefersDark && m_deps.platformPrefersDark();
-            break;
-        }
         m_deps.window->setDarkFrame(dark);
     } catch (...) {
         logStepFailure("Failed to update window brightness");
@@ -370,6 +374,10 @@ QCoro::Task<> AppRuntime::shellPostFrame(SleepEventSource* sleepEvents) {
     } catch (...) {
         logStepFailure("The post-frame start-up failed");
     }
+    if (!self) {
+        co_return;
+    }
+    emit postFrameStartupFinished();
     if (!self || exitStarted()) {
         co_return;
     }
@@ -397,7 +405,11 @@ QCoro::Task<> AppRuntime::runPostFrameStartup() {
     QPointer<AppRuntime> self(this);
     auto mounted = [&self] { return self && !self->exitStarted(); };
 
-    applyWindowBrightness();
+    try {
+        applyWindowBrightness(prefersDarkFrame());
+    } catch (...) {
+        logStepFailure("Failed to update window brightness");
+    }
 
     try {
         co_await runSeam(m_deps.peers.refreshNetworkState, "the network refresh");

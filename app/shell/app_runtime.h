@@ -94,6 +94,9 @@ public:
     // Rebuilds the tray with the current language's labels; never fails.
     void initTray();
     void showAppWindow();
+    // Sets the window frame's brightness (dark or light) through the window port; the theme
+    // calls it whenever its effective brightness changes. Never fails.
+    void applyWindowBrightness(bool dark);
     // applyAutoStart with the current setting; true when the system entry matches.
     QCoro::Task<bool> syncAutoStart();
     // The exit sequence's last step before the window goes: the window save still waiting
@@ -110,13 +113,16 @@ public:
 signals:
     // syncAutoStart finished with its result.
     void autoStartSynced(bool matches);
+    // The post-frame start-up has run to its end (also when one of its steps failed).
+    void postFrameStartupFinished();
 
 private:
     // Every event of the source: terminate at any time, sleep and wake once the shell has
     // registered its handler after the post-frame start-up.
     void onSystemEvent(const QString& name);
     QCoro::Task<> prepareTrayAndWindow(bool startHidden);
-    void applyWindowBrightness();
+    // The stored theme mode, with "system" read from the platform.
+    bool prefersDarkFrame() const;
     void quitWithoutWindow();
     void scheduleAutoStartSync();
 

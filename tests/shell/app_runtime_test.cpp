@@ -101,6 +101,23 @@ TEST_F(AppRuntimeTest, FirstStartRunsEveryStepInOrder) {
     EXPECT_FALSE(container->uiNotices().state().has_value()) << "a clean start posts no notice";
 }
 
+TEST_F(AppRuntimeTest, ThePostFrameStartupSaysWhenItIsDoneAndTheThemeSetsTheFrame) {
+    test::RuntimeHarness app(folder(), {});
+    AppRuntime& runtime = app.build();
+    int finished = 0;
+    QObject::connect(&runtime, &AppRuntime::postFrameStartupFinished, [&] { ++finished; });
+    ASSERT_EQ(test::runTask(runtime.startUp()), AppRuntime::StartupOutcome::running);
+    EXPECT_EQ(finished, 0);
+    test::runTask(runtime.shellPostFrame(&sleepEvents));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(app.journal->contains(QStringLiteral("server.start"))) << "told after the steps, not before";
+
+    // The theme's effective brightness (a "system" theme that turned dark) reaches the frame.
+    app.journal->clear();
+    runtime.applyWindowBrightness(true);
+    EXPECT_EQ(*app.journal, QStringList{QStringLiteral("window.brightness dark")});
+}
+
 TEST_F(AppRuntimeTest, ProbeGoesToTheStoredPortOrTheDefault) {
     const std::pair<const char*, int> cases[] = {{"0", 41285}, {"70000", 41285}, {"50000", 50000}};
     for (const auto& [stored, expected] : cases) {

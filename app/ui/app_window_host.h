@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QQmlEngine;
+class QWindow;
+
+namespace tavrimex {
+
+class CatalogueTranslator;
+class UiContext;
+class WindowFocusHandOff;
+
+// The app's QML window inside the engine's view: the QML engine with the UiContext attached,
+// the `ApplicationWindow` of the module Tavrimex.Ui made a child of the view and kept at its
+// size, the keyboard focus handed to it, and the first frame reported. Once the window is
+// created the context counts as mounted; it is unmounted before the window goes.
+class AppWindowHost final : public QObject {
+    Q_OBJECT
+public:
+    // The context must outlive this host. A translator, when given, is installed on the
+    // application while the host lives and re-evaluates the texts when it says so.
+    AppWindowHost(UiContext& context, CatalogueTranslator* translator = nullptr, QObject* parent = nullptr);
+    ~AppWindowHost() override;
+
+    // Creates the window inside `view` (a window of its own when null). Throws
+    // std::runtime_error with the QML errors when the window cannot be built.
+    void create(QWindow* view);
+
+    QQuickWindow* window() const { return m_window; }
+    QQmlEngine* engine() const { return m_engine.get(); }
+    bool hasShownFrame() const { return m_framesShown; }
+    // Completes once a frame has been shown (at once when one already was), or at once when
+    // the window is not visible (a hidden start in the tray draws nothing until shown).
+    QCoro::Task<> firstFrame();
+
+signals:
+    void firstFrameSwapped();
+
+private:
+    void follow(QWindow* view);
+
+    UiContext& m_context;
+    CatalogueTranslator* m_translator;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<WindowFocusHandOff> m_focus;
+    bool m_framesShown = false;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The app's one window: the theme, the home page, the toast bar, the dialog host and the
+// keyboard shortcuts. It is a child of the engine's view and takes the view's size.
+ApplicationWindow {
+    id: window
+    objectName: "appWindow"
+    title: "Tavrimex"
+    color: Theme.surface
+
+    // Popups take their theme from the window, so it is set here and nowhere else.
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+    font.family: Theme.fontFamily
+    LayoutMirroring.enabled: Theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+
+    AppBackground {
+        anchors.fill: parent
+    }
+
+    Item {
+        id: home
+        objectName: "homePage"
+        anchors.fill: parent
+    }
+
+    DialogHost {
+        id: dialogHost
+        anchors.fill: parent
+    }
+
+    ToastBar {
+        id: toastBar
+        presenter: UiContext.toasts
+    }
+
+    // The one Escape route: popups do not close on Escape themselves, the navigator closes
+    // its top route, and on the bare window nothing happens.
+    Shortcut {
+        objectName: "escapeShortcut"
+        sequences: ["Escape"]
+        context: Qt.ApplicationShortcut
+        onActivated: UiContext.navigator.closeTop()
+    }
+
+    Shortcut {
+        objectName: "quitShortcut"
+        sequences: ["Ctrl+Q"]
+        enabled: UiContext.onLinux
+        context: Qt.ApplicationShortcut
+        onActivated: UiContext.quit()
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The frame of every bottom sheet: it spans the window's width along the bottom edge, its
+// body (at most 440 wide, top corners rounded) centred in it. A press on the strips beside the
+// body, like one on the dimmed area above, dismisses the sheet; presses on the body do not.
+// A destructive sheet takes the error-container colours. A route of the navigator while open.
+Popup {
+    id: sheet
+    property string title
+    property string message
+    property bool hasMessage: false
+    property bool destructive: false
+    property DialogRequest request: null
+    property real bodyMaxWidth: 440
+    property real bodyLeftInset: 24
+    property real bodyTopInset: 24
+    property real bodyRightInset: 24
+    property real bodyBottomInset: 24
+    default property alias content: contentColumn.data
+    property bool answered: false
+    readonly property bool hasHeader: title.length > 0 || hasMessage
+    readonly property color headerColor: destructive ? Theme.onErrorContainer : Theme.onSurface
+
+    signal finished()
+
+    function answer(value) {
+        if (answered || !visible)
+            return
+        answered = true
+        if (request)
+            request.answer(value)
+        close()
+    }
+    function dismiss() { close() }
+
+    parent: Overlay.overlay
+    x: 0
+    y: parent ? parent.height - height : 0
+    width: parent ? parent.width : bodyMaxWidth
+    height: Math.min(bodyColumn.implicitHeight, parent ? parent.height * 0.9 : bodyColumn.implicitHeight)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnPressOutside
+    padding: 0
+    Material.elevation: 0
+    Overlay.modal: Scrim {}
+    background: Item {}
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+    }
+
+    contentItem: Item {
+        // The strips beside the body: a press there dismisses like one above the sheet.
+        MouseArea {
+            objectName: "sheetStrips"
+            anchors.fill: parent
+            onPressed: sheet.dismiss()
+        }
+        Rectangle {
+            id: body
+            objectName: "sheetBody"
+            width: Math.min(parent.width, sheet.bodyMaxWidth)
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            radius: 24
+            color: sheet.destructive ? Theme.errorContainer : Theme.surfaceContainer
+            // Only the top corners are round: the bottom half is covered square.
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: parent.radius
+                color: parent.color
+            }
+            // Presses on the body stay on the body.
+            MouseArea {
+                anchors.fill: parent
+            }
+            Column {
+                id: bodyColumn
+                width: parent.width
+                topPadding: sheet.bodyTopInset
+                bottomPadding: sheet.bodyBottomInset
+                leftPadding: sheet.bodyLeftInset
+                rightPadding: sheet.bodyRightInset
+                spacing: 8
+                Text {
+                    objectName: "sheetTitle"
+                    width: parent.width - parent.leftPadding - parent.rightPadding
+                    visible: sheet.title.length > 0
+                    text: sheet.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: sheet.headerColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "sheetMessage"
+                    width: parent.width - parent.leftPadding - parent.rightPadding
+                    visible: sheet.hasMessage
+                    text: sheet.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: sheet.headerColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Item {
+                    width: 1
+                    height: sheet.hasHeader ? 8 : 0
+                }
+                Column {
+                    id: contentColumn
+                    width: parent.width - parent.leftPadding - parent.rightPadding
+                    spacing: 8
+                }
+            }
+        }
+    }
+
+    // A request ended elsewhere (the window going, the service dismissing it) closes the view.
+    Connections {
+        target: sheet.request
+        function onFinished() {
+            if (sheet.visible)
+                sheet.close()
+        }
+    }
+
+    onAboutToShow: UiContext.navigator.push(sheet, RouteStack.Sheet)
+    onAboutToHide: UiContext.navigator.remove(sheet)
+    onClosed: {
+        if (!answered && request)
+            request.dismiss()
+        finished()
+    }
+    Component.onDestruction: {
+        if (!answered && request)
+            request.dismiss()
+    }
+}

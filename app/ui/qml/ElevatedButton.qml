@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// A Material 3 elevated button as the app draws it: a tonal surface instead of a shadow,
+// 16 px padding on every side (desktop), and white text and icon in the dark theme.
+Button {
+    id: control
+    readonly property color labelColor: Theme.dark ? "#FFFFFF" : Theme.primary
+
+    padding: 16
+    font.weight: Font.Medium
+    icon.color: labelColor
+
+    contentItem: IconLabel {
+        spacing: 8
+        mirrored: control.mirrored
+        display: control.display
+        icon: control.icon
+        text: control.text
+        font: control.font
+        color: control.labelColor
+        opacity: control.enabled ? 1 : 0.38
+    }
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: height / 2
+        color: Theme.surfaceContainerLow
+        border.width: Theme.dark ? 0 : 1
+        border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.6)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.labelColor
+            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+        }
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// One page of the welcome wizard: an icon tile, then, pushed to the bottom, the title and the
+// description, on a raised card (tinted surface, a primary border and a soft shadow below).
+Item {
+    id: root
+    property url iconSource
+    property string title
+    property string description
+
+    // Outer margin: 6 left, 12 top, 6 right, 36 bottom.
+    readonly property real shadowAlpha: Theme.dark ? 0.20 : 0.10
+
+    implicitWidth: 320
+    implicitHeight: 360
+
+    // The shadow: layers widening and fading around an offset of 12 below the card, standing
+    // in for a blur of radius 24.
+    Repeater {
+        model: 6
+        Rectangle {
+            readonly property real spread: (index + 1) * 4
+            x: card.x - spread / 2
+            y: card.y + 12 - spread / 2
+            width: card.width + spread
+            height: card.height + spread
+            radius: card.radius + spread / 2
+            color: Qt.rgba(Theme.shadow.r, Theme.shadow.g, Theme.shadow.b, root.shadowAlpha / 6)
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "featureCard"
+        x: 6
+        y: 12
+        width: root.width - 12
+        height: root.height - 12 - 36
+        radius: 28
+        // The surface with the tint of elevation 3 (11 % of the surface tint).
+        color: Qt.tint(Theme.surface, Qt.rgba(Theme.surfaceTint.r, Theme.surfaceTint.g, Theme.surfaceTint.b, 0.11))
+        border.width: 1
+        border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
+
+        Item {
+            anchors.fill: parent
+            anchors.leftMargin: 24
+            anchors.topMargin: 24
+            anchors.rightMargin: 24
+            anchors.bottomMargin: 20
+
+            Rectangle {
+                id: tile
+                width: 28 + 2 * 14
+                height: width
+                radius: 20
+                color: Theme.secondaryContainer
+                IconImage {
+                    anchors.centerIn: parent
+                    width: 28
+                    height: 28
+                    sourceSize: Qt.size(28, 28)
+                    source: root.iconSource
+                    color: Theme.onSecondaryContainer
+                }
+            }
+
+            Column {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: 12
+                Text {
+                    objectName: "featureCardTitle"
+                    width: parent.width
+                    text: root.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "featureCardDescription"
+                    width: parent.width
+                    text: root.description
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.45
+                    color: Theme.onSurfaceVariant
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                }
+            }
+        }
+    }
+}

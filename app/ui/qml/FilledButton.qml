@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// A Material 3 filled button with a background of its own (no shadow effect), so it renders
+// the same with every scene graph backend. `destructive` fills it with the error colour.
+Button {
+    id: control
+    property bool destructive: false
+    readonly property color fillColor: destructive ? Theme.error : Theme.primary
+    readonly property color labelColor: destructive ? Theme.onError : Theme.onPrimary
+
+    padding: 16
+    topPadding: 10
+    bottomPadding: 10
+    font.weight: Font.Medium
+    icon.color: labelColor
+    Material.foreground: labelColor
+
+    contentItem: Text {
+        text: control.text
+        textFormat: Text.PlainText
+        font: control.font
+        color: control.enabled ? control.labelColor : Theme.onSurface
+        opacity: control.enabled ? 1 : 0.38
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: height / 2
+        color: control.enabled ? control.fillColor : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.labelColor
+            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+        }
+    }
+}

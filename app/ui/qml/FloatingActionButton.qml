@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The floating action button: primary on a circle (in the dark theme the primary container),
+// no border, no shadow effect.
+RoundButton {
+    id: control
+    readonly property color fillColor: Theme.dark ? Theme.primaryContainer : Theme.primary
+    readonly property color inkColor: Theme.dark ? Theme.onPrimaryContainer : Theme.onPrimary
+
+    implicitWidth: 56
+    implicitHeight: 56
+    icon.width: 24
+    icon.height: 24
+    icon.color: inkColor
+    display: AbstractButton.IconOnly
+
+    contentItem: IconImage {
+        source: control.icon.source
+        color: control.inkColor
+        sourceSize: Qt.size(control.icon.width, control.icon.height)
+        fillMode: Image.Pad
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: control.fillColor
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.inkColor
+            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// A Material 3 text button: the label in primary on a state layer only.
+Button {
+    id: control
+    property color labelColor: Theme.primary
+
+    padding: 16
+    topPadding: 10
+    bottomPadding: 10
+    font.weight: Font.Medium
+    flat: true
+    icon.color: labelColor
+
+    contentItem: Text {
+        text: control.text
+        textFormat: Text.PlainText
+        font: control.font
+        color: control.labelColor
+        opacity: control.enabled ? 1 : 0.38
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitWidth: 48
+        implicitHeight: 40
+        radius: height / 2
+        color: control.labelColor
+        opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+    }
+}

@@ -1,0 +1,159 @@
+#include "ui/scenario/ui_scenario.h"
+
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "core/settings/settings_state.h"
+#include "ui/viewmodels/quick_dialog_service.h"
+#include "ui/viewmodels/theme.h"
+#include "ui/viewmodels/toast_presenter.h"
+#include "ui/viewmodels/ui_context.h"
+
+#include <QCoroTimer>
+#include <QImage>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <chrono>
+
+namespace tavrimex {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for the popups' enter transitions and a few frames.
+constexpr auto kSettleTime = 800ms;
+// How long the key probe waits for its keys.
+constexpr auto kKeyProbeLimit = 15s;
+
+const QString kScenarioPrefix = QStringLiteral("--ui-scenario=");
+const QString kScreenshotPrefix = QStringLiteral("--ui-screenshot=");
+
+// Fixture texts that would turn bold or fetch an image if a view rendered them as rich text.
+const QString kHostileName = QStringLiteral("<b>Living room</b> <img src=\"http://127.0.0.1:9/x.png\">");
+
+QCoro::Task<> settle() {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(kSettleTime);
+    co_await timer;
+}
+
+// A text input that only real key presses can fill: it proves that keys from the window
+// system reach the focused item of the Quick window, not just the application's shortcuts.
+// Prints what was typed (Enter answers); gives up after a while.
+QCoro::Task<bool> probeKeys(UiContext& context) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, context.dialogs(), &QuickDialogService::dismissAll);
+    limit.start(kKeyProbeLimit);
+    qInfo().noquote() << "UI scenario key-probe is waiting for keys";
+    const std::optional<QString> typed =
+        co_await context.dialogs()->textInput(QStringLiteral("Type here"), QString(), false);
+    qInfo().noquote() << "UI scenario key-probe typed:" << (typed ? *typed : QStringLiteral("(nothing)"));
+    co_return typed.has_value();
+}
+
+} // namespace
+
+QStringList uiScenarioNames() {
+    return {QStringLiteral("shell-light"),        QStringLiteral("shell-dark"),
+            QStringLiteral("dialog-dark"),        QStringLiteral("sheet-light"),
+            QStringLiteral("toast-error"),        QStringLiteral("text-input-light"),
+            QStringLiteral("feature-card-light"), QStringLiteral("feature-card-dark"),
+            QStringLiteral("key-probe")};
+}
+
+std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& arguments) {
+    UiScenarioRequest request;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(kScenarioPrefix)) {
+            request.name = argument.mid(kScenarioPrefix.size());
+        } else if (argument.startsWith(kScreenshotPrefix)) {
+            request.screenshotFile = argument.mid(kScreenshotPrefix.size());
+        }
+    }
+    if (request.name.isEmpty()) {
+        return std::nullopt;
+    }
+    return request;
+}
+
+QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
+                                QQuickWindow& window) {
+    if (!uiScenarioNames().contains(request.name)) {
+        qWarning().noquote() << "Unknown UI scenario" << request.name
+                             << "; known:" << uiScenarioNames().join(u' ');
+        co_return false;
+    }
+    QPointer<QQuickWindow> shown(&window);
+    const bool dark = request.name.endsWith(QStringLiteral("-dark"));
+    co_await container.settings().setThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light);
+    if (!shown) {
+        co_return false;
+    }
+
+    if (request.name == QStringLiteral("key-probe")) {
+        co_return co_await probeKeys(context);
+    }
+    if (request.name == QStringLiteral("dialog-dark")) {
+        context.dialogs()->confirmDialog(QStringLiteral("Remove ") + kHostileName + QStringLiteral("?"),
+                                         QStringLiteral("The device is removed from your list. ") +
+                                             kHostileName);
+    } else if (request.name == QStringLiteral("sheet-light")) {
+        context.dialogs()->confirmSheet(
+            QStringLiteral("Pair with ") + kHostileName + QStringLiteral("?"),
+            QStringLiteral("As soon as your pairing request is approved, you can send "
+                           "power commands to this device."),
+            QStringLiteral("Send Pairing Request"), false);
+    } else if (request.name == QStringLiteral("text-input-light")) {
+        context.dialogs()->textInput(QStringLiteral("Rename this computer"), kHostileName, false);
+    } else if (request.name.startsWith(QStringLiteral("feature-card"))) {
+        // The welcome wizard's card on a page frame, as a wizard page will show it.
+        QQmlEngine* engine = qmlEngine(&window);
+        QQmlComponent frame(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/GradientPageFrame.qml")));
+        QQmlComponent card(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/FeatureCard.qml")));
+        auto* page = qobject_cast<QQuickItem*>(frame.create());
+        auto* cardItem = qobject_cast<QQuickItem*>(card.createWithInitialProperties(
+            {{QStringLiteral("title"), QStringLiteral("Control your computers")},
+             {QStringLiteral("description"),
+              QStringLiteral(
+                  "Put to sleep, wake, restart or shut down the computers you paired, from here. ") +
+                  kHostileName},
+             {QStringLiteral("iconSource"), context.iconSource(QStringLiteral("MI"), 0xE4E3)}}));
+        if (!page || !cardItem) {
+            qWarning().noquote() << "The feature card could not be built:" << frame.errorString()
+                                 << card.errorString();
+            co_return false;
+        }
+        page->setParent(&window);
+        page->setParentItem(window.contentItem());
+        page->setSize(window.contentItem()->size());
+        cardItem->setParent(page);
+        cardItem->setParentItem(page);
+        cardItem->setPosition(
+            QPointF((page->width() - cardItem->width()) / 2, (page->height() - cardItem->height()) / 2));
+    } else if (request.name == QStringLiteral("toast-error")) {
+        context.toasts()->showErrorToast(QStringLiteral("Could not reach ") + kHostileName +
+                                         QStringLiteral(": the connection was refused"));
+    }
+    co_await settle();
+    if (!shown) {
+        co_return false;
+    }
+    if (request.screenshotFile.isEmpty()) {
+        co_return true;
+    }
+    const QImage image = shown->grabWindow();
+    if (image.isNull() || !image.save(request.screenshotFile, "PNG")) {
+        qWarning().noquote() << "The screenshot could not be written to" << request.screenshotFile;
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace tavrimex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QQuickWindow;
+
+namespace tavrimex {
+
+class ProviderContainer;
+class UiContext;
+
+// The test build's screenshot mode: `--ui-scenario=NAME --ui-screenshot=FILE` puts the
+// window into a named state with fixture data, grabs it as a PNG once it has settled, and
+// then lets the app end. Never compiled into the shipped app.
+struct UiScenarioRequest {
+    QString name;
+    QString screenshotFile;
+};
+
+// The request of the command line, none when it asks for no scenario.
+std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& arguments);
+// The scenarios there are: shell-light, shell-dark, dialog-dark, sheet-light, toast-error,
+// text-input-light, feature-card-light, feature-card-dark, and key-probe (a text input that
+// prints what real key presses typed into it; no picture).
+QStringList uiScenarioNames();
+
+// Runs the scenario on the shown window; false (with a warning) for an unknown name or a
+// screenshot that could not be written.
+// The theme mode is set through the settings, as the settings page sets it.
+QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
+                                QQuickWindow& window);
+
+} // namespace tavrimex

@@ -1,0 +1,126 @@
+// The Theme view model: the seed, the effective brightness of each theme mode (with "system"
+// following the platform while the app runs), the fonts by language, and UiContext keeping it
+// in step with the stored settings.
+#include "async_test.h"
+#include "temp_settings_dir.h"
+
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/settings_store.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "i18n/app_locale.h"
+#include "ui/system_brightness.h"
+#include "ui/theme/theme_builder.h"
+#include "ui/viewmodels/theme.h"
+#include "ui/viewmodels/ui_context.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavrimex;
+
+namespace {
+
+QColor roleColor(Argb seed, Brightness brightness, Argb ColorScheme::*role) {
+    return QColor::fromRgba(ThemeBuilder(seed).scheme(brightness).*role);
+}
+
+TEST(ThemeTest, TheSeedIsTheCustomColourElseTheSystemAccentElseTheDefault) {
+    const Argb accent = 0xFF1E88E5;
+    const Argb custom = 0xFF43A047;
+    Theme theme(nullptr);
+    theme.setMode(AppThemeMode::light);
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(ThemeBuilder::kDefaultSeed));
+    theme.setSystemAccent(accent);
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(accent));
+    theme.setCustomColor(custom);
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(custom));
+    // Every role comes from the scheme of that seed and brightness.
+    EXPECT_EQ(theme.primary(), roleColor(custom, Brightness::Light, &ColorScheme::primary));
+    EXPECT_EQ(theme.surfaceContainer(), roleColor(custom, Brightness::Light, &ColorScheme::surfaceContainer));
+    EXPECT_EQ(theme.role(QStringLiteral("onErrorContainer")),
+              roleColor(custom, Brightness::Light, &ColorScheme::onErrorContainer));
+    EXPECT_FALSE(theme.role(QStringLiteral("notARole")).isValid());
+}
+
+TEST(ThemeTest, TheModeDecidesTheBrightnessAndSystemFollowsThePlatformWhileRunning) {
+    Theme theme(nullptr);
+    QSignalSpy darkChanged(&theme, &Theme::darkChanged);
+    const struct {
+        AppThemeMode mode;
+        bool platformDark;
+        bool dark;
+    } rows[] = {
+        {AppThemeMode::light, true, false},   {AppThemeMode::dark, false, true},
+        {AppThemeMode::system, false, false}, {AppThemeMode::system, true, true},
+        {AppThemeMode::system, false, false},
+    };
+    for (const auto& row : rows) {
+        theme.setMode(row.mode);
+        theme.setPlatformPrefersDark(row.platformDark);
+        EXPECT_EQ(theme.isDark(), row.dark) << int(row.mode) << " " << row.platformDark;
+        EXPECT_EQ(theme.surface(),
+                  roleColor(ThemeBuilder::kDefaultSeed, row.dark ? Brightness::Dark : Brightness::Light,
+                            &ColorScheme::surface));
+    }
+    // light -> dark -> light -> dark -> light: one signal per change of the outcome.
+    EXPECT_EQ(darkChanged.count(), 4);
+}
+
+TEST(ThemeTest, TheFontFollowsTheLanguageAndArabicRunsRightToLeft) {
+    const struct {
+        AppLocale locale;
+        const char* family;
+        bool rtl;
+    } rows[] = {
+        {AppLocale::ja, "Yu Gothic UI", false},
+        {AppLocale::ko, "Malgun Gothic", false},
+        {AppLocale::zhHans, "Microsoft YaHei UI", false},
+        {AppLocale::zhHant, "Microsoft JhengHei UI", false},
+        {AppLocale::en, "Segoe UI Variable Display", false},
+        {AppLocale::de, "Segoe UI Variable Display", false},
+        {AppLocale::ar, "Segoe UI Variable Display", true},
+    };
+    Theme theme(nullptr);
+    for (const auto& row : rows) {
+        theme.setLocale(row.locale);
+        EXPECT_EQ(theme.fontFamily(), QString::fromLatin1(row.family))
+            << appLocaleName(row.locale).toStdString();
+        EXPECT_EQ(theme.isRightToLeft(), row.rtl) << appLocaleName(row.locale).toStdString();
+    }
+}
+
+class UiContextThemeTest : public test::SettingsDirTest {};
+
+TEST_F(UiContextThemeTest, TheThemeFollowsTheStoredModeColourAndThePlatform) {
+    StartupValues values;
+    values.persistence = PersistenceService(std::make_shared<SettingsStore>(settingsDir.path()), false);
+    values.dynamicColors = QVariant::fromValue(quint32(0xFF1E88E5));
+    ProviderContainer container(std::move(values));
+    SystemBrightness platform(false);
+    UiContext::Deps deps;
+    deps.container = &container;
+    deps.brightness = &platform;
+    UiContext ui(std::move(deps));
+    Theme& theme = *ui.theme();
+
+    // No stored colour: the system accent is the seed.
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(0xFF1E88E5));
+    EXPECT_FALSE(theme.isDark());
+    platform.setPrefersDark(true);
+    EXPECT_TRUE(theme.isDark()) << "system follows the platform's change while running";
+
+    test::runTask(container.settings().setThemeMode(AppThemeMode::light));
+    EXPECT_FALSE(theme.isDark());
+    platform.setPrefersDark(false);
+    platform.setPrefersDark(true);
+    EXPECT_FALSE(theme.isDark()) << "a fixed mode ignores the platform";
+
+    test::runTask(container.settings().setPrimaryColor(ArgbColor{0xFF43A047}));
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(0xFF43A047));
+    test::runTask(container.settings().setPrimaryColor(std::nullopt));
+    EXPECT_EQ(theme.seed(), QColor::fromRgba(0xFF1E88E5));
+}
+
+} // namespace

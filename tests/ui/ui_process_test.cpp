@@ -1,0 +1,307 @@
+// The built app (the test build's host and data/app.so) on a real X server with OpenGL: the
+// screenshot mode writes the named scenarios as PNGs (kept in the build tree to be looked at),
+// and a real key press from the X server, not a synthesized Qt event, reaches the Quick window
+// inside the engine's view. The app runs in a network namespace of its own, so its
+// announcements never reach the machine's network.
+#include "async_test.h"
+#include "netns.h"
+
+#include "ui/theme/theme_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tavrimex;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPostFrameDone = QStringLiteral("Post-frame start-up finished");
+
+QString missingTool(bool needsXdotool) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        return QStringLiteral("Xvfb is not installed (Debian package xvfb)");
+    }
+    if (needsXdotool && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        return QStringLiteral("xdotool is not installed (Debian package xdotool)");
+    }
+    return {};
+}
+
+// Xvfb on the first free display number, which it reports on a descriptor of ours; ended with
+// the test.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() {
+        if (m_xvfb.state() != QProcess::NotRunning) {
+            m_xvfb.terminate();
+            if (!m_xvfb.waitForFinished(2000)) {
+                m_xvfb.kill();
+                m_xvfb.waitForFinished(2000);
+            }
+        }
+    }
+    bool start() {
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
+        QByteArray number;
+        test::runLoopUntil(
+            [&] {
+                number += m_xvfb.readAllStandardOutput();
+                return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+            },
+            10s);
+        bool ok = false;
+        const int display = number.trimmed().toInt(&ok);
+        if (!ok) {
+            m_errors = QString::fromUtf8(number + m_xvfb.readAllStandardError());
+            return false;
+        }
+        m_name = QStringLiteral(":%1").arg(display);
+        return true;
+    }
+    const QString& name() const { return m_name; }
+    const QString& errors() const { return m_errors; }
+
+private:
+    QProcess m_xvfb;
+    QString m_name;
+    QString m_errors;
+};
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The app in the namespace, on the display, in its own user folders with discovery off.
+class UiApp {
+public:
+    // `storeText` replaces the settings file's content (an unreadable store).
+    UiApp(const QString& netns, const QString& display, const QStringList& arguments,
+          const QByteArray& storeText = {}) {
+        const QString root = m_home.path();
+        QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
+        QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
+        if (store.open(QIODevice::WriteOnly)) {
+            store.write(!storeText.isEmpty()
+                            ? storeText
+                            : QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, )"
+                                             R"("full_net_scan": false, "close_to_tray": false})")
+                                  .arg(freePort())
+                                  .toUtf8());
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
+        env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), root + QStringLiteral("/power.log"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead,
+                         [this] { m_out += QString::fromUtf8(m_process.readAll()); });
+        QObject::connect(&m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+            m_code = code;
+            m_status = status;
+            m_finished = true;
+        });
+        QStringList command{QStringLiteral("netns"), QStringLiteral("exec"), netns,
+                            QStringLiteral(TAVRIMEX_HOST_EXE)};
+        command += arguments;
+        m_process.start(QStringLiteral("ip"), command);
+    }
+    ~UiApp() {
+        if (!m_finished) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool waitFor(const QString& text) {
+        return test::runLoopUntil([&] { return m_finished || m_out.contains(text); }, 20s) &&
+               m_out.contains(text);
+    }
+    bool endsCleanly(std::chrono::milliseconds limit = 20s) {
+        test::runLoopUntil([&] { return m_finished; }, limit);
+        return m_finished && m_status == QProcess::NormalExit && m_code == 0;
+    }
+    std::string out() const { return m_out.toStdString(); }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QString m_out;
+    bool m_finished = false;
+    int m_code = -1;
+    QProcess::ExitStatus m_status = QProcess::CrashExit;
+};
+
+QColor role(Brightness brightness, Argb ColorScheme::*member) {
+    return QColor::fromRgba(ThemeBuilder(ThemeBuilder::kDefaultSeed).scheme(brightness).*member);
+}
+
+bool near(QColor a, QColor b, int tolerance = 8) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class UiProcessTest : public ::testing::Test {
+protected:
+    void start(bool needsXdotool) {
+        const QString missing = missingTool(needsXdotool);
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "UI process test skipped: " << missing.toStdString();
+        }
+        TAVRIMEX_SKIP_WITHOUT_NETNS();
+        QString error;
+        link = test::NetnsPair::create(&error);
+        ASSERT_TRUE(link) << error.toStdString();
+        ASSERT_TRUE(display.start()) << display.errors().toStdString();
+    }
+    std::unique_ptr<test::NetnsPair> link;
+    VirtualDisplay display;
+};
+
+TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const struct {
+        const char* scenario;
+        // The colour expected at a point of the picture, given in fractions of its size.
+        double x, y;
+        QColor expected;
+    } rows[] = {
+        // The bare shell: the surface under a faint gradient, away from the tinted top.
+        {"shell-light", 0.5, 0.9, role(Brightness::Light, &ColorScheme::surface)},
+        {"shell-dark", 0.5, 0.9, role(Brightness::Dark, &ColorScheme::surface)},
+        // The error toast along the bottom edge.
+        {"toast-error", 0.002, 0.995, role(Brightness::Light, &ColorScheme::error)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(row.scenario));
+        QFile::remove(file);
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(row.scenario)),
+                   QStringLiteral("--ui-screenshot=") + file});
+        ASSERT_TRUE(app.endsCleanly()) << app.out();
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << app.out();
+        ASSERT_GT(image.width(), 200);
+        ASSERT_GT(image.height(), 200);
+        const QColor seen = image.pixelColor(int(row.x * image.width()), int(row.y * image.height()));
+        EXPECT_TRUE(near(seen, row.expected, 10))
+            << "got " << seen.name().toStdString() << ", expected " << row.expected.name().toStdString();
+    }
+    // The dialog scenario too, checked by eye from the folder; it must at least be written.
+    const QString dialog = folder + QStringLiteral("/dialog-dark.png");
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=dialog-dark"), QStringLiteral("--ui-screenshot=") + dialog});
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    EXPECT_FALSE(QImage(dialog).isNull());
+}
+
+TEST_F(UiProcessTest, TheUnreadableStoreNoticeFromBeforeTheWindowIsShownOnceItIsUp) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    // The notice is posted while the start-up runs, before the window exists.
+    const QString file = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR) + QStringLiteral("/unreadable-store.png");
+    QDir().mkpath(QStringLiteral(TAVRIMEX_SCREENSHOT_DIR));
+    QFile::remove(file);
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=shell-light"), QStringLiteral("--ui-screenshot=") + file},
+              QByteArrayLiteral("{ this is not json"));
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull()) << app.out();
+    const QColor seen = image.pixelColor(2, image.height() - 3);
+    const QColor error = role(Brightness::Light, &ColorScheme::error);
+    EXPECT_TRUE(near(seen, error, 10)) << "no error toast along the bottom: got " << seen.name().toStdString()
+                                       << ", expected " << error.name().toStdString();
+}
+
+TEST_F(UiProcessTest, AnUnknownScenarioEndsTheAppWithoutAPicture) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("x.png"));
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=no-such-screen"), QStringLiteral("--ui-screenshot=") + file});
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_NE(app.out().find("Unknown UI scenario"), std::string::npos) << app.out();
+}
+
+TEST_F(UiProcessTest, RealKeyPressesReachTheQuickWindowAfterTheFocusHandOff) {
+    start(true);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    // A text field of the Quick window has the focus; only keys that reach that window fill
+    // it (the application-wide shortcuts would fire from any window of the app).
+    UiApp app(link->nameA(), display.name(), {QStringLiteral("--ui-scenario=key-probe")});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("key-probe is waiting for keys"))) << app.out();
+    test::runLoopFor(500ms); // the dialog's opening transition
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    xdotool.setProcessEnvironment(env);
+    // The pointer away from the window first: X gives a key to the window under the pointer
+    // when that lies inside the focus window, which would hide a focus that never moved.
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+                   QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                   QStringLiteral("desk 7")});
+    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    ASSERT_TRUE(app.waitFor(QStringLiteral("key-probe typed:"))) << app.out();
+    EXPECT_NE(app.out().find("key-probe typed: desk 7"), std::string::npos) << app.out();
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+}
+
+TEST_F(UiProcessTest, ControlQFromTheKeyboardEndsTheAppThroughItsExitSequence) {
+    start(true);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    UiApp app(link->nameA(), display.name(), {});
+    ASSERT_TRUE(app.waitFor(kPostFrameDone)) << app.out();
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(xdotool.waitForFinished(5000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    EXPECT_TRUE(app.endsCleanly(15s)) << app.out();
+    EXPECT_NE(app.out().find("Tavrimex app shutting down"), std::string::npos) << app.out();
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// The window's QML views over the real services, offscreen: how each dialog and sheet closes
+// and what it answers, the one Escape route, the text field's filtering, and that no text item
+// that can show data renders rich text.
+#include "async_test.h"
+#include "quick_test_support.h"
+
+#include "ui/app_window_host.h"
+#include "ui/viewmodels/quick_dialog_service.h"
+#include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/toast_presenter.h"
+#include "ui/viewmodels/ui_context.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
+
+using namespace tavrimex;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A task's result once it has one; the views answer from the event loop.
+template <typename T> struct Pending {
+    std::optional<T> result;
+    bool done() const { return result.has_value(); }
+};
+
+template <typename T> QCoro::Task<> store(QCoro::Task<T> task, Pending<T>* out) {
+    out->result = co_await task;
+}
+
+// How the user leaves a view.
+enum class Leave { ok, cancel, escape, pressOutside, sideStrip, sheetButton };
+
+const char* name(Leave leave) {
+    switch (leave) {
+    case Leave::ok:
+        return "OK";
+    case Leave::cancel:
+        return "Cancel";
+    case Leave::escape:
+        return "Escape";
+    case Leave::pressOutside:
+        return "press outside";
+    case Leave::sideStrip:
+        return "side strip";
+    case Leave::sheetButton:
+        return "sheet button";
+    }
+    return "?";
+}
+
+void leave(test::QuickWindowFixture& f, Leave how, const QString& okName, const QString& cancelName) {
+    switch (how) {
+    case Leave::ok:
+    case Leave::sheetButton:
+        f.click(f.find(okName));
+        break;
+    case Leave::cancel:
+        f.click(f.find(cancelName));
+        break;
+    case Leave::escape:
+        f.key(Qt::Key_Escape);
+        break;
+    case Leave::pressOutside:
+        // Top left corner: above any sheet, beside any dialog.
+        f.clickAt(QPointF(8, 8));
+        break;
+    case Leave::sideStrip: {
+        // Beside the sheet's body, at the height of its middle.
+        QQuickItem* body = f.find(QStringLiteral("sheetBody"));
+        const QPointF middle = body->mapToScene(QPointF(0, body->height() / 2));
+        f.clickAt(QPointF(middle.x() / 2, middle.y()));
+        break;
+    }
+    }
+}
+
+TEST(DialogViewsTest, ConfirmDialogAnswersTrueFalseOrNothing) {
+    const struct {
+        Leave how;
+        std::optional<bool> expected;
+    } rows[] = {{Leave::ok, true},
+                {Leave::cancel, false},
+                {Leave::escape, std::nullopt},
+                {Leave::pressOutside, std::nullopt}};
+    test::QuickWindowFixture f;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(name(row.how));
+        Pending<std::optional<bool>> answer;
+        store(f.context().dialogs()->confirmDialog(QStringLiteral("Remove Desk?"), QStringLiteral("Sure?")),
+              &answer);
+        ASSERT_TRUE(f.waitFor(QStringLiteral("confirmDialogOk")));
+        EXPECT_EQ(f.context().navigator()->depth(), 1);
+        leave(f, row.how, QStringLiteral("confirmDialogOk"), QStringLiteral("confirmDialogCancel"));
+        ASSERT_TRUE(test::runLoopUntil([&] { return answer.done(); }, 5s));
+        EXPECT_EQ(*answer.result, row.expected);
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
+}
+
+TEST(DialogViewsTest, ConfirmSheetAnswersTrueOnlyFromItsButton) {
+    const struct {
+        Leave how;
+        bool expected;
+    } rows[] = {{Leave::sheetButton, true},
+                {Leave::escape, false},
+                {Leave::pressOutside, false},
+                {Leave::sideStrip, false}};
+    test::QuickWindowFixture f;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(name(row.how));
+        Pending<bool> answer;
+        store(f.context().dialogs()->confirmSheet(QStringLiteral("Restart the server?"), std::nullopt,
+                                                  QStringLiteral("Restart"), true),
+              &answer);
+        ASSERT_TRUE(f.waitFor(QStringLiteral("confirmSheetButton")));
+        leave(f, row.how, QStringLiteral("confirmSheetButton"), {});
+        ASSERT_TRUE(test::runLoopUntil([&] { return answer.done(); }, 5s));
+        EXPECT_EQ(*answer.result, row.expected);
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
+}
+
+TEST(DialogViewsTest, APressOnTheSheetBodyKeepsItOpen) {
+    test::QuickWindowFixture f;
+    Pending<bool> answer;
+    store(f.context().dialogs()->confirmSheet(QStringLiteral("Pair with Desk?"), QStringLiteral("hint"),
+                                              QStringLiteral("Send"), false),
+          &answer);
+    QQuickItem* title = f.waitFor(QStringLiteral("sheetTitle"));
+    ASSERT_TRUE(title);
+    f.click(title);
+    test::runLoopFor(300ms);
+    EXPECT_FALSE(answer.done());
+    EXPECT_TRUE(f.find(QStringLiteral("confirmSheetButton")));
+    f.key(Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return answer.done(); }, 5s));
+}
+
+TEST(DialogViewsTest, TextInputFiltersAPastedNumberAndAnswersTheTrimmedText) {
+    test::QuickWindowFixture f;
+    {
+        Pending<std::optional<QString>> answer;
+        store(f.context().dialogs()->textInput(QStringLiteral("History depth"), QString(), true), &answer);
+        QQuickItem* field = f.waitFor(QStringLiteral("textInputField"));
+        ASSERT_TRUE(field);
+        QGuiApplication::clipboard()->setText(QStringLiteral("12a3"));
+        field->forceActiveFocus();
+        f.key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("123"));
+        f.key(Qt::Key_Return);
+        ASSERT_TRUE(test::runLoopUntil([&] { return answer.done(); }, 5s));
+        EXPECT_EQ(*answer.result, QStringLiteral("123"));
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
+    const struct {
+        QString typed;
+        Leave how;
+        std::optional<QString> expected;
+    } rows[] = {{QStringLiteral("  Desk PC  "), Leave::ok, QStringLiteral("Desk PC")},
+                {QStringLiteral("   "), Leave::ok, QString()},
+                {QStringLiteral("Desk"), Leave::cancel, std::nullopt},
+                {QStringLiteral("Desk"), Leave::escape, std::nullopt}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(name(row.how));
+        Pending<std::optional<QString>> answer;
+        store(f.context().dialogs()->textInput(QStringLiteral("Rename"), QStringLiteral("old"), false),
+              &answer);
+        QQuickItem* field = f.waitFor(QStringLiteral("textInputField"));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("old"));
+        field->forceActiveFocus();
+        f.key(Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : row.typed) {
+            QTest::keyClick(&f.window(), c.toLatin1());
+        }
+        leave(f, row.how, QStringLiteral("textInputOk"), QStringLiteral("textInputCancel"));
+        ASSERT_TRUE(test::runLoopUntil([&] { return answer.done(); }, 5s));
+        EXPECT_EQ(*answer.result, row.expected);
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
+}
+
+TEST(EscapeTest, EscapeClosesTheTopRouteOnlyAndNothingOnTheBareWindow) {
+    test::QuickWindowFixture f;
+    f.context().toasts()->showInfoToast(QStringLiteral("still here"));
+    f.key(Qt::Key_Escape);
+    test::runLoopFor(100ms);
+    EXPECT_EQ(f.context().navigator()->depth(), 0);
+    EXPECT_TRUE(f.context().toasts()->isShown()) << "a toast is not a route";
+    EXPECT_TRUE(f.window().isVisible());
+
+    Pending<std::optional<QString>> below;
+    Pending<std::optional<bool>> top;
+    store(f.context().dialogs()->textInput(QStringLiteral("Rename"), QStringLiteral("x"), false), &below);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("textInputField")));
+    store(f.context().dialogs()->confirmDialog(QStringLiteral("Sure?"), QStringLiteral("m")), &top);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("confirmDialogOk")));
+    EXPECT_EQ(f.context().navigator()->depth(), 2);
+
+    f.key(Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return top.done(); }, 5s));
+    test::runLoopFor(300ms);
+    EXPECT_EQ(*top.result, std::nullopt);
+    EXPECT_FALSE(below.done());
+    EXPECT_EQ(f.context().navigator()->depth(), 1);
+    EXPECT_TRUE(f.find(QStringLiteral("textInputField")));
+
+    f.key(Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return below.done(); }, 5s));
+    EXPECT_EQ(*below.result, std::nullopt);
+}
+
+TEST(ToastViewTest, TheBarShowsTheNewestToastAndItsCloseButtonEndsIt) {
+    test::QuickWindowFixture f;
+    f.context().toasts()->showInfoToast(QStringLiteral("first"));
+    QQuickItem* text = f.waitFor(QStringLiteral("toastText"));
+    ASSERT_TRUE(text);
+    f.context().toasts()->showErrorToast(QStringLiteral("second"));
+    test::runLoopFor(50ms);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("second"));
+    f.click(f.find(QStringLiteral("toastClose")));
+    EXPECT_TRUE(test::runLoopUntil([&] { return !f.find(QStringLiteral("toastText")); }, 2s));
+    EXPECT_FALSE(f.context().toasts()->isShown());
+}
+
+TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirstFrame) {
+    UiContext context{UiContext::Deps{}};
+    QWindow topLevel;
+    topLevel.resize(640, 480);
+    QWindow* view = new QWindow(&topLevel);
+    view->resize(640, 480);
+    AppWindowHost host(context);
+    host.create(view);
+    QQuickWindow* window = host.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->parent(), view);
+    EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_TRUE(context.navigator()->isMounted()) << "the navigator exists once the window is up";
+
+    // A hidden top-level (a start in the tray) draws nothing: the start-up does not wait.
+    bool waited = false;
+    [](AppWindowHost& h, bool& done) -> QCoro::Task<> {
+        co_await h.firstFrame();
+        done = true;
+    }(host, waited);
+    EXPECT_TRUE(waited);
+
+    topLevel.show();
+    view->show();
+    bool framed = false;
+    [](AppWindowHost& h, bool& done) -> QCoro::Task<> {
+        co_await h.firstFrame();
+        done = true;
+    }(host, framed);
+    EXPECT_TRUE(test::runLoopUntil([&] { return framed; }, 5s));
+    EXPECT_TRUE(host.hasShownFrame());
+
+    view->resize(900, 700);
+    // The platform confirms the view's new geometry from its event queue.
+    EXPECT_TRUE(test::runLoopUntil([&] { return window->size() == QSize(900, 700); }, 5s))
+        << "the window follows the view; it is " << window->width() << "x" << window->height();
+}
+
+// Every text item showing data must be plain text: rich text renders markup and fetches the
+// images it names. Only texts written into the screens themselves may be rich; they are listed
+// here by objectName.
+const std::set<QString> kStaticRichTexts = {};
+
+const QString kHostile = QStringLiteral("<b>x</b> <img src=\"http://127.0.0.1:9/i.png\">");
+
+TEST(PlainTextWalkerTest, NoTextItemOfTheWindowRendersHostileDataAsRichText) {
+    test::QuickWindowFixture f;
+    // Every view of this window at once, each with the hostile fixture wherever data goes.
+    f.context().toasts()->showErrorToast(kHostile);
+    f.context().dialogs()->textInput(kHostile, kHostile, false);
+    f.context().dialogs()->confirmSheet(kHostile, kHostile, kHostile, true);
+    f.context().dialogs()->confirmDialog(kHostile, kHostile);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("confirmDialogMessage")));
+    ASSERT_TRUE(f.find(QStringLiteral("sheetMessage")));
+    ASSERT_TRUE(f.find(QStringLiteral("textInputField")));
+    ASSERT_TRUE(f.find(QStringLiteral("toastText")));
+    // The shared elements that later screens fill with data.
+    QQmlComponent cardComponent(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/FeatureCard.qml")));
+    std::unique_ptr<QObject> card(cardComponent.createWithInitialProperties(
+        {{QStringLiteral("title"), kHostile}, {QStringLiteral("description"), kHostile}}));
+    ASSERT_TRUE(card) << cardComponent.errorString().toStdString();
+    qobject_cast<QQuickItem*>(card.get())->setParentItem(f.window().contentItem());
+    ASSERT_TRUE(f.find(QStringLiteral("featureCardTitle")));
+
+    int texts = 0;
+    int showingFixture = 0;
+    for (QQuickItem* item : f.allItems()) {
+        if (!item->inherits("QQuickText")) {
+            continue;
+        }
+        ++texts;
+        const int format = item->property("textFormat").toInt();
+        if (item->property("text").toString().contains(QStringLiteral("<b>"))) {
+            ++showingFixture;
+        }
+        // Empty text renders nothing (the field's unused placeholder); every view here shows
+        // the fixture wherever it shows data, so an item that shows data is not empty.
+        if (kStaticRichTexts.count(item->objectName()) || item->property("text").toString().isEmpty()) {
+            continue;
+        }
+        EXPECT_EQ(format, 0 /* Text.PlainText */)
+            << "rich text allowed in " << item->metaObject()->className() << " \""
+            << item->objectName().toStdString() << "\": " << item->property("text").toString().toStdString();
+    }
+    EXPECT_GT(texts, 6);
+    // Titles, messages, the sheet's button and the toast all carry the fixture.
+    EXPECT_GE(showingFixture, 6);
+    // Dismissed by the service (as when the window goes), every view closes as well.
+    f.context().dialogs()->dismissAll();
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+} // namespace
