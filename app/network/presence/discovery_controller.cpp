@@ -139,31 +139,49 @@ QCoro::Task<> DiscoveryController::smartScan(bool light, bool force) {
         co_return;
     }
     m_registry.setScanningNow(true);
+    const auto alive = m_lifetime.watch();
     try {
         co_await runSmartScan(light, force);
     } catch (const std::exception& e) {
+        if (!alive) {
+            co_return;
+        }
         m_env.appendNetworkLog(QStringLiteral("[Scan] Smart scan failed: ") + QString::fromUtf8(e.what()));
     }
-    m_registry.setScanningNow(false);
+    if (alive) {
+        m_registry.setScanningNow(false);
+    }
 }
 
 QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
+    // Each step below resumes after a wait; the controller may be gone by then (the app
+    // ended mid-scan), and then the scan ends without touching it.
+    const auto alive = m_lifetime.watch();
     const DiscoverySettings settings = m_env.discoverySettings();
     if (!light) {
         co_await m_checker.quickScan(force);
+        if (!alive) {
+            co_return;
+        }
     }
     if (settings.mdnsScan) {
         co_await m_mdns.browse();
+        if (!alive) {
+            co_return;
+        }
     }
     if (settings.multicastScan) {
         requestAnnouncement(light || force, true);
     }
     if (settings.mdnsScan || settings.multicastScan) {
         co_await QCoro::sleepFor(m_options.answerGrace);
+        if (!alive) {
+            co_return;
+        }
     }
     const FavoriteList favorites = m_env.favorites();
     co_await m_checker.verifyFavorites(favorites);
-    if (!settings.fullNetScan) {
+    if (!alive || !settings.fullNetScan) {
         co_return;
     }
     QSet<QString> favoriteIps;
@@ -173,6 +191,9 @@ QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force) {
     bool swept = false;
     if (settings.scanIpRange) {
         swept = co_await m_checker.scanCustomRange(favoriteIps, settings.port, *settings.scanIpRange);
+        if (!alive) {
+            co_return;
+        }
     }
     const QStringList subnets = onePerSubnet(m_legacyScanAddresses ? m_legacyScanAddresses() : QStringList{});
     if (swept || light || subnets.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/shared_result.h"
 #include "network/presence/presence_ports.h"
 
@@ -73,6 +74,8 @@ private:
     DiscoveryControllerOptions m_options;
     int m_requests = 0;
     std::optional<SharedResult<>> m_running;
+    // A scan waits seconds for answers; the app can end meanwhile.
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

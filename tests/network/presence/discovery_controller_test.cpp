@@ -148,6 +148,25 @@ TEST_F(DiscoveryControllerTest, SmartScanProbesFavouritesAndResetsScanningAfterA
     EXPECT_EQ(backend.discoveries, 1) << "the smart scan browses";
 }
 
+// Fault: a smart scan resumed after its answer wait into a controller the app had already
+// destroyed (a crash at exit); it now ends without touching it.
+TEST_F(DiscoveryControllerTest, ASmartScanOutlivedByItsControllerEndsQuietly) {
+    FavoriteDevice favorite;
+    favorite.fingerprint = QStringLiteral("cd").repeated(20);
+    favorite.ip = QStringLiteral("10.7.0.10");
+    favorite.port = 41285;
+    env.favoriteList = {favorite};
+    prober.peers[favorite.ip] = test::peerDevice(favorite.ip, favorite.fingerprint);
+    auto doomed = std::make_unique<DiscoveryController>(
+        env, registry, checker, multicast, mdns, [] { return QStringList{}; },
+        DiscoveryControllerOptions{true, 200ms});
+    auto scan = doomed->smartScan(true, false);
+    test::runLoopFor(50ms); // inside the answer wait
+    doomed.reset();
+    test::runLoopFor(400ms);
+    EXPECT_TRUE(prober.infoProbes.isEmpty()) << "the scan went on after its controller was gone";
+}
+
 TEST_F(DiscoveryControllerTest, SmartScanSweepsOneSubnetPerNetworkUnlessARangeWasSwept) {
     legacy = {QStringLiteral("10.7.1.20"), QStringLiteral("10.7.1.30"), QStringLiteral("10.7.2.5")};
     env.settings.mdnsScan = false;
