@@ -239,6 +239,24 @@ TEST_F(ShellViewModelTest, ShellGoneDuringTheSheetRestartsWithoutToast) {
               (QStringList{QStringLiteral("sheet"), QStringLiteral("restart"), QStringLiteral("scan")}));
 }
 
+// Pins: a second press while the sheet was open stacked a second sheet and restarted twice.
+TEST_F(ShellViewModelTest, SecondPressWhileRestartingDoesNothing) {
+    auto vm = make();
+    runTask(vm->runPostFrame());
+    events.clear();
+    auto first = vm->confirmAndRestartServer();
+    runTask(vm->confirmAndRestartServer());
+    runTask(std::move(first));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("sheet"), QStringLiteral("restart"),
+                           QStringLiteral("info:notifications.serverRestarted"), QStringLiteral("scan")}));
+    // Once finished, the indicator works again.
+    server.set(false);
+    events.clear();
+    runTask(vm->confirmAndRestartServer());
+    EXPECT_EQ(events.size(), 4);
+}
+
 TEST_F(ShellViewModelTest, HistoryActionButtonHidesWhileSelecting) {
     auto vm = make();
     EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::quickOptions);

@@ -3,6 +3,7 @@
 #include "translations.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <array>
 #include <exception>
@@ -185,6 +186,14 @@ QCoro::Task<> ShellViewModel::confirmAndRestartServer() {
     std::weak_ptr<bool> alive = m_alive;
     // Copied: the view model may be gone while the sheet is open or the server restarts.
     const ShellPorts ports = m_ports;
+    // A second press while the sheet is open or the server restarts would stack a second
+    // sheet and restart the server twice; it joins nothing and does nothing.
+    const std::shared_ptr<bool> busy = m_restartBusy;
+    if (*busy) {
+        co_return;
+    }
+    *busy = true;
+    const auto release = qScopeGuard([busy] { *busy = false; });
     try {
         if (!ports.confirmSheet || !co_await ports.confirmSheet(serverFailureSheet())) {
             co_return;

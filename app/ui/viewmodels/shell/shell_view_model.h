@@ -105,7 +105,7 @@ public:
     QCoro::Task<> runPostFrame();
     // Asks with the server-failure sheet; on confirmation restarts the server, toasts, and
     // runs a quick scan. The restart and the scan happen even when the shell goes meanwhile;
-    // the toasts only while it is alive. Never throws.
+    // the toasts only while it is alive. A call while one runs does nothing. Never throws.
     QCoro::Task<> confirmAndRestartServer();
 
 signals:
@@ -139,6 +139,9 @@ private:
     bool m_powerSwitchPending = false;
     // Checked after every co_await: the shell may be gone when a sheet or a restart ends.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Set while confirmAndRestartServer runs; shared so a run that outlives the shell can
+    // still clear it.
+    std::shared_ptr<bool> m_restartBusy = std::make_shared<bool>(false);
 };
 
 } // namespace tavrimex
