@@ -1,0 +1,46 @@
+#include "ui/viewmodels/shell/shell_services.h"
+
+#include "core/providers/provider_container.h"
+#include "i18n/locale_settings.h"
+#include "network/presence/discovery_controller.h"
+#include "network/server/server_notifier.h"
+#include "network/server/server_state.h"
+#include "network/services/network_services.h"
+#include "ui/app_services.h"
+
+namespace tavrimex {
+
+namespace {
+
+ShellTextSource currentTexts(AppServices& services) {
+    LocaleSettings* locale = &services.locale;
+    return [locale]() -> const Translations& { return locale->currentTranslations(); };
+}
+
+} // namespace
+
+std::unique_ptr<ShellViewModel>
+makeShellViewModel(AppServices& services, std::function<QCoro::Task<>()> postFrameStartup, QObject* parent) {
+    NetworkServices* network = &services.network;
+    UiPort* ui = &services.ui;
+    ShellPorts ports;
+    ports.confirmSheet = [ui](ConfirmRequest request) { return ui->confirm(std::move(request)); };
+    ports.toast = [ui](UiNotice notice) { ui->showNotice(std::move(notice)); };
+    ports.restartServer = [network]() -> QCoro::Task<> { co_await network->server().restartServer(); };
+    ports.runQuickScan = [network]() { return network->discovery().runQuickScan(); };
+    ports.runPostFrameStartup = std::move(postFrameStartup);
+    ShellServerSource server{network->serverState(),
+                             [network] { return network->serverState().state().has_value(); }};
+    return std::make_unique<ShellViewModel>(services.container.homeTab(), std::move(server),
+                                            currentTexts(services), std::move(ports), parent);
+}
+
+std::unique_ptr<AboutViewModel> makeAboutViewModel(AppServices& services, std::function<void(QUrl)> openUrl,
+                                                   QObject* parent) {
+    AboutSources sources;
+    sources.texts = currentTexts(services);
+    sources.openUrl = std::move(openUrl);
+    return std::make_unique<AboutViewModel>(std::move(sources), parent);
+}
+
+} // namespace tavrimex

@@ -1,0 +1,95 @@
+#include "i18n/locale_settings.h"
+#include "ui/viewmodels/shell/about_view_model.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace tavrimex {
+namespace {
+
+class AboutViewModelTest : public ::testing::Test {
+protected:
+    AboutSources sources() {
+        AboutSources s;
+        s.texts = [this]() -> const Translations& { return locales.currentTranslations(); };
+        s.today = [this] { return today; };
+        s.openUrl = [this](QUrl url) { opened << url; };
+        return s;
+    }
+
+    LocaleSettings locales;
+    QDate today{2026, 12, 31};
+    QList<QUrl> opened;
+};
+
+TEST_F(AboutViewModelTest, NameVersionAndMakerFromTheBuildAndConfig) {
+    AboutViewModel vm(sources());
+    EXPECT_EQ(vm.appName(), QStringLiteral("Tavrimex"));
+    EXPECT_EQ(vm.versionLine(), QStringLiteral("Version: ") + buildVersion());
+    EXPECT_FALSE(buildVersion().isEmpty());
+    EXPECT_EQ(vm.makerAddress(), defaultAboutConfig().homePage.host());
+    EXPECT_FALSE(vm.makerAddress().isEmpty());
+
+    vm.openHomePage();
+    vm.openTermsOfUse();
+    vm.openPrivacyPolicy();
+    const AboutConfig config = defaultAboutConfig();
+    EXPECT_EQ(opened, (QList<QUrl>{config.homePage, config.termsOfUse, config.privacyPolicy}));
+}
+
+TEST_F(AboutViewModelTest, UnknownVersionLeavesTheLineEmpty) {
+    AboutSources s = sources();
+    s.version.clear();
+    AboutViewModel vm(std::move(s));
+    EXPECT_TRUE(vm.versionLine().isEmpty());
+}
+
+TEST_F(AboutViewModelTest, CopyrightYearFollowsTheCalendar) {
+    AboutViewModel vm(sources());
+    EXPECT_TRUE(vm.copyrightLine().contains(QStringLiteral("2026")));
+    today = QDate(2027, 1, 1);
+    EXPECT_TRUE(vm.copyrightLine().contains(QStringLiteral("2027")));
+}
+
+TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {
+    AboutViewModel vm(sources());
+    const LicenceListModel& model = vm.licenceModel();
+    QMap<QString, QString> byName;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        byName.insert(index.data(LicenceListModel::NameRole).toString(),
+                      index.data(LicenceListModel::LicenceRole).toString());
+        const QString notice = index.data(LicenceListModel::NoticeFileRole).toString();
+        if (!notice.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(QStringLiteral(TAVRIMEX_SOURCE_DIR "/") + notice))
+                << notice.toStdString();
+        }
+    }
+    const QMap<QString, QString> expected{
+        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only")},
+        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0")},
+        {QStringLiteral("QCoro"), QStringLiteral("MIT")},
+        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0")},
+        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT")},
+        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later")},
+        {QStringLiteral("ICU"), QStringLiteral("Unicode-3.0 AND ICU")},
+        {QStringLiteral("Material Design Icons (Google)"), QStringLiteral("Apache-2.0")},
+        {QStringLiteral("Material Design Icons (Pictogrammers)"), QStringLiteral("Apache-2.0")},
+        {QStringLiteral("Material Color Utilities"), QStringLiteral("Apache-2.0")},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        EXPECT_EQ(byName.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(model.roleNames().value(LicenceListModel::NameRole), QByteArrayLiteral("name"));
+}
+
+TEST_F(AboutViewModelTest, IconFollowsThePixelRatio) {
+    AboutViewModel vm(sources());
+    EXPECT_EQ(vm.iconAsset(1), QStringLiteral("assets/img/app_icon_256.png"));
+    EXPECT_EQ(vm.iconAsset(2), QStringLiteral("assets/img/app_icon_512.png"));
+    EXPECT_EQ(vm.iconAsset(3), QStringLiteral("assets/img/app_icon_1024.png"));
+}
+
+} // namespace
+} // namespace tavrimex
