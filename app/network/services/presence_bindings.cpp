@@ -120,6 +120,11 @@ void RegistryBindings::expectOffline(const Device& device, PowerAction action) {
     m_registry.expectOffline(device, action);
 }
 
+QCoro::Task<bool> RegistryBindings::recheckDevice(Device device) {
+    const bool answered = co_await m_registry.recheckDevice(std::move(device));
+    co_return answered;
+}
+
 QCoro::Task<> RegistryBindings::sendExitAnnouncement() {
     co_await m_registry.sendExitAnnouncement();
 }

@@ -2,6 +2,7 @@
 // queries, pinning on new and reused connections, and every failure kind.
 #include "commands_fixture.h"
 
+#include "../client/test_tls_server.h"
 #include "async_test.h"
 #include "network/client/peer_url.h"
 #include "network/client/request_errors.h"
@@ -83,6 +84,32 @@ TEST_F(ApiClientTest, HelloIntroducesThisInstallation) {
     const quint16 nobody = ServerHarness::freePort();
     EXPECT_FALSE(runTask(local.api->sendHello(std::nullopt, QStringLiteral("127.0.0.1"), nobody)));
     EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(nobody)));
+}
+
+// Pins: a hello answered with anything but a valid description gave nothing and logged nothing.
+TEST_F(ApiClientTest, HelloAnsweredWithoutADescriptionIsLoggedAsFailed) {
+    const TestCertificate& other = testCertificate(QStringLiteral("hello-answerer"));
+    TestTlsServer answerer(other.key, other.certificate);
+    const struct {
+        const char* name;
+        ServerReply reply;
+    } cases[] = {
+        {"an array", ServerReply::json(200, "[]")},
+        {"text", ServerReply::text(200, "hello")},
+        {"a description without a fingerprint", ServerReply::json(200, R"({"alias":"Desk","port":41285})")},
+        {"a port no peer is reachable on", ServerReply::json(200, R"({"alias":"Desk","fingerprint":"ab",
+                                                                     "version":"P10","port":0})")},
+    };
+    for (const auto& c : cases) {
+        answerer.setHandler([&](const ReceivedRequest&) { return c.reply; });
+        local.container->networkLog().clearNetworkLog();
+        EXPECT_FALSE(
+            runTask(local.api->sendHello(std::nullopt, QStringLiteral("127.0.0.1"), answerer.port())))
+            << c.name;
+        EXPECT_TRUE(
+            local.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(answerer.port())))
+            << c.name;
+    }
 }
 
 TEST(PeerDescriptionTest, PortsOutsideTheRangeAndBadPairIdsAreMalformed) {
