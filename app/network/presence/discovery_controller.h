@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrimex {
@@ -69,6 +70,7 @@ private:
     DiscoveryControllerOptions m_options;
     int m_requests = 0;
     std::optional<SharedResult<>> m_running;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tavrimex

@@ -94,8 +94,12 @@ QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, Ser
     if (!m_env.peers->isDiscoverable()) {
         co_return errorResponse(404, kNotAvailable);
     }
+    const std::weak_ptr<int> alive = m_lifetime;
     const RegisterDto description =
         co_await serverDescription(values, allowedActionsForFingerprint(deviceId));
+    if (alive.expired()) {
+        co_return errorResponse(404, kNotAvailable);
+    }
     if (request.query.hasQueryItem(QStringLiteral("announce"))) {
         std::optional<int> announcedPort = values.port;
         if (const auto portText = request.queryValue(QStringLiteral("port"))) {
@@ -144,7 +148,11 @@ QCoro::Task<HttpResponse> PairingController::handleHello(HttpRequest request, Se
     const QString ip = request.remoteAddressText();
     const Device device = deviceFromRegisterDto(info, ip, *info.port);
     m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("HELLO"), info, ip));
+    const std::weak_ptr<int> alive = m_lifetime;
     co_await m_env.peers->acceptHello(device, info);
+    if (alive.expired()) {
+        co_return errorResponse(404, kNotAvailable);
+    }
     const RegisterDto description =
         co_await serverDescription(values, allowedActionsForFingerprint(info.fingerprint));
     co_return jsonResponse(200, toJson(description));
