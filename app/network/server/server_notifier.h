@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -73,6 +74,10 @@ private:
     std::unique_ptr<PowerController> m_power;
     std::unique_ptr<HttpsServer> m_server;
     bool m_starting = false;
+    // Bumped by each start and by a stop that ends a start still waiting for readiness, so
+    // that start sees it was overtaken and publishes nothing.
+    std::uint64_t m_startRun = 0;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace tavrimex
