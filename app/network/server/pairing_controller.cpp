@@ -200,6 +200,11 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     } catch (const MappingError&) {
         co_return errorResponse(400, kMalformed);
     }
+    // The port is stored with the favourite; one that no client could reach would break every
+    // later command to this peer.
+    if (dto.info.port && (*dto.info.port < 1 || *dto.info.port > 65535)) {
+        co_return errorResponse(400, QStringLiteral("Sender port is invalid"));
+    }
     // From here to publishing the pending request nothing waits, so no second request
     // can become pending in between.
     const auto& state = m_access.serverState();
