@@ -90,10 +90,16 @@ void LogindPowerBackend::keepAwake(Done done) {
         QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("Inhibit"));
     message.setArguments({QStringLiteral("sleep:idle"), QStringLiteral("Tavrimex"),
                           QStringLiteral("Keep-awake is on"), QStringLiteral("block")});
-    watch(bus.asyncCall(message), [this, done](const QDBusPendingCall& call) {
+    watch(bus.asyncCall(message), [this, done, cancels = m_cancels](const QDBusPendingCall& call) {
         QDBusPendingReply<QDBusUnixFileDescriptor> reply = call;
         if (reply.isError()) {
             done(ApiResult::failure("SetThreadExecutionState", describe(reply.error())));
+            return;
+        }
+        if (cancels != m_cancels) {
+            // A cancel came while logind was still answering: the later call wins, and the
+            // granted descriptor, dropped here, releases the lock again.
+            done(ApiResult::success());
             return;
         }
         m_inhibitor = reply.value();
@@ -103,6 +109,7 @@ void LogindPowerBackend::keepAwake(Done done) {
 
 void LogindPowerBackend::cancelKeepAwake(Done done) {
     // Closing our copy of the descriptor releases the inhibitor lock.
+    ++m_cancels;
     m_inhibitor = QDBusUnixFileDescriptor();
     done(ApiResult::success());
 }

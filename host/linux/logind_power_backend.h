@@ -37,6 +37,8 @@ private:
 
     std::unique_ptr<QObject> m_watchers; // parent of the pending-call watchers
     QDBusUnixFileDescriptor m_inhibitor;
+    // Counts cancels, so that an inhibitor granted after a later cancel is let go at once.
+    quint64 m_cancels = 0;
 };
 
 } // namespace tavrimex::host

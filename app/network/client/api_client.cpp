@@ -95,17 +95,27 @@ std::chrono::milliseconds ApiClient::powerReceiveTimeout(PowerAction action) con
     return isGoingAway(action) ? m_options.goingAwayReceiveTimeout : m_options.otherReceiveTimeout;
 }
 
+RegisterDto ApiClient::describedPeer(const PeerAnswer& answer) {
+    if (!answer.isJsonObject()) {
+        throw MappingError("the answer is not a JSON object");
+    }
+    return peerRegisterDtoFromJson(*answer.json);
+}
+
 std::optional<Device> ApiClient::deviceFromAnswer(const PeerAnswer& answer, const QString& ip, int port,
                                                   const std::optional<QString>& expected) {
-    if (!answer.isJsonObject()) {
-        return std::nullopt;
-    }
     RegisterDto dto;
     try {
-        dto = peerRegisterDtoFromJson(*answer.json);
+        dto = describedPeer(answer);
     } catch (const MappingError&) {
         return std::nullopt;
     }
+    return deviceFromDescription(dto, answer.peerFingerprint, ip, port, expected);
+}
+
+std::optional<Device> ApiClient::deviceFromDescription(const RegisterDto& dto, const QString& observed,
+                                                       const QString& ip, int port,
+                                                       const std::optional<QString>& expected) {
     if (expected && lower(dto.fingerprint) != lower(*expected)) {
         appendNetworkLog(QStringLiteral("[TCP] Device fingerprint mismatch from %1: expected %2, got %3")
                              .arg(ip, logSafe(*expected), logSafe(dto.fingerprint)));
@@ -115,10 +125,10 @@ std::optional<Device> ApiClient::deviceFromAnswer(const PeerAnswer& answer, cons
     // observed-handshake map cannot stand in for this: it holds nothing for an endpoint it
     // never saw or has forgotten (it is emptied when full), and a peer could then claim
     // any fingerprint, a paired device's included.
-    if (lower(dto.fingerprint) != lower(answer.peerFingerprint)) {
+    if (lower(dto.fingerprint) != lower(observed)) {
         appendNetworkLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip +
                          QStringLiteral(": expected DTO ") + logSafe(dto.fingerprint) +
-                         QStringLiteral(", observed TLS ") + answer.peerFingerprint);
+                         QStringLiteral(", observed TLS ") + logSafe(observed));
         return std::nullopt;
     }
     return deviceFromRegisterDto(dto, ip, port);
@@ -178,18 +188,22 @@ QCoro::Task<std::optional<Device>> ApiClient::sendHello(std::optional<QString> e
     }
     const QString endpoint = ip + QLatin1Char(':') + QString::number(port);
     appendNetworkLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint);
-    PeerAnswer answer;
+    RegisterDto described;
+    QString observed;
     try {
         const RegisterDto own = co_await buildOwnRegisterDto(expected, ip);
         const Json body = toJson(own);
         const QUrl url = peerUrl(apiRoutePath(ApiRoute::hello), ip, port);
-        answer = co_await client.postJson(url, body, expected);
+        const PeerAnswer answer = co_await client.postJson(url, body, expected);
+        // An answer that is no valid description fails the hello like a lost connection does.
+        described = describedPeer(answer);
+        observed = answer.peerFingerprint;
     } catch (const std::exception& error) {
         appendNetworkLog(QStringLiteral("[TCP] Failed /HELLO to %1: %2")
                              .arg(endpoint, logSafe(QString::fromUtf8(error.what()))));
         co_return std::nullopt;
     }
-    std::optional<Device> device = deviceFromAnswer(answer, ip, port, expected);
+    std::optional<Device> device = deviceFromDescription(described, observed, ip, port, expected);
     co_return device;
 }
 

@@ -110,9 +110,16 @@ public:
     void appendNetworkLog(const QString& line) const;
 
 private:
-    // Steps shared by info and hello: the description, both fingerprint checks, the Device.
+    // The info probe's reading: the description, both fingerprint checks, the Device.
     std::optional<Device> deviceFromAnswer(const PeerAnswer& answer, const QString& ip, int port,
                                            const std::optional<QString>& expected);
+    // The peer's description in an answer; throws MappingError for anything else.
+    static RegisterDto describedPeer(const PeerAnswer& answer);
+    // Steps shared by info and hello once the description is read: both fingerprint checks,
+    // the second against the certificate the answer came on (observed).
+    std::optional<Device> deviceFromDescription(const RegisterDto& dto, const QString& observed,
+                                                const QString& ip, int port,
+                                                const std::optional<QString>& expected);
 
     ApiClientContext m_context;
     ApiClientOptions m_options;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include <functional>
 
 // What outgoing commands need from parts of the app that are not networking: where their
@@ -30,6 +32,10 @@ public:
     // The peer was sent a going-away action (sleep, restart, shutdown, logout): it is
     // expected to vanish shortly, so its silence is not a fault. Called only for those four.
     virtual void expectOffline(const Device& device, PowerAction action) = 0;
+    // Asks the device for its description with its fingerprint pinned; true when it
+    // answered (it is listed afresh), false when it did not (whatever the registry lists
+    // at its address is dropped, so the screens stop offering a peer that is gone).
+    virtual QCoro::Task<bool> recheckDevice(Device device) = 0;
 };
 
 } // namespace tavrimex

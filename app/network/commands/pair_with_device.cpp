@@ -183,8 +183,7 @@ QCoro::Task<> PowerCommandController::reportPairingFailure(Device device, QStrin
     } else if (status == 429) {
         tell(notices, infoNotice(QStringLiteral("powerActions.waitingForApproval"), name));
     } else if (!status && failure->kind() == PeerRequestFailureKind::connectionFailed) {
-        const std::optional<Device> stillThere =
-            co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
+        const bool stillThere = co_await recheckDevice(device);
         tell(notices, stillThere ? errorText(detail)
                                  : errorNotice(QStringLiteral("notifications.deviceOffline"), name));
     } else {

@@ -141,9 +141,8 @@ QCoro::Task<bool> PowerCommandController::inferPowerOutcome(PowerAction action, 
     if (receiveTimedOut && m_context.nearby) {
         m_context.nearby->expectOffline(device, action);
     }
-    const std::optional<Device> answered =
-        co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
-    if (answered) {
+    const bool stillThere = co_await recheckDevice(device);
+    if (stillThere) {
         co_return false;
     }
     co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip,
@@ -151,6 +150,18 @@ QCoro::Task<bool> PowerCommandController::inferPowerOutcome(PowerAction action, 
     log(QStringLiteral("[TCP] Inferred /POWER:%1 success for %2 after heartbeat miss")
             .arg(powerActionWireName(action), target(device)));
     co_return true;
+}
+
+QCoro::Task<bool> PowerCommandController::recheckDevice(Device device) {
+    bool answered = false;
+    if (m_context.nearby) {
+        answered = co_await m_context.nearby->recheckDevice(device);
+    } else {
+        const std::optional<Device> probed =
+            co_await m_context.api->probeInfo(false, device.ip, device.port, device.fingerprint);
+        answered = probed.has_value();
+    }
+    co_return answered;
 }
 
 QCoro::Task<KeepAwakeStopResult> PowerCommandController::stopRemoteKeepAwake(Device device) {

@@ -96,6 +96,9 @@ private:
                                         std::optional<int> seconds, Device device);
     QCoro::Task<> reportPairingFailure(Device device, QString name, std::exception_ptr error,
                                        CommandNotices notices);
+    // Whether the device still answers. Through the registry, so that a device that has gone
+    // silent is no longer listed; a plain probe without one (headless).
+    QCoro::Task<bool> recheckDevice(Device device);
     void log(const QString& line) const;
 
     PowerCommandContext m_context;

@@ -55,8 +55,9 @@ KeepAwakeNotifier::KeepAwakeNotifier(KeepAwakeDependencies deps, QObject* parent
 KeepAwakeNotifier::~KeepAwakeNotifier() {
     m_timer.stop();
     m_lifetime.end();
-    // Only when the host may still hold a request: an idle notifier has nothing to release.
-    if (state().endsAt || state().cancelFailure) {
+    // Only when the host may still hold a request: an idle notifier has nothing to release,
+    // unless a start is still on its way to the host.
+    if (state().endsAt || state().cancelFailure || m_hostCalls->pending() > 0) {
         cancelQuietly(m_deps.channel);
     }
 }
@@ -95,33 +96,62 @@ void KeepAwakeNotifier::armTimer(std::int64_t seconds) {
 }
 
 QCoro::Task<> KeepAwakeNotifier::startKeepAwake(std::int64_t seconds, std::optional<QString> requester) {
+    std::shared_ptr<SerialQueue> hostCalls = m_hostCalls;
+    std::function<QCoro::Task<>()> job = [self = this, alive = m_lifetime.watch(), seconds,
+                                          requester = std::move(requester)]() {
+        return runStart(self, alive, seconds, requester);
+    };
+    co_await hostCalls->enqueue<void>(std::move(job));
+}
+
+QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
+    std::shared_ptr<SerialQueue> hostCalls = m_hostCalls;
+    std::function<QCoro::Task<bool>()> job = [self = this, alive = m_lifetime.watch()]() {
+        return runStop(self, alive);
+    };
+    co_return co_await hostCalls->enqueue<bool>(std::move(job));
+}
+
+QCoro::Task<> KeepAwakeNotifier::runStart(KeepAwakeNotifier* self, LifetimeToken::Watch alive,
+                                          std::int64_t seconds, std::optional<QString> requester) {
+    if (!alive) {
+        co_return;
+    }
     try {
-        co_await stopKeepAwake();
+        co_await runStop(self, alive);
     } catch (const std::exception& e) {
         // The host keeps the computer awake either way; the new request replaces the old.
         qCWarning(lcPowerController).noquote()
             << withError(QStringLiteral("Failed to stop the running keep awake before a new one"),
                          QString::fromUtf8(e.what()));
     }
+    if (!alive) {
+        co_return;
+    }
     const std::int64_t clamped = std::clamp(seconds, kKeepAwakeMinSeconds, kKeepAwakeMaxSeconds);
-    co_await m_executor.executeLocalPowerAction(PowerAction::keepAwake);
-    const QDateTime started = now();
+    co_await self->m_executor.executeLocalPowerAction(PowerAction::keepAwake);
+    if (!alive) {
+        co_return;
+    }
+    const QDateTime started = self->now();
     KeepAwakeState next;
     next.startedAt = started;
     next.endsAt = started.addSecs(clamped);
     next.requester = std::move(requester);
-    m_duration = clamped;
-    m_expiryFailureRecorded = false;
-    armTimer(clamped);
-    publish(std::move(next));
+    self->m_duration = clamped;
+    self->m_expiryFailureRecorded = false;
+    self->armTimer(clamped);
+    self->publish(std::move(next));
 }
 
-QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
-    const bool wasActive = isActive();
-    const auto alive = m_lifetime.watch();
+QCoro::Task<bool> KeepAwakeNotifier::runStop(KeepAwakeNotifier* self, LifetimeToken::Watch alive) {
+    if (!alive) {
+        co_return false;
+    }
+    const bool wasActive = self->isActive();
     std::exception_ptr failure;
     try {
-        co_await m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop);
+        co_await self->m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -130,26 +160,26 @@ QCoro::Task<bool> KeepAwakeNotifier::stopKeepAwake() {
     }
     if (failure) {
         const QString text = exceptionText(failure);
-        if (state().endsAt || state().cancelFailure) {
+        if (self->state().endsAt || self->state().cancelFailure) {
             // The host still keeps the computer awake: stay active (peers keep seeing it)
             // and keep a timer, so an elapsed keep-awake is retried rather than forgotten.
-            KeepAwakeState next = state();
+            KeepAwakeState next = self->state();
             next.cancelFailure = text;
-            if (!m_timer.isActive()) {
-                armTimer(kKeepAwakeMinSeconds);
+            if (!self->m_timer.isActive()) {
+                self->armTimer(kKeepAwakeMinSeconds);
             }
-            publish(std::move(next));
-            if (m_deps.appendNetworkLog) {
-                m_deps.appendNetworkLog(QStringLiteral("[POWER] Failed to cancel keep awake: ") +
-                                        logSafe(text));
+            self->publish(std::move(next));
+            if (self->m_deps.appendNetworkLog) {
+                self->m_deps.appendNetworkLog(QStringLiteral("[POWER] Failed to cancel keep awake: ") +
+                                              logSafe(text));
             }
         }
         std::rethrow_exception(failure);
     }
-    m_timer.stop();
-    m_duration.reset();
-    m_expiryFailureRecorded = false;
-    publish(KeepAwakeState{});
+    self->m_timer.stop();
+    self->m_duration.reset();
+    self->m_expiryFailureRecorded = false;
+    self->publish(KeepAwakeState{});
     co_return wasActive;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
+#include "core/async/serial_queue.h"
 #include "core/history/power_history_entry.h"
 #include "core/providers/state_holder.h"
 #include "core/providers/ui_text.h"
@@ -102,6 +103,9 @@ private:
     QDateTime now() const;
     void armTimer(std::int64_t seconds);
     static QCoro::Task<> runExpiry(KeepAwakeNotifier* self, LifetimeToken::Watch alive);
+    static QCoro::Task<> runStart(KeepAwakeNotifier* self, LifetimeToken::Watch alive, std::int64_t seconds,
+                                  std::optional<QString> requester);
+    static QCoro::Task<bool> runStop(KeepAwakeNotifier* self, LifetimeToken::Watch alive);
 
     KeepAwakeDependencies m_deps;
     LocalPowerExecutor m_executor;
@@ -109,6 +113,10 @@ private:
     std::optional<std::int64_t> m_duration;
     bool m_expiryFailureRecorded = false;
     LifetimeToken m_lifetime;
+    // Starts and stops reach the host one at a time, in call order: a stop that overtook a
+    // start still waiting for the host would leave this side active while the host let go.
+    // Shared, so a queued call can still finish its turn after the notifier has gone.
+    std::shared_ptr<SerialQueue> m_hostCalls = std::make_shared<SerialQueue>();
 };
 
 } // namespace tavrimex

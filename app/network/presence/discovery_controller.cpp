@@ -39,48 +39,79 @@ QCoro::Task<> DiscoveryController::requestDiscoveryRestart() {
 }
 
 QCoro::Task<> DiscoveryController::runDiscoveryRestarts(SharedResult<> series) {
+    const auto alive = m_lifetime.watch();
     int done = -1;
     while (done != m_requests) {
         const int seen = m_requests;
+        std::exception_ptr failure;
         try {
             co_await restartDiscovery();
-            done = seen;
         } catch (...) {
-            if (seen == m_requests) {
-                m_running.reset();
-                series.setError(std::current_exception());
-                co_return;
-            }
-            // A request came in meanwhile: the next restart serves it, and this error with it.
-            done = seen;
+            failure = std::current_exception();
         }
+        if (!alive) {
+            // The controller went during the restart: settle the waiters, touch nothing else.
+            failure ? series.setError(failure) : series.setValue();
+            co_return;
+        }
+        if (failure && seen == m_requests) {
+            m_running.reset();
+            series.setError(failure);
+            co_return;
+        }
+        // A failure with a request that came in meanwhile: the next restart serves it, and
+        // this error with it.
+        done = seen;
     }
     m_running.reset();
     series.setValue();
 }
 
 QCoro::Task<> DiscoveryController::restartDiscovery() {
+    const auto alive = m_lifetime.watch();
     co_await m_mdns.stopAdvertising();
+    if (!alive) {
+        co_return;
+    }
     co_await m_mdns.stopBrowsing();
+    if (!alive) {
+        co_return;
+    }
     // The embedded responder publishes its own address records; they follow the network.
     m_mdns.refreshAddresses();
     const bool multicastOn = co_await restartMulticast();
+    if (!alive) {
+        co_return;
+    }
     if (!multicastOn) {
         co_await m_checker.quickScan(false);
+        if (!alive) {
+            co_return;
+        }
     }
     const auto port = m_env.runningServerPort();
     if (port && m_registry.state().discoverable && m_env.discoverySettings().mdnsScan) {
         co_await m_mdns.advertise(*port);
+        if (!alive) {
+            co_return;
+        }
         co_await m_mdns.browse();
     }
 }
 
 QCoro::Task<bool> DiscoveryController::restartMulticast() {
+    const auto alive = m_lifetime.watch();
     m_multicast.clearInterfaceCache();
     if (m_registry.state().discoverable && m_env.discoverySettings().multicastScan) {
         co_await m_multicast.restartMulticastListener();
+        if (!alive) {
+            co_return true;
+        }
         if (m_env.runningServerPort()) {
             co_await m_checker.quickScan(false);
+            if (!alive) {
+                co_return true;
+            }
             detach(m_multicast.sendMulticastAnnouncement(false, true, false));
         }
         co_return true;

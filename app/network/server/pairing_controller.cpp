@@ -94,8 +94,12 @@ QCoro::Task<HttpResponse> PairingController::handleInfo(HttpRequest request, Ser
     if (!m_env.peers->isDiscoverable()) {
         co_return errorResponse(404, kNotAvailable);
     }
+    const auto alive = m_lifetime.watch();
     const RegisterDto description =
         co_await serverDescription(values, allowedActionsForFingerprint(deviceId));
+    if (!alive) {
+        co_return errorResponse(404, kNotAvailable);
+    }
     if (request.query.hasQueryItem(QStringLiteral("announce"))) {
         std::optional<int> announcedPort = values.port;
         if (const auto portText = request.queryValue(QStringLiteral("port"))) {
@@ -144,7 +148,11 @@ QCoro::Task<HttpResponse> PairingController::handleHello(HttpRequest request, Se
     const QString ip = request.remoteAddressText();
     const Device device = deviceFromRegisterDto(info, ip, *info.port);
     m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("HELLO"), info, ip));
+    const auto alive = m_lifetime.watch();
     co_await m_env.peers->acceptHello(device, info);
+    if (!alive) {
+        co_return errorResponse(404, kNotAvailable);
+    }
     const RegisterDto description =
         co_await serverDescription(values, allowedActionsForFingerprint(info.fingerprint));
     co_return jsonResponse(200, toJson(description));
@@ -191,6 +199,11 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         dto = pairDtoFromJson(json::parse(*body));
     } catch (const MappingError&) {
         co_return errorResponse(400, kMalformed);
+    }
+    // The port is stored with the favourite; one that no client could reach would break every
+    // later command to this peer.
+    if (dto.info.port && (*dto.info.port < 1 || *dto.info.port > 65535)) {
+        co_return errorResponse(400, QStringLiteral("Sender port is invalid"));
     }
     // From here to publishing the pending request nothing waits, so no second request
     // can become pending in between.

@@ -202,11 +202,15 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     }
     // A keep-awake still running would hold the computer up; one that cannot be ended
     // fails the request before anything is announced.
+    const auto alive = m_lifetime.watch();
     std::exception_ptr stopFailure;
     try {
         co_await m_env.keepAwake->stopBeforePowerAction(action);
     } catch (...) {
         stopFailure = std::current_exception();
+    }
+    if (!alive) {
+        co_return jsonResponse(503);
     }
     if (stopFailure) {
         const QString text = exceptionText(stopFailure);
@@ -237,6 +241,10 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
                                                                FavoriteDevice sender, bool notify) {
     const QString wire = powerActionWireName(action);
     const QString name = logSafe(sender.displayName());
+    // The server may stop (and this controller go) while the host or the history works; from
+    // then on nobody can be answered, notified or logged to through it.
+    const auto alive = m_lifetime.watch();
+    const auto gone = [&alive] { return !alive; };
     std::exception_ptr failure;
     bool unsupported = false;
     try {
@@ -246,8 +254,14 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
             break;
         case PowerAction::keepAwakeStop:
             if (!co_await m_env.keepAwake->stop()) {
+                if (gone()) {
+                    co_return jsonResponse(503);
+                }
                 co_await record(action, IncomingPowerResult::ignored, ip, &sender, seconds, 409,
                                 QStringLiteral("invalid-state"));
+                if (gone()) {
+                    co_return jsonResponse(503);
+                }
                 m_env.networkLog->appendNetworkLog(
                     QStringLiteral("[POWER] Ignored keep-awake-stop from %1: invalid state").arg(name));
                 notifyFailed(sender, action, reasonNotice(QStringLiteral("invalid-state")));
@@ -260,6 +274,9 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
         case PowerAction::shutdown:
         case PowerAction::logout:
             co_await announceExit();
+            if (gone()) {
+                co_return jsonResponse(503);
+            }
             co_await m_env.host->executeLocalPowerAction(action);
             break;
         default:
@@ -272,9 +289,15 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
     } catch (...) {
         failure = std::current_exception();
     }
+    if (gone()) {
+        co_return jsonResponse(503);
+    }
     if (!failure) {
         co_await record(action, IncomingPowerResult::performed, ip, &sender, seconds, std::nullopt,
                         std::nullopt);
+        if (gone()) {
+            co_return jsonResponse(503);
+        }
         m_env.networkLog->appendNetworkLog(QStringLiteral("[POWER] Dispatched %1 from %2").arg(wire, name));
         if (notify) {
             notifyReceived(sender, action);
@@ -287,6 +310,9 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
             << withError(QStringLiteral("Power action unsupported: ") + wire, text);
         co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, 501,
                         QStringLiteral("unsupported"));
+        if (gone()) {
+            co_return jsonResponse(503);
+        }
         m_env.networkLog->appendNetworkLog(
             QStringLiteral("[POWER] Unsupported %1 from %2: %3").arg(wire, name, logSafe(text)));
         notifyFailed(sender, action, reasonNotice(QStringLiteral("unsupported")));
@@ -296,6 +322,9 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
     qCWarning(lcPowerController).noquote() << withError(QStringLiteral("Power action failed: ") + wire, text);
     co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, std::nullopt,
                     QStringLiteral("server-error"));
+    if (gone()) {
+        co_return jsonResponse(503);
+    }
     m_env.networkLog->appendNetworkLog(
         QStringLiteral("[POWER] Failed %1 from %2: %3").arg(wire, name, logSafe(text)));
     notifyFailed(sender, action, UiText::plain(text));

@@ -75,11 +75,22 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requ
         throw;
     }
     m_server = std::move(server);
+    const std::uint64_t run = ++m_startRun;
+    const auto alive = m_lifetime.watch();
     std::exception_ptr notReady;
     try {
         co_await waitForServerReady(identity.fingerprint, quint16(port), m_options.readiness);
     } catch (...) {
         notReady = std::current_exception();
+    }
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    if (run != m_startRun) {
+        // A stop came while this start waited: it has closed this server already, and the
+        // one held now (if any) belongs to a later start.
+        qCInfo(lcServer) << "Server start cancelled.";
+        co_return std::nullopt;
     }
     m_starting = false;
     if (notReady) {
@@ -108,9 +119,20 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServerFromSettings(
 
 QCoro::Task<> ServerNotifier::stopServer() {
     qCInfo(lcServer) << "Stopping server...";
+    if (m_starting) {
+        // A server still waiting for readiness is bound already: close it now, or the start
+        // would publish it after this stop.
+        m_starting = false;
+        ++m_startRun;
+        dropServer();
+    }
     if (m_env.mdns) {
+        const auto alive = m_lifetime.watch();
         co_await m_env.mdns->stopAdvertising();
         co_await m_env.mdns->stopBrowsing();
+        if (!alive) {
+            co_return;
+        }
     }
     pairingController().release();
     if (m_state.state()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/async/steady_clock.h"
 #include "network/http/http_limits.h"
 #include "network/server/pairing_controller.h"
@@ -10,6 +11,7 @@
 
 #include <QHostAddress>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -73,6 +75,10 @@ private:
     std::unique_ptr<PowerController> m_power;
     std::unique_ptr<HttpsServer> m_server;
     bool m_starting = false;
+    // Bumped by each start and by a stop that ends a start still waiting for readiness, so
+    // that start sees it was overtaken and publishes nothing.
+    std::uint64_t m_startRun = 0;
+    LifetimeToken m_lifetime;
 };
 
 } // namespace tavrimex

@@ -125,6 +125,11 @@ void RegistryBindings::expectOffline(const Device& device, PowerAction action) {
     m_checker.expectOffline(device, action);
 }
 
+QCoro::Task<bool> RegistryBindings::recheckDevice(Device device) {
+    const bool answered = co_await m_checker.recheckDevice(std::move(device));
+    co_return answered;
+}
+
 QCoro::Task<> RegistryBindings::sendExitAnnouncement() {
     co_await m_multicast.sendMulticastAnnouncement(true, false, false);
 }

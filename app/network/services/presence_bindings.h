@@ -72,6 +72,7 @@ public:
                                const std::optional<QString>& fingerprint) override;
     // NearbyDevicesSink
     void expectOffline(const Device& device, PowerAction action) override;
+    QCoro::Task<bool> recheckDevice(Device device) override;
     // ExitAnnouncer
     QCoro::Task<> sendExitAnnouncement() override;
     // MdnsControl: advertising and browsing start in the background.

@@ -86,6 +86,32 @@ TEST_F(ApiClientTest, HelloIntroducesThisInstallation) {
     EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(nobody)));
 }
 
+// Pins: a hello answered with anything but a valid description gave nothing and logged nothing.
+TEST_F(ApiClientTest, HelloAnsweredWithoutADescriptionIsLoggedAsFailed) {
+    const TestCertificate& other = testCertificate(QStringLiteral("hello-answerer"));
+    TestTlsServer answerer(other.key, other.certificate);
+    const struct {
+        const char* name;
+        ServerReply reply;
+    } cases[] = {
+        {"an array", ServerReply::json(200, "[]")},
+        {"text", ServerReply::text(200, "hello")},
+        {"a description without a fingerprint", ServerReply::json(200, R"({"alias":"Desk","port":41285})")},
+        {"a port no peer is reachable on", ServerReply::json(200, R"({"alias":"Desk","fingerprint":"ab",
+                                                                     "version":"P10","port":0})")},
+    };
+    for (const auto& c : cases) {
+        answerer.setHandler([&](const ReceivedRequest&) { return c.reply; });
+        local.container->networkLog().clearNetworkLog();
+        EXPECT_FALSE(
+            runTask(local.api->sendHello(std::nullopt, QStringLiteral("127.0.0.1"), answerer.port())))
+            << c.name;
+        EXPECT_TRUE(
+            local.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(answerer.port())))
+            << c.name;
+    }
+}
+
 TEST(PeerDescriptionTest, PortsOutsideTheRangeAndBadPairIdsAreMalformed) {
     Json info{{"alias", "Desk"}, {"fingerprint", "ab"}, {"version", "P10"}, {"port", 41285}};
     EXPECT_NO_THROW(peerRegisterDtoFromJson(info));

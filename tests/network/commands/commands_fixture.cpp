@@ -90,6 +90,14 @@ QCoro::Task<bool> FakeUi::confirm(ConfirmRequest request) {
     co_return confirmAnswer;
 }
 
+QCoro::Task<bool> FakeNearby::recheckDevice(Device device) {
+    const std::optional<Device> probed =
+        co_await api->probeInfo(false, device.ip, device.port, device.fingerprint);
+    const bool answered = probed.has_value();
+    rechecked << device.ip + (answered ? QStringLiteral(" answered") : QStringLiteral(" silent"));
+    co_return answered;
+}
+
 ApiClientOptions LocalInstallation::fastOptions() {
     ApiClientOptions options;
     options.goingAwayReceiveTimeout = std::chrono::milliseconds(400);
@@ -136,6 +144,7 @@ LocalInstallation::LocalInstallation(const TempSettingsDir& dir, ApiClientOption
     commandContext.history = &container->history();
     commandContext.networkLog = &container->networkLog();
     commandContext.settings = &container->settings();
+    nearby.api = api.get();
     commandContext.nearby = &nearby;
     commandContext.nowMs = [] { return qint64(1700000000000); };
     commands = std::make_unique<PowerCommandController>(commandContext);

@@ -98,7 +98,11 @@ public:
     void expectOffline(const Device& device, PowerAction action) override {
         expected << device.ip + QLatin1Char(' ') + powerActionName(action);
     }
+    // The real probe, recorded as "<ip> answered" or "<ip> silent".
+    QCoro::Task<bool> recheckDevice(Device device) override;
     QStringList expected;
+    QStringList rechecked;
+    ApiClient* api = nullptr;
 };
 
 // This installation: real settings, favourites, history and network log in a temporary

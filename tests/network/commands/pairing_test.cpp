@@ -121,6 +121,8 @@ TEST_F(PairingTest, UnreachablePeerIsReportedOffline) {
     gone.port = ServerHarness::freePort();
     EXPECT_EQ(runTask(pairAfterConfirmation(*local.commands, local.ui, gone)), PairingResult::failed);
     EXPECT_EQ(toastKeys().back(), QStringLiteral("notifications.deviceOffline"));
+    // Pins: the silent peer was only probed, so the registry went on listing it.
+    EXPECT_EQ(local.nearby.rechecked, QStringList{QStringLiteral("127.0.0.1 silent")});
 }
 
 // The peer's user never answers and the page stays open: the request ends at its limit

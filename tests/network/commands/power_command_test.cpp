@@ -186,6 +186,8 @@ TEST_F(PowerCommandTest, GoingAwayWithoutAnswerIsInferredWhenThePeerVanished) {
     ASSERT_EQ(history().size(), 1);
     EXPECT_EQ(history().front().result, PowerHistoryResult::performed);
     EXPECT_EQ(local.nearby.expected, QStringList{QStringLiteral("127.0.0.1 shutdown")});
+    // Pins: the inference only probed, so the registry went on listing the vanished peer.
+    EXPECT_EQ(local.nearby.rechecked, QStringList{QStringLiteral("127.0.0.1 silent")});
     EXPECT_TRUE(local.logContains(
         QStringLiteral("[TCP] Inferred /POWER:shutdown success for Desk, 127.0.0.1 after heartbeat miss")));
     runLoopFor(std::chrono::milliseconds(1300));
@@ -201,6 +203,7 @@ TEST_F(PowerCommandTest, GoingAwayWithoutAnswerFailsWhileThePeerStillAnswers) {
     EXPECT_EQ(history().front().result, PowerHistoryResult::failed);
     EXPECT_EQ(history().front().reason, QStringLiteral("network-error"));
     EXPECT_FALSE(history().front().statusCode);
+    EXPECT_EQ(local.nearby.rechecked, QStringList{QStringLiteral("127.0.0.1 answered")});
     runLoopFor(std::chrono::milliseconds(1300));
 }
 

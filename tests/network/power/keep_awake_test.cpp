@@ -156,3 +156,20 @@ TEST_F(KeepAwakeTest, AFailedStartLeavesItIdle) {
     EXPECT_EQ(keepAwake().state(), KeepAwakeState{});
     EXPECT_FALSE(keepAwake().timerRunning());
 }
+
+// Pins: a stop while a start waited for the host left keep-awake active after the host had
+// let go, because the stop reached the host first.
+TEST_F(KeepAwakeTest, AStopDuringAStartEndsItAfterTheStart) {
+    h.host.held.insert("keepAwake");
+    QCoro::Task<> start = keepAwake().startKeepAwake(600);
+    ASSERT_TRUE(runLoopUntil([&] { return h.host.count("keepAwake") == 1; }));
+    QCoro::Task<bool> stop = keepAwake().stopKeepAwake();
+    runLoopFor(std::chrono::milliseconds(50));
+    h.host.held.clear();
+    h.host.releaseHeld();
+    runTask(std::move(start));
+    EXPECT_TRUE(runTask(std::move(stop))) << "the stop ended the keep-awake the start made";
+    EXPECT_EQ(h.host.methods().back(), "cancelKeepAwake");
+    EXPECT_FALSE(keepAwake().isActive());
+    EXPECT_FALSE(keepAwake().timerRunning());
+}

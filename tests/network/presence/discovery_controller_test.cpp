@@ -184,3 +184,19 @@ TEST_F(DiscoveryControllerTest, SmartScanSweepsOneSubnetPerNetworkUnlessARangeWa
 }
 
 } // namespace
+
+// Pins: a restart whose controller went while it waited went on restarting through it.
+TEST_F(DiscoveryControllerTest, ARestartOutlivedByItsControllerEndsQuietly) {
+    auto own = std::make_unique<DiscoveryController>(
+        env, registry, checker, multicast, mdns, [this] { return legacy; },
+        DiscoveryControllerOptions{true, 10ms});
+    auto waiting = own->requestDiscoveryRestart();
+    ASSERT_TRUE(own->isRestarting());
+    const int broadcasts = backend.broadcasts;
+    const int discoveries = backend.discoveries;
+    own.reset();
+    test::runTask(std::move(waiting), 5s);
+    test::runLoopFor(50ms);
+    EXPECT_EQ(backend.broadcasts, broadcasts);
+    EXPECT_EQ(backend.discoveries, discoveries) << "browsing went on for the controller that went";
+}

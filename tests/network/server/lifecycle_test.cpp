@@ -109,6 +109,31 @@ TEST(ServerLifecycleTest, ReadinessGivesUpAfterTwentyAttemptsFiftyMillisecondsAp
     EXPECT_GE(elapsed.elapsed(), 19 * 50);
 }
 
+// Pins: a stop while the start waited for readiness left the server bound and the start
+// published it afterwards.
+TEST(ServerLifecycleTest, AStopDuringTheStartEndsIt) {
+    ServerHarness h;
+    runTask(h.notifier->stopServer());
+    QCoro::Task<std::optional<ServerState>> start = h.notifier->startServer("Desk", h.port);
+    runTask(h.notifier->stopServer());
+    EXPECT_FALSE(runTask(std::move(start), 15s));
+    EXPECT_FALSE(h.notifier->serverState());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, h.port)) << "the stopped start still listens";
+    again.close();
+    EXPECT_TRUE(runTask(h.notifier->startServer("Desk", h.port))) << "a later start runs normally";
+}
+
+// Pins: a start whose notifier went while it waited for readiness wrote through it afterwards.
+TEST(ServerLifecycleTest, AStartOutlivedByItsNotifierPublishesNothing) {
+    ServerHarness h;
+    runTask(h.notifier->stopServer());
+    QCoro::Task<std::optional<ServerState>> start = h.notifier->startServer("Desk", h.port);
+    h.notifier.reset();
+    EXPECT_FALSE(runTask(std::move(start), 15s));
+    EXPECT_FALSE(h.state.state());
+}
+
 TEST(ServerLifecycleTest, RestartKeepsThePairLimiterBuckets) {
     ServerHarness h;
     for (int i = 0; i < 10; ++i) {

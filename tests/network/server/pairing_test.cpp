@@ -113,6 +113,12 @@ TEST(PairingTest, MalformedPairBodies) {
         {"invalid UTF-8",
          QByteArray("{\"info\":{\"alias\":\"\xff\xfe\",\"fingerprint\":\"x\",\"version\":\"P10\"},"
                     "\"pairId\":\"0123456789abcdef0123456789abcdef\"}")},
+        // Pins: a port outside 1..65535 was stored with the favourite, which no command could reach.
+        {"port 0", json::dump(Json{{"info", json::parse(test::registerBody(h.peer().fingerprint, "P10", 0))},
+                                   {"pairId", "0123456789abcdef0123456789abcdef"}})},
+        {"port 65536",
+         json::dump(Json{{"info", json::parse(test::registerBody(h.peer().fingerprint, "P10", 65536))},
+                         {"pairId", "0123456789abcdef0123456789abcdef"}})},
     };
     for (const auto& [name, body] : cases) {
         const auto response = h.send("POST", "/kestro/remote/pair", body, &h.peer());

@@ -19,6 +19,21 @@ int post(ServerHarness& h, const QByteArray& wire, const QByteArray& body) {
     return response ? response->status : -1;
 }
 
+// Pins: a power request whose server went while the host acted wrote its outcome through the
+// gone controller.
+TEST(PowerRouteTest, ARequestOutlivedByItsServerWritesNothingMore) {
+    ServerHarness h;
+    h.env.hostDelay = 300ms;
+    test::TlsTestClient client(&h.peer());
+    ASSERT_TRUE(client.connectTo(h.port));
+    client.send(test::rawRequest("POST", "/kestro/remote/power/lock", powerBody("lock")));
+    ASSERT_TRUE(test::runLoopUntil([&] { return h.env.events.contains("host lock"); }, 3s));
+    h.notifier.reset();
+    test::runLoopFor(500ms);
+    EXPECT_TRUE(h.env.history.empty());
+    EXPECT_TRUE(h.env.networkLog.filter("[POWER] Dispatched").isEmpty());
+}
+
 TEST(PowerRouteTest, ThrottleAllowsOneAcceptedRequestPerSecond) {
     ServerHarness h;
     EXPECT_EQ(post(h, "lock", powerBody("lock")), 200);

@@ -3,6 +3,7 @@
 #include "async_test.h"
 #include "core/records/json_mapping.h"
 
+#include <QCoroTimer>
 #include <QTcpServer>
 
 namespace tavrimex::test {
@@ -49,6 +50,9 @@ ServerIdentity FakeEnvironment::identity() const {
 }
 
 QCoro::Task<QStringList> FakeEnvironment::macAddresses() {
+    if (macDelay.count() > 0) {
+        co_await QCoro::sleepFor(macDelay);
+    }
     co_return QStringList{QStringLiteral("AA:BB:CC:DD:EE:FF")};
 }
 
@@ -139,7 +143,9 @@ QCoro::Task<> FakeEnvironment::executeLocalPowerAction(PowerAction action) {
     if (actionFails) {
         throw std::runtime_error("host refused");
     }
-    co_return;
+    if (hostDelay.count() > 0) {
+        co_await QCoro::sleepFor(hostDelay);
+    }
 }
 
 QCoro::Task<> FakeEnvironment::sendExitAnnouncement() {
@@ -204,7 +210,9 @@ ServerHarness::ServerHarness(ServerNotifierOptions options)
 }
 
 ServerHarness::~ServerHarness() {
-    runTask(notifier->stopServer());
+    if (notifier) {
+        runTask(notifier->stopServer());
+    }
     notifier.reset();
     // Let deferred deletes of the closed server run.
     runLoopFor(std::chrono::milliseconds(5));

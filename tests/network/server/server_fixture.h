@@ -109,6 +109,10 @@ public:
     bool displayQueryFails = false;
     bool actionUnsupported = false;
     bool actionFails = false;
+    // How long the MAC address list takes.
+    std::chrono::milliseconds macDelay{0};
+    // How long the host takes over a power action.
+    std::chrono::milliseconds hostDelay{0};
     // The host would not let go of keep-awake before a going-away action.
     bool keepAwakeStopFails = false;
 };

@@ -13,6 +13,7 @@
 namespace tavrimex {
 namespace {
 
+using namespace std::chrono_literals;
 using test::kAppToken;
 using test::kPeerId;
 using test::pairBody;
@@ -252,6 +253,21 @@ TEST(StatusTableTest, ShowAnswersOnlyLoopbackAndRaisesTheWindow) {
     h.env.settings.showToken = QStringLiteral("changed");
     EXPECT_EQ(h.send("POST", "/kestro/remote/show?token=" + kAppToken.toUtf8())->status, 403);
     EXPECT_EQ(h.send("POST", "/kestro/remote/show?token=changed")->status, 200);
+}
+
+// Pins: an info request whose server went while it read the MAC addresses went on logging and
+// contacting the announcer through the gone controller.
+TEST(StatusTableTest, AnInfoRequestOutlivedByItsServerDoesNothingMore) {
+    ServerHarness h;
+    h.env.macDelay = 300ms;
+    test::TlsTestClient client;
+    ASSERT_TRUE(client.connectTo(h.port));
+    client.send(test::rawRequest("GET", "/kestro/remote/info?deviceId=x&announce&port=41000"));
+    test::runLoopFor(100ms);
+    h.notifier.reset();
+    test::runLoopFor(500ms);
+    EXPECT_TRUE(h.env.networkLog.filter("Received /INFO").isEmpty());
+    EXPECT_TRUE(h.env.events.filter("contact").isEmpty());
 }
 
 TEST(StatusTableTest, InfoAnnouncesAndDescribesThisInstallation) {

@@ -43,6 +43,10 @@ void FakeHost::entry(const uint8_t* call, size_t size, TvxReply* reply, void* us
     if (self->missing.count(decoded.method)) {
         return;
     }
+    if (self->held.count(decoded.method)) {
+        self->m_held.push_back(std::move(r));
+        return;
+    }
     if (auto it = self->m_failures.find(decoded.method);
         it != self->m_failures.end() && it->second.times > 0) {
         --it->second.times;
@@ -54,6 +58,14 @@ void FakeHost::entry(const uint8_t* call, size_t size, TvxReply* reply, void* us
         return;
     }
     r.send(codec::MethodAnswer::success(true));
+}
+
+void FakeHost::releaseHeld() {
+    std::vector<engine::MethodReply> replies = std::move(m_held);
+    m_held.clear();
+    for (engine::MethodReply& reply : replies) {
+        reply.send(codec::MethodAnswer::success(true));
+    }
 }
 
 quint16 ServicesHarness::freePort() {

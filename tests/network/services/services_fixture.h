@@ -6,6 +6,7 @@
 #include "messenger.h"
 #include "method_codec.h"
 #include "network/services/network_services.h"
+#include "tavrimex/method_reply.h"
 
 #include "temp_settings_dir.h"
 #include "test_certificate.h"
@@ -42,6 +43,9 @@ public:
     bool displayOn = true;
     // Methods left unanswered, which the channel reports as not implemented.
     std::set<std::string> missing;
+    // Methods whose answers wait (success) until releaseHeld().
+    std::set<std::string> held;
+    void releaseHeld();
 
 private:
     static void entry(const uint8_t* call, size_t size, TvxReply* reply, void* userData);
@@ -51,6 +55,7 @@ private:
         std::string message;
     };
     std::map<std::string, Failure> m_failures;
+    std::vector<engine::MethodReply> m_held;
 };
 
 class SteppedClock : public MonotonicClock {
