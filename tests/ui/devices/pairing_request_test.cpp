@@ -3,6 +3,7 @@
 #include "network/server/server_state.h"
 #include "ui/viewmodels/devices/pairing_request_view_model.h"
 
+#include <QCoroTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -164,4 +165,30 @@ TEST_F(PairingRequestTest, AnExpiredRequestStoresNothing) {
     runTask(fresh->approveFlow());
     EXPECT_EQ(fresh->errorText(), "This pairing request has expired.");
     EXPECT_TRUE(dialogs.infoToasts.isEmpty());
+}
+
+// Fault pinned: a page closed while its approval failed to store left the peer waiting.
+TEST_F(PairingRequestTest, ClosedDuringAFailingApprovalDeclines) {
+    QStringList answers;
+    DevicesNetwork ports = network.ports();
+    ports.answerPairing = [&answers](bool approve, FavoriteDevice) -> QCoro::Task<PairingAnswerResult> {
+        answers << (approve ? QStringLiteral("approve") : QStringLiteral("decline"));
+        if (approve) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            throw std::runtime_error("disk full");
+        }
+        co_return PairingAnswerResult::answered;
+    };
+    for (const bool destroyed : {false, true}) {
+        answers.clear();
+        auto page = std::make_unique<PairingRequestViewModel>(server, dialogs.ports(), ports, texts());
+        auto approval = page->approveFlow();
+        runTask(page->dismissFlow());
+        EXPECT_EQ(answers, (QStringList{"approve"})) << "closing leaves the running approval alone";
+        if (destroyed) {
+            page.reset();
+        }
+        runTask(std::move(approval));
+        EXPECT_EQ(answers, (QStringList{"approve", "decline"})) << destroyed;
+    }
 }

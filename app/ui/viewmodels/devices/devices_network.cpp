@@ -6,6 +6,23 @@
 
 namespace tavrimex {
 
+namespace {
+
+QCoro::Task<> pairFromDialog(NetworkServices* network, UiPort* ui, Device device, bool confirmFirst) {
+    // Every outcome of the pairing reaches the user through its own notices.
+    if (confirmFirst) {
+        co_await pairAfterConfirmation(network->commands(), *ui, std::move(device));
+        co_return;
+    }
+    co_await network->commands().pairWithDevice(std::move(device), [ui](UiNotice notice) {
+        if (ui->isMounted()) {
+            ui->showNotice(std::move(notice));
+        }
+    });
+}
+
+} // namespace
+
 DevicesNetwork devicesNetworkFor(AppServices& services) {
     NetworkServices& network = services.network;
     UiPort& ui = services.ui;
@@ -29,18 +46,10 @@ DevicesNetwork devicesNetworkFor(AppServices& services) {
     ports.probeInfo = [&network](QString host, int port) {
         return network.apiClient().probeInfo(true, std::move(host), port);
     };
-    ports.pairWithDevice = [&network, &ui](Device device, bool confirmFirst) -> QCoro::Task<> {
-        // Every outcome of the pairing reaches the user through its own notices.
-        if (confirmFirst) {
-            co_await pairAfterConfirmation(network.commands(), ui, std::move(device));
-        } else {
-            UiPort* port = &ui;
-            co_await network.commands().pairWithDevice(std::move(device), [port](UiNotice notice) {
-                if (port->isMounted()) {
-                    port->showNotice(std::move(notice));
-                }
-            });
-        }
+    // Not a coroutine lambda: callers drop their copy of the port as soon as the pairing
+    // has started, and a coroutine lambda would then read its captures from a dead closure.
+    ports.pairWithDevice = [&network, &ui](Device device, bool confirmFirst) {
+        return pairFromDialog(&network, &ui, std::move(device), confirmFirst);
     };
     ports.answerPairing = [&network](bool approve, FavoriteDevice candidate) {
         return network.server().pairingController().answerPendingPairing(approve, std::move(candidate));

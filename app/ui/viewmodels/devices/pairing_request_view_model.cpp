@@ -34,7 +34,7 @@ QString storeFailedText(const Translations& texts, const QString& error) {
 QString shortFingerprint(const QString& fingerprint) {
     QString digits;
     for (QChar c : fingerprint) {
-        if (isxdigit(c.unicode()) && c.unicode() < 128) {
+        if (c.unicode() < 128 && isxdigit(c.unicode())) {
             digits += c.toLower();
         }
     }
@@ -159,6 +159,19 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure && (alive.expired() || m_dismissed)) {
+        // The page went away while the approval was being stored: nobody is left to retry
+        // or decline, so decline now rather than leave the peer waiting out its time.
+        if (!alive.expired()) {
+            m_answered = true;
+            setBusy(false);
+        }
+        try {
+            co_await answer(false, candidate);
+        } catch (...) {
+        }
+        co_return;
+    }
     if (alive.expired()) {
         co_return;
     }
@@ -201,8 +214,10 @@ QCoro::Task<> PairingRequestViewModel::dismissFlow() {
     if (m_answered) {
         co_return;
     }
-    // While an approval is being stored, closing the page leaves that approval to finish.
+    // While an approval is being stored, closing the page leaves that approval to finish;
+    // should it fail, the approval declines.
     if (m_busy) {
+        m_dismissed = true;
         co_return;
     }
     co_await declineFlow();

@@ -102,6 +102,7 @@ private:
     bool m_waiting = false;
     bool m_busy = false;
     bool m_answered = false;
+    bool m_dismissed = false;
     QString m_error;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
