@@ -291,40 +291,45 @@ HttpResponse PairingController::handleShow(const HttpRequest& request) {
     return jsonResponse(200);
 }
 
-QCoro::Task<> PairingController::answerPendingPairing(bool approve) {
+QCoro::Task<PairingAnswerResult>
+PairingController::answerPendingPairing(bool approve, std::optional<FavoriteDevice> pageCandidate) {
     const auto& state = m_access.serverState();
-    if (!state || !state->pairResponseHandler) {
-        co_return;
+    if (!state || !state->pairResponseHandler || state->pairResponseHandler->isClosed()) {
+        co_return PairingAnswerResult::notWaiting;
     }
     // The decision of the request that waits now; copies share its sink.
     PairingDecision decision = *state->pairResponseHandler;
     const std::optional<QString> waiting = state->pairFingerprint;
-    const std::optional<FavoriteDevice> candidate = state->pairCandidate;
+    std::optional<FavoriteDevice> candidate = state->pairCandidate;
+    // Every request gets a fresh id, so a page left over from an earlier request never
+    // answers the one that waits now, even from the same peer.
+    if (pageCandidate && (!candidate || candidate->id != pageCandidate->id ||
+                          candidate->fingerprint != pageCandidate->fingerprint)) {
+        co_return PairingAnswerResult::notWaiting;
+    }
     if (!approve) {
         decision.answer(false);
-        co_return;
+        co_return PairingAnswerResult::answered;
     }
     // Only the candidate of the request that waits now; an older one never gets stored.
     if (!candidate || candidate->fingerprint != waiting.value_or(QString())) {
         qCWarning(lcServer).noquote()
             << QStringLiteral("No pairing candidate for the waiting request; declined");
         decision.answer(false);
-        co_return;
+        co_return PairingAnswerResult::answered;
+    }
+    if (pageCandidate) {
+        // What the user may change on the page; identity, address and pairing id stay the
+        // server's, whatever the page sends.
+        candidate->editedAlias = pageCandidate->editedAlias;
+        candidate->allowedPowerActions = pageCandidate->allowedPowerActions;
+        candidate->hideDevice = pageCandidate->hideDevice;
     }
     PeerDirectory* peers = m_env.peers;
     const std::optional<FavoriteDevice> previous = peers->favoriteByFingerprint(candidate->fingerprint);
-    std::exception_ptr failure;
-    try {
-        co_await peers->storeFavorite(*candidate);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // A pairing the peer believes in but this side never stored would fail its every
-        // later request: decline instead.
-        decision.answer(false);
-        std::rethrow_exception(failure);
-    }
+    // A failed store throws from here with the request still waiting: the page stays open
+    // and the user can try again or decline.
+    co_await peers->storeFavorite(*candidate);
     if (decision.isClosed()) {
         // The request ran out of time (or the server stopped) during the write and the
         // peer was declined: undo the store so both sides agree there is no pairing.
@@ -335,9 +340,10 @@ QCoro::Task<> PairingController::answerPendingPairing(bool approve) {
         } else {
             co_await peers->removeFavorite(candidate->fingerprint);
         }
-        co_return;
+        co_return PairingAnswerResult::notWaiting;
     }
     decision.answer(true);
+    co_return PairingAnswerResult::answered;
 }
 
 } // namespace tavrimex

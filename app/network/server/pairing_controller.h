@@ -25,6 +25,9 @@ struct ServerRunValues {
     int port = 0;
 };
 
+// What became of the pairing page's answer.
+enum class PairingAnswerResult { answered, notWaiting };
+
 inline constexpr int kInfoRequestsPerMinute = 60;
 inline constexpr int kPairRequestsPerMinute = 10;
 inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono::seconds(300);
@@ -46,11 +49,15 @@ public:
     QCoro::Task<HttpResponse> handlePair(HttpRequest request, ServerRunValues values);
     HttpResponse handleShow(const HttpRequest& request);
 
-    // The pairing page's answer to the request that waits (ServerState::pairCandidate): an
-    // approval first stores the waiting peer as a favourite and then lets the request
-    // answer, so the peer never holds a pairing this side did not keep; a failed store
-    // declines and throws. Nothing when no request waits.
-    QCoro::Task<> answerPendingPairing(bool approve);
+    // The pairing page's answer to the request that waits (ServerState::pairCandidate). With
+    // the page's candidate, its editedAlias, allowedPowerActions and hideDevice are what an
+    // approval stores (the rest stays as the server built it), and the answer counts only
+    // for the request that candidate came from. An approval stores first and then lets the
+    // request answer, so the peer never holds a pairing this side did not keep; a failed
+    // store throws and leaves the request unanswered, so the user can retry or decline.
+    // notWaiting when no such request waits any more (timed out, ended, or replaced).
+    QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve,
+                                                          std::optional<FavoriteDevice> pageCandidate = {});
 
 private:
     QCoro::Task<RegisterDto> serverDescription(ServerRunValues values, int allowedPowerActions);

@@ -144,4 +144,69 @@ TEST(PairingTest, AnOldRequestDoesNotClearTheOneOfARestartedServer) {
 }
 
 } // namespace
+// Fault pinned: the approval stored the server's unedited candidate, not the page's edit.
+TEST(PairingTest, ThePagesEditedCandidateIsWhatGetsStoredAndAnswered) {
+    ServerHarness h;
+    PendingPair pending(h, h.peer());
+    FavoriteDevice edited = *h.notifier->serverState()->pairCandidate;
+    edited.editedAlias = QStringLiteral(" Work laptop ");
+    edited.allowedPowerActions = 254;
+    edited.hideDevice = true;
+    // Not the page's to change: these stay the server's.
+    edited.ip = QStringLiteral("10.9.9.9");
+    edited.pairId = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    EXPECT_EQ(test::runTask(h.notifier->pairingController().answerPendingPairing(true, edited)),
+              PairingAnswerResult::answered);
+    const auto response = pending.client.readResponse();
+    ASSERT_TRUE(response);
+    ASSERT_EQ(response->status, 200);
+    EXPECT_EQ(pairDtoFromJson(json::parse(response->body)).info.allowedPowerActions, 254);
+    ASSERT_EQ(h.env.favorites.size(), 1u);
+    const FavoriteDevice& stored = h.env.favorites.front();
+    EXPECT_EQ(stored.editedAlias, " Work laptop ");
+    EXPECT_EQ(stored.allowedPowerActions, 254);
+    EXPECT_TRUE(stored.hideDevice);
+    EXPECT_EQ(stored.ip, "127.0.0.1");
+    EXPECT_NE(stored.pairId, edited.pairId);
+}
+
+TEST(PairingTest, AnswersThatNoLongerReachAWaitingRequestStoreNothing) {
+    ServerNotifierOptions options = ServerHarness::defaultOptions();
+    options.pairingDecisionTimeout = 300ms;
+    ServerHarness h(options);
+    const std::vector<FavoriteDevice> before = h.env.favorites;
+    {
+        // A page of an earlier request from the same peer (another id) answers nothing.
+        PendingPair pending(h, h.peer());
+        FavoriteDevice stale = *h.notifier->serverState()->pairCandidate;
+        stale.id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        EXPECT_EQ(test::runTask(h.notifier->pairingController().answerPendingPairing(true, stale)),
+                  PairingAnswerResult::notWaiting);
+        EXPECT_TRUE(h.notifier->serverState()->pairResponseHandler) << "the real request still waits";
+        const FavoriteDevice waiting = *h.notifier->serverState()->pairCandidate;
+        // Its time runs out: approving then stores nothing.
+        ASSERT_TRUE(pending.client.readResponse(false, 3s));
+        EXPECT_EQ(test::runTask(h.notifier->pairingController().answerPendingPairing(true, waiting)),
+                  PairingAnswerResult::notWaiting);
+    }
+    EXPECT_EQ(h.env.favorites, before);
+    EXPECT_TRUE(h.env.events.filter("store ").isEmpty());
+}
+
+// Fault pinned: a failed store declined the request, so the user could not try again.
+TEST(PairingTest, AFailedStoreLeavesTheRequestWaiting) {
+    ServerHarness h;
+    PendingPair pending(h, h.peer());
+    const FavoriteDevice candidate = *h.notifier->serverState()->pairCandidate;
+    h.env.storeFails = true;
+    EXPECT_THROW(test::runTask(h.notifier->pairingController().answerPendingPairing(true, candidate)),
+                 std::runtime_error);
+    ASSERT_TRUE(h.notifier->serverState()->pairResponseHandler);
+    EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler->isClosed());
+    h.env.storeFails = false;
+    EXPECT_EQ(test::runTask(h.notifier->pairingController().answerPendingPairing(true, candidate)),
+              PairingAnswerResult::answered);
+    EXPECT_EQ(pending.client.readResponse()->status, 200);
+}
+
 } // namespace tavrimex

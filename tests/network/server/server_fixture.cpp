@@ -84,6 +84,9 @@ void FakeEnvironment::contactAnnouncingPeer(const QString& ip, int port, const s
 }
 
 QCoro::Task<> FakeEnvironment::storeFavorite(FavoriteDevice favorite) {
+    if (storeFails) {
+        throw std::runtime_error("disk full");
+    }
     events << QStringLiteral("store ") + favorite.fingerprint;
     for (auto& f : favorites) {
         if (f.fingerprint == favorite.fingerprint) {

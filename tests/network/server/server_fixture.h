@@ -115,6 +115,8 @@ public:
     std::chrono::milliseconds hostDelay{0};
     // The host would not let go of keep-awake before a going-away action.
     bool keepAwakeStopFails = false;
+    // The settings store would refuse to write a favourite.
+    bool storeFails = false;
 };
 
 // A started server on loopback with a fake environment and clock.
