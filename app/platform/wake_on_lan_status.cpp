@@ -51,8 +51,12 @@ QCoro::Task<WakeOnLanStatusResult> queryWakeOnLanStatus(HostCallFn call, std::ch
     } catch (const std::exception&) {
         result = {};
     }
-    const auto left = floor - std::chrono::milliseconds(started.elapsed());
-    if (left > std::chrono::milliseconds(0)) {
+    // A coarse timer may fire up to 5 % early; wait again for what is left (a few rounds at most).
+    for (int round = 0; round < 8; ++round) {
+        const auto left = floor - std::chrono::milliseconds(started.elapsed());
+        if (left <= std::chrono::milliseconds(0)) {
+            break;
+        }
         co_await QCoro::sleepFor(left);
     }
     co_return result;

@@ -1,6 +1,9 @@
 #include "async_test.h"
 #include "settings_test_support.h"
 #include "ui/viewmodels/settings/settings_flows.h"
+#include "ui/viewmodels/settings/settings_view_models.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +214,34 @@ TEST_F(SettingsPageTest, SwitchFollowUps) {
     runTask(p->setAutostart(false));
     EXPECT_FALSE(settings.state().autostart);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Failed to edit autostart")});
+}
+
+TEST_F(SettingsPageTest, ViewModelsFollowTheFlows) {
+    log->wol = {WakeOnLanStatus::enabled, WakeOnLanStatusMessage::enabled};
+    auto vm = std::make_unique<SettingsPageViewModel>(settings, texts(), scriptedBackend(log), textInput,
+                                                      toast, std::nullopt);
+    EXPECT_EQ(vm->wolTitle(), QStringLiteral("Checking Wake-on-LAN..."));
+    log->wolGate.open();
+    ASSERT_TRUE(runLoopUntil([&] { return !vm->wolPending(); }));
+    EXPECT_EQ(vm->wolTitle(), QStringLiteral("Wake-on-LAN is enabled"));
+
+    QSignalSpy changes(vm.get(), &SettingsPageViewModel::settingsChanged);
+    log->delayGate.open();
+    vm->selectThemeMode(int(AppThemeMode::dark));
+    vm->selectThemeMode(7); // not a mode: ignored
+    ASSERT_TRUE(runLoopUntil([&] { return log->brightness.size() == 1; }));
+    EXPECT_EQ(vm->themeSubtitle(), QStringLiteral("Dark"));
+    EXPECT_GE(changes.count(), 1);
+
+    // Closed while a check runs: nothing resumes into it.
+    log->wolGate = Gate();
+    vm->checkWakeOnLan();
+    vm.reset();
+    log->wolGate.open();
+    runLoopFor(std::chrono::milliseconds(20));
+
+    PrimaryColorDialogViewModel colour(settings, std::nullopt);
+    colour.pick(0xFF123456u);
+    ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF123456u}; }));
+    EXPECT_EQ(colour.currentColor(), 0xFF123456u);
 }

@@ -27,6 +27,7 @@ public:
     ~SettingsPage();
 
     Lifetime lifetime() const { return m_alive; }
+    SettingsNotifier& settings() const { return m_settings; }
 
     QCoro::Task<> editDeviceName();
     QCoro::Task<> editHistoryDepth();
