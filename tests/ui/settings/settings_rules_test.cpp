@@ -231,3 +231,11 @@ TEST(Diagnostics, SettingsTextIsTheRecordInBraces) {
     EXPECT_TRUE(text.endsWith(QLatin1Char('}')));
     EXPECT_FALSE(text.contains(QStringLiteral("SettingsState")));
 }
+
+TEST(NetworkLogCopy, LinesInOrderWithoutAFinalBreak) {
+    const QDate day(2026, 12, 16);
+    const QList<QDateTime> times{QDateTime(day, QTime(9, 5, 3)), QDateTime(day, QTime(21, 0, 59))};
+    EXPECT_EQ(networkLogCopyText(times, {QStringLiteral("[TCP] up"), QStringLiteral("[UDP] <b>x</b>")}),
+              QStringLiteral("[09:05:03] [TCP] up\n[21:00:59] [UDP] <b>x</b>"));
+    EXPECT_EQ(networkLogCopyText({}, {}), QString());
+}

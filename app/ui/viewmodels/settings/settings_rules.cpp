@@ -231,6 +231,15 @@ QString withoutPrivateNames(QString text, const PrivateNames& names) {
     return text;
 }
 
+QString networkLogCopyText(const QList<QDateTime>& times, const QStringList& lines) {
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size() && i < times.size(); ++i) {
+        out << QLatin1Char('[') + times.at(i).toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") +
+                   lines.at(i);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 QString systemInfoText() {
     // Kernel and architecture only: never the host name or the machine's unique id.
     return QStringLiteral("{kernel: %1 %2, cpu: %3, abi: %4}")

@@ -3,6 +3,8 @@
 #include "core/settings/settings_state.h"
 #include "platform/wake_on_lan_status.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +97,10 @@ struct PrivateNames {
 };
 PrivateNames currentPrivateNames();
 QString withoutPrivateNames(QString text, const PrivateNames& names);
+
+// The copied log: "[HH:mm:ss] text" per entry, oldest first, joined by "\n" with no final
+// line break. The time is the 24-hour clock with seconds (the "Hms" skeleton's form).
+QString networkLogCopyText(const QList<QDateTime>& times, const QStringList& lines);
 
 // The OS version and a short system text that carry no machine identifier.
 QString systemInfoText();
