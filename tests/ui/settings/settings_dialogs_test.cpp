@@ -347,3 +347,15 @@ TEST_F(ColorDialogTest, DismissalKeepsAndTheToggleSwitchesDynamic) {
     } // dismissed: nothing undone
     EXPECT_EQ(reopened()->getInt(QStringLiteral("primary_color")), 0xFF123456);
 }
+
+TEST_F(ResetTest, AWriteMadeInTheSameTurnAsTheResetIsNotStoredEither) {
+    runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
+    auto wipe = persistence.reset();
+    auto late = store->setString(QStringLiteral("history"), QStringLiteral("[]"));
+    runTask(std::move(wipe));
+    runTask(std::move(late));
+    runTask(store->flush());
+    EXPECT_TRUE(store->sealed());
+    EXPECT_TRUE(store->keys().isEmpty());
+    EXPECT_TRUE(reopened()->keys().isEmpty());
+}
