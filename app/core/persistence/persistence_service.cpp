@@ -40,7 +40,7 @@ QCoro::Task<> PersistenceService::setLastKeepAwakeHours(bool hours) {
 }
 
 QCoro::Task<> PersistenceService::reset() {
-    return m_store->clear();
+    return m_store->clearAndSeal();
 }
 
 } // namespace tavrimex

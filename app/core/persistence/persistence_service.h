@@ -35,8 +35,10 @@ public:
     std::optional<bool> lastKeepAwakeHours() const;
     QCoro::Task<> setLastKeepAwakeHours(bool hours);
 
-    // Removes every key of the store, in memory and in the file.
+    // Removes every key of the store, in memory and in the file, and takes no further
+    // writes until the next start (see SettingsStore::clearAndSeal).
     QCoro::Task<> reset();
+    bool resetDone() const { return m_store->sealed(); }
 
 private:
     std::shared_ptr<SettingsStore> m_store;

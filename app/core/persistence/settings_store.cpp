@@ -265,11 +265,27 @@ QCoro::Task<> SettingsStore::clear() {
     return apply(std::move(changes));
 }
 
+QCoro::Task<> SettingsStore::clearAndSeal() {
+    std::vector<Change> changes;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        changes.push_back({it.key(), std::nullopt});
+    }
+    return apply(std::move(changes), true);
+}
+
 QCoro::Task<> SettingsStore::flush() {
     return m_queue.drain();
 }
 
-QCoro::Task<> SettingsStore::apply(std::vector<Change> changes) {
+QCoro::Task<> SettingsStore::apply(std::vector<Change> changes, bool sealAfter) {
+    if (m_sealed) {
+        for (const Change& change : changes) {
+            qCInfo(lcPersistence).noquote()
+                << QStringLiteral("Settings were reset; \"%1\" is not stored until the next start")
+                       .arg(QString::fromStdString(change.key));
+        }
+        co_return;
+    }
     // Memory changes at once, so reads made before the write completes already see it.
     const std::uint64_t generation = ++m_generation;
     for (const Change& change : changes) {
@@ -280,6 +296,8 @@ QCoro::Task<> SettingsStore::apply(std::vector<Change> changes) {
         }
         m_keyGeneration[change.key] = generation;
     }
+    // Sealed in the same turn as the wipe, so no write made meanwhile slips in after it.
+    m_sealed = m_sealed || sealAfter;
     // A named job: GCC 12 destroys a lambda temporary inside a co_await expression too early.
     std::function<QCoro::Task<>()> job = [this, generation] { return persist(generation); };
     try {

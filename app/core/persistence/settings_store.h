@@ -74,6 +74,11 @@ public:
     QCoro::Task<> remove(const QString& key);
     // Removes every key, in memory and in the file.
     QCoro::Task<> clear();
+    // Removes every key and then refuses every later write of this run (each is logged and
+    // completes without storing), so the running app, which still holds its old state,
+    // cannot bring wiped keys back; the next start opens the empty file.
+    QCoro::Task<> clearAndSeal();
+    bool sealed() const { return m_sealed; }
 
     // Completes when every write made so far has finished.
     QCoro::Task<> flush();
@@ -88,7 +93,7 @@ private:
         std::optional<Value> value; // nullopt: removed
     };
 
-    QCoro::Task<> apply(std::vector<Change> changes);
+    QCoro::Task<> apply(std::vector<Change> changes, bool sealAfter = false);
     QCoro::Task<> persist(std::uint64_t generation);
     void writeFile(const Value& snapshot);
     void rollBack(std::uint64_t generation, const std::vector<Change>& changes);
@@ -108,6 +113,7 @@ private:
     std::uint64_t m_generation = 0;
     std::uint64_t m_persistedGeneration = 0;
     int m_fileWrites = 0;
+    bool m_sealed = false;
     SerialQueue m_queue;
 };
 

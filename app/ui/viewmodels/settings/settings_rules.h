@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/settings/settings_state.h"
+#include "platform/wake_on_lan_status.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tavrimex {
+
+inline constexpr int kMinHistoryDepth = 10;
+inline constexpr int kMaxHistoryDepth = 1000;
+
+// The history-depth dialog's answer: a whole number clamped to 10..1000; none for a
+// cancel, an empty text or a number that does not fit an int.
+std::optional<int> historyDepthFromInput(const std::optional<QString>& input);
+
+// The name to store from the device-name dialog: a non-empty trimmed text that differs
+// from the current name, or any non-empty text while the server is stopped (storing it
+// starts the server); none otherwise.
+std::optional<QString> deviceNameToStore(const std::optional<QString>& input, const QString& current,
+                                         bool serverRunning);
+
+// The theme row's order: light, system, dark, then light again.
+AppThemeMode nextThemeMode(AppThemeMode mode);
+QString themeModeKey(AppThemeMode mode);
+
+// settingsTab.colorSource.dynamic / .default / .custom.
+QString accentSourceKey(std::optional<ArgbColor> stored);
+// The stored colour, else the system accent colour, else the default orange.
+ArgbColor seedColor(std::optional<ArgbColor> custom, std::optional<ArgbColor> systemAccent);
+
+// What the Wake-on-LAN card shows; none = the check is still running.
+struct WolCardView {
+    QString state; // checking, enabled, disabled, unsupported, unknown
+    QString titleKey;
+    QString messageKey;
+    uint icon = 0;
+    bool materialDesignIcons = true; // else the toolkit's Material icon font
+    QString colorRole;               // onSurfaceVariant, green, error
+    bool pending = false;
+};
+WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result);
+
+// The network dialog's fields, parsed the way OK stores them.
+struct MulticastField {
+    QString group;
+    std::optional<int> port;
+    bool operator==(const MulticastField&) const = default;
+};
+// Trimmed decimal in 1..65535, else 41285.
+int tcpPortFromField(const QString& text);
+// Split at ":": the group unchanged, the port when the second piece is in 1..65535.
+MulticastField multicastFromField(const QString& text);
+QString multicastFieldText(const QString& group, std::optional<int> port);
+// What to store for the IP range field: none = remove; an invalid range is reported.
+struct IpRangeField {
+    bool valid = true;
+    std::optional<QString> range;
+    bool operator==(const IpRangeField&) const = default;
+};
+IpRangeField ipRangeFromField(const QString& text);
+
+// The facts of the information tab, as the copy joins them.
+struct DiagnosticsFacts {
+    QString deviceName;
+    QStringList localIps;
+    int port = 0;
+    QString osVersion;
+    QString localeName;
+    QString executablePath;
+    QStringList arguments;
+    QString systemInfo;
+    QString displays;
+    QString settingsText;
+};
+struct DiagnosticsLabels {
+    QString deviceName, ip, port, os, commandLine, systemInfo, displays, settings;
+};
+QString ipValue(const QStringList& localIps);
+QString commandLineValue(const QString& executablePath, const QStringList& arguments);
+// "{deviceName: ..., ...}" from the settings record's text form.
+QString settingsText(const SettingsState& state);
+// Eight blocks, one blank line between them, no final line break.
+QString diagnosticsText(const DiagnosticsLabels& labels, const DiagnosticsFacts& facts);
+
+// Who is running the app must not travel with a pasted diagnostics text: the home folder
+// becomes "~" and the account and host names are replaced.
+struct PrivateNames {
+    QString homePath;
+    QString userName;
+    QString hostName;
+};
+PrivateNames currentPrivateNames();
+QString withoutPrivateNames(QString text, const PrivateNames& names);
+
+// The copied log: "[HH:mm:ss] text" per entry, oldest first, joined by "\n" with no final
+// line break. The time is the 24-hour clock with seconds (the "Hms" skeleton's form).
+QString networkLogCopyText(const QList<QDateTime>& times, const QStringList& lines);
+
+// The OS version and a short system text that carry no machine identifier.
+QString systemInfoText();
+
+} // namespace tavrimex
