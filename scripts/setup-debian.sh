@@ -95,6 +95,8 @@ packages=(
     nginx
     nmap
     valgrind
+    # the scale benchmark's simulated peers make their own certificates (bench/lib/sim_peers.py)
+    python3-cryptography
 )
 
 missing=()

@@ -84,6 +84,10 @@ void HttpConnection::abort() {
     finish();
 }
 
+std::chrono::milliseconds HttpConnection::age() const {
+    return std::chrono::milliseconds(m_sinceAccepted.isValid() ? m_sinceAccepted.elapsed() : 0);
+}
+
 bool HttpConnection::isIdle() const {
     return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
 }

@@ -36,6 +36,8 @@ public:
     // In its handshake, or waiting for a request of which no byte has arrived: closing it
     // loses nothing the peer has sent.
     bool isIdle() const;
+    // Since the connection was accepted (zero before start()).
+    std::chrono::milliseconds age() const;
 
 signals:
     // The connection is finished; the owner deletes it.

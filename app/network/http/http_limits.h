@@ -18,10 +18,19 @@ inline constexpr long long kSocketReadBufferBytes = 64 * 1024;
 // of the oldest idle one (in its handshake, or waiting for a request with no byte of it yet);
 // when none is idle it is closed at once.
 inline constexpr int kMaxConnections = 64;
+// At the cap, only a connection idle this long since it was accepted makes room: when many
+// peers connect within a moment (all answering one announcement), each newcomer closing the
+// oldest one still in its handshake would let none of them finish. Refused peers try again.
+inline constexpr std::chrono::milliseconds kEvictionGrace = 1s;
 // Open connections from one remote address, well below kMaxConnections, so that one host
 // cannot shut the others out; a peer needs one or two at a time. At this cap a new connection
 // from the address takes the place of that address's oldest idle one, if it has one.
 inline constexpr int kMaxConnectionsPerAddress = 8;
+// Connections the kernel queues before they are accepted. When a peer announces itself every
+// installation on the link says hello within a moment: Qt's default of 50 overflowed and the
+// kernel dropped SYNs, so the queue holds several times the cap (accepting is quick; the cap
+// then decides who stays).
+inline constexpr int kListenBacklog = 4 * kMaxConnections;
 // A TLS handshake must finish within this time.
 inline constexpr std::chrono::milliseconds kHandshakeTimeout = 10s;
 // From being accepted, a connection must finish its handshake and send the first byte of its
@@ -44,6 +53,7 @@ struct HttpServerLimits {
     std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout;
     int maxConnectionsPerAddress = kMaxConnectionsPerAddress;
     std::chrono::milliseconds firstByteTimeout = kFirstByteTimeout;
+    std::chrono::milliseconds evictionGrace = kEvictionGrace;
 };
 
 } // namespace tavrimex

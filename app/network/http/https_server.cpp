@@ -38,6 +38,7 @@ void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& cert
                          const QHostAddress& address, quint16 port) {
     auto tls = std::make_unique<TlsContext>(privateKeyPem, certificatePem);
     auto listener = std::make_unique<Listener>(this);
+    listener->setListenBacklogSize(kListenBacklog);
     if (!listener->listen(address, port)) {
         throw HttpServerError("cannot listen on port " + std::to_string(port) + ": " +
                               listener->errorString().toStdString());
@@ -101,7 +102,8 @@ bool HttpsServer::makeRoomFor(const QHostAddress& address) {
     if (int(m_connections.size()) < m_limits.maxConnections) {
         return true;
     }
-    return closeOldestIdle([](const HttpConnection*) { return true; }, "too many open connections");
+    return closeOldestIdle([&](const HttpConnection* c) { return c->age() >= m_limits.evictionGrace; },
+                           "too many open connections");
 }
 
 bool HttpsServer::closeOldestIdle(const std::function<bool(const HttpConnection*)>& among,

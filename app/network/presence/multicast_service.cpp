@@ -7,12 +7,20 @@
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/presence/presence_checker.h"
 
+#include <QCoroTimer>
+#include <QRandomGenerator>
+
 namespace tavrimex {
 
 namespace {
 
 QString joinedOrNone(const QStringList& names) {
     return names.isEmpty() ? QStringLiteral("no interface") : names.join(QStringLiteral(", "));
+}
+
+std::chrono::milliseconds randomUpTo(std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(
+        limit.count() > 0 ? QRandomGenerator::global()->bounded(qint64(limit.count()) + 1) : 0);
 }
 
 } // namespace
@@ -178,7 +186,22 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
         case ParsedAnnouncement::Kind::endpoint: {
             log(QStringLiteral("[UDP] Announcement from %1; TCP endpoint %1:%2").arg(ip).arg(parsed.port));
             m_registry.markSeen(parsed.fingerprint, PresenceSource::udp);
-            co_await m_checker.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
+            const std::chrono::milliseconds retry = m_options.retryDelay;
+            co_await QCoro::sleepFor(randomUpTo(m_options.answerSpread));
+            if (!alive) {
+                break;
+            }
+            // The awaited result goes to a local first: GCC 12 miscompiles a co_await of a
+            // Task<bool> inside a condition.
+            const std::optional<Device> verified =
+                co_await m_checker.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
+            if (verified || !alive) {
+                break;
+            }
+            co_await QCoro::sleepFor(retry + randomUpTo(m_options.answerSpread));
+            if (alive) {
+                co_await m_checker.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
+            }
             break;
         }
         case ParsedAnnouncement::Kind::invalidPort:

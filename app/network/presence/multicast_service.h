@@ -10,9 +10,19 @@
 #include <QCoroTask>
 #include <QHostAddress>
 
+#include <chrono>
 #include <memory>
 
 namespace tavrimex {
+
+// When an installation announces itself every peer on the link answers with a hello; each
+// waits a random moment up to this long first, so that the newcomer's listen queue and
+// connection cap see them spread out rather than all within a few milliseconds.
+inline constexpr std::chrono::milliseconds kAnnouncementAnswerSpread{500};
+// An announcement whose hello failed (refused, timed out) is verified once more this long
+// later, plus a random moment of the spread: one busy moment of the sender must not keep it
+// unlisted until it announces again.
+inline constexpr std::chrono::milliseconds kAnnouncementRetryDelay{3000};
 
 class NearbyDevicesNotifier;
 class PresenceChecker;
@@ -23,6 +33,8 @@ struct MulticastServiceOptions {
     MulticastOptions socket;
     // Lists the usable interfaces (cached for 5 s by the service).
     MulticastInterfaceCache::Lister interfaceLister = listPlatformMulticastInterfaces;
+    std::chrono::milliseconds answerSpread = kAnnouncementAnswerSpread;
+    std::chrono::milliseconds retryDelay = kAnnouncementRetryDelay;
 };
 
 // UDP announcements on the link's multicast group and the listener that hears the others':

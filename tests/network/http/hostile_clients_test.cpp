@@ -174,7 +174,9 @@ TEST_F(HostileClientsTest, ConnectionsThatNeverSpeakAreDroppedLongBeforeTheReque
 }
 
 TEST_F(HostileClientsTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
-    start(HttpServerLimits{4, 10s, 10s});
+    HttpServerLimits limits{4, 10s, 10s};
+    limits.evictionGrace = 0ms;
+    start(limits);
     std::vector<std::unique_ptr<TlsTestClient>> idle;
     for (int i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<TlsTestClient>());
@@ -203,6 +205,24 @@ TEST_F(HostileClientsTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
         EXPECT_TRUE(idle[i]->isConnected()) << i;
     }
     EXPECT_TRUE(busyOne.isConnected());
+}
+
+// Many peers connecting within a moment (all answering one announcement): a newcomer must not
+// close connections that are still in their handshake, or none of them would finish.
+TEST_F(HostileClientsTest, AtTheCapConnectionsYoungerThanTheGraceAreNotClosedForANewcomer) {
+    HttpServerLimits limits{4, 10s, 10s};
+    limits.evictionGrace = 10s;
+    start(limits);
+    std::vector<std::unique_ptr<TlsTestClient>> young;
+    for (int i = 0; i < 4; ++i) {
+        young.push_back(std::make_unique<TlsTestClient>());
+        ASSERT_TRUE(young.back()->connectTo(port, 2s, otherHost(i)));
+    }
+    ASSERT_TRUE(test::runLoopUntil([&] { return server->openConnectionCount() == 4; }, 2s));
+    EXPECT_FALSE(test::exchangeFrom(kPeer, port, rawRequest("GET", "/refused"), 1s));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(young[i]->isConnected()) << i;
+    }
 }
 
 TEST_F(HostileClientsTest, AtItsOwnCapAnAddressGivesUpOnlyItsOwnOldestIdleConnection) {

@@ -179,6 +179,28 @@ TEST_F(DiscoveryNetnsTest, MulticastAloneListsThePeerAndItsExitRemovesIt) {
               QStringList{QStringLiteral("[UDP] Exit announcement from ") + m_link->addressB()});
 }
 
+TEST_F(DiscoveryNetnsTest, AFailedHelloAfterAnAnnouncementIsTriedOnceMoreLater) {
+    MulticastServiceOptions soon;
+    soon.retryDelay = 300ms;
+    multicastA = std::make_unique<MulticastService>(envA, *registryA, *checkerA, soon);
+    test::runTask(multicastA->restartMulticastListener(), 10s);
+    ASSERT_TRUE(multicastA->isListening());
+    proberA->failingHellos = 3;
+
+    // The hello and its one retry fail: nothing more until B announces again.
+    inB([&] { return multicastB->sendMulticastAnnouncement(false, true, false); });
+    ASSERT_TRUE(test::runLoopUntil([&] { return proberA->hellos == 2; }, 5s));
+    test::runLoopFor(soon.retryDelay + 2 * kAnnouncementAnswerSpread);
+    EXPECT_EQ(proberA->hellos, 2);
+    EXPECT_FALSE(aListsB());
+
+    // The next announcement's hello fails too; its retry lists B.
+    inB([&] { return multicastB->sendMulticastAnnouncement(false, true, false); });
+    ASSERT_TRUE(test::runLoopUntil([&] { return aListsB(); }, 5s))
+        << (envA.log + envB.log).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(proberA->hellos, 4);
+}
+
 TEST_F(DiscoveryNetnsTest, RangeScanAloneListsThePeer) {
     const QString range = m_link->subnetPrefix() + QStringLiteral(".1-3");
     const bool swept = test::runTask(checkerA->scanCustomRange({}, m_server->port, range), kFindLimit);

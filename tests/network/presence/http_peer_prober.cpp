@@ -39,7 +39,9 @@ QCoro::Task<std::optional<Device>> HttpPeerProber::probeInfo(QString ip, int por
 
 QCoro::Task<std::optional<Device>> HttpPeerProber::sendHello(QString ip, int port,
                                                              std::optional<QString> expected) {
-    ++hellos;
+    if (++hellos <= failingHellos) {
+        co_return std::nullopt;
+    }
     try {
         const QUrl url = peerUrl(apiRoutePath(ApiRoute::hello), ip, port);
         const Json body = toJson(m_self);

@@ -21,6 +21,8 @@ public:
 
     int probes = 0;
     int hellos = 0;
+    // The first this many hellos give none without a request, as a refused connection would.
+    int failingHellos = 0;
 
 private:
     RegisterDto m_self;
