@@ -101,7 +101,7 @@ void DevicesViewModel::showError(const QString& text) {
 }
 
 QCoro::Task<> DevicesViewModel::moveFavoriteFlow(int from, int to) {
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     // Named, not a braced temporary: GCC 12 destroys such temporaries of a co_await
     // operand twice.
     const MoveFavoriteAction action{from, to};
@@ -111,7 +111,7 @@ QCoro::Task<> DevicesViewModel::moveFavoriteFlow(int from, int to) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !alive.expired()) {
+    if (failure && alive.alive()) {
         // The list shows the stored order again: a failed move changes nothing.
         showError(errorText(failure));
     }
@@ -124,7 +124,7 @@ QCoro::Task<> DevicesViewModel::editFavoriteFlow(int row) {
     const FavoriteDevice before = m_model.favorites().at(row);
     FavoritesNotifier& favorites = m_favorites;
     const DevicesNetwork network = m_network;
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     const std::optional<FavoriteDevice> edited = co_await m_dialogs.allowedActions(before);
     if (!edited) {
         co_return;
@@ -146,7 +146,7 @@ QCoro::Task<> DevicesViewModel::editFavoriteFlow(int row) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (!alive.expired()) {
+        if (alive.alive()) {
             showError(errorText(failure));
         }
         co_return;
@@ -162,11 +162,11 @@ QCoro::Task<> DevicesViewModel::removeFavoriteFlow(int row) {
     }
     const FavoriteDevice favorite = m_model.favorites().at(row);
     const Translations& texts = m_texts();
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     const QString title = deleteTitle(texts, favorite.displayName());
     const QString message = texts.text(QStringLiteral("confirm.cannotBeUndone"));
     const std::optional<bool> confirmed = co_await m_dialogs.confirm(title, message);
-    if (!confirmed.value_or(false) || alive.expired()) {
+    if (!confirmed.value_or(false) || !alive.alive()) {
         co_return;
     }
     const RemoveFavoriteAction action{favorite.fingerprint};
@@ -176,7 +176,7 @@ QCoro::Task<> DevicesViewModel::removeFavoriteFlow(int row) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !alive.expired()) {
+    if (failure && alive.alive()) {
         showError(errorText(failure));
     }
 }
@@ -185,7 +185,7 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     SettingsNotifier& settings = m_settings;
     const DevicesNetwork network = m_network;
     const QString stored = settings.state().deviceName;
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     const QString title = m_texts().text(QStringLiteral("settingsTab.deviceName"));
     const std::optional<QString> typed = co_await m_dialogs.textInput(title, stored);
     // No trimming: a name with blanks around it is the name the user typed.
@@ -207,7 +207,7 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !alive.expired()) {
+    if (failure && alive.alive()) {
         showError(errorText(failure));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/favorites/favorite_actions.h"
 #include "ui/viewmodels/devices/devices_ports.h"
 #include "ui/viewmodels/power/text_source.h"
@@ -86,7 +87,7 @@ private:
     DevicesNetwork m_network;
     TextSource m_texts;
     FavoriteListModel m_model;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // Tells a peer its new permission mask by a fresh hello, looking it up (and, when not

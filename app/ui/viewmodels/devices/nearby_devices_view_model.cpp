@@ -151,10 +151,10 @@ QCoro::Task<bool> AddDeviceByAddressViewModel::submitFlow() {
     m_probing = true;
     emit stateChanged();
     const auto pairWithDevice = m_network.pairWithDevice;
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     const std::optional<Device> device = co_await m_network.probeInfo(target->host, target->port);
     // Cancelled or closed meanwhile: the user is done with this address.
-    if (alive.expired() || m_cancelled) {
+    if (!alive.alive() || m_cancelled) {
         co_return false;
     }
     m_probing = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/favorites/favorite_actions.h"
 #include "ui/viewmodels/devices/device_address.h"
 #include "ui/viewmodels/devices/devices_ports.h"
@@ -113,7 +114,7 @@ private:
     bool m_failed = false;
     bool m_invalid = false;
     bool m_cancelled = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 } // namespace tavrimex

@@ -125,9 +125,9 @@ QCoro::Task<> PairingRequestViewModel::editPermissionsFlow() {
     if (!m_candidate || m_answered || m_busy) {
         co_return;
     }
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     const std::optional<FavoriteDevice> edited = co_await m_dialogs.allowedActions(*m_candidate);
-    if (!edited || alive.expired() || m_answered) {
+    if (!edited || !alive.alive() || m_answered) {
         co_return;
     }
     // Only what the dialog edits; identity and address stay the server's.
@@ -151,7 +151,7 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
     const auto infoToast = m_dialogs.infoToast;
     const QString paired = pairedText(m_texts(), candidate.displayName());
     const auto answer = m_network.answerPairing;
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     std::optional<PairingAnswerResult> result;
     std::exception_ptr failure;
     try {
@@ -159,10 +159,10 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && (alive.expired() || m_dismissed)) {
+    if (failure && (!alive.alive() || m_dismissed)) {
         // The page went away while the approval was being stored: nobody is left to retry
         // or decline, so decline now rather than leave the peer waiting out its time.
-        if (!alive.expired()) {
+        if (alive.alive()) {
             m_answered = true;
             setBusy(false);
         }
@@ -172,7 +172,7 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
         }
         co_return;
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return;
     }
     setBusy(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "ui/viewmodels/devices/devices_ports.h"
 #include "ui/viewmodels/power/text_source.h"
 
@@ -104,7 +105,7 @@ private:
     bool m_answered = false;
     bool m_dismissed = false;
     QString m_error;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 } // namespace tavrimex

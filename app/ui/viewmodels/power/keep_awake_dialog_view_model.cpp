@@ -45,7 +45,7 @@ void KeepAwakeDialogViewModel::load() {
 QCoro::Task<std::optional<std::int64_t>> KeepAwakeDialogViewModel::set() {
     const std::int64_t seconds = durationSeconds();
     const bool hours = m_values.hoursMode;
-    const std::weak_ptr<int> alive = m_alive;
+    const auto alive = m_alive.watch();
     PersistenceService persistence = *m_persistence;
     try {
         co_await persistence.setLastKeepAwakeSeconds(int(seconds));
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<std::int64_t>> KeepAwakeDialogViewModel::set() {
         qCWarning(lcPersistence) << "Could not store the keep-awake choice:" << e.what();
         co_return std::nullopt;
     }
-    if (!alive.expired()) {
+    if (alive.alive()) {
         emit accepted(qint64(seconds));
     }
     co_return seconds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "ui/viewmodels/power/keep_awake_choice.h"
 
 #include <QObject>
@@ -61,7 +62,7 @@ private:
     std::unique_ptr<PersistenceService> m_persistence;
     KeepAwakeDialogValues m_values;
     bool m_choiceLoaded = false;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 } // namespace tavrimex

@@ -245,7 +245,7 @@ QCoro::Task<> PowerPanelViewModel::refreshPeerStatus(Device device) {
         co_return;
     }
     m_statusRefreshRunning = true;
-    const std::weak_ptr<int> alive = token();
+    const auto alive = token();
     PowerPanelBackend* backend = m_ctx.backend;
     try {
         const bool askDisplay = isActionEnabled(PowerAction::displayOff);
@@ -257,7 +257,7 @@ QCoro::Task<> PowerPanelViewModel::refreshPeerStatus(Device device) {
             fetchPanelKeepAwakeStatus(askKeepAwake ? std::optional<Device>(device) : std::nullopt);
         const PeerQueryResult<bool> display = co_await displayTask;
         const PeerQueryResult<RemoteKeepAwakeStatus> keepAwake = co_await keepAwakeTask;
-        if (alive.expired()) {
+        if (!alive.alive()) {
             co_return;
         }
         if (!m_shown) {
@@ -279,14 +279,14 @@ QCoro::Task<> PowerPanelViewModel::refreshPeerStatus(Device device) {
             backend->upsertDevice(device);
         } else {
             co_await recheckThroughGuard(device);
-            if (alive.expired()) {
+            if (!alive.alive()) {
                 co_return;
             }
         }
     } catch (...) {
         // A failed refresh changes nothing on screen; the next tick tries again.
     }
-    if (!alive.expired()) {
+    if (alive.alive()) {
         m_statusRefreshRunning = false;
     }
 }
@@ -296,14 +296,14 @@ QCoro::Task<> PowerPanelViewModel::recheckThroughGuard(Device device) {
         co_return;
     }
     m_recheckRunning = true;
-    const std::weak_ptr<int> alive = token();
+    const auto alive = token();
     PowerPanelBackend* backend = m_ctx.backend;
     try {
         // No answer drops the device from the registry, which turns the sheet to wake-only.
         co_await backend->recheckDevice(device);
     } catch (...) {
     }
-    if (!alive.expired()) {
+    if (alive.alive()) {
         m_recheckRunning = false;
     }
 }
@@ -332,7 +332,7 @@ QCoro::Task<> PowerPanelViewModel::refreshLocalDisplay() {
         co_return;
     }
     m_displayQueryRunning = true;
-    const std::weak_ptr<int> alive = token();
+    const auto alive = token();
     PowerPanelBackend* backend = m_ctx.backend;
     std::optional<bool> value;
     bool failed = false;
@@ -341,7 +341,7 @@ QCoro::Task<> PowerPanelViewModel::refreshLocalDisplay() {
     } catch (...) {
         failed = true;
     }
-    if (alive.expired()) {
+    if (!alive.alive()) {
         co_return;
     }
     m_displayQueryRunning = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "ui/viewmodels/power/power_action_tile_model.h"
 #include "ui/viewmodels/power/power_panel_rules.h"
 #include "ui/viewmodels/power/text_source.h"
@@ -117,7 +118,7 @@ signals:
 
 private:
     QDateTime now() const;
-    std::weak_ptr<int> token() const { return m_alive; }
+    LifetimeToken::Watch token() const { return m_alive.watch(); }
     void repaint();
     void refreshPanelStatus(bool recheckWhenOffline);
     QCoro::Task<> refreshPeerStatus(Device device);
@@ -149,7 +150,7 @@ private:
     QTimer m_ticker;
     PowerActionTileModel m_tiles;
     // Coroutines check it after every wait: the sheet may be gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 } // namespace tavrimex

@@ -97,8 +97,8 @@ void PowerSources::refreshThisDevice() {
 }
 
 std::function<void()> PowerSources::thisDeviceListener() {
-    return [alive = std::weak_ptr<int>(m_alive), this] {
-        if (!alive.expired()) {
+    return [alive = m_alive.watch(), this] {
+        if (alive.alive()) {
             refreshThisDevice();
         }
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/favorites/favorite_actions.h"
 #include "core/records/device.h"
 #include "network/power/keep_awake_notifier.h"
@@ -78,7 +79,7 @@ private:
     KeepAwakeState m_keepAwake;
     std::function<Device()> m_readThisDevice;
     // The registry keeps its listeners for its own life; this tells them we are gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // Follows every holder the power screens read: the container's favourites, settings and

@@ -69,7 +69,7 @@ SettingsPage::SettingsPage(SettingsNotifier& settings, TextSource texts, Setting
 SettingsPage::~SettingsPage() = default;
 
 QCoro::Task<> SettingsPage::editDeviceName() {
-    const Lifetime screen = m_alive;
+    const Lifetime screen = m_alive.watch();
     SettingsNotifier& settings = m_settings;
     SettingsPageBackend backend = m_backend;
     ToastFn toast = m_errorToast;
@@ -117,7 +117,7 @@ QCoro::Task<> SettingsPage::setWakeOnLan(bool on) {
 }
 
 QCoro::Task<> SettingsPage::setAutostart(bool on) {
-    const Lifetime screen = m_alive;
+    const Lifetime screen = m_alive.watch();
     SettingsPageBackend backend = m_backend;
     ToastFn toast = m_errorToast;
     const TextSource texts = m_texts;
@@ -130,7 +130,7 @@ QCoro::Task<> SettingsPage::setAutostart(bool on) {
 
 QCoro::Task<> SettingsPage::networkSettingsStored() {
     return applyServerIdentity(m_settings, m_backend, std::nullopt, m_settings.state().port, m_errorToast,
-                               m_alive);
+                               m_alive.watch());
 }
 
 QString SettingsPage::themeSubtitle() const {
@@ -146,7 +146,7 @@ ArgbColor SettingsPage::accentColor(std::optional<ArgbColor> systemAccent) const
 }
 
 QCoro::Task<> SettingsPage::checkWakeOnLan() {
-    const Lifetime screen = m_alive;
+    const Lifetime screen = m_alive.watch();
     const int generation = ++m_wolGeneration;
     m_wol.reset();
     const auto query = m_backend.queryWakeOnLanStatus;
@@ -176,7 +176,7 @@ NetworkSettingsDialog::~NetworkSettingsDialog() = default;
 
 QCoro::Task<int> NetworkSettingsDialog::save() {
     // Everything the rest needs is copied out: the dialog may be gone before the stores end.
-    const Lifetime dialog = m_alive;
+    const Lifetime dialog = m_alive.watch();
     SettingsNotifier& settings = m_settings;
     const NetworkDialogFields typed = fields;
     const TextSource texts = m_texts;
@@ -236,7 +236,7 @@ QString NetworkLogPage::diagnostics(DiagnosticsFacts facts, const PrivateNames& 
 }
 
 QCoro::Task<> NetworkLogPage::resetSettingsStore() {
-    const Lifetime page = m_alive;
+    const Lifetime page = m_alive.watch();
     PersistenceService& persistence = m_persistence;
     const ConfirmDialogFn confirm = m_confirm;
     const std::optional<bool> answer =
@@ -274,7 +274,7 @@ void initTrayIgnoringFailure(const std::function<void()>& initTray) {
 } // namespace
 
 QCoro::Task<> LanguageDialog::choose(std::optional<AppLocale> locale) {
-    const Lifetime dialog = m_alive;
+    const Lifetime dialog = m_alive.watch();
     std::function<void()> initTray = m_initTray;
     std::function<void()> close = m_close;
     std::optional<QString> tag;
@@ -303,7 +303,7 @@ QString LanguageDialog::exportSuggestedName() const {
 }
 
 QCoro::Task<> LanguageDialog::exportTranslationFile() {
-    const Lifetime dialog = m_alive;
+    const Lifetime dialog = m_alive.watch();
     ToastFn toast = m_errorToast;
     const std::optional<AppLocale> locale = storedLocale();
     const std::optional<QByteArray> bytes = readTranslationAsset(m_assetDir, locale);
@@ -337,7 +337,7 @@ QCoro::Task<> WelcomeWizard::animateToPage(int target, bool resetContent) {
     if (m_animating || target < 0 || target >= kPageCount || target == m_page) {
         co_return;
     }
-    const Lifetime wizard = m_alive;
+    const Lifetime wizard = m_alive.watch();
     m_animating = true;
     try {
         const AnimateFn animate = m_animate;
@@ -388,7 +388,7 @@ QCoro::Task<> WelcomeWizard::finish() {
     if (m_finishing) {
         co_return;
     }
-    const Lifetime wizard = m_alive;
+    const Lifetime wizard = m_alive.watch();
     std::function<void()> finished = m_finished;
     m_finishing = true;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "i18n/app_locale.h"
 #include "ui/viewmodels/power/text_source.h"
 #include "ui/viewmodels/settings/settings_ports.h"
@@ -26,7 +27,7 @@ public:
                  TextInputDialogFn textInput, ToastFn errorToast);
     ~SettingsPage();
 
-    Lifetime lifetime() const { return m_alive; }
+    Lifetime lifetime() const { return m_alive.watch(); }
     SettingsNotifier& settings() const { return m_settings; }
 
     QCoro::Task<> editDeviceName();
@@ -56,7 +57,7 @@ private:
     ToastFn m_errorToast;
     std::optional<WakeOnLanStatusResult> m_wol;
     int m_wolGeneration = 0;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // The network settings dialog's state: three texts and three switches; OK stores them.
@@ -93,7 +94,7 @@ private:
     SettingsPageBackend m_backend;
     ToastFn m_errorToast;
     std::function<void(int)> m_stored;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // The network log page's actions.
@@ -115,7 +116,7 @@ private:
     PersistenceService& m_persistence;
     TextSource m_texts;
     ConfirmDialogFn m_confirm;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // The language dialog and its export.
@@ -142,7 +143,7 @@ private:
     SaveFileDialogFn m_saveDialog;
     ToastFn m_errorToast;
     std::function<void()> m_close;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // The welcome wizard's navigation and finish guards.
@@ -188,7 +189,7 @@ private:
     bool m_animating = false;
     bool m_finishing = false;
     std::optional<double> m_lastFraction;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 // The accent colour dialog: every pick is stored at once; Cancel restores the opening colour.

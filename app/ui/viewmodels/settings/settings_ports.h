@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "core/settings/settings_state.h"
 #include "platform/firewall.h"
 #include "platform/wake_on_lan_status.h"
@@ -27,9 +28,9 @@ using DelayFn = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
 DelayFn realDelay();
 
 // Set while the screen that started a flow still exists; checked after every await.
-using Lifetime = std::weak_ptr<int>;
+using Lifetime = LifetimeToken::Watch;
 inline bool alive(const Lifetime& token) {
-    return !token.expired();
+    return token.alive();
 }
 
 // The running server's name and port after a restart.

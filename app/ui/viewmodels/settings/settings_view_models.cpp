@@ -11,9 +11,9 @@ void start(QCoro::Task<> task) {
     QCoro::Task<> running = std::move(task);
 }
 
-QCoro::Task<> thenNotify(QCoro::Task<> task, std::weak_ptr<int> token, std::function<void()> notify) {
+QCoro::Task<> thenNotify(QCoro::Task<> task, LifetimeToken::Watch token, std::function<void()> notify) {
     co_await task;
-    if (!token.expired()) {
+    if (token.alive()) {
         notify();
     }
 }
@@ -75,7 +75,7 @@ void SettingsPageViewModel::setAutostart(bool on) {
 void SettingsPageViewModel::checkWakeOnLan() {
     auto check = m_page->checkWakeOnLan();
     emit wakeOnLanChanged();
-    start(thenNotify(std::move(check), m_alive, [this] { emit wakeOnLanChanged(); }));
+    start(thenNotify(std::move(check), m_alive.watch(), [this] { emit wakeOnLanChanged(); }));
 }
 
 PrimaryColorDialogViewModel::PrimaryColorDialogViewModel(SettingsNotifier& settings,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_token.h"
 #include "ui/viewmodels/settings/settings_flows.h"
 
 #include <QObject>
@@ -62,7 +63,7 @@ private:
     std::unique_ptr<SettingsPage> m_page;
     TextSource m_texts;
     std::optional<ArgbColor> m_systemAccent;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeToken m_alive;
 };
 
 class PrimaryColorDialogViewModel : public QObject {
