@@ -17,25 +17,6 @@ packages=(
     qt6-qpa-plugins
     libqt6dbus6
     qcoro-qt6-dev
-    # the screens: Qt Quick with Controls (Material), SVG icons, ICU dates, OpenGL under Xvfb
-    qt6-declarative-dev
-    qt6-declarative-dev-tools
-    qml6-module-qtqml
-    qml6-module-qtqml-models
-    qml6-module-qtqml-workerscript
-    qml6-module-qtquick
-    qml6-module-qtquick-window
-    qml6-module-qtquick-layouts
-    qml6-module-qtquick-templates
-    qml6-module-qtquick-controls
-    qml6-module-qtquick-shapes
-    qml6-module-qtquick-dialogs
-    qml6-module-qttest
-    libqt6svg6
-    qt6-svg-dev
-    libicu-dev
-    libgl1-mesa-dri
-    xdotool
     nlohmann-json3-dev
     libboost-dev
     uuid-dev
@@ -57,9 +38,10 @@ packages=(
     qml6-module-qttest
     libqt6svg6
     qt6-svg-dev
-    libicu-dev
     libgl1-mesa-dri
     libxcb1-dev
+    # ICU for the history's dates
+    libicu-dev
     # mDNS stack embedded in-process (no daemon)
     libavahi-core-dev
     libavahi-common-dev
