@@ -2,23 +2,32 @@
 
 #include "i18n/key_index.h"
 
+#include <QHash>
+
 namespace tavrimex {
 
 namespace {
 
-// "invalid-state" -> "invalidState", the catalogue's spelling of a reason code.
-QString camelCase(const QString& code) {
-    QString out;
-    bool upper = false;
-    for (const QChar c : code) {
-        if (c == QLatin1Char('-')) {
-            upper = true;
-            continue;
-        }
-        out += upper ? c.toUpper() : c;
-        upper = false;
-    }
-    return out;
+// The history's reason texts by code word. The words are the protocol's and do not all spell
+// their key ("rate-limit" is tooManyRequests), so the table names each one.
+QString reasonKey(const QString& code) {
+    static const QHash<QString, QString> kKeys{
+        {QStringLiteral("malformed"), QStringLiteral("malformed")},
+        {QStringLiteral("action-mismatch"), QStringLiteral("actionMismatch")},
+        {QStringLiteral("unpaired"), QStringLiteral("notPaired")},
+        {QStringLiteral("no-permission"), QStringLiteral("noPermission")},
+        {QStringLiteral("invalid-display-state"), QStringLiteral("invalidDisplayState")},
+        {QStringLiteral("invalid-state"), QStringLiteral("invalidState")},
+        {QStringLiteral("invalid-duration"), QStringLiteral("invalidDuration")},
+        {QStringLiteral("rate-limit"), QStringLiteral("tooManyRequests")},
+        {QStringLiteral("unsupported"), QStringLiteral("unsupported")},
+        {QStringLiteral("bad-request"), QStringLiteral("invalidRequest")},
+        {QStringLiteral("server-error"), QStringLiteral("serverError")},
+        {QStringLiteral("network-error"), QStringLiteral("unreachable")},
+        {QStringLiteral("request-failed"), QStringLiteral("requestFailed")},
+    };
+    const auto it = kKeys.constFind(code);
+    return it == kKeys.constEnd() ? QString() : QStringLiteral("historyTab.reasons.") + *it;
 }
 
 } // namespace
@@ -34,8 +43,8 @@ UiText commandFailedNotice(PowerAction action, const QString& device, const UiTe
 }
 
 UiText reasonNotice(const QString& code) {
-    const QString key = QStringLiteral("historyTab.reasons.") + camelCase(code);
-    if (!findKey(key)) {
+    const QString key = reasonKey(code);
+    if (key.isEmpty() || !findKey(key)) {
         return UiText::plain(code);
     }
     return UiText{key, {}};

@@ -105,7 +105,8 @@ public:
     QCoro::Task<> stopServer();
     // The pairing page's answer to the request that waits (ServerState::pairCandidate): an
     // approval first stores the waiting peer as a favourite and then lets the request
-    // answer; a failed store declines and throws. Nothing when no request waits.
+    // answer; a failed store throws and leaves the request waiting, so the page can try
+    // again. Nothing when no request waits.
     QCoro::Task<> answerPendingPairing(bool approve);
 
     // keepAwakeProvider

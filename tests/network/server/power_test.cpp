@@ -1,6 +1,8 @@
 #include "server_fixture.h"
 
 #include "async_test.h"
+#include "i18n/key_index.h"
+#include "network/server/power_notices.h"
 
 #include <QRegularExpression>
 
@@ -45,8 +47,9 @@ TEST(PowerRouteTest, ThrottleAllowsOneAcceptedRequestPerSecond) {
     EXPECT_EQ(refused.reason, "rate-limit");
     EXPECT_EQ(refused.statusCode, 429);
     EXPECT_EQ(refused.alias, "Laptop");
-    EXPECT_EQ(h.env.notices.last(), "error: failed lock from Laptop: rate-limit")
-        << "no catalogue text: the code";
+    // The code word's reason text (regression: "rate-limit" was shown raw, its key is
+    // tooManyRequests).
+    EXPECT_EQ(h.env.notices.last(), "error: failed lock from Laptop: reason tooManyRequests");
     EXPECT_EQ(h.env.networkLog.last(), "[TCP] Rejected /POWER:lock from Laptop: rate limit");
     // The refusal did not move the throttle time: 1.0 s after the first is accepted.
     h.clock.advance(100ms);
@@ -167,3 +170,31 @@ TEST(PowerRouteTest, ActionFailuresBecomeHistoryLogAndNotice) {
 
 } // namespace
 } // namespace tavrimex
+
+// Every reason word of the protocol reaches its catalogue text; a word the catalogue has no
+// text for is shown as it is.
+TEST(PowerNoticesTest, ReasonWordsReachTheirCatalogueTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"malformed", "malformed"},
+        {"action-mismatch", "actionMismatch"},
+        {"unpaired", "notPaired"},
+        {"no-permission", "noPermission"},
+        {"invalid-display-state", "invalidDisplayState"},
+        {"invalid-state", "invalidState"},
+        {"invalid-duration", "invalidDuration"},
+        {"rate-limit", "tooManyRequests"},
+        {"unsupported", "unsupported"},
+        {"bad-request", "invalidRequest"},
+        {"server-error", "serverError"},
+        {"network-error", "unreachable"},
+        {"request-failed", "requestFailed"},
+    };
+    for (const auto& [word, key] : cases) {
+        const tavrimex::UiText text = tavrimex::reasonNotice(QString::fromLatin1(word));
+        EXPECT_EQ(text.key, QStringLiteral("historyTab.reasons.") + QString::fromLatin1(key)) << word;
+        EXPECT_TRUE(tavrimex::findKey(text.key)) << word;
+    }
+    const tavrimex::UiText unknown = tavrimex::reasonNotice(QStringLiteral("app-exit"));
+    EXPECT_TRUE(unknown.key.isEmpty());
+    EXPECT_EQ(unknown.args.value(QStringLiteral("text")).toString(), QStringLiteral("app-exit"));
+}
