@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../power/power_test_support.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/persistence/settings_store.h"
@@ -16,10 +17,6 @@
 #include <memory>
 
 namespace tavrimex::test {
-
-FavoriteDevice favoriteOf(const QString& alias, DeviceType type, const QString& fingerprint,
-                          bool paired = true);
-Device deviceOf(const QString& alias, DeviceType type, const QString& fingerprint, const QString& ip);
 
 // Dialogs that answer from scripts and record what was asked; toasts are recorded.
 struct ScriptedDialogs {
