@@ -128,6 +128,7 @@ void RunningApp::startUi() {
     deps.network = network.get();
     deps.locales = &runtime->locales();
     deps.brightness = brightness.get();
+    deps.services = services ? &*services : nullptr;
     deps.quit = [app] {
         if (app) {
             app->exitApp();

@@ -253,6 +253,38 @@ TEST(DialogRequestTest, ATextInputAnswersTrimmedAndANumericOneKeepsOnlyDigits) {
     }
 }
 
+TEST(QuickDialogServiceTest, AScreensOwnViewGetsItsNameAndModelAndGivesWhatItAnswered) {
+    test::FakeNavigator navigator;
+    QuickDialogService dialogs(navigator);
+    QObject model;
+    const struct {
+        QVariant answer; // null: dismissed
+        QVariant result;
+    } rows[] = {
+        {QVariant(QStringLiteral("picked")), QVariant(QStringLiteral("picked"))},
+        {QVariant(3600), QVariant(3600)},
+        {QVariant(), QVariant()},
+    };
+    for (const auto& row : rows) {
+        QString view;
+        QObject* given = nullptr;
+        auto connection = QObject::connect(&dialogs, &QuickDialogService::requested, [&](DialogRequest* r) {
+            view = r->view();
+            given = r->model();
+            if (row.answer.isNull()) {
+                r->dismiss();
+            } else {
+                r->answer(row.answer);
+            }
+        });
+        const QVariant result = test::runTask(dialogs.showView(QStringLiteral("KeepAwakeDialog"), &model));
+        QObject::disconnect(connection);
+        EXPECT_EQ(view, QStringLiteral("KeepAwakeDialog"));
+        EXPECT_EQ(given, &model);
+        EXPECT_EQ(result, row.result);
+    }
+}
+
 TEST(QuickDialogServiceTest, WithoutAMountedWindowEveryQuestionGetsNoValueAtOnce) {
     test::FakeNavigator navigator;
     navigator.mounted = false;

@@ -11,8 +11,17 @@ Item {
     Component { id: confirmSheet; ConfirmSheet {} }
     Component { id: textInput; TextInputDialog {} }
 
-    function viewFor(kind) {
-        switch (kind) {
+    // A screen's own view, by its file in the module; loaded once per name.
+    property var views: ({})
+    function ownView(name) {
+        if (!views[name])
+            views[name] = Qt.createComponent("qrc:/Tavrimex/Ui/" + name + ".qml")
+        return views[name]
+    }
+
+    function viewFor(request) {
+        switch (request.kind) {
+        case DialogRequest.View: return ownView(request.view)
         case DialogRequest.ConfirmSheet: return confirmSheet
         case DialogRequest.TextInput: return textInput
         default: return confirmDialog
@@ -22,7 +31,10 @@ Item {
     Connections {
         target: UiContext.dialogs
         function onRequested(request) {
-            const view = host.viewFor(request.kind).createObject(host, { request: request })
+            const component = host.viewFor(request)
+            if (component.status === Component.Error)
+                console.warn(component.errorString())
+            const view = component.createObject(host, { request: request })
             if (!view) {
                 request.dismiss()
                 return

@@ -13,6 +13,10 @@ void DialogRequest::answer(const QVariant& value) {
     case Kind::TextInput:
         finish(QVariant(filterInput(value.toString()).trimmed()));
         break;
+    case Kind::View:
+        // A view that answers "nothing" still answers: the caller tells it from a dismissal.
+        finish(value.isNull() ? QVariant(true) : value);
+        break;
     }
 }
 

@@ -22,9 +22,13 @@ class DialogRequest : public QObject {
     Q_PROPERTY(bool destructive READ destructive CONSTANT)
     Q_PROPERTY(QString initialText READ initialText CONSTANT)
     Q_PROPERTY(bool numeric READ numeric CONSTANT)
+    Q_PROPERTY(QString view READ view CONSTANT)
+    Q_PROPERTY(QObject* model READ model CONSTANT)
     Q_PROPERTY(bool finished READ isFinished NOTIFY finished)
 public:
-    enum class Kind { ConfirmDialog, ConfirmSheet, TextInput };
+    // View: a screen's own dialog, sheet or page, named by its QML file in the module
+    // ("KeepAwakeDialog" is qrc:/Tavrimex/Ui/KeepAwakeDialog.qml), given `model`.
+    enum class Kind { ConfirmDialog, ConfirmSheet, TextInput, View };
     Q_ENUM(Kind)
 
     struct Spec {
@@ -36,6 +40,9 @@ public:
         bool destructive = false;
         QString initialText;
         bool numeric = false;
+        QString view;
+        // Owned by the caller, which keeps it alive until the request has finished.
+        QObject* model = nullptr;
     };
 
     explicit DialogRequest(Spec spec, QObject* parent = nullptr);
@@ -48,10 +55,12 @@ public:
     bool destructive() const { return m_spec.destructive; }
     QString initialText() const { return m_spec.initialText; }
     bool numeric() const { return m_spec.numeric; }
+    QString view() const { return m_spec.view; }
+    QObject* model() const { return m_spec.model; }
     bool isFinished() const { return m_finished; }
 
     // The view's answer: a bool for the confirmations, the field's text for a text input
-    // (trimmed here). Ignored once finished.
+    // (trimmed here), whatever the view gives for a View. Ignored once finished.
     Q_INVOKABLE void answer(const QVariant& value);
     // Closed without an answer. Ignored once finished.
     Q_INVOKABLE void dismiss();

@@ -83,4 +83,12 @@ QCoro::Task<std::optional<QString>> QuickDialogService::textInput(QString title,
     co_return result.toString();
 }
 
+QCoro::Task<QVariant> QuickDialogService::showView(QString view, QObject* model) {
+    DialogRequest::Spec spec;
+    spec.kind = DialogRequest::Kind::View;
+    spec.view = std::move(view);
+    spec.model = model;
+    co_return co_await ask(new DialogRequest(std::move(spec), this));
+}
+
 } // namespace tavrimex

@@ -30,6 +30,11 @@ public:
                                    bool destructive) override;
     QCoro::Task<std::optional<QString>> textInput(QString title, QString initial, bool numeric) override;
 
+    // Shows a screen's own view (its QML file's name in the module) over `model`, which
+    // must live until this completes; gives what the view answered, null when dismissed
+    // or nothing is mounted. A view answering without a value gives true.
+    QCoro::Task<QVariant> showView(QString view, QObject* model);
+
     // Dismisses every open request (the window is going).
     void dismissAll();
 

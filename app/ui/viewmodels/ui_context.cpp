@@ -11,9 +11,11 @@
 #include "network/server/server_state.h"
 #include "network/services/network_services.h"
 #include "translations.h"
+#include "ui/app_services.h"
 #include "ui/icons/icon_names.h"
 #include "ui/system_brightness.h"
 #include "ui/viewmodels/notice_toaster.h"
+#include "ui/viewmodels/power/power_sources.h"
 #include "ui/viewmodels/quick_dialog_service.h"
 #include "ui/viewmodels/route_stack.h"
 #include "ui/viewmodels/theme.h"
@@ -62,6 +64,10 @@ UiContext::UiContext(Deps deps, QObject* parent)
             // No accent colour supplied at start-up: the seed falls back to the default.
         }
         followSettings();
+    }
+    if (m_deps.services) {
+        m_powerSources = std::make_unique<PowerSources>();
+        followPowerHolders(*m_powerSources, m_deps.services->container, m_deps.services->network);
     }
     if (m_deps.locales) {
         followLocale();

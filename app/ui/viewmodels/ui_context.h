@@ -17,6 +17,8 @@ namespace tavrimex {
 class LocaleSettings;
 class NetworkServices;
 class NoticeToaster;
+class PowerSources;
+struct AppServices;
 class ProviderContainer;
 class QuickDialogService;
 class RouteStack;
@@ -51,6 +53,9 @@ public:
         const LocaleSettings* locales = nullptr;
         // The platform's light/dark preference; the light one when null.
         SystemBrightness* brightness = nullptr;
+        // The running app's services the screens' view models are built over; null in
+        // component tests, where a screen's models build from fakes or not at all.
+        AppServices* services = nullptr;
         // Control+Q on Linux: the exit sequence.
         std::function<void()> quit;
     };
@@ -69,6 +74,11 @@ public:
     Theme* theme() const { return m_theme.get(); }
     ThisDeviceModel* thisDevice() const { return m_thisDevice.get(); }
     NoticeToaster* notices() const { return m_notices.get(); }
+    // Null without services (component tests).
+    AppServices* services() const { return m_deps.services; }
+    // The holder values every power and devices screen reads, one set per window; null
+    // without services.
+    PowerSources* powerSources() const { return m_powerSources.get(); }
     static constexpr bool isLinux() {
 #ifdef Q_OS_LINUX
         return true;
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<ThisDeviceModel> m_thisDevice;
     std::unique_ptr<NoticeToaster> m_notices;
     std::unique_ptr<LocaleSettings> m_english;
+    std::unique_ptr<PowerSources> m_powerSources;
 };
 
 } // namespace tavrimex

@@ -1,0 +1,20 @@
+import QtQuick
+import Tavrimex.Ui
+
+// The tab's page inside the shell's content area. Until its screens are built it shows only
+// its title. The shell calls actionButtonClicked() when the tab's action button is pressed.
+Item {
+    id: page
+    objectName: "settingsPage"
+
+    function actionButtonClicked() {}
+
+    Text {
+        anchors.centerIn: parent
+        text: qsTrId("settingsTab.title")
+        textFormat: Text.PlainText
+        color: Theme.onSurface
+        font.family: Theme.fontFamily
+        font.pixelSize: 22
+    }
+}
