@@ -1,5 +1,7 @@
 #include "ui/scenario/ui_scenario.h"
 
+#include "ui/scenario/ui_scenario_area.h"
+
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "core/settings/settings_state.h"
@@ -17,7 +19,9 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace tavrimex {
 
@@ -58,14 +62,26 @@ QCoro::Task<bool> probeKeys(UiContext& context) {
     co_return typed.has_value();
 }
 
-} // namespace
+std::vector<UiScenarioArea> areas() {
+    return {shellScenarios(), powerScenarios(), devicesScenarios(), historyScenarios(), settingsScenarios()};
+}
 
-QStringList uiScenarioNames() {
+QStringList baseScenarioNames() {
     return {QStringLiteral("shell-light"),        QStringLiteral("shell-dark"),
             QStringLiteral("dialog-dark"),        QStringLiteral("sheet-light"),
             QStringLiteral("toast-error"),        QStringLiteral("text-input-light"),
             QStringLiteral("feature-card-light"), QStringLiteral("feature-card-dark"),
             QStringLiteral("key-probe")};
+}
+
+} // namespace
+
+QStringList uiScenarioNames() {
+    QStringList names = baseScenarioNames();
+    for (const UiScenarioArea& area : areas()) {
+        names += area.names;
+    }
+    return names;
 }
 
 std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& arguments) {
@@ -100,7 +116,16 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
     if (request.name == QStringLiteral("key-probe")) {
         co_return co_await probeKeys(context);
     }
-    if (request.name == QStringLiteral("dialog-dark")) {
+    const std::vector<UiScenarioArea> all = areas();
+    const auto area = std::find_if(all.begin(), all.end(), [&](const UiScenarioArea& candidate) {
+        return candidate.names.contains(request.name);
+    });
+    if (area != all.end()) {
+        const bool built = co_await area->run(request.name, container, context, window);
+        if (!built || !shown) {
+            co_return false;
+        }
+    } else if (request.name == QStringLiteral("dialog-dark")) {
         context.dialogs()->confirmDialog(QStringLiteral("Remove ") + kHostileName + QStringLiteral("?"),
                                          QStringLiteral("The device is removed from your list. ") +
                                              kHostileName);
