@@ -63,7 +63,8 @@ QCoro::Task<bool> probeKeys(UiContext& context) {
 }
 
 std::vector<UiScenarioArea> areas() {
-    return {shellScenarios(), powerScenarios(), devicesScenarios(), historyScenarios(), settingsScenarios()};
+    return {shellScenarios(),    powerScenarios(),  devicesScenarios(), historyScenarios(),
+            settingsScenarios(), netlogScenarios(), welcomeScenarios()};
 }
 
 QStringList baseScenarioNames() {

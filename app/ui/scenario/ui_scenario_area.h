@@ -29,5 +29,7 @@ UiScenarioArea powerScenarios();
 UiScenarioArea devicesScenarios();
 UiScenarioArea historyScenarios();
 UiScenarioArea settingsScenarios();
+UiScenarioArea netlogScenarios();
+UiScenarioArea welcomeScenarios();
 
 } // namespace tavrimex
