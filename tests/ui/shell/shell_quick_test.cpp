@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -331,6 +332,28 @@ TEST_F(ShellWindowTest, TheAboutTabShowsNameVersionAndOpensTheLicencePage) {
     EXPECT_EQ(context->navigator()->depth(), 1);
     QTest::keyClick(host->window(), Qt::Key_Escape);
     ASSERT_TRUE(runLoopUntil([&] { return context->navigator()->depth() == 0; }, 2s));
+}
+
+TEST_F(ShellWindowTest, TheAboutContentIsAtMost500WideWithAtLeast16AtTheSides) {
+    const struct {
+        int window;
+        // The tab's width beside the 220-pixel panel (a narrow window has no about tab).
+        double page;
+        double content;
+    } rows[] = {{1000, 780, 500}, {800, 580, 500}, {720, 500, 468}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.window);
+        setWidth(row.window);
+        vm->switchTab(int(HomeTab::about));
+        runLoopFor(50ms);
+        QQuickItem* page = find(QStringLiteral("aboutPage"));
+        QQuickItem* name = find(QStringLiteral("aboutAppName"));
+        ASSERT_TRUE(page && name);
+        EXPECT_EQ(page->width(), row.page);
+        EXPECT_EQ(name->width(), row.content);
+        const double left = name->mapToItem(page, QPointF(0, 0)).x();
+        EXPECT_EQ(left, std::max(16.0, (row.page - row.content) / 2));
+    }
 }
 
 } // namespace
