@@ -292,8 +292,9 @@ TEST_F(UiProcessTest, TheShellShowsTheSidePanelFrom700PixelsAndTheBottomBarBelow
             << row.notY;
     }
     // The rest of the shell's pictures, looked at by eye; each must at least be written.
-    for (const char* scenario : {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light",
-                                 "shell-about-dark", "shell-about-page-dark", "shell-licences-light"}) {
+    for (const char* scenario :
+         {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light", "shell-about-dark",
+          "shell-about-page-dark", "shell-licences-light", "shell-elements-light", "shell-elements-dark"}) {
         SCOPED_TRACE(scenario);
         const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(scenario));
         QFile::remove(file);

@@ -12,6 +12,7 @@
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -72,6 +73,46 @@ QObject* findNamed(QQuickWindow& window, const QString& name) {
     return window.contentItem() ? window.contentItem()->findChild<QObject*>(name) : nullptr;
 }
 
+// The shell's shared elements on a plain page, with hostile names that would turn bold or
+// fetch an image if shown as rich text.
+const char kElementsPage[] = R"(
+import QtQuick
+import Tavrimex.Ui
+Rectangle {
+    color: Theme.surface
+    Column {
+        x: 16; y: 16; width: parent.width - 32; spacing: 12
+        DeviceTile {
+            width: parent.width
+            title: '<b>Living room</b> <img src="http://127.0.0.1:9/x.png">'
+            subtitle: "ThinkPad X1"; subtitleSecond: "192.168.1.20"
+            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            showBadge: true; online: true; accentCard: true
+        }
+        DeviceTile {
+            width: parent.width
+            title: "Office desktop"
+            subtitle: "Windows"; subtitleSecond: "192.168.1.31"
+            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            showBadge: true; online: false
+        }
+        DeviceTile {
+            width: parent.width
+            title: "Kitchen tablet *"
+            subtitle: "Android"; subtitleSecond: "192.168.1.44"
+            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+        }
+        DeviceCardLayout {
+            width: parent.width
+            title: "A flat card without a tap action"
+            subtitle: "no border"
+            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+        }
+        CloseIconButton {}
+    }
+}
+)";
+
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
     QPointer<QQuickWindow> shown(&window);
     ShellViewModel* shell = ShellScreens::attachedTo(qmlEngine(&window));
@@ -112,7 +153,20 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             co_return false;
         }
     }
-    if (name.startsWith(QStringLiteral("shell-history"))) {
+    if (name.startsWith(QStringLiteral("shell-elements"))) {
+        QQmlComponent component(qmlEngine(shown.data()));
+        component.setData(QByteArray(kElementsPage),
+                          QUrl(QStringLiteral("qrc:/Tavrimex/Ui/ShellElementsScenario.qml")));
+        auto* page = qobject_cast<QQuickItem*>(component.create());
+        if (!page) {
+            qWarning().noquote() << "The shell's elements could not be built:" << component.errorString();
+            co_return false;
+        }
+        page->setParent(shown.data());
+        page->setParentItem(shown->contentItem());
+        page->setSize(shown->contentItem()->size());
+        page->setZ(100);
+    } else if (name.startsWith(QStringLiteral("shell-history"))) {
         vm->switchTab(1);
     } else if (name.startsWith(QStringLiteral("shell-about-page"))) {
         vm->menuSelected(4, true);
@@ -159,6 +213,8 @@ UiScenarioArea shellScenarios() {
             QStringLiteral("shell-about-dark"),
             QStringLiteral("shell-about-page-dark"),
             QStringLiteral("shell-licences-light"),
+            QStringLiteral("shell-elements-light"),
+            QStringLiteral("shell-elements-dark"),
         },
         run,
     };

@@ -53,7 +53,10 @@ Item {
                 height: 256
                 fillMode: Image.PreserveAspectFit
                 sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
-                source: ShellScreens.iconUrl(Screen.devicePixelRatio)
+                // Read once the start-up has finished (the shell's precache) or when shown,
+                // never before the first frame.
+                source: page.visible || (ShellScreens.shell && ShellScreens.shell.initialized)
+                        ? ShellScreens.iconUrl(Screen.devicePixelRatio) : ""
             }
             Item { width: 1; height: 16 }
             Text {
