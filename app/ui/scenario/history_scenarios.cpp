@@ -126,7 +126,12 @@ QString entryId(HistoryViewModel& vm, int row) {
 QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container, UiContext&,
                                      QQuickWindow& window) {
     QPointer<QQuickWindow> shown(&window);
-    co_await storeFixtures(container);
+    const bool empty = name.startsWith(QStringLiteral("history-empty"));
+    if (empty) {
+        co_await container.history().clearHistory();
+    } else {
+        co_await storeFixtures(container);
+    }
     container.homeTab().dispatch(SetHomeTabAction{HomeTab::history});
     co_await QCoro::sleepFor(100ms);
     if (!shown) {
@@ -134,6 +139,9 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
     }
     QQuickItem* page = historyPage(*shown);
     HistoryViewModel* vm = viewModelOf(page);
+    if (empty) {
+        co_return vm != nullptr;
+    }
     if (!vm || vm->visibleCount() < 3) {
         qWarning().noquote() << "The history page has no entries to show";
         co_return false;
@@ -153,7 +161,7 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
 UiScenarioArea historyScenarios() {
     return {{QStringLiteral("history-light"), QStringLiteral("history-dark"),
              QStringLiteral("history-browse-light"), QStringLiteral("history-details-light"),
-             QStringLiteral("history-details-dark")},
+             QStringLiteral("history-details-dark"), QStringLiteral("history-empty-light")},
             runHistoryScenario};
 }
 

@@ -144,6 +144,7 @@ TEST(HistoryScreensProcess, ScenariosShowTheSelectionBarChipsAndDetails) {
         {"history-dark", 0.7, 16 + 28, role(Brightness::Dark, &ColorScheme::primaryContainer), true},
         // Outside selection mode there is no bar.
         {"history-browse-light", 0.7, 16 + 28, role(Brightness::Light, &ColorScheme::primary), false},
+        {"history-empty-light", 0.7, 16 + 28, role(Brightness::Light, &ColorScheme::primary), false},
         // The details sheet's body along the bottom, in the surface container.
         {"history-details-light", 0.5, 4, role(Brightness::Light, &ColorScheme::surfaceContainer), true},
         {"history-details-dark", 0.5, 4, role(Brightness::Dark, &ColorScheme::surfaceContainer), true},

@@ -90,6 +90,11 @@ TEST(HistoryViewsTest, SelectAllIsOfferedOnlyWhileSomethingIsLeftToSelect) {
         ASSERT_TRUE(bar);
         QQuickItem* menuButton = f.waitFor(QStringLiteral("historySelectionMenuButton"));
         ASSERT_TRUE(menuButton);
+        // The window's one Escape route closes the menu.
+        f.click(menuButton);
+        ASSERT_TRUE(f.waitFor(QStringLiteral("historySelectAll")));
+        f.key(Qt::Key_Escape);
+        EXPECT_TRUE(test::runLoopUntil([&] { return !f.find(QStringLiteral("historySelectAll")); }));
         f.click(menuButton);
         QQuickItem* all = f.waitFor(QStringLiteral("historySelectAll"));
         QQuickItem* invert = f.find(QStringLiteral("historyInvertSelection"));

@@ -144,6 +144,10 @@ Item {
 
             Menu {
                 id: rowMenu
+                // The one Escape route: the navigator closes the menu, not the menu itself.
+                closePolicy: Popup.CloseOnPressOutside
+                onAboutToShow: UiContext.navigator.push(rowMenu, RouteStack.Dialog)
+                onAboutToHide: UiContext.navigator.remove(rowMenu)
                 objectName: "historyRowMenu"
                 y: menuButton.height
                 background: Rectangle {

@@ -113,6 +113,10 @@ Item {
 
             Menu {
                 id: selectionMenu
+                // The one Escape route: the navigator closes the menu, not the menu itself.
+                closePolicy: Popup.CloseOnPressOutside
+                onAboutToShow: UiContext.navigator.push(selectionMenu, RouteStack.Dialog)
+                onAboutToHide: UiContext.navigator.remove(selectionMenu)
                 objectName: "historySelectionMenu"
                 // Over the button, 108 px higher, without animation.
                 y: -108
