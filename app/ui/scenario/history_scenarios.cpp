@@ -114,6 +114,19 @@ QQuickItem* historyPage(QQuickWindow& window) {
     return page;
 }
 
+// List rows are the view's items but not its QObject children, so the search walks items.
+QQuickItem* itemNamed(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 HistoryViewModel* viewModelOf(QQuickItem* page) {
     return page ? qobject_cast<HistoryViewModel*>(page->property("viewModel").value<QObject*>()) : nullptr;
 }
@@ -148,6 +161,14 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
     }
     if (name.startsWith(QStringLiteral("history-details"))) {
         vm->openDetails(1);
+    } else if (name.startsWith(QStringLiteral("history-menu"))) {
+        // The first row's menu: repeat, details, and delete in the error colour.
+        QQuickItem* row = itemNamed(page, QStringLiteral("historyRow_0"));
+        QObject* menu = row ? row->findChild<QObject*>(QStringLiteral("historyRowMenu")) : nullptr;
+        if (!menu || !QMetaObject::invokeMethod(menu, "open")) {
+            qWarning().noquote() << "The history row menu could not be opened";
+            co_return false;
+        }
     } else if (!name.startsWith(QStringLiteral("history-browse"))) {
         // Selection mode with two entries chosen: the bar, the checks and the highlights.
         vm->longPress(entryId(*vm, 0));
@@ -161,7 +182,8 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
 UiScenarioArea historyScenarios() {
     return {{QStringLiteral("history-light"), QStringLiteral("history-dark"),
              QStringLiteral("history-browse-light"), QStringLiteral("history-details-light"),
-             QStringLiteral("history-details-dark"), QStringLiteral("history-empty-light")},
+             QStringLiteral("history-details-dark"), QStringLiteral("history-empty-light"),
+             QStringLiteral("history-menu-light")},
             runHistoryScenario};
 }
 
