@@ -48,285 +48,95 @@ HistoryRepeatInputs inputs(Dir direction, PowerAction action, Fav fav, bool isOn
 
 TEST(HistoryRepeat, DispatchByDirectionAndAction) {
     Translations texts;
+    const char* kOffline = "My Alpha is offline";
+    const char* kAskRestart = "Restart this device?";
     struct Case {
         const char* name;
         Dir direction;
         PowerAction action;
-        Fav fav;
-        bool online;
-        std::optional<int> seconds;
-        bool confirmations;
-        Step step;
-        std::optional<int> planSeconds;
-        bool question;
-        bool goingAway;
-        const char* successOrError;
+        Fav fav = Fav::paired;
+        bool online = true;
+        std::optional<int> seconds = std::nullopt;
+        bool confirmations = false;
+        Step step = Step::refuse;
+        std::optional<int> planSeconds = std::nullopt;
+        // The question's title; none asked when empty.
+        const char* question = "";
+        bool goingAway = false;
+        const char* successOrError = "";
+        const char* notDone = "";
     };
+    using A = PowerAction;
+    // clang-format off
     const Case cases[] = {
         // Outgoing: again to the same paired device, only while it is seen online.
-        {"sent lock",
-         Dir::outgoing,
-         PowerAction::lock,
-         Fav::paired,
-         true,
-         {},
-         true,
-         Step::sendPowerCommand,
-         {},
-         false,
-         false,
-         "Lock command sent to My Alpha"},
-        {"sent restart keeps its seconds, never asks", Dir::outgoing, PowerAction::restart, Fav::paired, true,
-         30, true, Step::sendPowerCommand, 30, false, false, "Restart command sent to My Alpha"},
-        {"sent display on carries no seconds",
-         Dir::outgoing,
-         PowerAction::displayOn,
-         Fav::paired,
-         true,
-         30,
-         false,
-         Step::sendPowerCommand,
-         {},
-         false,
-         false,
-         "Display on command sent to My Alpha"},
-        {"sent keep awake", Dir::outgoing, PowerAction::keepAwake, Fav::paired, true, 600, false,
-         Step::sendPowerCommand, 600, false, false, "Keep awake command sent to My Alpha"},
-        {"sent keep-awake stop",
-         Dir::outgoing,
-         PowerAction::keepAwakeStop,
-         Fav::paired,
-         true,
-         {},
-         false,
-         Step::stopRemoteKeepAwake,
-         {},
-         false,
-         false,
-         "Stop keep awake command sent to My Alpha"},
-        {"offline device",
-         Dir::outgoing,
-         PowerAction::sleep,
-         Fav::paired,
-         false,
-         {},
-         false,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "My Alpha is offline"},
-        {"no longer paired",
-         Dir::outgoing,
-         PowerAction::sleep,
-         Fav::none,
-         true,
-         {},
-         false,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "My Alpha is offline"},
+        {.name = "sent lock", .direction = Dir::outgoing, .action = A::lock, .step = Step::sendPowerCommand,
+         .successOrError = "Lock command sent to My Alpha"},
+        {.name = "sent restart keeps its seconds, never asks", .direction = Dir::outgoing, .action = A::restart,
+         .seconds = 30, .confirmations = true, .step = Step::sendPowerCommand, .planSeconds = 30,
+         .successOrError = "Restart command sent to My Alpha"},
+        {.name = "sent display on carries no seconds", .direction = Dir::outgoing, .action = A::displayOn,
+         .seconds = 30, .step = Step::sendPowerCommand, .successOrError = "Display on command sent to My Alpha"},
+        {.name = "sent keep awake", .direction = Dir::outgoing, .action = A::keepAwake, .seconds = 600,
+         .step = Step::sendPowerCommand, .planSeconds = 600, .successOrError = "Keep awake command sent to My Alpha"},
+        {.name = "sent keep-awake stop", .direction = Dir::outgoing, .action = A::keepAwakeStop,
+         .step = Step::stopRemoteKeepAwake, .successOrError = "Stop keep awake command sent to My Alpha",
+         .notDone = "Invalid state"},
+        {.name = "offline device", .direction = Dir::outgoing, .action = A::sleep, .online = false,
+         .successOrError = kOffline},
+        {.name = "no longer paired", .direction = Dir::outgoing, .action = A::sleep, .fav = Fav::none,
+         .successOrError = kOffline},
         // Wake goes to the stored MAC addresses: offline is fine while paired with one.
-        {"wake online",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::paired,
-         true,
-         {},
-         false,
-         Step::wakeFavorite,
-         {},
-         false,
-         false,
-         "Wake signal sent to My Alpha"},
-        {"wake offline",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::paired,
-         false,
-         {},
-         false,
-         Step::wakeFavorite,
-         {},
-         false,
-         false,
-         "Wake signal sent to My Alpha"},
-        {"wake offline without MAC",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::pairedNoMac,
-         false,
-         {},
-         false,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "My Alpha is offline"},
-        {"wake online without MAC reports the controller's error",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::pairedNoMac,
-         true,
-         {},
-         false,
-         Step::wakeFavorite,
-         {},
-         false,
-         false,
-         "Wake signal sent to My Alpha"},
-        {"wake offline, pairing not finished",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::unpairedWithMac,
-         false,
-         {},
-         false,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "My Alpha is offline"},
-        {"wake of a forgotten device",
-         Dir::outgoing,
-         PowerAction::wake,
-         Fav::none,
-         false,
-         {},
-         false,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "My Alpha is offline"},
-        // Incoming and local: on this computer.
-        {"local wake",
-         Dir::local,
-         PowerAction::wake,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "Unsupported on this device"},
-        {"received wake",
-         Dir::incoming,
-         PowerAction::wake,
-         Fav::paired,
-         true,
-         {},
-         true,
-         Step::refuse,
-         {},
-         false,
-         false,
-         "Unsupported on this device"},
-        {"received restart asks first",
-         Dir::incoming,
-         PowerAction::restart,
-         Fav::paired,
-         true,
-         {},
-         true,
-         Step::runLocalAction,
-         {},
-         true,
-         true,
-         "Restart started on this device"},
-        {"local shutdown asks first", Dir::local, PowerAction::shutdown, Fav::none, false, 5, true,
-         Step::runLocalAction, 5, true, true, "Shut down started on this device"},
-        {"local logout asks first",
-         Dir::local,
-         PowerAction::logout,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::runLocalAction,
-         {},
-         true,
-         true,
-         "Log out started on this device"},
-        {"local restart, confirmations off",
-         Dir::local,
-         PowerAction::restart,
-         Fav::none,
-         false,
-         {},
-         false,
-         Step::runLocalAction,
-         {},
-         false,
-         true,
-         "Restart started on this device"},
-        {"local sleep never asks",
-         Dir::local,
-         PowerAction::sleep,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::runLocalAction,
-         {},
-         false,
-         true,
-         "Sleep started on this device"},
-        {"received lock",
-         Dir::incoming,
-         PowerAction::lock,
-         Fav::paired,
-         true,
-         {},
-         true,
-         Step::runLocalAction,
-         {},
-         false,
-         false,
-         "This device was locked"},
-        {"local display off",
-         Dir::local,
-         PowerAction::displayOff,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::runLocalAction,
-         {},
-         false,
-         false,
-         "Display turned off"},
-        {"local keep awake without seconds",
-         Dir::local,
-         PowerAction::keepAwake,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::startLocalKeepAwake,
-         1800,
-         false,
-         false,
-         "Keep awake started"},
-        {"received keep awake", Dir::incoming, PowerAction::keepAwake, Fav::paired, true, 7200, true,
-         Step::startLocalKeepAwake, 7200, false, false, "Keep awake started"},
-        {"local keep-awake stop",
-         Dir::local,
-         PowerAction::keepAwakeStop,
-         Fav::none,
-         false,
-         {},
-         true,
-         Step::stopLocalKeepAwake,
-         {},
-         false,
-         false,
-         "Keep awake stopped"},
+        {.name = "wake online", .direction = Dir::outgoing, .action = A::wake, .step = Step::wakeFavorite,
+         .successOrError = "Wake signal sent to My Alpha"},
+        {.name = "wake offline", .direction = Dir::outgoing, .action = A::wake, .online = false,
+         .step = Step::wakeFavorite, .successOrError = "Wake signal sent to My Alpha"},
+        {.name = "wake offline without MAC", .direction = Dir::outgoing, .action = A::wake, .fav = Fav::pairedNoMac,
+         .online = false, .successOrError = kOffline},
+        {.name = "wake online without MAC reports the controller's error", .direction = Dir::outgoing,
+         .action = A::wake, .fav = Fav::pairedNoMac, .step = Step::wakeFavorite,
+         .successOrError = "Wake signal sent to My Alpha"},
+        {.name = "wake offline, pairing not finished", .direction = Dir::outgoing, .action = A::wake,
+         .fav = Fav::unpairedWithMac, .online = false, .successOrError = kOffline},
+        {.name = "wake of a forgotten device", .direction = Dir::outgoing, .action = A::wake, .fav = Fav::none,
+         .online = false, .successOrError = kOffline},
+        // Incoming and local: on this computer, with the power panel's question.
+        {.name = "local wake", .direction = Dir::local, .action = A::wake, .fav = Fav::none, .online = false,
+         .confirmations = true, .successOrError = "Unsupported on this device"},
+        {.name = "received wake", .direction = Dir::incoming, .action = A::wake, .confirmations = true,
+         .successOrError = "Unsupported on this device"},
+        {.name = "received restart asks first", .direction = Dir::incoming, .action = A::restart,
+         .confirmations = true, .step = Step::runLocalAction, .question = kAskRestart, .goingAway = true,
+         .successOrError = "Restart started on this device"},
+        {.name = "local shutdown asks first", .direction = Dir::local, .action = A::shutdown, .fav = Fav::none,
+         .online = false, .seconds = 5, .confirmations = true, .step = Step::runLocalAction, .planSeconds = 5,
+         .question = "Shut down this device?", .goingAway = true, .successOrError = "Shut down started on this device"},
+        {.name = "local logout asks first", .direction = Dir::local, .action = A::logout, .fav = Fav::none,
+         .online = false, .confirmations = true, .step = Step::runLocalAction,
+         .question = "Log out from this device?", .goingAway = true, .successOrError = "Log out started on this device"},
+        {.name = "local restart, confirmations off", .direction = Dir::local, .action = A::restart, .fav = Fav::none,
+         .online = false, .step = Step::runLocalAction, .goingAway = true,
+         .successOrError = "Restart started on this device"},
+        {.name = "local sleep never asks", .direction = Dir::local, .action = A::sleep, .fav = Fav::none,
+         .online = false, .confirmations = true, .step = Step::runLocalAction, .goingAway = true,
+         .successOrError = "Sleep started on this device"},
+        {.name = "received lock", .direction = Dir::incoming, .action = A::lock, .confirmations = true,
+         .step = Step::runLocalAction, .successOrError = "This device was locked"},
+        {.name = "local display off", .direction = Dir::local, .action = A::displayOff, .fav = Fav::none,
+         .online = false, .confirmations = true, .step = Step::runLocalAction,
+         .successOrError = "Display turned off"},
+        {.name = "local keep awake without seconds", .direction = Dir::local, .action = A::keepAwake,
+         .fav = Fav::none, .online = false, .confirmations = true, .step = Step::startLocalKeepAwake,
+         .planSeconds = 1800, .successOrError = "Keep awake started"},
+        {.name = "received keep awake", .direction = Dir::incoming, .action = A::keepAwake, .seconds = 7200,
+         .confirmations = true, .step = Step::startLocalKeepAwake, .planSeconds = 7200,
+         .successOrError = "Keep awake started"},
+        {.name = "local keep-awake stop", .direction = Dir::local, .action = A::keepAwakeStop, .fav = Fav::none,
+         .online = false, .confirmations = true, .step = Step::stopLocalKeepAwake,
+         .successOrError = "Keep awake stopped", .notDone = "Invalid state"},
     };
+    // clang-format on
+    const QString warning = QStringLiteral("This can interrupt current work on the computer.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const HistoryRepeatInputs in = inputs(c.direction, c.action, c.fav, c.online, c.seconds);
@@ -334,36 +144,21 @@ TEST(HistoryRepeat, DispatchByDirectionAndAction) {
         EXPECT_EQ(plan.step, c.step);
         EXPECT_EQ(plan.action, c.action);
         EXPECT_EQ(plan.seconds, c.planSeconds);
-        EXPECT_EQ(plan.question.has_value(), c.question);
+        const QString question = QString::fromUtf8(c.question);
+        EXPECT_EQ(plan.question, question.isEmpty()
+                                     ? std::nullopt
+                                     : std::optional(HistoryRepeatQuestion{question, warning}));
         EXPECT_EQ(plan.prepareGoingAway, c.goingAway);
         const QString expected = QString::fromUtf8(c.successOrError);
         EXPECT_EQ(c.step == Step::refuse ? plan.errorText : plan.successText, expected);
+        EXPECT_EQ(plan.notDoneText, QString::fromUtf8(c.notDone));
         if (c.step == Step::sendPowerCommand || c.step == Step::stopRemoteKeepAwake) {
             EXPECT_EQ(plan.target, in.onlineDevice);
+            EXPECT_EQ(plan.notPairedText, QStringLiteral("Devices are not paired"));
         }
         if (c.step == Step::wakeFavorite) {
             EXPECT_EQ(plan.favorite, in.favorite);
         }
-    }
-}
-
-TEST(HistoryRepeat, LocalQuestionIsThePowerPanels) {
-    Translations texts;
-    const auto question = [&](PowerAction action) {
-        return planHistoryRepeat(texts, inputs(Dir::local, action, Fav::none, false), true).question;
-    };
-    const QString warning = QStringLiteral("This can interrupt current work on the computer.");
-    EXPECT_EQ(question(PowerAction::restart), (HistoryRepeatQuestion{"Restart this device?", warning}));
-    EXPECT_EQ(question(PowerAction::shutdown), (HistoryRepeatQuestion{"Shut down this device?", warning}));
-    EXPECT_EQ(question(PowerAction::logout), (HistoryRepeatQuestion{"Log out from this device?", warning}));
-}
-
-TEST(HistoryRepeat, NothingRunningToStopReadsInvalidState) {
-    Translations texts;
-    for (Dir d : {Dir::local, Dir::outgoing}) {
-        const HistoryRepeatPlan plan =
-            planHistoryRepeat(texts, inputs(d, PowerAction::keepAwakeStop, Fav::paired, true), false);
-        EXPECT_EQ(plan.notDoneText, QStringLiteral("Invalid state"));
     }
 }
 

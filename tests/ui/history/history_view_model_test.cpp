@@ -55,7 +55,19 @@ protected:
                 }
                 co_return answer;
             },
-            [this](QString text) { toasts << text; }});
+            [this](QString text) { toasts << text; },
+            [this](QVariantMap details) -> QCoro::Task<QVariant> {
+                sheets << details.value("title").toString();
+                co_await QCoro::sleepFor(1ms);
+                if (onAnswer) {
+                    onAnswer();
+                }
+                co_return sheetAnswer;
+            },
+            [this](HistoryRepeatInputs in) -> QCoro::Task<> {
+                repeated << in.entry.id + QStringLiteral(" ") + in.deviceLabel;
+                co_return;
+            }});
         QObject::connect(vm.get(), &HistoryViewModel::selectionModeChanged,
                          [this](bool on) { shellToldSelection << on; });
         return *vm;
@@ -94,6 +106,9 @@ protected:
     std::function<void()> onAnswer;
     QStringList questions;
     QStringList toasts;
+    QVariant sheetAnswer;
+    QStringList sheets;
+    QStringList repeated;
     QList<bool> shellToldSelection;
     std::unique_ptr<icu::TimeZone> previousZone;
 };
@@ -330,6 +345,33 @@ TEST_F(HistoryViewModelTest, RepeatInputsCarryTheWholeLabelAndTheOnlineDevice) {
     EXPECT_EQ(in->favorite->fingerprint, QStringLiteral("aa"));
     EXPECT_FALSE(in->onlineDevice) << "no registry given: nothing is online";
     EXPECT_FALSE(m.repeatInputs(2));
+}
+
+// The sheet's repeat button repeats the same entry with the whole label; closing it any other
+// way, or the page going while it is open, repeats nothing. The menu's "Repeat" needs no sheet.
+TEST_F(HistoryViewModelTest, DetailsSheetRepeatsOnlyOnItsAnswerWhileThePageIsThere) {
+    record(QStringLiteral("aa"), QStringLiteral("Alpha"), PowerAction::restart);
+    HistoryViewModel& m = makeViewModel();
+    const QString id = ids().front();
+
+    runTask(m.openHistoryDetails(0));
+    EXPECT_EQ(sheets, QStringList{"Restart"});
+    EXPECT_TRUE(repeated.isEmpty()) << "dismissed";
+
+    sheetAnswer = HistoryViewModel::kRepeatAnswer;
+    runTask(m.openHistoryDetails(0));
+    EXPECT_EQ(repeated, QStringList{id + " Alpha"});
+
+    m.repeat(0);
+    EXPECT_EQ(repeated.size(), 2);
+    m.repeat(5);
+    EXPECT_EQ(repeated.size(), 2) << "no such row";
+
+    repeated.clear();
+    onAnswer = [this] { vm.reset(); };
+    QCoro::Task<> open = m.openHistoryDetails(0);
+    runTask(std::move(open));
+    EXPECT_TRUE(repeated.isEmpty()) << "the page went while the sheet was open";
 }
 
 TEST_F(HistoryViewModelTest, ChosenChipSurvivesANewPage) {

@@ -75,6 +75,8 @@ HistoryRepeatPlan planOutgoing(const Translations& texts, const HistoryRepeatInp
         return plan;
     }
     plan.target = in.onlineDevice;
+    // A favourite whose pairing never finished has no identifier to send with.
+    plan.notPairedText = texts.text(QStringLiteral("historyTab.reasons.notPaired"));
     switch (plan.action) {
     case PowerAction::keepAwakeStop:
         plan.step = HistoryRepeatStep::stopRemoteKeepAwake;

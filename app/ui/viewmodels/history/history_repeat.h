@@ -26,9 +26,11 @@ struct HistoryRepeatInputs {
 enum class HistoryRepeatStep {
     // Nothing runs; error toast `errorText`, result false.
     refuse,
-    // sendPowerCommand(action, target, confirmed false, seconds).
+    // sendPowerCommand(action, target, confirmed false, seconds); nothing sent (no pairing
+    // identifier): error toast `notPairedText`.
     sendPowerCommand,
-    // stopRemoteKeepAwake(target); false: error toast `notDoneText`.
+    // stopRemoteKeepAwake(target); nothing running: error toast `notDoneText`; nothing
+    // sent: `notPairedText`.
     stopRemoteKeepAwake,
     // wakeFavorite(favorite).
     wakeFavorite,
@@ -62,9 +64,13 @@ struct HistoryRepeatPlan {
     bool prepareGoingAway = false;
     // Info toast when the step succeeded.
     QString successText;
-    // Error toast of `refuse`, and of a keep-awake stop that found nothing running.
+    // Error toast of `refuse`.
     QString errorText;
+    // Error toast of a keep-awake stop that found nothing running.
     QString notDoneText;
+    // Error toast of a peer command that was not sent: the favourite's pairing never gave
+    // it an identifier to send with.
+    QString notPairedText;
 };
 
 // A local keep-awake repeat of an entry without seconds keeps awake this long.

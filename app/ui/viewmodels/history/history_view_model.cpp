@@ -289,6 +289,34 @@ QVariantMap HistoryViewModel::details(int row) const {
     };
 }
 
+void HistoryViewModel::openDetails(int row) {
+    openHistoryDetails(row);
+}
+
+QCoro::Task<> HistoryViewModel::openHistoryDetails(int row) {
+    std::optional<HistoryRepeatInputs> inputs = repeatInputs(row);
+    if (!inputs || !m_sources.showDetails) {
+        co_return;
+    }
+    // Copies: the view model, and the functions it holds, may be gone when the sheet closes.
+    const auto show = m_sources.showDetails;
+    const auto repeatFn = m_sources.repeat;
+    const std::weak_ptr<bool> alive = m_alive;
+    HistoryRepeatInputs in = std::move(*inputs);
+    const QVariant answer = co_await show(details(row));
+    if (alive.expired() || answer.toString() != kRepeatAnswer || !repeatFn) {
+        co_return;
+    }
+    co_await repeatFn(std::move(in));
+}
+
+void HistoryViewModel::repeat(int row) {
+    std::optional<HistoryRepeatInputs> inputs = repeatInputs(row);
+    if (inputs && m_sources.repeat) {
+        m_sources.repeat(std::move(*inputs));
+    }
+}
+
 std::optional<HistoryRepeatInputs> HistoryViewModel::repeatInputs(int row) const {
     if (row < 0 || row >= m_entries.rows().size()) {
         return std::nullopt;

@@ -41,6 +41,11 @@ struct HistoryViewModelSources {
     std::function<std::optional<Device>(const QString& fingerprint)> findOnlineDevice;
     ConfirmDialogFn confirm;
     InfoToastFn infoToast;
+    // Shows the details sheet over a details() map; answers kRepeatAnswer when its repeat
+    // button was pressed, anything else (null) when it was closed otherwise. Unset: no sheet.
+    std::function<QCoro::Task<QVariant>(QVariantMap details)> showDetails;
+    // Repeats an entry and reports by toast; never throws. Unset: nothing is repeated.
+    std::function<QCoro::Task<>(HistoryRepeatInputs inputs)> repeat;
 };
 
 // The view model of the history tab: the filter chips, the visible entries, the selection
@@ -109,13 +114,23 @@ public:
     Q_INVOKABLE void deleteEntry(const QString& entryId);
     // The bar's delete button; the outcome arrives as deleteSelectedFinished().
     Q_INVOKABLE void deleteSelected();
-    // The details sheet of a row: "title", and "lines" as maps of "kind", "text",
+    // The details sheet of a row: "title", "result", and "lines" as maps of "kind", "text",
     // "iconFont", "iconCode" (empty font: the device type's icon, "deviceType").
     Q_INVOKABLE QVariantMap details(int row) const;
+    // A tap outside selection mode: the details sheet, and the repeat when the sheet asks
+    // for it while the page is still there.
+    Q_INVOKABLE void openDetails(int row);
+    // The row menu's "Repeat": at once, no sheet.
+    Q_INVOKABLE void repeat(int row);
+
+    // What the details sheet answers when its repeat button was pressed.
+    static inline const QString kRepeatAnswer = QStringLiteral("repeat");
 
     // Asks, removes the selected entries, toasts "Deleted permanently" or the count, and
     // ends selection mode; the removal completes even when the page goes away meanwhile.
     QCoro::Task<> deleteSelectedEntries();
+    // The details sheet of a row, then the repeat it asked for (none once the page is gone).
+    QCoro::Task<> openHistoryDetails(int row);
     // What the page hands to the repeat of a row (the whole device label).
     std::optional<HistoryRepeatInputs> repeatInputs(int row) const;
 

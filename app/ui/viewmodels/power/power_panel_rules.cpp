@@ -35,20 +35,6 @@ std::chrono::milliseconds keepAwakeRemaining(const std::optional<RemoteKeepAwake
     return std::chrono::milliseconds(std::max<qint64>(ms, 0));
 }
 
-QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining) {
-    const std::int64_t seconds =
-        std::clamp<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(remaining).count(), 0,
-                                 kMaxKeepAwakeCountdownSeconds);
-    const std::int64_t h = seconds / 3600;
-    const std::int64_t m = (seconds % 3600) / 60;
-    const std::int64_t s = seconds % 60;
-    auto two = [](std::int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    if (h == 0) {
-        return two(m) + QLatin1Char(':') + two(s);
-    }
-    return QString::number(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
-}
-
 ActionIcon actionIcon(PowerAction action) {
     using F = IconFont;
     switch (action) {

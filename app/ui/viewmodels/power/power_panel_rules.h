@@ -2,6 +2,7 @@
 
 #include "core/records/device.h"
 #include "core/records/power_action.h"
+#include "i18n/duration_format.h"
 #include "network/client/api_client.h"
 
 #include <QDateTime>
@@ -38,8 +39,9 @@ bool isKeepAwakeStatusActive(const std::optional<RemoteKeepAwakeStatus>& status)
 // Until `until`; zero when there is none or it has passed.
 std::chrono::milliseconds keepAwakeRemaining(const std::optional<RemoteKeepAwakeStatus>& status,
                                              const QDateTime& now);
-// "05:07" below an hour, else "1:02:03"; whole seconds, held to 0..86400.
-QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining);
+// formatKeepAwakeRemaining ("05:07" below an hour, else "1:02:03") is the catalogue's, from
+// i18n/duration_format.h: a second definition here broke the link of any program that used
+// both.
 
 // The icon font of an action's glyph: the toolkit's Material icons or Material Design Icons.
 enum class IconFont { material, materialDesign };

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// A filter chip of the history page: the label (already cut to 32 characters by the view
+// model) on at most two lines, with an optional 20 px icon 4 px before it. A selected chip
+// is filled and has no border; an unselected one has a 1 px outline.
+AbstractButton {
+    id: chip
+    property string label
+    property url iconSource
+    property bool selected: false
+    readonly property bool hasIcon: iconSource.toString().length > 0
+    readonly property color ink: selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+
+    signal chosen()
+
+    implicitHeight: Math.max(32, contentItem.implicitHeight + topPadding + bottomPadding)
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    leftPadding: hasIcon ? 8 : 16
+    rightPadding: 16
+    topPadding: 6
+    bottomPadding: 6
+    focusPolicy: Qt.StrongFocus
+    onClicked: chosen()
+
+    contentItem: Row {
+        spacing: 4
+        IconImage {
+            visible: chip.hasIcon
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            sourceSize: Qt.size(20, 20)
+            source: chip.iconSource
+            color: chip.ink
+        }
+        Text {
+            objectName: "chipLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.label
+            textFormat: Text.PlainText
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            color: chip.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.Medium
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: chip.selected ? Theme.secondaryContainer : "transparent"
+        border.width: chip.selected ? 0 : 1
+        border.color: Theme.outline
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: chip.ink
+            opacity: chip.down ? 0.12 : chip.hovered || chip.visualFocus ? 0.08 : 0
+        }
+    }
+}

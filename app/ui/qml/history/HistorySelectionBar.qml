@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The bar that floats over the bottom of the history page in selection mode: close, the
+// selected count, delete and a menu with "Select all" and "Invert selection". It stays in
+// the tree while hidden so that it can slide and fade in and out; hidden, it takes no input.
+Item {
+    id: bar
+    objectName: "historySelectionBar"
+    property bool shown: false
+    property int selectedCount: 0
+    property int totalCount: 0
+    property bool canDelete: false
+    readonly property color fill: Theme.dark ? Theme.primaryContainer : Theme.primary
+    readonly property color ink: Theme.dark ? Theme.onPrimaryContainer : Theme.onPrimary
+    readonly property color iconInk: Qt.rgba(ink.r, ink.g, ink.b, 205 / 255)
+    readonly property color disabledInk: Qt.rgba(ink.r, ink.g, ink.b, 80 / 255)
+    // Showing and hiding: 350 ms, ease-out cubic (0.215, 0.61, 0.355, 1.0).
+    property int animationDuration: 350
+
+    signal closeClicked()
+    signal selectAllClicked()
+    signal invertClicked()
+    signal deleteClicked()
+
+    height: 56
+    width: Math.min(500, parent ? parent.width - 32 : 500)
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: 16
+
+    opacity: shown ? 1 : 0
+    enabled: shown
+    visible: opacity > 0
+    transform: Translate {
+        y: bar.shown ? 0 : bar.height * 2 / 7
+        Behavior on y { NumberAnimation { duration: bar.animationDuration; easing.type: Easing.OutCubic } }
+    }
+    Behavior on opacity { NumberAnimation { duration: bar.animationDuration; easing.type: Easing.OutCubic } }
+
+    // Presses on the bar never reach the rows beneath it.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        objectName: "historySelectionBarBackground"
+        anchors.fill: parent
+        radius: 16
+        color: bar.fill
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 0
+
+        ToolButton {
+            id: closeButton
+            objectName: "historySelectionClose"
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: UiContext.iconSource("MI", 0xE16A)
+            icon.color: bar.iconInk
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: qsTrId("common.cancel")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onClicked: bar.closeClicked()
+        }
+        Text {
+            objectName: "historySelectionCount"
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - closeButton.width - deleteButton.width - menuButton.width
+            leftPadding: 8
+            text: String(bar.selectedCount)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: bar.ink
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.weight: Font.Medium
+        }
+        ToolButton {
+            id: deleteButton
+            objectName: "historySelectionDelete"
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: bar.canDelete
+            icon.source: UiContext.iconSource("MDI", 0xF0A7A)
+            icon.color: enabled ? bar.iconInk : bar.disabledInk
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: qsTrId("panel.delete")
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onClicked: bar.deleteClicked()
+        }
+        ToolButton {
+            id: menuButton
+            objectName: "historySelectionMenuButton"
+            anchors.verticalCenter: parent.verticalCenter
+            icon.source: UiContext.iconSource("MI", 0xE404)
+            icon.color: bar.iconInk
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: qsTrId("common.menu")
+            ToolTip.visible: hovered && !selectionMenu.visible
+            ToolTip.delay: 600
+            onClicked: selectionMenu.open()
+
+            Menu {
+                id: selectionMenu
+                // The one Escape route: the navigator closes the menu, not the menu itself.
+                closePolicy: Popup.CloseOnPressOutside
+                onAboutToShow: UiContext.navigator.push(selectionMenu, RouteStack.Dialog)
+                onAboutToHide: UiContext.navigator.remove(selectionMenu)
+                objectName: "historySelectionMenu"
+                // Over the button, 108 px higher, without animation.
+                y: -108
+                enter: null
+                exit: null
+                background: Rectangle {
+                    implicitWidth: 200
+                    radius: 4
+                    color: Theme.surfaceContainer
+                    border.width: 1
+                    border.color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
+                }
+                MenuItem {
+                    objectName: "historySelectAll"
+                    text: qsTrId("panel.selectAll")
+                    height: 48
+                    enabled: bar.selectedCount < bar.totalCount
+                    onTriggered: bar.selectAllClicked()
+                }
+                MenuItem {
+                    objectName: "historyInvertSelection"
+                    text: qsTrId("panel.invertSelection")
+                    height: 48
+                    onTriggered: bar.invertClicked()
+                }
+            }
+        }
+    }
+}
