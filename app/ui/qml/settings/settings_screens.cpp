@@ -131,6 +131,7 @@ void SettingsScreens::componentComplete() {
     m_page->setSources(std::move(sources));
     // A catalogue loaded later gives the language row its name.
     connect(locale, &LocaleSettings::translationsChanged, m_page.get(), &SettingsPageViewModel::refresh);
+    connect(locale, &LocaleSettings::currentLocaleChanged, m_page.get(), &SettingsPageViewModel::refresh);
     emit pageChanged();
 }
 

@@ -107,7 +107,7 @@ const QList<ArgbColor>& accentSwatches() {
     static const QList<ArgbColor> swatches{
         ArgbColor{0xFFE64A19}, ArgbColor{0xFFF44336}, ArgbColor{0xFFE91E63}, ArgbColor{0xFF9C27B0},
         ArgbColor{0xFF673AB7}, ArgbColor{0xFF3F51B5}, ArgbColor{0xFF2196F3}, ArgbColor{0xFF0061A4},
-        ArgbColor{0xFF00BCD4}, ArgbColor{0xFF009688}, ArgbColor{0xFF4CAF50}, ArgbColor{0xFF8BC34A},
+        ArgbColor{0xFF00BCD4}, ArgbColor{0xFF00897B}, ArgbColor{0xFF4CAF50}, ArgbColor{0xFF8BC34A},
         ArgbColor{0xFFCDDC39}, ArgbColor{0xFFFFC107}, ArgbColor{0xFFFF9800}, ArgbColor{0xFF795548},
         ArgbColor{0xFF607D8B}, ArgbColor{0xFF006E1C}, ArgbColor{0xFF6750A4}, ArgbColor{0xFF9E9E9E},
     };

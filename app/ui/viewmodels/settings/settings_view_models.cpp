@@ -140,7 +140,10 @@ void SettingsPageViewModel::refresh() {
         m_restartNeeded = needed;
         emit restartNeededChanged();
     }
+    // The texts read from the catalogue follow a language change.
     emit languageChanged();
+    emit settingsChanged();
+    emit wakeOnLanChanged();
 }
 
 NetworkSettingsDialogViewModel::NetworkSettingsDialogViewModel(SettingsNotifier& settings, TextSource texts,

@@ -100,7 +100,8 @@ public:
     Q_INVOKABLE void setCloseToTray(bool on);
     Q_INVOKABLE void checkWakeOnLan();
     // Reads again what has no signal of its own: whether a reset happened (the network log
-    // page, opened from here, does it) and the language names once catalogues loaded.
+    // page, opened from here, does it), the language names once catalogues loaded, and the
+    // catalogue texts after a language change.
     Q_INVOKABLE void refresh();
 
 signals:
