@@ -1,6 +1,7 @@
 #include "ui/scenario/ui_scenario_area.h"
 
 #include "core/history/power_history_notifier.h"
+#include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "ui/qml/settings/settings_screens.h"
@@ -55,6 +56,11 @@ QQuickItem* showPage(QQuickWindow& window) {
 
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
     co_await storeFixture(container);
+    if (name == QStringLiteral("settings-reset-light")) {
+        // A confirmed reset, as the network log page makes it: the page asks for a restart.
+        PersistenceService persistence = container.persistence();
+        co_await persistence.reset();
+    }
     if (!name.startsWith(QStringLiteral("settings-network")) &&
         !name.startsWith(QStringLiteral("settings-color"))) {
         QQuickItem* page = showPage(window);
@@ -112,8 +118,9 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
 UiScenarioArea settingsScenarios() {
     return {{QStringLiteral("settings-light"), QStringLiteral("settings-dark"),
              QStringLiteral("settings-end-light"), QStringLiteral("settings-end-dark"),
-             QStringLiteral("settings-network-light"), QStringLiteral("settings-network-dark"),
-             QStringLiteral("settings-color-light"), QStringLiteral("settings-color-dark")},
+             QStringLiteral("settings-reset-light"), QStringLiteral("settings-network-light"),
+             QStringLiteral("settings-network-dark"), QStringLiteral("settings-color-light"),
+             QStringLiteral("settings-color-dark")},
             run};
 }
 
