@@ -71,10 +71,9 @@ DialogFrame {
         focus: true
     }
 
-    Item { width: 1; height: 4 }
-
     SettingsSwitchRow {
         objectName: "networkMulticastSwitch"
+        inset: 0
         title: qsTrId("networkSettings.multicastDiscovery")
         value: dialog.vm ? dialog.vm.multicastScan : false
         onChanged: value => dialog.vm.multicastScan = value
@@ -89,10 +88,9 @@ DialogFrame {
         onSubmitted: dialog.save()
     }
 
-    Item { width: 1; height: 4 }
-
     SettingsSwitchRow {
         objectName: "networkMdnsSwitch"
+        inset: 0
         title: qsTrId("networkSettings.mdnsDiscovery")
         subtitle: qsTrId("networkSettings.networkScanHint")
         value: dialog.vm ? dialog.vm.mdnsScan : false
@@ -100,6 +98,7 @@ DialogFrame {
     }
     SettingsSwitchRow {
         objectName: "networkScanSwitch"
+        inset: 0
         title: qsTrId("networkSettings.networkScan")
         value: dialog.vm ? dialog.vm.fullNetScan : false
         onChanged: value => dialog.vm.fullNetScan = value

@@ -13,6 +13,8 @@ Item {
     property color titleColor: Theme.onSurface
     property bool clickable: true
     property int subtitleLines: 2
+    // Space at both ends (the dialogs' rows sit flush with their fields).
+    property real inset: 16
     property alias trailing: trailingSlot.data
     readonly property bool hovered: mouse.containsMouse
 
@@ -40,7 +42,7 @@ Item {
     IconImage {
         id: icon
         visible: row.iconSource.toString().length > 0
-        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; leftMargin: row.inset; verticalCenter: parent.verticalCenter }
         width: 24
         height: 24
         sourceSize: Qt.size(24, 24)
@@ -52,7 +54,7 @@ Item {
         id: texts
         anchors {
             left: icon.visible ? icon.right : parent.left
-            leftMargin: 16
+            leftMargin: icon.visible ? 16 : row.inset
             right: trailingSlot.left
             rightMargin: trailingSlot.width > 0 ? 12 : 0
             verticalCenter: parent.verticalCenter
@@ -85,7 +87,7 @@ Item {
 
     Item {
         id: trailingSlot
-        anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: row.inset; verticalCenter: parent.verticalCenter }
         width: childrenRect.width
         height: childrenRect.height
     }
