@@ -17,6 +17,7 @@
 #include "network/services/presence_bindings.h"
 #include "platform/accent_color.h"
 #include "platform/autostart.h"
+#include "platform/firewall.h"
 #include "platform/sleep_events.h"
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
@@ -123,7 +124,14 @@ void RunningApp::buildNetwork(ProviderContainer& container) {
         NetworkServices::embeddedMdns(mdnsHostNameFor(container.securityContext().state().certificateHash));
     network = std::make_unique<NetworkServices>(container, hostChannel, &runtime->locales(), ui,
                                                 std::move(options));
-    services.emplace(AppServices{container, *network, runtime->locales(), hostChannel, *ui});
+    services.emplace(AppServices{container, *network, runtime->locales(), hostChannel, *ui,
+                                 runtime->autoStart(), runtime->firewallRules()});
+    QPointer<AppRuntime> app(runtime.get());
+    services->applyWindowBrightness = [app](bool dark) {
+        if (app) {
+            app->applyWindowBrightness(dark);
+        }
+    };
     if (extension) {
         extension->attachNetwork(*network);
     }
@@ -209,6 +217,7 @@ void RunningApp::start() {
     deps.platformPrefersDark = [platformBrightness] { return platformBrightness->prefersDark(); };
     deps.readAccentColor = [] { return readSystemAccentColor(); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
+    deps.firewallRules = createPlatformFirewallRules(QCoreApplication::applicationFilePath());
     deps.peers.probeRunningInstance = [](int port, QString showToken,
                                          StoredSecurityContext identity) -> QCoro::Task<bool> {
         co_return co_await probeRunningInstance(ownInstanceProbe(port, showToken, identity));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/firewall.h"
 #include "shell/peer_services.h"
 
 #include <QCoroTask>
@@ -54,6 +55,8 @@ public:
         std::function<QCoro::Task<std::optional<quint32>>()> readAccentColor;
         std::function<DeviceInfo()> readDeviceInfo;
         std::unique_ptr<AutoStart> autoStart;
+        // The platform's firewall-rules step, which the network settings dialog runs.
+        std::unique_ptr<FirewallRules> firewallRules;
         // The translations; owned here so the locale switcher outlives every caller.
         std::unique_ptr<LocaleSettings> locales;
         PeerServices peers;
@@ -104,6 +107,9 @@ public:
     QCoro::Task<> saveBeforeShutdown();
 
     ProviderContainer* container() const { return m_container.get(); }
+    // The platform objects the settings page drives; null when none was given.
+    AutoStart* autoStart() const { return m_deps.autoStart.get(); }
+    FirewallRules* firewallRules() const { return m_deps.firewallRules.get(); }
     LocaleSettings& locales() const { return *m_deps.locales; }
     TrayController* trayController() const { return m_tray.get(); }
     WindowWatcher* windowWatcher() const { return m_watcher.get(); }

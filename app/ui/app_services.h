@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
 namespace tavrimex {
 
+class AutoStart;
+class FirewallRules;
 class HostChannel;
 class LocaleSettings;
 class NetworkServices;
@@ -21,6 +25,12 @@ struct AppServices {
     LocaleSettings& locale;
     HostChannel& host;
     UiPort& ui;
+    // The runtime's platform objects (autostart entry, firewall rules), owned by it; null
+    // when the runtime has none.
+    AutoStart* autoStart = nullptr;
+    FirewallRules* firewallRules = nullptr;
+    // Sets the window frame's brightness (true: dark); unset in runs without a frame.
+    std::function<void(bool dark)> applyWindowBrightness;
 };
 
 } // namespace tavrimex

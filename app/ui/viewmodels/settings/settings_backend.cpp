@@ -15,10 +15,16 @@ QCoro::Task<std::optional<RestartedServer>> restartServer(NetworkServices& netwo
     }
     co_return RestartedServer{state->alias, state->port};
 }
+QCoro::Task<bool> notApplied() {
+    co_return false;
+}
+
+QCoro::Task<FirewallResult> noFirewallStep() {
+    co_return FirewallResult{false, QStringLiteral("No firewall step in this run")};
+}
 } // namespace
 
-SettingsPageBackend appSettingsBackend(AppServices& services, std::shared_ptr<AutoStart> autostart,
-                                       std::shared_ptr<FirewallRules> firewall,
+SettingsPageBackend appSettingsBackend(AppServices& services,
                                        std::function<void(AppThemeMode)> applyWindowBrightness,
                                        std::function<bool()> windowMounted) {
     NetworkServices& network = services.network;
@@ -33,12 +39,14 @@ SettingsPageBackend appSettingsBackend(AppServices& services, std::shared_ptr<Au
         QCoro::Task<> scan = network.discovery().smartScan(true);
     };
     b.republishOwnInfo = [&network] { return network.discovery().republishOwnInfo(); };
-    b.applyAutoStart = [autostart](bool on) { return autostart->apply(on); };
+    AutoStart* autostart = services.autoStart;
+    FirewallRules* firewall = services.firewallRules;
+    b.applyAutoStart = [autostart](bool on) { return autostart ? autostart->apply(on) : notApplied(); };
     b.applyWindowBrightness = std::move(applyWindowBrightness);
     b.windowMounted = std::move(windowMounted);
     b.queryWakeOnLanStatus = [&host] { return queryWakeOnLanStatus(host); };
     b.updateFirewallRules = [firewall](QString portField, QString multicastField) {
-        return firewall->update(portField, multicastField);
+        return firewall ? firewall->update(portField, multicastField) : noFirewallStep();
     };
     b.delay = realDelay();
     return b;

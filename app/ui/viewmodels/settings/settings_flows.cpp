@@ -133,6 +133,15 @@ QCoro::Task<> SettingsPage::networkSettingsStored() {
                                m_alive.watch());
 }
 
+std::function<void(int)> SettingsPage::networkSettingsStoredCallback() const {
+    SettingsNotifier* settings = &m_settings;
+    return [settings, backend = m_backend, toast = m_errorToast, screen = m_alive.watch()](int) {
+        // Started and left to run; the stored port is read when it starts.
+        QCoro::Task<> restart =
+            applyServerIdentity(*settings, backend, std::nullopt, settings->state().port, toast, screen);
+    };
+}
+
 QString SettingsPage::themeSubtitle() const {
     return m_texts().text(themeModeKey(m_settings.state().themeMode));
 }

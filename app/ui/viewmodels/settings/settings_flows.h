@@ -39,6 +39,9 @@ public:
     QCoro::Task<> setAutostart(bool on);
     // After the network dialog stored its values: the server restarts with them.
     QCoro::Task<> networkSettingsStored();
+    // The same, as the dialog's `stored` callback: it holds what it needs and may run after
+    // this page is gone (the toast is then skipped).
+    std::function<void(int port)> networkSettingsStoredCallback() const;
 
     QString themeSubtitle() const;
     QString accentSubtitle() const;

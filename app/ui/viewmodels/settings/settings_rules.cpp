@@ -6,6 +6,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cctype>
 
 namespace tavrimex {
 
@@ -79,6 +80,38 @@ ArgbColor seedColor(std::optional<ArgbColor> custom, std::optional<ArgbColor> sy
         return *systemAccent;
     }
     return ArgbColor{kDefaultPrimaryColor};
+}
+
+QString hexOfColor(ArgbColor color) {
+    return QStringLiteral("%1").arg(color.value & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<ArgbColor> colorFromHex(const QString& text) {
+    QString code = text.trimmed();
+    if (code.startsWith(QLatin1Char('#'))) {
+        code = code.mid(1);
+    }
+    if (code.size() != 6) {
+        return std::nullopt;
+    }
+    for (const QChar c : code) {
+        if (!isxdigit(c.toLatin1())) {
+            return std::nullopt;
+        }
+    }
+    return ArgbColor{0xFF000000u | code.toUInt(nullptr, 16)};
+}
+
+const QList<ArgbColor>& accentSwatches() {
+    // Material 500s and a few deeper tones, the default orange-red first.
+    static const QList<ArgbColor> swatches{
+        ArgbColor{0xFFE64A19}, ArgbColor{0xFFF44336}, ArgbColor{0xFFE91E63}, ArgbColor{0xFF9C27B0},
+        ArgbColor{0xFF673AB7}, ArgbColor{0xFF3F51B5}, ArgbColor{0xFF2196F3}, ArgbColor{0xFF0061A4},
+        ArgbColor{0xFF00BCD4}, ArgbColor{0xFF00897B}, ArgbColor{0xFF4CAF50}, ArgbColor{0xFF8BC34A},
+        ArgbColor{0xFFCDDC39}, ArgbColor{0xFFFFC107}, ArgbColor{0xFFFF9800}, ArgbColor{0xFF795548},
+        ArgbColor{0xFF607D8B}, ArgbColor{0xFF006E1C}, ArgbColor{0xFF6750A4}, ArgbColor{0xFF9E9E9E},
+    };
+    return swatches;
 }
 
 WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/power_history_notifier.h" // kMinHistoryDepth, kMaxHistoryDepth
 #include "core/settings/settings_state.h"
 #include "platform/wake_on_lan_status.h"
 
@@ -12,8 +13,9 @@
 
 namespace tavrimex {
 
-inline constexpr int kMinHistoryDepth = 10;
-inline constexpr int kMaxHistoryDepth = 1000;
+// The maker's pages behind the two link rows.
+inline constexpr const char* kFeedbackUrl = "https://kestro.com/contact";
+inline constexpr const char* kHomepageUrl = "https://kestro.com/tavrimex";
 
 // The history-depth dialog's answer: a whole number clamped to 10..1000; none for a
 // cancel, an empty text or a number that does not fit an int.
@@ -33,6 +35,13 @@ QString themeModeKey(AppThemeMode mode);
 QString accentSourceKey(std::optional<ArgbColor> stored);
 // The stored colour, else the system accent colour, else the default orange.
 ArgbColor seedColor(std::optional<ArgbColor> custom, std::optional<ArgbColor> systemAccent);
+
+// The colour dialog's code: "RRGGBB" in upper case, without alpha.
+QString hexOfColor(ArgbColor color);
+// Six hexadecimal digits, with or without a leading "#", as opaque; none for anything else.
+std::optional<ArgbColor> colorFromHex(const QString& text);
+// The custom page's swatches, in their order.
+const QList<ArgbColor>& accentSwatches();
 
 // What the Wake-on-LAN card shows; none = the check is still running.
 struct WolCardView {

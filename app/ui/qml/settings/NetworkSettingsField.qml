@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// One text field of the network settings dialog: its hint inside, an info icon at its end
+// whose tooltip explains the field. Enter asks the dialog to save.
+SettingsTextField {
+    id: field
+    property string hint
+    property bool digitsOnly: false
+    signal submitted()
+
+    width: parent ? parent.width : 0
+    placeholderText: hint
+    rightPadding: 44
+    inputMethodHints: digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone
+    validator: digitsOnly ? digits : null
+    onAccepted: field.submitted()
+
+    RegularExpressionValidator {
+        id: digits
+        regularExpression: /[0-9]*/
+    }
+
+    AbstractButton {
+        id: info
+        objectName: field.objectName + "Info"
+        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        width: 32
+        height: 32
+        hoverEnabled: true
+        // A tap opens it as well as hovering, for touch screens.
+        property bool tapped: false
+        onClicked: tapped = !tapped
+        onHoveredChanged: if (!hovered) tapped = false
+        contentItem: IconImage {
+            width: 20
+            height: 20
+            sourceSize: Qt.size(20, 20)
+            source: UiContext.iconSource("MI", 0xE33D)
+            color: Theme.onSurfaceVariant
+        }
+        background: null
+
+        ToolTip {
+            visible: info.hovered || info.tapped
+            padding: 10
+            width: Math.min(300, tipText.implicitWidth + 2 * padding)
+            contentItem: Text {
+                id: tipText
+                text: field.tip
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.inverseOnSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
+            background: Rectangle {
+                radius: 6
+                color: Theme.inverseSurface
+            }
+        }
+    }
+    property string tip
+}

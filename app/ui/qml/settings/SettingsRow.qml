@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// A list row of the settings page: icon, title, optional subtitle and a trailing control;
+// the whole row is pressable when `clickable`.
+Item {
+    id: row
+    property url iconSource
+    property string title
+    property string subtitle
+    property color titleColor: Theme.onSurface
+    property bool clickable: true
+    property int subtitleLines: 2
+    // Space at both ends (the dialogs' rows sit flush with their fields).
+    property real inset: 16
+    property alias trailing: trailingSlot.data
+    readonly property bool hovered: mouse.containsMouse
+
+    signal clicked()
+
+    width: parent ? parent.width : 0
+    implicitHeight: Math.max(56, texts.implicitHeight + 20)
+    opacity: enabled ? 1 : 0.5
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.onSurface
+        opacity: !row.clickable || !row.enabled ? 0 : mouse.pressed ? 0.10 : mouse.containsMouse ? 0.06 : 0
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        enabled: row.clickable && row.enabled
+        hoverEnabled: true
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: row.clicked()
+    }
+
+    IconImage {
+        id: icon
+        visible: row.iconSource.toString().length > 0
+        anchors { left: parent.left; leftMargin: row.inset; verticalCenter: parent.verticalCenter }
+        width: 24
+        height: 24
+        sourceSize: Qt.size(24, 24)
+        source: row.iconSource
+        color: Theme.onSurfaceVariant
+    }
+
+    Column {
+        id: texts
+        anchors {
+            left: icon.visible ? icon.right : parent.left
+            leftMargin: icon.visible ? 16 : row.inset
+            right: trailingSlot.left
+            rightMargin: trailingSlot.width > 0 ? 12 : 0
+            verticalCenter: parent.verticalCenter
+        }
+        spacing: 2
+        Text {
+            objectName: "rowTitle"
+            width: parent.width
+            text: row.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: row.titleColor
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+        }
+        Text {
+            objectName: "rowSubtitle"
+            width: parent.width
+            visible: text.length > 0
+            text: row.subtitle
+            textFormat: Text.PlainText
+            wrapMode: row.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
+            maximumLineCount: row.subtitleLines
+            elide: Text.ElideRight
+            color: Theme.onSurfaceVariant
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+    }
+
+    Item {
+        id: trailingSlot
+        anchors { right: parent.right; rightMargin: row.inset; verticalCenter: parent.verticalCenter }
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import Tavrimex.Ui
+
+// One section of the settings page: an outlined card with its title and its rows.
+Rectangle {
+    id: card
+    property string title
+    default property alias rows: rowColumn.data
+
+    width: parent ? parent.width : 0
+    implicitHeight: column.implicitHeight + 16
+    radius: 16
+    color: "transparent"
+    border.width: 1
+    border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, Theme.dark ? 0.30 : 0.40)
+
+    Column {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 16 }
+        spacing: 10
+        Text {
+            objectName: "sectionTitle"
+            x: 16
+            width: parent.width - 32
+            text: card.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Medium
+        }
+        Column {
+            id: rowColumn
+            width: parent.width
+        }
+    }
+}

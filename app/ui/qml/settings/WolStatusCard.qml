@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Shapes
+import Tavrimex.Ui
+
+// The Wake-on-LAN status below its switch: what the last check found, or that a check runs.
+// Each part fades in anew (220 ms, the icon also grows) exactly when the state changes.
+Item {
+    id: card
+    property QtObject model: null
+    readonly property string state_: model ? model.wolState : "checking"
+    readonly property bool pending: model ? model.wolPending : true
+    readonly property color iconColor: {
+        const role = model ? model.wolColorRole : "onSurfaceVariant"
+        if (role === "green")
+            return Qt.rgba(76 / 255, 175 / 255, 80 / 255, 1)
+        if (role === "error")
+            return Theme.error
+        return Theme.onSurfaceVariant
+    }
+
+    objectName: "wolStatusCard"
+    width: parent ? parent.width : 0
+    implicitHeight: Math.max(64, body.implicitHeight + 20)
+
+    onState_Changed: fade.restart()
+
+    ParallelAnimation {
+        id: fade
+        NumberAnimation { target: statusIcon; property: "opacity"; from: 0; to: 1; duration: 220 }
+        NumberAnimation { target: statusIcon; property: "scale"; from: 0.6; to: 1; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: 220 }
+        NumberAnimation { target: trailing; property: "opacity"; from: 0; to: 1; duration: 220 }
+    }
+
+    IconImage {
+        id: statusIcon
+        objectName: "wol-status-icon-" + card.state_
+        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+        width: 24
+        height: 24
+        sourceSize: Qt.size(24, 24)
+        source: card.model ? UiContext.iconSource(card.model.wolIconFont, card.model.wolIcon)
+                           : UiContext.iconSource("MDI", 0xF1978)
+        color: card.iconColor
+    }
+
+    Column {
+        id: body
+        anchors {
+            left: statusIcon.right
+            leftMargin: 16
+            right: trailing.left
+            rightMargin: 8
+            verticalCenter: parent.verticalCenter
+        }
+        spacing: 2
+        Text {
+            objectName: "wol-status-title-" + card.state_
+            width: parent.width
+            text: card.model ? card.model.wolTitle : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "wol-status-message-" + card.state_
+            width: parent.width
+            text: card.model ? card.model.wolMessage : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.onSurfaceVariant
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+        }
+    }
+
+    Item {
+        id: trailing
+        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        width: 48
+        height: 48
+
+        // Pending: a disabled button with a spinning ring.
+        ToolButton {
+            objectName: "wol-status-loading"
+            visible: card.pending
+            anchors.fill: parent
+            enabled: false
+            background: null
+            Shape {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 1000
+                    loops: Animation.Infinite
+                    running: card.pending && card.visible
+                }
+                ShapePath {
+                    strokeColor: Theme.onSurfaceVariant
+                    strokeWidth: 3
+                    capStyle: ShapePath.RoundCap
+                    fillColor: "transparent"
+                    PathAngleArc {
+                        centerX: 12
+                        centerY: 12
+                        radiusX: 10.5
+                        radiusY: 10.5
+                        startAngle: -90
+                        sweepAngle: 270
+                    }
+                }
+            }
+        }
+        ToolButton {
+            objectName: "wol-status-refresh"
+            visible: !card.pending
+            anchors.fill: parent
+            icon.source: UiContext.iconSource("MI", 0xE514)
+            icon.color: Theme.onSurfaceVariant
+            icon.width: 24
+            icon.height: 24
+            ToolTip.visible: hovered
+            ToolTip.text: qsTrId("settingsTab.wakeOnLan.checkAgain")
+            onClicked: if (card.model) card.model.checkWakeOnLan()
+        }
+    }
+}

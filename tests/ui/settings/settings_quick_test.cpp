@@ -1,0 +1,130 @@
+// The settings area's own views (network settings dialog, accent colour dialog) in the real
+// window, offscreen, over real settings in a temporary store: what a click, a key or a
+// close does to what is stored.
+#include "async_test.h"
+#include "quick_test_support.h"
+#include "settings_test_support.h"
+#include "ui/viewmodels/quick_dialog_service.h"
+#include "ui/viewmodels/settings/settings_view_models.h"
+#include "ui/viewmodels/ui_context.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavrimex;
+using namespace tavrimex::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shown {
+    bool done = false;
+    QVariant answer;
+};
+QCoro::Task<> show(QuickDialogService* dialogs, QString view, QObject* model, Shown* out) {
+    out->answer = co_await dialogs->showView(view, model);
+    out->done = true;
+}
+
+class SettingsViewsTest : public SettingsFixture {
+protected:
+    void type(const QString& field, const QString& text) {
+        QQuickItem* item = window.waitFor(field);
+        ASSERT_TRUE(item) << field.toStdString();
+        item->forceActiveFocus();
+        window.key(Qt::Key_A, Qt::ControlModifier);
+        window.key(Qt::Key_Delete);
+        for (const QChar c : text) {
+            QTest::keyClick(&window.window(), c.toLatin1());
+        }
+    }
+    QuickWindowFixture window;
+};
+
+} // namespace
+
+TEST_F(SettingsViewsTest, NetworkDialogStoresWhatWasTypedOnOkAndNothingOnEscape) {
+    std::optional<int> storedPort;
+    NetworkSettingsDialogViewModel vm(settings, texts(), scriptedBackend(log), toast,
+                                      [&](int port) { storedPort = port; });
+    Shown shown;
+    show(window.context().dialogs(), QStringLiteral("NetworkSettingsDialog"), &vm, &shown);
+    ASSERT_TRUE(window.waitFor(QStringLiteral("networkPortField")));
+
+    // The multicast field follows its switch, and is read either way.
+    QQuickItem* multicast = window.find(QStringLiteral("networkMulticastField"));
+    ASSERT_TRUE(multicast);
+    EXPECT_TRUE(multicast->isEnabled());
+    window.click(window.find(QStringLiteral("networkMulticastSwitch")));
+    ASSERT_TRUE(runLoopUntil([&] { return !vm.multicastScan(); }));
+    EXPECT_FALSE(multicast->isEnabled());
+    EXPECT_TRUE(settings.state().multicastScan); // not stored before OK
+
+    type(QStringLiteral("networkPortField"), QStringLiteral("80a80")); // digits only
+    EXPECT_EQ(vm.port(), QStringLiteral("8080"));
+    type(QStringLiteral("networkRangeField"), QStringLiteral("192.168.0.10-20"));
+
+    // The firewall link takes the texts as typed.
+    window.click(window.find(QStringLiteral("networkSettingsFirewall")));
+    ASSERT_TRUE(runLoopUntil([&] { return !log->firewall.empty(); }));
+    EXPECT_EQ(log->firewall[0].first, QStringLiteral("8080"));
+    EXPECT_EQ(settings.state().port, 41285);
+
+    // Enter in a field is OK.
+    window.key(Qt::Key_Return);
+    ASSERT_TRUE(runLoopUntil([&] { return shown.done; }, 5s));
+    EXPECT_EQ(shown.answer.toInt(), 8080);
+    EXPECT_EQ(storedPort, 8080);
+    EXPECT_EQ(settings.state().port, 8080);
+    EXPECT_FALSE(settings.state().multicastScan);
+    EXPECT_EQ(settings.state().scanIpRange, QStringLiteral("192.168.0.10-20"));
+    EXPECT_TRUE(window.waitForNoRoutes());
+
+    // Escape: closed with no answer, nothing stored.
+    NetworkSettingsDialogViewModel second(settings, texts(), scriptedBackend(log), toast,
+                                          [&](int port) { storedPort = port; });
+    Shown escaped;
+    show(window.context().dialogs(), QStringLiteral("NetworkSettingsDialog"), &second, &escaped);
+    ASSERT_TRUE(window.waitFor(QStringLiteral("networkPortField")));
+    type(QStringLiteral("networkPortField"), QStringLiteral("9000"));
+    window.key(Qt::Key_Escape);
+    ASSERT_TRUE(runLoopUntil([&] { return escaped.done; }, 5s));
+    EXPECT_FALSE(escaped.answer.isValid());
+    EXPECT_EQ(settings.state().port, 8080);
+    EXPECT_EQ(storedPort, 8080);
+}
+
+TEST_F(SettingsViewsTest, ColourDialogStoresEachPickAndCancelRestoresTheOpeningColour) {
+    runTask(settings.setPrimaryColor(ArgbColor{0xFFE64A19}));
+    {
+        PrimaryColorDialogViewModel vm(settings, std::nullopt);
+        Shown shown;
+        show(window.context().dialogs(), QStringLiteral("PrimaryColorDialog"), &vm, &shown);
+        ASSERT_TRUE(window.waitFor(QStringLiteral("colorDynamicToggle")));
+        window.click(window.waitFor(QStringLiteral("colorSwatch_6")));
+        ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == accentSwatches().at(6); }));
+        window.click(window.find(QStringLiteral("colorDynamicToggle")));
+        ASSERT_TRUE(runLoopUntil([&] { return !settings.state().primaryColor; }));
+        window.click(window.find(QStringLiteral("colorDialogCancel")));
+        ASSERT_TRUE(runLoopUntil([&] { return shown.done; }, 5s));
+        EXPECT_FALSE(shown.answer.isValid());
+        ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFFE64A19}; }));
+        EXPECT_TRUE(window.waitForNoRoutes());
+    }
+    {
+        // Escape keeps the last pick, like OK.
+        PrimaryColorDialogViewModel vm(settings, std::nullopt);
+        Shown shown;
+        show(window.context().dialogs(), QStringLiteral("PrimaryColorDialog"), &vm, &shown);
+        ASSERT_TRUE(window.waitFor(QStringLiteral("colorDynamicToggle")));
+        type(QStringLiteral("colorHexField"), QStringLiteral("00897B"));
+        ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF00897B}; }));
+        window.key(Qt::Key_Escape);
+        ASSERT_TRUE(runLoopUntil([&] { return shown.done; }, 5s));
+        runLoopFor(50ms);
+        EXPECT_EQ(settings.state().primaryColor, ArgbColor{0xFF00897B});
+    }
+}
