@@ -114,6 +114,11 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
         co_return false;
     }
 
+    // The fixture store is a first start, so the welcome wizard is up: every other screen is
+    // shown without it.
+    if (!request.name.startsWith(QStringLiteral("welcome-"))) {
+        context.dialogs()->dismissAll();
+    }
     if (request.name == QStringLiteral("key-probe")) {
         co_return co_await probeKeys(context);
     }
