@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/network_log/network_log_notifier.h"
+#include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/locale_settings.h"
@@ -13,6 +14,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tavrimex {
 
@@ -41,6 +44,11 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
         for (const QString& line : kLogLines) {
             container.networkLog().appendNetworkLog(line);
         }
+        if (name.contains(QStringLiteral("-end"))) {
+            // A reset confirmed earlier in this run: the page says a restart is needed.
+            PersistenceService persistence = container.persistence();
+            co_await persistence.reset();
+        }
         // As the settings page opens it: without a model of its own.
         detach(context.dialogs()->showView(QStringLiteral("NetworkLogPage"), nullptr));
         if (name.contains(QStringLiteral("-info"))) {
@@ -51,6 +59,15 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
                 co_return false;
             }
             swipe->setProperty("currentIndex", 1);
+            if (name.contains(QStringLiteral("-end"))) {
+                // Down to the Copy and Reset buttons, after a confirmed reset.
+                if (QObject* info = window.findChild<QObject*>(QStringLiteral("networkLogInfoTab"))) {
+                    co_await wait(std::chrono::milliseconds(100));
+                    const double end =
+                        info->property("contentHeight").toDouble() - info->property("height").toDouble();
+                    info->setProperty("contentY", std::max(0.0, end));
+                }
+            }
         }
         co_return true;
     }
@@ -88,7 +105,7 @@ UiScenarioArea netlogScenarios() {
     return {{QStringLiteral("netlog-light"), QStringLiteral("netlog-dark"),
              QStringLiteral("netlog-info-light"), QStringLiteral("netlog-info-dark"),
              QStringLiteral("language-light"), QStringLiteral("language-system-dark"),
-             QStringLiteral("language-export-light")},
+             QStringLiteral("language-export-light"), QStringLiteral("netlog-info-end-light")},
             run};
 }
 

@@ -171,6 +171,8 @@ TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
         // The page over the whole window, its plain surface below the content.
         {"netlog-light", false, 0.5, 0.98, role(Brightness::Light, &ColorScheme::surface)},
         {"netlog-info-dark", true, 0.02, 0.98, role(Brightness::Dark, &ColorScheme::surface)},
+        // Scrolled to Copy and Reset after a reset: the restart note below them.
+        {"netlog-info-end-light", false, 0.02, 0.98, role(Brightness::Light, &ColorScheme::surface)},
         {"language-light", true, -1, -1, {}},
         {"language-system-dark", true, -1, -1, {}},
         {"language-export-light", true, -1, -1, {}},
