@@ -48,6 +48,16 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             co_await wait(std::chrono::milliseconds(900));
         }
     }
+    if (name.startsWith(QStringLiteral("welcome-languages"))) {
+        // The selector's list, once every language has loaded under its own name.
+        co_await wait(std::chrono::milliseconds(600));
+        QObject* selector = window.findChild<QObject*>(QStringLiteral("welcomeLanguageSelector"));
+        QObject* popup = selector ? selector->property("popup").value<QObject*>() : nullptr;
+        if (!popup || !QMetaObject::invokeMethod(popup, "open")) {
+            qWarning().noquote() << "The language selector did not open";
+            co_return false;
+        }
+    }
     co_return true;
 }
 
@@ -55,7 +65,7 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
 
 UiScenarioArea welcomeScenarios() {
     return {{QStringLiteral("welcome-light"), QStringLiteral("welcome-dark"),
-             QStringLiteral("welcome-last-light")},
+             QStringLiteral("welcome-last-light"), QStringLiteral("welcome-languages-dark")},
             run};
 }
 

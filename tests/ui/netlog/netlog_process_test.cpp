@@ -173,6 +173,8 @@ TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
         {"netlog-info-dark", true, 0.02, 0.98, role(Brightness::Dark, &ColorScheme::surface)},
         // Scrolled to Copy and Reset after a reset: the restart note below them.
         {"netlog-info-end-light", false, 0.02, 0.98, role(Brightness::Light, &ColorScheme::surface)},
+        // The selector's list of the 22 languages, each with its badge.
+        {"welcome-languages-dark", false, -1, -1, {}},
         {"language-light", true, -1, -1, {}},
         {"language-system-dark", true, -1, -1, {}},
         {"language-export-light", true, -1, -1, {}},
