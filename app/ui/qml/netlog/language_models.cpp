@@ -106,6 +106,9 @@ void LanguageDialogModel::setBuild(bool build) {
 
 void LanguageDialogModel::setUp(Deps deps) {
     m_deps = std::move(deps);
+    if (!m_deps.settings) {
+        return;
+    }
     delete m_languages.data();
     m_languages = new LanguageListModel(m_deps.locales, this);
     QPointer<LanguageDialogModel> self(this);
