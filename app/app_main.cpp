@@ -27,6 +27,7 @@
 #include "ui/app_window_host.h"
 #include "ui/ports/quick_ui_port.h"
 #include "ui/qml/shell/shell_screens.h"
+#include "ui/qml/welcome/welcome_gate.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
@@ -173,6 +174,8 @@ void RunningApp::startUi() {
                              app->applyWindowBrightness(theme->isDark());
                          }
                      });
+    // A first start shows the welcome wizard over the home page until it is finished once.
+    showWelcomeWizardOnFirstStart(*uiContext);
     uiExtension = createUiExtension(arguments);
 }
 

@@ -35,6 +35,8 @@ packages=(
     qml6-module-qtquick-controls
     qml6-module-qtquick-shapes
     qml6-module-qtquick-dialogs
+    # the save dialog of the translation export lists folders through the folder-list model
+    qml6-module-qt-labs-folderlistmodel
     qml6-module-qttest
     libqt6svg6
     qt6-svg-dev

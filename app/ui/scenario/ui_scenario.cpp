@@ -155,13 +155,18 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
         co_return false;
     }
 
-    if (request.width && !co_await setScenarioWindowWidth(*shown, *request.width)) {
-        co_return false;
+    if (request.width) {
+        // Awaited on its own line: GCC 12 mishandles a co_await inside a condition.
+        const bool sized = co_await setScenarioWindowWidth(*shown, *request.width);
+        if (!sized || !shown) {
+            co_return false;
+        }
     }
-    if (!shown) {
-        co_return false;
+    // The fixture store is a first start, so the welcome wizard is up: every other screen is
+    // shown without it.
+    if (!request.name.startsWith(QStringLiteral("welcome-"))) {
+        context.dialogs()->dismissAll();
     }
-
     if (request.name == QStringLiteral("key-probe")) {
         co_return co_await probeKeys(context);
     }

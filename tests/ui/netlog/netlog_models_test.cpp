@@ -1,0 +1,345 @@
+// The network log page, language dialog and welcome wizard models over real settings in a
+// temporary store, with scripted dialogs, clipboard and view animations: what the screens'
+// wiring adds to the flows (the facts the page gathers, the export's file choice and write,
+// the wizard's hand-over with its view).
+#include "async_test.h"
+#include "settings_test_support.h"
+
+#include "core/network_log/network_log_notifier.h"
+#include "ui/qml/netlog/language_models.h"
+#include "ui/qml/netlog/network_log_models.h"
+#include "ui/qml/welcome/welcome_wizard_model.h"
+#include "ui/viewmodels/settings/settings_flows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavrimex;
+using namespace tavrimex::test;
+
+namespace {
+
+QCoro::Task<std::optional<bool>> answerConfirm(std::optional<bool> answer) {
+    co_return answer;
+}
+
+class NetworkLogModelTest : public SettingsFixture {
+protected:
+    NetworkLogModelTest() {
+        NetworkLogPageModel::Deps deps;
+        deps.log = &log;
+        deps.settings = &settings;
+        deps.localIps = [this] { return ips; };
+        deps.arguments = {QStringLiteral("--config=/home/alice/.config/tavrimex"),
+                          QStringLiteral("--hidden")};
+        deps.persistence = persistence;
+        deps.texts = texts();
+        deps.confirm = [](QString, QString) { return answerConfirm(true); };
+        deps.copyToClipboard = [this](QString text) { clipboard << text; };
+        deps.infoToast = toast;
+        deps.executablePath = QStringLiteral("/home/alice/apps/tavrimex/tavrimex");
+        deps.osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        deps.localeName = QStringLiteral("en_GB");
+        deps.systemInfo = QStringLiteral("{kernel: linux 6.1, host: alice-workstation}");
+        deps.mediaText = [] { return QStringLiteral("{size: 1280x800, devicePixelRatio: 1}"); };
+        deps.privateNames = {QStringLiteral("/home/alice"), QStringLiteral("alice"),
+                             QStringLiteral("alice-workstation")};
+        model.setUp(std::move(deps));
+    }
+
+    NetworkLogNotifier log{[] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)); }};
+    QStringList ips;
+    QStringList clipboard;
+    NetworkLogPageModel model;
+};
+
+} // namespace
+
+TEST_F(NetworkLogModelTest, TheCopiedDiagnosticsAreTheTabsFactsWithoutNames) {
+    runTask(settings.setDeviceName(QStringLiteral("Desk")));
+    model.copyDiagnostics();
+    ASSERT_EQ(clipboard.size(), 1);
+    const QString text = clipboard.first();
+    const QString settingsBlock = QStringLiteral("Settings\n") + settingsText(settings.state());
+    // The user's name goes before the host's, so a host name that holds it keeps only the rest.
+    EXPECT_EQ(
+        text.toStdString(),
+        (QStringLiteral("Device name\nDesk\n\nIP\n-\n\nPort\n41285\n\n"
+                        "OS\nWindows\nDebian GNU/Linux 12 (bookworm)\nen_GB\n\n"
+                        "Command line\n~/apps/tavrimex/tavrimex --config=~/.config/tavrimex --hidden\n\n"
+                        "System info\n{kernel: linux 6.1, host: <user>-workstation}\n\n"
+                        "Displays\n{size: 1280x800, devicePixelRatio: 1}\n\n") +
+         settingsBlock)
+            .toStdString());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Copied to clipboard")});
+    EXPECT_FALSE(text.contains(QStringLiteral("alice"), Qt::CaseInsensitive));
+
+    // The tab shows the same eight blocks, in the same order.
+    QStringList blocks;
+    for (const QVariant& item : model.diagnosticsItems()) {
+        const QVariantMap map = item.toMap();
+        blocks << map.value(QStringLiteral("label")).toString() + QLatin1Char('\n') +
+                      map.value(QStringLiteral("value")).toString();
+    }
+    EXPECT_EQ(blocks.join(QStringLiteral("\n\n")).toStdString(), text.toStdString());
+
+    // Addresses arrive: one per line, in the tab and in the copy.
+    QSignalSpy changed(&model, &NetworkLogPageModel::diagnosticsChanged);
+    ips = {QStringLiteral("192.0.2.4"), QStringLiteral("198.51.100.7")};
+    runTask(settings.setPort(8080));
+    EXPECT_GE(changed.count(), 1);
+    model.copyDiagnostics();
+    EXPECT_TRUE(
+        clipboard.last().contains(QStringLiteral("\n\nIP\n192.0.2.4\n198.51.100.7\n\nPort\n8080\n\n")));
+    EXPECT_FALSE(clipboard.last().endsWith(QLatin1Char('\n')));
+}
+
+TEST_F(NetworkLogModelTest, CopyAndClearOfTheLog) {
+    model.copyLog(); // nothing to copy: the button is disabled, the call changes nothing
+    EXPECT_TRUE(model.empty());
+    EXPECT_TRUE(clipboard.isEmpty());
+
+    log.appendNetworkLog(QStringLiteral("[TCP] up"));
+    log.appendNetworkLog(QStringLiteral("[UDP] <b>x</b>"));
+    EXPECT_FALSE(model.empty());
+    ASSERT_EQ(model.lines()->rowCount(), 2);
+    EXPECT_EQ(model.lines()->data(model.lines()->index(0), NetworkLogLines::TimeRole),
+              QStringLiteral("09:05:03"));
+    model.copyLog();
+    EXPECT_EQ(clipboard.last(), QStringLiteral("[09:05:03] [TCP] up\n[09:05:03] [UDP] <b>x</b>"));
+
+    model.clearLog();
+    EXPECT_TRUE(model.empty());
+    EXPECT_TRUE(log.state().isEmpty());
+    log.appendNetworkLog(QStringLiteral("[mDNS] next"));
+    ASSERT_EQ(model.lines()->rowCount(), 1);
+    EXPECT_EQ(model.lines()->data(model.lines()->index(0), NetworkLogLines::TextRole),
+              QStringLiteral("[mDNS] next"));
+}
+
+TEST_F(NetworkLogModelTest, AConfirmedResetTellsThePageARestartIsNeeded) {
+    QSignalSpy restart(&model, &NetworkLogPageModel::restartNeededChanged);
+    EXPECT_FALSE(model.restartNeeded());
+    model.resetSettings();
+    ASSERT_TRUE(runLoopUntil([&] { return restart.count() > 0; }));
+    EXPECT_TRUE(model.restartNeeded());
+    EXPECT_TRUE(reopened()->keys().isEmpty());
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> savePathAnswer(std::optional<QString> path) {
+    co_return path;
+}
+
+class LanguageModelTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        LanguageDialogModel::Deps deps;
+        deps.settings = &settings;
+        deps.texts = texts();
+        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+        deps.saveDialog = [this](QString suggested) {
+            suggestions << suggested;
+            return savePathAnswer(savePath);
+        };
+        deps.errorToast = toast;
+        model.setUp(std::move(deps));
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void exportAndWait() {
+        const qsizetype before = suggestions.size();
+        model.exportTranslation();
+        ASSERT_TRUE(runLoopUntil([&] { return suggestions.size() > before; }));
+        runLoopFor(std::chrono::milliseconds(20));
+    }
+
+    LanguageDialogModel model;
+    QStringList suggestions;
+    std::optional<QString> savePath;
+};
+
+} // namespace
+
+// The stored text only selects among the shipped files: one that names no language (a
+// path, a tag in another case) exports the English file, never a file it names.
+TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
+    const struct {
+        std::optional<QString> stored;
+        const char* storedTag;
+        const char* asset;
+        const char* suggested;
+    } rows[] = {
+        {std::nullopt, "", "en.json", "Tavrimex (en).json"},
+        {QStringLiteral("zh-Hant"), "zh-Hant", "zh-Hant.json", "Tavrimex (zh-Hant).json"},
+        {QStringLiteral("de"), "de", "de.json", "Tavrimex (de).json"},
+        {QStringLiteral("../../settings"), "", "en.json", "Tavrimex (en).json"},
+        {QStringLiteral("zh-Hant/../de"), "", "en.json", "Tavrimex (en).json"},
+        {QStringLiteral("ZH-HANT"), "", "en.json", "Tavrimex (en).json"},
+    };
+    const QString target = settingsDir.path() + QStringLiteral("/export.json");
+    savePath = target;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.suggested);
+        // As a start reads it from the store, which may have been edited by hand.
+        if (row.stored) {
+            runTask(store->setString(QStringLiteral("locale"), *row.stored));
+        } else {
+            runTask(store->remove(QStringLiteral("locale")));
+        }
+        SettingsNotifier started(persistence, nullptr);
+        LanguageDialogModel dialog;
+        LanguageDialogModel::Deps deps;
+        deps.settings = &started;
+        deps.texts = texts();
+        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+        deps.saveDialog = [this](QString suggested) {
+            suggestions << suggested;
+            return savePathAnswer(savePath);
+        };
+        deps.errorToast = toast;
+        dialog.setUp(std::move(deps));
+        EXPECT_EQ(dialog.storedTag(), QString::fromLatin1(row.storedTag));
+        EXPECT_EQ(dialog.exportAssetName(), QString::fromLatin1(row.asset));
+        EXPECT_EQ(dialog.exportSuggestedName(), QString::fromLatin1(row.suggested));
+        const qsizetype before = suggestions.size();
+        dialog.exportTranslation();
+        ASSERT_TRUE(runLoopUntil([&] { return suggestions.size() > before; }));
+        runLoopFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(suggestions.last(), QString::fromLatin1(row.suggested));
+        EXPECT_EQ(bytesOf(target),
+                  bytesOf(QStringLiteral(TRANSLATION_ASSET_DIR "/") + QString::fromLatin1(row.asset)));
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('|')).toStdString();
+}
+
+// An export over a longer file replaces it whole; a failed one leaves the old file as it was.
+TEST_F(LanguageModelTest, TheExportReplacesTheChosenFileWhole) {
+    const QString target = settingsDir.path() + QStringLiteral("/existing.json");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(8 * 1024 * 1024, 'x'));
+    }
+    savePath = target;
+    exportAndWait();
+    EXPECT_EQ(bytesOf(target), bytesOf(QStringLiteral(TRANSLATION_ASSET_DIR "/en.json")));
+
+    // A folder where the file should go: the write fails with a message and nothing else changes.
+    const QString folder = settingsDir.path() + QStringLiteral("/folder.json");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    savePath = folder;
+    exportAndWait();
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_FALSE(toasts.first().isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(bytesOf(target), bytesOf(QStringLiteral(TRANSLATION_ASSET_DIR "/en.json")));
+}
+
+TEST_F(LanguageModelTest, AChoiceIsStoredAndClosesTheDialog) {
+    QSignalSpy closed(&model, &LanguageDialogModel::closeRequested);
+    model.choose(QStringLiteral("zh-Hans"));
+    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hans"));
+    EXPECT_EQ(model.storedTag(), QStringLiteral("zh-Hans"));
+    model.choose(QStringLiteral("../de")); // no such entry: nothing stored, the dialog stays
+    runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(closed.count(), 1);
+    model.choose(QString()); // "System"
+    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 2; }));
+    EXPECT_EQ(settings.state().locale, std::nullopt);
+    EXPECT_EQ(model.storedTag(), QString());
+}
+
+TEST(LanguageList, NamesAreEmptyUntilLoadedAndTagsFollowTheEnumeration) {
+    LanguageListModel list(nullptr);
+    ASSERT_EQ(list.rowCount(), 22);
+    EXPECT_EQ(list.data(list.index(20), LanguageListModel::TagRole), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(list.data(list.index(21), LanguageListModel::ShortCodeRole), QStringLiteral("ZH"));
+    EXPECT_EQ(list.ownName(0), QString());
+    EXPECT_EQ(list.indexOfTag(QStringLiteral("zh-Hant")), 21);
+    EXPECT_EQ(list.indexOfTag(QStringLiteral("xx")), -1);
+}
+
+namespace {
+
+class WizardModelTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        model = std::make_unique<WelcomeWizardModel>();
+        WelcomeWizardModel::Deps deps;
+        deps.persistence = std::make_shared<PersistenceService>(persistence);
+        deps.settings = &settings;
+        model->setUp(std::move(deps));
+        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeWizardModel::animateRequested);
+    }
+    std::unique_ptr<WelcomeWizardModel> model;
+    std::unique_ptr<QSignalSpy> animations;
+};
+
+} // namespace
+
+TEST_F(WizardModelTest, NextWaitsForTheViewsAnimationAndASecondPressIsIgnored) {
+    model->primaryAction();
+    model->primaryAction(); // while the page turns
+    ASSERT_EQ(animations->count(), 1);
+    EXPECT_EQ(animations->at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(animations->at(0).at(1).toBool()); // Next also brings the content back up
+    EXPECT_TRUE(model->animating());
+    EXPECT_EQ(model->currentPage(), 0);
+    model->animationFinished();
+    ASSERT_TRUE(runLoopUntil([&] { return !model->animating(); }));
+    EXPECT_EQ(model->currentPage(), 1);
+
+    // The wheel over the strip turns without resetting the content, and is claimed.
+    EXPECT_TRUE(model->wheel(0, 120, true, false));
+    ASSERT_EQ(animations->count(), 2);
+    EXPECT_FALSE(animations->at(1).at(1).toBool());
+    model->animationFinished();
+    ASSERT_TRUE(runLoopUntil([&] { return model->lastPage(); }));
+    // Past the last page: not claimed, the content may scroll; nothing turns.
+    EXPECT_FALSE(model->wheel(0, 120, true, true));
+    EXPECT_EQ(animations->count(), 2);
+}
+
+TEST_F(WizardModelTest, TheLastPagesButtonFinishesAndStoresWelcomeCompleted) {
+    QSignalSpy closed(model.get(), &WelcomeWizardModel::closeRequested);
+    model->pageSettled(2); // swiped to the end
+    ASSERT_TRUE(model->lastPage());
+    model->primaryAction();
+    EXPECT_EQ(animations->count(), 0);
+    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
+    EXPECT_FALSE(model->finishing());
+    EXPECT_EQ(reopened()->getBool(QStringLiteral("welcome_completed")), true);
+}
+
+// A view that goes while its page animation runs must not leave the flow waiting forever.
+TEST_F(WizardModelTest, AViewClosedDuringAPageTurnReleasesTheFlow) {
+    QCoro::Task<> turning = model->flows()->next();
+    ASSERT_EQ(animations->count(), 1);
+    animations.reset();
+    model.reset();
+    runTask(std::move(turning), std::chrono::milliseconds(2000));
+}
+
+TEST_F(WizardModelTest, ViewportFractionThroughTheModel) {
+    EXPECT_DOUBLE_EQ(model->viewportFraction(500, 1000), 0.44);
+    EXPECT_TRUE(model->takeViewportFraction(0.44));
+    EXPECT_FALSE(model->takeViewportFraction(0.44 + 0.5e-4));
+    EXPECT_TRUE(model->takeViewportFraction(0.44 + 1.5e-4));
+}
+
+TEST_F(WizardModelTest, TheSelectorStoresTheChosenTagAndShowsTheCurrentLanguageAsAHint) {
+    EXPECT_EQ(model->storedTag(), QString());
+    EXPECT_EQ(model->shownTag(), QStringLiteral("en"));
+    model->changeLocale(QStringLiteral("en"));
+    ASSERT_TRUE(runLoopUntil([&] { return settings.state().locale.has_value(); }));
+    EXPECT_EQ(settings.state().locale, QStringLiteral("en"));
+    EXPECT_EQ(model->storedTag(), QStringLiteral("en"));
+}
