@@ -47,6 +47,10 @@ public:
         ShowStatusRole,
         StatusTextRole,
         HiddenRole,
+        // The name without the unpaired mark (the tile's objectName carries it).
+        NameRole,
+        // A paired device that is online gets the accent card colour.
+        AccentCardRole,
     };
     Q_ENUM(Role)
 
