@@ -68,12 +68,40 @@ DialogFrame {
         id: slider
         objectName: "keepAwakeSlider"
         width: parent ? parent.width : 0
+        implicitHeight: 40
         from: dialog.model ? dialog.model.minimum : 1
         to: dialog.model ? dialog.model.maximum : 60
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: dialog.model ? dialog.model.value : 30
         onMoved: if (dialog.model) dialog.model.setValue(value)
+        // Drawn here, so the slider looks the same in every style and renderer.
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 200
+            implicitHeight: 4
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Theme.surfaceContainerHighest
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.primary
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 20
+            implicitHeight: 20
+            width: 20
+            height: 20
+            radius: 10
+            color: Theme.primary
+        }
         ToolTip {
             parent: slider.handle
             visible: slider.pressed

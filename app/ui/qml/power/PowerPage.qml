@@ -134,7 +134,7 @@ Item {
             Repeater {
                 model: page.tab
                 delegate: PowerDeviceTile {
-                    objectName: "powerTile_" + model.name
+                    objectName: "powerTile_" + model.alias
                     visible: !model.hidden
                     width: content.width
                     height: visible ? implicitHeight : 0
@@ -210,7 +210,7 @@ Item {
                 Repeater {
                     model: hiddenSection.open ? page.tab : null
                     delegate: PowerDeviceTile {
-                        objectName: "powerTile_" + model.name
+                        objectName: "powerTile_" + model.alias
                         visible: model.hidden
                         width: hiddenSection.width
                         height: visible ? implicitHeight : 0

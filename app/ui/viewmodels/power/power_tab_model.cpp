@@ -92,8 +92,8 @@ QVariant PowerTabModel::data(const QModelIndex& index, int role) const {
         return f.fingerprint;
     case TitleRole:
         return tile.title;
-    case NameRole:
-        return f.displayName();
+    case AliasRole:
+        return f.alias;
     case SubtitleRole:
         return tile.subtitle;
     case IpRole:
@@ -133,7 +133,7 @@ QHash<int, QByteArray> PowerTabModel::roleNames() const {
             {ShowStatusRole, "showStatus"},
             {StatusTextRole, "statusText"},
             {HiddenRole, "hidden"},
-            {NameRole, "name"},
+            {AliasRole, "alias"},
             {AccentCardRole, "accentCard"}};
 }
 

@@ -47,8 +47,9 @@ public:
         ShowStatusRole,
         StatusTextRole,
         HiddenRole,
-        // The name without the unpaired mark (the tile's objectName carries it).
-        NameRole,
+        // The alias as the device reports it, which the tile's objectName carries (a
+        // rename in this app does not change it).
+        AliasRole,
         // A paired device that is online gets the accent card colour.
         AccentCardRole,
     };
