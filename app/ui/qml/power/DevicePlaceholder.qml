@@ -73,6 +73,7 @@ Item {
             objectName: "devicePlaceholderShimmer"
             anchors.fill: parent
             running: placeholder.scanning
+            radius: card.radius
         }
     }
 }
