@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTcpServer>
 
+#include <vector>
+
 namespace tavrimex {
 
 namespace {
@@ -128,8 +130,12 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
     const Fixture f = fixture();
     const bool empty = name.startsWith(QStringLiteral("power-empty"));
     if (!empty) {
-        for (const FavoriteDevice& fav : {f.office, f.studio, f.den}) {
-            co_await container.favorites().dispatch(AddFavoriteAction{fav});
+        // Named, not braced temporaries: GCC 12 destroys the temporaries of a co_await
+        // expression twice (a double free of the favourites' texts).
+        const std::vector<FavoriteDevice> stored = {f.office, f.studio, f.den};
+        for (const FavoriteDevice& fav : stored) {
+            const AddFavoriteAction add{fav};
+            co_await container.favorites().dispatch(add);
         }
         NearbyDevicesNotifier& nearby = services->network.nearby();
         nearby.upsertDevice(online(f.office));
@@ -140,7 +146,8 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
     }
     if (name.startsWith(QStringLiteral("power-tab"))) {
         // 1 h 2 min 5 s to go: the banner's countdown and ring.
-        co_await services->network.keepAwake().startKeepAwake(3725);
+        const std::optional<QString> requester;
+        co_await services->network.keepAwake().startKeepAwake(3725, requester);
     }
 
     QQuickItem* page = powerPage(window);

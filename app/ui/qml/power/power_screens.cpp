@@ -38,7 +38,9 @@ QCoro::Task<std::optional<std::int64_t>> askKeepAwakeSeconds(QPointer<QuickDialo
         co_return std::nullopt;
     }
     KeepAwakeDialogViewModel model(persistence);
-    const QVariant answer = co_await dialogs->showView(QStringLiteral("KeepAwakeDialog"), &model);
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    const QString view = QStringLiteral("KeepAwakeDialog");
+    const QVariant answer = co_await dialogs->showView(view, &model);
     bool ok = false;
     const qint64 seconds = answer.toLongLong(&ok);
     if (answer.isNull() || !ok || seconds <= 0) {
@@ -142,7 +144,8 @@ QCoro::Task<> PowerScreens::openSheet(FavoriteDevice favorite, std::optional<Dev
     auto* model = new PowerSheetModel(m_panelBackend, std::move(context), flowEnv(), std::move(favorite),
                                       std::move(device), isThisDevice);
     QPointer<QuickDialogService> dialogs(m_context->dialogs());
-    co_await dialogs->showView(QStringLiteral("PowerActionSheet"), model);
+    const QString view = QStringLiteral("PowerActionSheet");
+    co_await dialogs->showView(view, model);
     model->closed();
     model->deleteLater();
 }
@@ -188,10 +191,13 @@ QCoro::Task<> PowerScreens::runStopLocalKeepAwake() {
     QString failure;
     try {
         stopped = co_await services->network.keepAwake().stopKeepAwake();
-        co_await services->container.history().recordLocalCommand(
-            self, PowerAction::keepAwakeStop,
-            *stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, std::nullopt,
-            *stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state")));
+        const PowerHistoryResult result =
+            *stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored;
+        const std::optional<int> seconds;
+        const std::optional<QString> reason =
+            *stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
+        co_await services->container.history().recordLocalCommand(self, PowerAction::keepAwakeStop, result,
+                                                                  seconds, reason);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         if (failure.isEmpty()) {
@@ -224,7 +230,8 @@ void PowerScreens::openOptions() {
     }
     detach([](QPointer<QuickDialogService> dialogs, QPointer<PowerScreens> self) -> QCoro::Task<> {
         if (dialogs && self) {
-            co_await dialogs->showView(QStringLiteral("PowerOptionsSheet"), self.data());
+            const QString view = QStringLiteral("PowerOptionsSheet");
+            co_await dialogs->showView(view, self.data());
         }
     }(m_context->dialogs(), this));
 }

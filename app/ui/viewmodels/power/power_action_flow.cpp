@@ -18,6 +18,13 @@ namespace tavrimex::power_flow {
 
 namespace {
 
+// Every argument of an awaited call below is a named value, never a temporary: GCC 12
+// destroys the temporaries of a co_await expression twice.
+const std::optional<int> kNoSeconds;
+const std::optional<std::int64_t> kNoDuration;
+const std::optional<QString> kNoReason;
+const std::optional<QString> kRequestFailed = QStringLiteral("request-failed");
+
 bool stillShown(const QPointer<PowerPanelViewModel>& panel) {
     return panel && panel->shown();
 }
@@ -153,8 +160,8 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
         bool unsent = false;
         if (!isThisDevice) {
             if (device) {
-                const KeepAwakeStopResult result =
-                    co_await env.backend->stopRemoteKeepAwake(targetFor(*device, favorite));
+                const Device target = targetFor(*device, favorite);
+                const KeepAwakeStopResult result = co_await env.backend->stopRemoteKeepAwake(target);
                 attempted = true;
                 stopped = result == KeepAwakeStopResult::stopped;
                 unsent = result == KeepAwakeStopResult::notSent;
@@ -162,10 +169,11 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
         } else {
             stopped = co_await env.backend->stopKeepAwake();
             attempted = true;
+            const std::optional<QString> reason =
+                stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
             co_await env.backend->recordLocalCommand(
                 favorite, PowerAction::keepAwakeStop,
-                stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, std::nullopt,
-                stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state")));
+                stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, kNoSeconds, reason);
         }
         if (attempted && stillShown(panel)) {
             panel->setKeepAwakeStatus(RemoteKeepAwakeStatus{false, std::nullopt});
@@ -234,9 +242,9 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
         const Translations& texts = env.texts();
         const QString title =
             confirmPowerActionText(action, panel->selectedFavorite().displayName(), !isThisDevice, texts);
+        const QString message = texts.text(u"confirm.interruptWarning");
         const std::optional<bool> answer =
-            env.dialogs ? co_await env.dialogs->confirmDialog(title, texts.text(u"confirm.interruptWarning"))
-                        : std::nullopt;
+            env.dialogs ? co_await env.dialogs->confirmDialog(title, message) : std::nullopt;
         if (answer != true) {
             co_return FlowOutcome::declined;
         }
@@ -268,7 +276,7 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
         if (isThisDevice && action == PowerAction::keepAwake) {
             co_await backend->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
             co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
-                                                 std::nullopt);
+                                                 kNoReason);
         } else if (isThisDevice) {
             // For a going-away action the keep-awake ends and the announcement leaves before
             // the host acts: afterwards there may be no app left to do either.
@@ -285,15 +293,16 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
                     break;
                 case LocalStep::record:
                     co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
-                                                         std::nullopt, std::nullopt);
+                                                         kNoSeconds, kNoReason);
                     break;
                 }
             }
         } else if (action == PowerAction::wake) {
             co_await backend->wakeFavorite(favorite);
         } else {
+            const Device target = targetFor(*device, favorite);
             const PowerSendResult result =
-                co_await backend->sendPowerCommand(action, targetFor(*device, favorite), confirmed, duration);
+                co_await backend->sendPowerCommand(action, target, confirmed, duration);
             if (result != PowerSendResult::sent) {
                 unsent = result;
             }
@@ -320,7 +329,7 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     if (isThisDevice) {
         try {
             co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::failed, seconds,
-                                                 QStringLiteral("request-failed"));
+                                                 kRequestFailed);
         } catch (...) {
             // The toast below still tells the user; the history could not keep it.
         }
@@ -354,11 +363,12 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
         if (isThisDevice) {
             co_await backend->setLocalDisplayPower(toggle.target);
             co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
-                                                 std::nullopt, std::nullopt);
+                                                 kNoSeconds, kNoReason);
             done = true;
         } else if (device) {
-            const PowerSendResult result = co_await backend->sendPowerCommand(
-                toggle.action, targetFor(*device, favorite), false, std::nullopt);
+            const Device target = targetFor(*device, favorite);
+            const PowerSendResult result =
+                co_await backend->sendPowerCommand(toggle.action, target, false, kNoDuration);
             if (result == PowerSendResult::sent) {
                 done = true;
             } else {
@@ -389,7 +399,7 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
             if (isThisDevice) {
                 try {
                     co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::failed,
-                                                         std::nullopt, QStringLiteral("request-failed"));
+                                                         kNoSeconds, kRequestFailed);
                 } catch (...) {
                 }
             }
