@@ -9,6 +9,7 @@
 #include "network/commands/power_command_errors.h"
 #include "network/services/network_services.h"
 #include "test_control_output.h"
+#include "test_control_ui.h"
 #include "test_ui_port.h"
 #include "ui/pairing_flow.h"
 
@@ -299,6 +300,9 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
     }
     if (command == QLatin1String("system-event")) {
         m_hooks.systemEvent(argument);
+        return;
+    }
+    if (runUiCommand(command, argument)) {
         return;
     }
     NetworkServices* network = m_hooks.network ? m_hooks.network() : nullptr;
