@@ -91,29 +91,6 @@ QCoro::Task<> storeFixtures(ProviderContainer& container) {
     }
 }
 
-// The shell shows the page on the history tab; until it does (or when it is not there), the
-// scenario lays a page over the home area itself.
-QQuickItem* historyPage(QQuickWindow& window) {
-    for (QQuickItem* item : window.contentItem()->findChildren<QQuickItem*>(QStringLiteral("historyPage"))) {
-        if (item->isVisible() && item->width() > 0) {
-            return item;
-        }
-    }
-    QQmlEngine* engine = qmlEngine(&window);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/HistoryPage.qml")));
-    auto* page = qobject_cast<QQuickItem*>(component.create());
-    if (!page) {
-        qWarning().noquote() << "The history page could not be built:" << component.errorString();
-        return nullptr;
-    }
-    QQuickItem* home = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
-    QQuickItem* parent = home ? home : window.contentItem();
-    page->setParent(parent);
-    page->setParentItem(parent);
-    page->setSize(parent->size());
-    return page;
-}
-
 // List rows are the view's items but not its QObject children, so the search walks items.
 QQuickItem* itemNamed(QQuickItem* root, const QString& name) {
     if (root->objectName() == name) {
@@ -145,12 +122,11 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
     } else {
         co_await storeFixtures(container);
     }
-    container.homeTab().dispatch(SetHomeTabAction{HomeTab::history});
-    co_await QCoro::sleepFor(100ms);
+    QQuickItem* page =
+        co_await showShellTab(container, window, HomeTab::history, QStringLiteral("historyPage"));
     if (!shown) {
         co_return false;
     }
-    QQuickItem* page = historyPage(*shown);
     HistoryViewModel* vm = viewModelOf(page);
     if (empty) {
         co_return vm != nullptr;

@@ -87,29 +87,6 @@ Fixture fixture() {
     return f;
 }
 
-// The power page as the shell shows it; made here when no shell has placed one.
-QQuickItem* powerPage(QQuickWindow& window) {
-    if (auto* page = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("powerPage"))) {
-        return page;
-    }
-    QQuickItem* home = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
-    QQuickItem* parent = home ? home : window.contentItem();
-    QQmlComponent component(qmlEngine(&window), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/PowerPage.qml")));
-    auto* page = qobject_cast<QQuickItem*>(component.create(qmlContext(parent)));
-    if (!page) {
-        qWarning().noquote() << "The power page could not be built:" << component.errorString();
-        return nullptr;
-    }
-    page->setParent(parent);
-    page->setParentItem(parent);
-    page->setSize(parent->size());
-    QObject::connect(parent, &QQuickItem::widthChanged, page,
-                     [page, parent] { page->setWidth(parent->width()); });
-    QObject::connect(parent, &QQuickItem::heightChanged, page,
-                     [page, parent] { page->setHeight(parent->height()); });
-    return page;
-}
-
 // The row of the tab that shows the favourite with this fingerprint.
 int rowOf(PowerTabModel& tab, const QString& fingerprint) {
     for (int i = 0; i < tab.rowCount(); ++i) {
@@ -150,7 +127,7 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
         co_await services->network.keepAwake().startKeepAwake(3725, requester);
     }
 
-    QQuickItem* page = powerPage(window);
+    QQuickItem* page = co_await showShellTab(container, window, HomeTab::power, QStringLiteral("powerPage"));
     if (!page) {
         co_return false;
     }

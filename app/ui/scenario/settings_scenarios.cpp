@@ -40,20 +40,6 @@ QCoro::Task<> storeFixture(ProviderContainer& container) {
     co_await container.history().recordPowerHistory(entry);
 }
 
-// The page as the narrow layout pushes it: its own gradient and title, over the whole window.
-QQuickItem* showPage(QQuickWindow& window) {
-    QQmlComponent component(qmlEngine(&window), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/SettingsPage.qml")));
-    auto* page = qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"asPage", true}}));
-    if (!page) {
-        qWarning().noquote() << "The settings page could not be built:" << component.errorString();
-        return nullptr;
-    }
-    page->setParent(&window);
-    page->setParentItem(window.contentItem());
-    page->setSize(window.contentItem()->size());
-    return page;
-}
-
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
     co_await storeFixture(container);
     if (name == QStringLiteral("settings-reset-light")) {
@@ -63,7 +49,8 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
     }
     if (!name.startsWith(QStringLiteral("settings-network")) &&
         !name.startsWith(QStringLiteral("settings-color"))) {
-        QQuickItem* page = showPage(window);
+        QQuickItem* page =
+            co_await showShellTab(container, window, HomeTab::settings, QStringLiteral("settingsPage"));
         if (!page) {
             co_return false;
         }

@@ -110,6 +110,28 @@ QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
     co_return true;
 }
 
+QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow& window, HomeTab tab,
+                                      QString pageName) {
+    QPointer<QQuickWindow> shown(&window);
+    container.homeTab().dispatch(SetHomeTabAction{tab});
+    // A few frames for the shell to follow the holder.
+    QTimer frames;
+    frames.setSingleShot(true);
+    frames.start(100ms);
+    co_await frames;
+    if (!shown) {
+        co_return nullptr;
+    }
+    // The pages are the window's QObject children, not its content item's.
+    for (QQuickItem* item : shown->findChildren<QQuickItem*>(pageName)) {
+        if (item->isVisible() && item->width() > 0) {
+            co_return item;
+        }
+    }
+    qWarning().noquote() << "The shell shows no" << pageName;
+    co_return nullptr;
+}
+
 QStringList uiScenarioNames() {
     QStringList names = baseScenarioNames();
     for (const UiScenarioArea& area : areas()) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/providers/home_tab_notifier.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace tavrimex {
@@ -29,6 +32,12 @@ struct UiScenarioArea {
 // has it. False when it did not get there in time or the width is out of range. For
 // scenarios that must show a layout at a given width (700 and 699 pixels and the like).
 QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width);
+
+// Selects a tab through the home-tab holder, as a click in the navigation does, and gives
+// the page the shell then shows (found by its objectName among the window's visible items);
+// null, with a warning, when none is shown.
+QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow& window, HomeTab tab,
+                                      QString pageName);
 
 UiScenarioArea shellScenarios();
 UiScenarioArea powerScenarios();
