@@ -8,6 +8,7 @@
 #include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <chrono>
@@ -34,6 +35,9 @@ bool topLevelVisible(QWindow* window) {
 AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
     : QObject(parent), m_context(context), m_translator(translator),
       m_engine(std::make_unique<QQmlEngine>()) {
+    // The screens are drawn for the Material style; without it each platform's default
+    // (Fusion here) would draw the stock controls. Set before the first Controls import.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     UiContext::attach(*m_engine, &m_context);
     if (m_translator) {

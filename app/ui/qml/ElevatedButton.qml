@@ -7,6 +7,8 @@ import Tavrimex.Ui
 // 16 px padding on every side (desktop), and white text and icon in the dark theme.
 Button {
     id: control
+    // Material 3 labels are in sentence case, not the older style's capitals.
+    font.capitalization: Font.MixedCase
     readonly property color labelColor: Theme.dark ? "#FFFFFF" : Theme.primary
 
     padding: 16

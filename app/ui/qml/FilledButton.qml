@@ -7,6 +7,8 @@ import Tavrimex.Ui
 // the same with every scene graph backend. `destructive` fills it with the error colour.
 Button {
     id: control
+    // Material 3 labels are in sentence case, not the older style's capitals.
+    font.capitalization: Font.MixedCase
     property bool destructive: false
     readonly property color fillColor: destructive ? Theme.error : Theme.primary
     readonly property color labelColor: destructive ? Theme.onError : Theme.onPrimary

@@ -6,6 +6,8 @@ import Tavrimex.Ui
 // A Material 3 text button: the label in primary on a state layer only.
 Button {
     id: control
+    // Material 3 labels are in sentence case, not the older style's capitals.
+    font.capitalization: Font.MixedCase
     property color labelColor: Theme.primary
 
     padding: 16
