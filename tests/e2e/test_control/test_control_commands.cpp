@@ -9,6 +9,7 @@
 #include "network/commands/power_command_errors.h"
 #include "network/services/network_services.h"
 #include "test_control_output.h"
+#include "test_control_ui.h"
 #include "test_ui_port.h"
 #include "ui/pairing_flow.h"
 
@@ -239,9 +240,20 @@ TestControl::TestControl(TestControlHooks hooks, QObject* parent)
 
 TestControl::~TestControl() = default;
 
+bool TestControl::screensEnabledByEnvironment() {
+    return qEnvironmentVariable("TAVRIMEX_TEST_UI") == QLatin1String("1");
+}
+
 UiPort* TestControl::wrapUi(UiPort* inner) {
+    if (screensEnabledByEnvironment()) {
+        // Driven through the screens (ui-* commands): questions, toasts and the pairing page
+        // go to the real window, as for a person.
+        m_port = inner;
+        return inner;
+    }
     m_ui = std::make_unique<TestUiPort>(inner);
-    return m_ui.get();
+    m_port = m_ui.get();
+    return m_port;
 }
 
 void TestControl::attachNetwork(NetworkServices& network) {
@@ -301,6 +313,10 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
         m_hooks.systemEvent(argument);
         return;
     }
+    if (test_control::isUiCommand(command)) {
+        test_control::runUiCommand(command, argument);
+        return;
+    }
     NetworkServices* network = m_hooks.network ? m_hooks.network() : nullptr;
     if (!network) {
         replyError(command, QStringLiteral("the app has not started its network side yet"));
@@ -319,7 +335,7 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
         }
         replyOk(command, out);
     } else {
-        runCommand(network, m_ui.get(), command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        runCommand(network, m_port, command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
 }
 
