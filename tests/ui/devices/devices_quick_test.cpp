@@ -13,10 +13,13 @@
 #include "ui/viewmodels/power/power_sources.h"
 #include "ui/viewmodels/quick_dialog_service.h"
 #include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/shell/reorder_list_model.h"
 #include "ui/viewmodels/ui_context.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -261,6 +264,88 @@ TEST(NearbyViewTest, RowsPairWithoutTheSheetAndTheAddressIsChecked) {
     f.click(f.find(QStringLiteral("addDeviceCancel")));
     ASSERT_TRUE(test::runLoopUntil([&] { return done.has_value(); }, 5s));
     EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// Three rows under a header, each moved by its handle, as the devices tab builds them.
+const char* const kReorderList = R"(
+import QtQuick
+import Tavrimex.Ui
+ReorderableItems {
+    id: rows
+    width: 300
+    height: 400
+    rowHeight: 50
+    spacing: 8
+    header: Item { width: 300; height: 40 }
+    delegate: Item {
+        id: slot
+        required property int index
+        required property string key
+        width: 300
+        height: 50
+        Rectangle {
+            id: row
+            objectName: "row_" + slot.key
+            width: 300
+            height: 50
+            DragHandle {
+                objectName: "handle_" + slot.key
+                anchors.right: parent.right
+                index: slot.index
+                target: row
+                list: rows
+            }
+        }
+    }
+}
+)";
+
+TEST(ReorderableItemsTest, ARowDraggedByItsHandleLandsWhereItWasDropped) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine());
+    component.setData(kReorderList, QUrl(QStringLiteral("qrc:/ReorderTest.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* list = qobject_cast<QQuickItem*>(object.get());
+    list->setParentItem(f.window().contentItem());
+    ReorderListModel model;
+    model.setKeys({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    list->setProperty("model", QVariant::fromValue<QObject*>(&model));
+    // As the devices tab does: the list's drop goes to the model.
+    const QMetaObject* meta = list->metaObject();
+    const QMetaObject* modelMeta = model.metaObject();
+    ASSERT_TRUE(QObject::connect(list, meta->method(meta->indexOfSignal("dropped(int,int)")), &model,
+                                 modelMeta->method(modelMeta->indexOfMethod("drop(int,int)"))));
+    QSignalSpy reordered(&model, &ReorderListModel::reordered);
+
+    const auto drag = [&](const QString& key, qreal dy) {
+        QQuickItem* handle = f.waitFor(QStringLiteral("handle_") + key);
+        ASSERT_TRUE(handle) << key.toStdString();
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(&f.window(), Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&f.window(), start + QPoint(0, int(dy * step / 10)));
+        }
+        QTest::mouseRelease(&f.window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, int(dy)));
+        test::runLoopFor(300ms);
+    };
+    // The first of three below the last: the store moves it from 0 to 2.
+    drag(QStringLiteral("a"), 2 * 58 + 20);
+    ASSERT_EQ(reordered.size(), 1);
+    EXPECT_EQ(reordered[0][0].toInt(), 0);
+    EXPECT_EQ(reordered[0][1].toInt(), 2);
+    EXPECT_EQ(model.keys(), (QStringList{"b", "c", "a"}));
+    // The last to the top, over the header: from 2 to 0.
+    drag(QStringLiteral("a"), -(2 * 58 + 45));
+    ASSERT_EQ(reordered.size(), 2);
+    EXPECT_EQ(reordered[1][0].toInt(), 2);
+    EXPECT_EQ(reordered[1][1].toInt(), 0);
+    EXPECT_EQ(model.keys(), (QStringList{"a", "b", "c"}));
+    // A press on the handle without a move changes nothing.
+    drag(QStringLiteral("b"), 0);
+    EXPECT_EQ(reordered.size(), 2);
+    // The dropped row's visual is back in its slot.
+    EXPECT_EQ(f.find(QStringLiteral("row_a"))->y(), 0);
 }
 
 } // namespace

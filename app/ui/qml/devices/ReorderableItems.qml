@@ -27,15 +27,21 @@ ListView {
         draggedIndex = -1
         if (!target)
             return
+        // Rows start where the first one is (a list view puts its header above 0).
         const centre = target.mapToItem(contentItem, 0, target.height / 2).y
-        const first = headerItem ? headerItem.height : 0
-        let to = Math.floor((centre - first) / (rowHeight + spacing))
+        const firstRow = itemAtIndex(0)
+        const origin = firstRow ? firstRow.y : 0
+        let to = Math.floor((centre - origin) / (rowHeight + spacing))
         to = Math.max(0, Math.min(count - 1, to))
         target.y = 0
         target.z = 0
         if (index < 0 || to === index)
             return
-        dropped(index, to > index ? to + 1 : to)
+        // After the release has been handled: a move of the model while the row's handle
+        // still holds the mouse lands the row one slot short in the view.
+        const from = index
+        const slot = to > index ? to + 1 : to
+        Qt.callLater(function() { list.dropped(from, slot) })
     }
 
     move: Transition { NumberAnimation { properties: "y"; duration: 150; easing.type: Easing.OutCubic } }
