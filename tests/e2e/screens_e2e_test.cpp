@@ -1,6 +1,7 @@
 // Two installations driven through their screens, by clicks and key presses sent to their
 // windows (the test control's ui-* commands): pairing from the nearby list, the pairing page
-// that opens by itself, a lock sent from the power panel, and a declined request.
+// that opens by itself with an edit under Advanced, a lock sent from the power panel, and a
+// declined request.
 #include "e2e_fixture.h"
 
 #include "async_test.h"
@@ -133,6 +134,12 @@ TEST_F(ScreensE2eTest, PairedByClicksThenLockedFromThePowerPanel) {
     EXPECT_TRUE(favoriteOf(*b, fingerprintA).is_null()) << "a key press approved\n" << E2E_OUTPUT;
     ASSERT_TRUE(b->command(QStringLiteral("ui-wait pairingApprove visible"))) << E2E_OUTPUT;
 
+    // Under Advanced, B takes keep-awake away from A: that edit is what B stores and tells A.
+    ASSERT_TRUE(click(*b, QStringLiteral("pairingAdvanced"))) << E2E_OUTPUT;
+    ASSERT_TRUE(click(*b, QStringLiteral("permission_keepAwake"))) << E2E_OUTPUT;
+    ASSERT_TRUE(click(*b, QStringLiteral("allowedActionsOk"))) << E2E_OUTPUT;
+    ASSERT_TRUE(b->command(QStringLiteral("ui-wait allowedActionsDialog hidden"))) << E2E_OUTPUT;
+
     ASSERT_TRUE(click(*b, QStringLiteral("pairingApprove"))) << E2E_OUTPUT;
     EXPECT_TRUE(b->command(QStringLiteral("ui-wait pairingRequestPage hidden"))) << E2E_OUTPUT;
 
@@ -144,7 +151,8 @@ TEST_F(ScreensE2eTest, PairedByClicksThenLockedFromThePowerPanel) {
     ASSERT_FALSE(atA.is_null()) << E2E_OUTPUT;
     ASSERT_FALSE(atB.is_null()) << E2E_OUTPUT;
     EXPECT_EQ(atA["pairId"], atB["id"]);
-    EXPECT_EQ(atB.value("allowedPowerActions", 0), 1022);
+    EXPECT_EQ(atB.value("allowedPowerActions", 0), 254) << atB.dump();
+    EXPECT_EQ(atA.value("remoteAllowedPowerActions", 0), 254) << atA.dump();
     EXPECT_NE(a->storedSettings().dump().find(fingerprintB.toStdString()), std::string::npos);
     EXPECT_NE(b->storedSettings().dump().find(fingerprintA.toStdString()), std::string::npos);
 

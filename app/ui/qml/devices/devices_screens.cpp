@@ -28,12 +28,15 @@ QCoro::Task<std::optional<FavoriteDevice>> showAllowedActions(QPointer<UiContext
     if (!context) {
         co_return std::nullopt;
     }
-    auto model = std::make_unique<AllowedActionsViewModel>(std::move(device));
+    // Deleted later, not here: the dialog answers from inside its own click handler, and this
+    // resumes right then.
+    auto* model = new AllowedActionsViewModel(std::move(device));
     auto edited = std::make_shared<std::optional<FavoriteDevice>>();
-    QObject::connect(model.get(), &AllowedActionsViewModel::accepted,
+    QObject::connect(model, &AllowedActionsViewModel::accepted,
                      [edited](const FavoriteDevice& result) { *edited = result; });
     const QVariant answer =
-        co_await context->dialogs()->showView(QStringLiteral("AllowedActionsDialog"), model.get());
+        co_await context->dialogs()->showView(QStringLiteral("AllowedActionsDialog"), model);
+    model->deleteLater();
     if (answer.isNull()) {
         co_return std::nullopt;
     }
@@ -183,18 +186,20 @@ QCoro::Task<> DevicesScreens::nearbyDevicesFlow() {
     }
     QPointer<DevicesScreens> self(this);
     QPointer<UiContext> context = m_context;
-    auto model = makeNearbyDevicesViewModel(*services, *sources);
-    bool lookUp = false;
-    connect(model.get(), &NearbyDevicesViewModel::addByAddressRequested, model.get(),
-            [&lookUp] { lookUp = true; });
+    // Deleted later, not here: a tapped row closes the dialog from inside the model's own
+    // call, and this resumes right then.
+    auto* model = makeNearbyDevicesViewModel(*services, *sources).release();
+    auto lookUp = std::make_shared<bool>(false);
+    connect(model, &NearbyDevicesViewModel::addByAddressRequested, model, [lookUp] { *lookUp = true; });
     m_nearbyOpen = true;
     QPointer<QObject> network(&services->network.serverState());
-    co_await context->dialogs()->showView(QStringLiteral("NearbyDevicesDialog"), model.get());
+    co_await context->dialogs()->showView(QStringLiteral("NearbyDevicesDialog"), model);
+    model->deleteLater();
     if (!self || !network) {
         co_return;
     }
     m_nearbyOpen = false;
-    if (lookUp) {
+    if (*lookUp) {
         co_await addByAddressFlow();
     }
 }
