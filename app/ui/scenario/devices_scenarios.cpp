@@ -93,11 +93,17 @@ QCoro::Task<bool> storeFavorites(ProviderContainer& container, const QList<Favor
 
 UiScenarioArea devicesScenarios() {
     UiScenarioArea area;
-    area.names = {QStringLiteral("devices-light"),         QStringLiteral("devices-dark"),
-                  QStringLiteral("devices-empty-light"),   QStringLiteral("devices-allowed-light"),
-                  QStringLiteral("devices-allowed-dark"),  QStringLiteral("devices-nearby-light"),
-                  QStringLiteral("devices-address-light"), QStringLiteral("devices-pairing-light"),
-                  QStringLiteral("devices-pairing-dark"),  QStringLiteral("devices-pairing-expired-light")};
+    area.names = {QStringLiteral("devices-light"),
+                  QStringLiteral("devices-dark"),
+                  QStringLiteral("devices-empty-light"),
+                  QStringLiteral("devices-allowed-light"),
+                  QStringLiteral("devices-allowed-dark"),
+                  QStringLiteral("devices-nearby-light"),
+                  QStringLiteral("devices-address-light"),
+                  QStringLiteral("devices-pairing-light"),
+                  QStringLiteral("devices-pairing-dark"),
+                  QStringLiteral("devices-pairing-expired-light"),
+                  QStringLiteral("devices-pairing-compact-light")};
     area.run = [](QString name, ProviderContainer& container, UiContext& context,
                   QQuickWindow& window) -> QCoro::Task<bool> {
         const bool empty = name == QStringLiteral("devices-empty-light");
@@ -105,6 +111,10 @@ UiScenarioArea devicesScenarios() {
             co_await storeFavorites(container, fixtureFavorites());
         }
         if (name.startsWith(QStringLiteral("devices-pairing"))) {
+            if (name == QStringLiteral("devices-pairing-compact-light")) {
+                // Below 606 of height the page is compact.
+                window.resize(460, 580);
+            }
             auto* server = new ScenarioServerState(&window);
             FavoriteDevice candidate =
                 fixtureFavorite(QStringLiteral("Office laptop ") + kHostile, DeviceType::windows,

@@ -112,6 +112,7 @@ TEST_F(DevicesPixelTest, EveryDevicesScenarioDrawsWhatItMustShow) {
         {"devices-pairing-light", false, true},
         {"devices-pairing-dark", true, true},
         {"devices-pairing-expired-light", false, true},
+        {"devices-pairing-compact-light", false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scenario);
