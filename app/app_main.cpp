@@ -25,6 +25,7 @@
 #include "ui/app_services.h"
 #include "ui/app_window_host.h"
 #include "ui/ports/quick_ui_port.h"
+#include "ui/qml/shell/shell_screens.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
@@ -32,6 +33,8 @@
 #include "ui/ui_extension.h"
 #include "ui/viewmodels/quick_dialog_service.h"
 #include "ui/viewmodels/route_stack.h"
+#include "ui/viewmodels/shell/shell_services.h"
+#include "ui/viewmodels/shell/shell_view_model.h"
 #include "ui/viewmodels/theme.h"
 #include "ui/viewmodels/toast_presenter.h"
 #include "ui/viewmodels/ui_context.h"
@@ -90,6 +93,9 @@ struct RunningApp {
     // it shows. They outlive the network side, whose holders they follow.
     std::unique_ptr<CatalogueTranslator> translator;
     std::unique_ptr<UiContext> uiContext;
+    // The tab shell's view model; it runs the post-frame start-up, so it is made here, where
+    // that start-up is known, and handed to the window's QML.
+    std::unique_ptr<ShellViewModel> shell;
     std::unique_ptr<AppWindowHost> windowHost;
     std::unique_ptr<UiExtension> uiExtension;
     QWindow* view = nullptr;
@@ -99,7 +105,17 @@ struct RunningApp {
     void buildNetwork(ProviderContainer& container);
     NetworkServices& networkServices();
     void startUi();
+    // The shell's post-frame start-up and the sleep handler after it, run once by the shell.
+    QCoro::Task<> postFrame();
 };
+
+QCoro::Task<> RunningApp::postFrame() {
+    QPointer<AppRuntime> app(runtime.get());
+    QPointer<SleepEventSource> events(sleepEvents.get());
+    if (app) {
+        co_await app->shellPostFrame(events.data());
+    }
+}
 
 void RunningApp::buildNetwork(ProviderContainer& container) {
     NetworkServicesOptions options;
@@ -136,6 +152,10 @@ void RunningApp::startUi() {
     };
     uiContext = std::make_unique<UiContext>(std::move(deps));
     windowHost = std::make_unique<AppWindowHost>(*uiContext, translator.get());
+    if (services) {
+        shell = makeShellViewModel(*services, [this] { return postFrame(); });
+        ShellScreens::attach(*windowHost->engine(), shell.get());
+    }
     windowHost->create(view);
     uiPort->attach(uiContext->navigator(), uiContext->dialogs(), uiContext->toasts());
     // The window frame follows the theme's brightness ("system" included) while the app runs.
@@ -290,7 +310,12 @@ void RunningApp::start() {
                         Qt::SingleShotConnection);
                 });
         }
-        co_await app->shellPostFrame(events.data());
+        // The shell runs it (and only it), so the shell knows when it has finished.
+        if (g_app->shell) {
+            co_await g_app->shell->runPostFrame();
+        } else {
+            co_await app->shellPostFrame(events.data());
+        }
         if (app) {
             qCInfo(lcInit) << "Post-frame start-up finished";
         }

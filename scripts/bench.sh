@@ -51,6 +51,7 @@ step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh
 step bench/discovery.sh
 step bench/command.sh
+step bench/ui_command.sh
 # Many simulated peers on one link around one real installation.
 step bench/scale.sh --peers "$scale_peers" --window "$scale_window"
 

@@ -9,6 +9,10 @@ output. Subcommands print one JSON object each:
       scan path A's smart scan is started once B's server runs: nothing sweeps by itself)
   command --ns-a A --ns-b B --ip-b IP --runs N
       pairs A with B, then per run: time from writing "power lock" to A until B's host call "lock"
+  ui-command --ns-a A --ns-b B --ip-b IP --runs N
+      pairs A with B, opens B's power sheet on A's power page, then per run: time from writing
+      "ui-click powerAction_lock" (a click on the Lock tile) to B's host call "lock"; in the same
+      run, alternating, the same from "power lock" through the test control (the command row)
   sweep --ns NS --runs N
       the app's own subnet sweep ("smart-scan") in a namespace where nothing answers
 
@@ -190,6 +194,72 @@ def command(args):
         a.stop()
 
 
+def wait_ok(inst, line, timeout=20.0):
+    """Repeats a ui-* query until it answers ok; False when it never did within the time."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        start = inst.count()
+        inst.send(line)
+        try:
+            inst.reply(line.split(" ")[0], start, 5)
+            return True
+        except RuntimeError:
+            time.sleep(0.05)
+    return False
+
+
+def ui_command(args):
+    settings = {"mdns_scan": True, "multicast_scan": True, "full_net_scan": False}
+    a = Installation(args.exe, args.ns_a, "Alpha", settings)
+    b = Installation(args.exe, args.ns_b, "Bravo", settings)
+    try:
+        a.wait_started()
+        b.wait_started()
+        fingerprint = b.command("this")["fingerprint"]
+        i, _ = a.wait_line(nearby_has(args.ip_b), 0, 30)
+        if i is None:
+            raise RuntimeError("A never listed B:\n" + a.tail())
+        from_a, from_b = a.count(), b.count()
+        a.send("pair " + args.ip_b)
+        i, _ = b.wait_line(lambda l: l.startswith(PREFIX + "pairing-request event"), from_b, 15)
+        if i is None:
+            raise RuntimeError("B saw no pairing request:\n" + b.tail())
+        b.command("pair-answer yes")
+        if a.reply("pair", from_a, 15)[0].get("result") != "paired":
+            raise RuntimeError("pairing failed:\n" + a.tail())
+        # The shell shows the power page as its first tab; without a shell it is put there.
+        a.command("ui-show PowerPage")
+        clicks, commands = [], []
+        for _ in range(args.runs):
+            time.sleep(1.1)  # B accepts one power request per paired device per second
+            if not wait_ok(a, "ui-click powerTile_Bravo") or not wait_ok(a, "ui-wait powerAction_lock"):
+                raise RuntimeError("A's power sheet for B never showed its Lock tile:\n" + a.tail())
+            from_b = b.count()
+            from_a = a.count()
+            sent = a.send("ui-click powerAction_lock")
+            i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
+            if i is None:
+                raise RuntimeError("B's host was never called after the click:\n" + a.tail() + "\n--- B ---\n" + b.tail())
+            a.reply("ui-click", from_a, 20)
+            clicks.append((t - sent) * 1000.0)
+            # The reference, alternating in the same run: the test control's command.
+            time.sleep(1.1)
+            from_b = b.count()
+            from_a = a.count()
+            sent = a.send("power lock " + fingerprint)
+            i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
+            if i is None:
+                raise RuntimeError("B's host was never called:\n" + b.tail())
+            a.reply("power", from_a, 20)
+            commands.append((t - sent) * 1000.0)
+        return {"runs_ms": [round(f, 1) for f in clicks], "median_ms": round(statistics.median(clicks), 1),
+                "command_runs_ms": [round(f, 1) for f in commands],
+                "command_median_ms": round(statistics.median(commands), 1)}
+    finally:
+        b.stop()
+        a.stop()
+
+
 def sweep(args):
     figures = []
     settings = only("scan")
@@ -207,7 +277,7 @@ def sweep(args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("mode", choices=["discovery", "command", "sweep"])
+    ap.add_argument("mode", choices=["discovery", "command", "ui-command", "sweep"])
     ap.add_argument("--exe", required=True)
     ap.add_argument("--ns", default="")
     ap.add_argument("--ns-a", default="")
@@ -220,7 +290,8 @@ def main():
     args = ap.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
-        result = {"discovery": discovery, "command": command, "sweep": sweep}[args.mode](args)
+        result = {"discovery": discovery, "command": command, "ui-command": ui_command,
+                  "sweep": sweep}[args.mode](args)
     except Exception as e:  # reported as the figure, never a traceback in the table
         result = {"error": str(e)[-2000:]}
     print(json.dumps(result))

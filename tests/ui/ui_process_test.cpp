@@ -222,6 +222,104 @@ TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
     EXPECT_FALSE(QImage(dialog).isNull());
 }
 
+// Some pixel of the 7 x 7 box around (x, y) is near the colour; negative coordinates count
+// from the right or bottom edge.
+bool boxHas(const QImage& image, int x, int y, QColor expected, int tolerance = 10) {
+    const int cx = x < 0 ? image.width() + x : x;
+    const int cy = y < 0 ? image.height() + y : y;
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            const int px = cx + dx;
+            const int py = cy + dy;
+            if (px >= 0 && py >= 0 && px < image.width() && py < image.height() &&
+                near(image.pixelColor(px, py), expected, tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(UiProcessTest, TheShellShowsTheSidePanelFrom700PixelsAndTheBottomBarBelow) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QColor lightPill = role(Brightness::Light, &ColorScheme::secondaryContainer);
+    const QColor darkPill = role(Brightness::Dark, &ColorScheme::secondaryContainer);
+    const QColor lightError = role(Brightness::Light, &ColorScheme::error);
+    const QColor darkError = role(Brightness::Dark, &ColorScheme::error);
+    const struct {
+        const char* scenario;
+        int width;
+        // Probes: the selected tab's pill in the side panel (wide) or the bottom bar (narrow),
+        // and a place where the other layout would have it, which must not show it.
+        int x, y;
+        QColor expected;
+        int notX, notY;
+    } rows[] = {
+        // The power entry's pill in the panel, right of its label; at 699 px that spot is the
+        // app bar and there is no pill.
+        {"shell-wide-light", 700, 190, 40, lightPill, 90, -52},
+        {"shell-wide-dark", 700, 190, 40, darkPill, 90, -52},
+        // Under right-to-left text the panel stands at the right.
+        {"shell-wide-rtl", 700, 700 - 190, 40, lightPill, 190, 40},
+        // The power tab's pill in the bottom bar, left of its icon.
+        {"shell-narrow-light", 699, 90, -52, lightPill, 190, 40},
+        {"shell-narrow-dark", 699, 90, -52, darkPill, 190, 40},
+        {"shell-narrow-rtl", 699, 699 - 90, -52, lightPill, 90, -52},
+        // The warning icon of the panel's failure entry; the narrow app bar's warning button.
+        {"shell-server-failure-wide", 700, 40, 392, lightError, 90, -52},
+        {"shell-server-failure-narrow-dark", 699, -28, 28, darkError, 190, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scenario);
+        const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(row.scenario));
+        QFile::remove(file);
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(row.scenario)),
+                   QStringLiteral("--ui-screenshot=") + file});
+        ASSERT_TRUE(app.endsCleanly(40s)) << app.out();
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << app.out();
+        EXPECT_EQ(image.width(), row.width);
+        EXPECT_TRUE(boxHas(image, row.x, row.y, row.expected))
+            << "no " << row.expected.name().toStdString() << " around " << row.x << "," << row.y;
+        EXPECT_FALSE(boxHas(image, row.notX, row.notY, row.expected, 4))
+            << row.expected.name().toStdString() << " where the other layout has it, " << row.notX << ","
+            << row.notY;
+    }
+    // The rest of the shell's pictures, looked at by eye; each must at least be written.
+    for (const char* scenario :
+         {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light", "shell-about-dark",
+          "shell-about-page-dark", "shell-licences-light", "shell-elements-light", "shell-elements-dark"}) {
+        SCOPED_TRACE(scenario);
+        const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(scenario));
+        QFile::remove(file);
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(scenario)),
+                   QStringLiteral("--ui-screenshot=") + file});
+        ASSERT_TRUE(app.endsCleanly(40s)) << app.out();
+        EXPECT_FALSE(QImage(file).isNull()) << app.out();
+    }
+}
+
+TEST_F(UiProcessTest, TheScenarioWidthArgumentSetsTheWindowWidth) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("x.png"));
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=shell-light"), QStringLiteral("--ui-width=812"),
+               QStringLiteral("--ui-screenshot=") + file});
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    EXPECT_EQ(QImage(file).width(), 812) << app.out();
+}
+
 TEST_F(UiProcessTest, TheUnreadableStoreNoticeFromBeforeTheWindowIsShownOnceItIsUp) {
     start(false);
     if (IsSkipped() || HasFatalFailure()) {

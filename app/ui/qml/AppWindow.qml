@@ -27,10 +27,23 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // The home page: the tab shell, and above it the place of the first-run welcome wizard
+    // (the shell is built under it from the start, so its start-up runs on a first start too).
     Item {
         id: home
         objectName: "homePage"
         anchors.fill: parent
+        clip: true
+
+        AppShell {
+            id: appShell
+            anchors.fill: parent
+        }
+        Item {
+            id: welcomeLayer
+            objectName: "welcomeLayer"
+            anchors.fill: parent
+        }
     }
 
     DialogHost {

@@ -5,7 +5,9 @@ import Tavrimex.Ui
 
 // The frame of a page pushed over the shell (the pairing request, the network log, the
 // licences): it fills the window, has a top bar with a close button and its title, and its
-// content below. A route of the navigator while open; Escape (the navigator) and the close
+// content below. A page the shell pushes in its narrow layout (settings, about) has a back
+// arrow in a lower bar instead, and the app's gradient behind it. A route of the navigator
+// while open; Escape (the navigator) and the close
 // button dismiss it. Closed without answer() it dismisses its request.
 Popup {
     id: frame
@@ -13,6 +15,11 @@ Popup {
     property DialogRequest request: null
     // A page that must be answered (the pairing request) hides the close button.
     property bool showCloseButton: true
+    // A back arrow (mirrored under right-to-left text) in a 56-pixel bar instead of the close
+    // button in a 64-pixel one.
+    property bool backNavigation: false
+    // The app background gradient over the surface, the bar included.
+    property bool gradientBackground: false
     default property alias content: body.data
     property alias headerActions: actionRow.data
     property bool answered: false
@@ -45,6 +52,10 @@ Popup {
     background: Rectangle {
         objectName: "pageBackground"
         color: Theme.surface
+        AppBackground {
+            anchors.fill: parent
+            visible: frame.gradientBackground
+        }
     }
 
     contentItem: Item {
@@ -52,14 +63,21 @@ Popup {
             id: topBar
             objectName: "pageTopBar"
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: 64
+            height: frame.backNavigation ? 56 : 64
             ToolButton {
                 id: closeButton
-                objectName: "pageCloseButton"
+                objectName: frame.backNavigation ? "pageBackButton" : "pageCloseButton"
                 visible: frame.showCloseButton
                 anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
-                icon.source: UiContext.iconSource("MI", 0xE16A)
+                icon.source: UiContext.iconSource("MI", frame.backNavigation ? 0xE092 : 0xE16A)
                 icon.color: Theme.onSurface
+                icon.width: 24
+                icon.height: 24
+                // The arrow points back, against the reading direction.
+                transform: Scale {
+                    origin.x: closeButton.width / 2
+                    xScale: frame.backNavigation && Theme.rightToLeft ? -1 : 1
+                }
                 onClicked: frame.dismiss()
             }
             Text {

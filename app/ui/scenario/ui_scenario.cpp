@@ -36,6 +36,13 @@ constexpr auto kKeyProbeLimit = 15s;
 
 const QString kScenarioPrefix = QStringLiteral("--ui-scenario=");
 const QString kScreenshotPrefix = QStringLiteral("--ui-screenshot=");
+const QString kWidthPrefix = QStringLiteral("--ui-width=");
+// Widths a scenario may ask for: from a phone-sized window to a wide monitor.
+constexpr int kMinScenarioWidth = 200;
+constexpr int kMaxScenarioWidth = 4000;
+// How long a resize may take to reach the Quick window through the host and the view.
+constexpr auto kResizeLimit = 3s;
+constexpr auto kResizePoll = 20ms;
 
 // Fixture texts that would turn bold or fetch an image if a view rendered them as rich text.
 const QString kHostileName = QStringLiteral("<b>Living room</b> <img src=\"http://127.0.0.1:9/x.png\">");
@@ -77,6 +84,32 @@ QStringList baseScenarioNames() {
 
 } // namespace
 
+QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
+    if (width < kMinScenarioWidth || width > kMaxScenarioWidth) {
+        qWarning() << "A scenario asked for a window width of" << width << "; allowed are"
+                   << kMinScenarioWidth << "to" << kMaxScenarioWidth;
+        co_return false;
+    }
+    QPointer<QQuickWindow> shown(&window);
+    QWindow* top = &window;
+    while (top->parent()) {
+        top = top->parent();
+    }
+    top->resize(width, top->height());
+    const auto deadline = std::chrono::steady_clock::now() + kResizeLimit;
+    while (shown && shown->width() != width && std::chrono::steady_clock::now() < deadline) {
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kResizePoll);
+        co_await poll;
+    }
+    if (!shown || shown->width() != width) {
+        qWarning() << "The window did not take the width" << width;
+        co_return false;
+    }
+    co_return true;
+}
+
 QStringList uiScenarioNames() {
     QStringList names = baseScenarioNames();
     for (const UiScenarioArea& area : areas()) {
@@ -92,6 +125,14 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
             request.name = argument.mid(kScenarioPrefix.size());
         } else if (argument.startsWith(kScreenshotPrefix)) {
             request.screenshotFile = argument.mid(kScreenshotPrefix.size());
+        } else if (argument.startsWith(kWidthPrefix)) {
+            bool ok = false;
+            const int width = argument.mid(kWidthPrefix.size()).toInt(&ok);
+            if (ok) {
+                request.width = width;
+            } else {
+                qWarning().noquote() << "Ignoring" << argument << ": not a width in pixels";
+            }
         }
     }
     if (request.name.isEmpty()) {
@@ -110,6 +151,13 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
     QPointer<QQuickWindow> shown(&window);
     const bool dark = request.name.endsWith(QStringLiteral("-dark"));
     co_await container.settings().setThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light);
+    if (!shown) {
+        co_return false;
+    }
+
+    if (request.width && !co_await setScenarioWindowWidth(*shown, *request.width)) {
+        co_return false;
+    }
     if (!shown) {
         co_return false;
     }

@@ -19,6 +19,9 @@ class UiContext;
 struct UiScenarioRequest {
     QString name;
     QString screenshotFile;
+    // `--ui-width=N`: the window's logical width before the scenario is built (the height
+    // stays); none keeps the window's own size.
+    std::optional<int> width;
 };
 
 // The request of the command line, none when it asks for no scenario.

@@ -24,6 +24,12 @@ struct UiScenarioArea {
         run;
 };
 
+// Resizes the app's window (the top-level window around the engine's view, which the Quick
+// window follows) to this logical width, keeping its height, and waits until the Quick window
+// has it. False when it did not get there in time or the width is out of range. For
+// scenarios that must show a layout at a given width (700 and 699 pixels and the like).
+QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width);
+
 UiScenarioArea shellScenarios();
 UiScenarioArea powerScenarios();
 UiScenarioArea devicesScenarios();

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -77,6 +79,31 @@ void typeText(QQuickWindow& window, const QString& text) {
     }
 }
 
+void showView(const QString& command, QQuickWindow& window, const QString& view) {
+    if (view.isEmpty()) {
+        replyError(command, QStringLiteral("no view named"));
+        return;
+    }
+    const QString objectName = view.left(1).toLower() + view.mid(1);
+    if (findItem(window, objectName)) {
+        replyOk(command);
+        return;
+    }
+    QQuickItem* home = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
+    QQuickItem* parent = home ? home : window.contentItem();
+    QQmlComponent component(qmlEngine(&window),
+                            QUrl(QStringLiteral("qrc:/Tavrimex/Ui/") + view + QStringLiteral(".qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.create(qmlContext(parent)));
+    if (!item) {
+        replyError(command, component.errorString());
+        return;
+    }
+    item->setParent(parent);
+    item->setParentItem(parent);
+    item->setSize(parent->size());
+    replyOk(command);
+}
+
 } // namespace
 
 bool isUiCommand(const QString& command) {
@@ -100,11 +127,12 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
     const QString name = argument.section(QLatin1Char(' '), 0, 0);
     const QString rest = argument.section(QLatin1Char(' '), 1);
     if (command == QLatin1String("ui-wait")) {
-        const QString state = rest.section(QLatin1Char(' '), 0, 0);
+        const QString named = rest.section(QLatin1Char(' '), 0, 0);
+        const QString state = named.isEmpty() ? QStringLiteral("visible") : named;
         bool given = false;
         const int asked = rest.section(QLatin1Char(' '), 1, 1).toInt(&given);
         if (name.isEmpty() || (state != QLatin1String("visible") && state != QLatin1String("hidden"))) {
-            replyError(command, QStringLiteral("usage: ui-wait <objectName> visible|hidden [ms]"));
+            replyError(command, QStringLiteral("usage: ui-wait <objectName> [visible|hidden [ms]]"));
             co_return;
         }
         // Bounded whatever the driver asks, so a forgotten item never hangs the control.
@@ -132,6 +160,10 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         }
         QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers());
         replyOk(command);
+        co_return;
+    }
+    if (command == QLatin1String("ui-show")) {
+        showView(command, *window, name);
         co_return;
     }
     if (command == QLatin1String("ui-shot")) {

@@ -15,8 +15,12 @@ namespace tavrimex::test_control {
 //   ui-type <objectName> <text>      focuses the item and types the text key by key
 //   ui-key <key>                     one key press on the window ("Escape", "Return", "Ctrl+Q")
 //   ui-text <objectName>             the item's `text`
-//   ui-wait <objectName> visible|hidden [ms]   waits (at most kMaxUiWait) for the item's state
+//   ui-wait <objectName> [visible|hidden [ms]]   waits (bounded by kMaxUiWaitMs) for the
+//                                    item's state, visible when none is named
 //   ui-shot <file>                   the window's picture as a PNG
+//   ui-show <View>                   puts qrc:/Tavrimex/Ui/<View>.qml into the window's home
+//                                    when no item named like it (first letter lower case) is
+//                                    there yet (a page before a shell places it)
 bool isUiCommand(const QString& command);
 // Answers the command with one reply line, as every test control command does.
 QCoro::Task<> runUiCommand(QString command, QString argument);

@@ -17,22 +17,25 @@ TEST(PowerFlowOutcomesTest, OutcomeTable) {
         FlowEffects effects;
     };
     const std::vector<Case> cases = {
-        {"success, this computer", O::success, true, {true, ToastKind::info, H::localPerformed, false}},
-        {"success, peer or wake", O::success, false, {true, ToastKind::info, H::none, false}},
+        {"success, this computer", O::success, true, {true, FlowToastKind::info, H::localPerformed, false}},
+        {"success, peer or wake", O::success, false, {true, FlowToastKind::info, H::none, false}},
         {"keep-awake stop, nothing active, this computer",
          O::nothingToStop,
          true,
-         {true, ToastKind::error, H::localIgnoredInvalidState, false}},
+         {true, FlowToastKind::error, H::localIgnoredInvalidState, false}},
         {"keep-awake stop, nothing active, peer",
          O::nothingToStop,
          false,
-         {true, ToastKind::error, H::none, false}},
-        {"failure, this computer", O::failure, true, {true, ToastKind::error, H::localFailedRequest, false}},
-        {"failure, peer", O::failure, false, {true, ToastKind::error, H::none, false}},
-        {"peer answered 401", O::peerUnpaired, false, {true, ToastKind::error, H::none, true}},
-        {"declined", O::declined, false, {false, ToastKind::none, H::none, false}},
-        {"declined on this computer", O::declined, true, {false, ToastKind::none, H::none, false}},
-        {"no longer possible", O::noLongerPossible, false, {false, ToastKind::none, H::none, false}},
+         {true, FlowToastKind::error, H::none, false}},
+        {"failure, this computer",
+         O::failure,
+         true,
+         {true, FlowToastKind::error, H::localFailedRequest, false}},
+        {"failure, peer", O::failure, false, {true, FlowToastKind::error, H::none, false}},
+        {"peer answered 401", O::peerUnpaired, false, {true, FlowToastKind::error, H::none, true}},
+        {"declined", O::declined, false, {false, FlowToastKind::none, H::none, false}},
+        {"declined on this computer", O::declined, true, {false, FlowToastKind::none, H::none, false}},
+        {"no longer possible", O::noLongerPossible, false, {false, FlowToastKind::none, H::none, false}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(flowEffects(c.outcome, c.isThisDevice), c.effects) << c.name;
@@ -43,31 +46,31 @@ TEST(PowerFlowOutcomesTest, ToastTexts) {
     const Translations en;
     struct Case {
         FlowToast toast;
-        ToastKind kind;
+        FlowToastKind kind;
         const char* text;
     };
     FavoriteDevice renamed = favoriteOf(QStringLiteral("Box"), DeviceType::windows, QStringLiteral("f"));
     renamed.editedAlias = QStringLiteral("Den PC");
     const std::vector<Case> cases = {
-        {successToast(PowerAction::restart, false, QStringLiteral("Den PC")), ToastKind::info,
+        {successToast(PowerAction::restart, false, QStringLiteral("Den PC")), FlowToastKind::info,
          "Restart command sent to Den PC"},
-        {successToast(PowerAction::keepAwakeStop, false, QStringLiteral("Den PC")), ToastKind::info,
+        {successToast(PowerAction::keepAwakeStop, false, QStringLiteral("Den PC")), FlowToastKind::info,
          "Stop keep awake command sent to Den PC"},
-        {successToast(PowerAction::shutdown, true, QStringLiteral("This Device")), ToastKind::info,
+        {successToast(PowerAction::shutdown, true, QStringLiteral("This Device")), FlowToastKind::info,
          "Shut down started on this device"},
-        {successToast(PowerAction::keepAwake, true, QStringLiteral("This Device")), ToastKind::info,
+        {successToast(PowerAction::keepAwake, true, QStringLiteral("This Device")), FlowToastKind::info,
          "Keep awake started"},
-        {successToast(PowerAction::displayOff, true, QStringLiteral("This Device")), ToastKind::info,
+        {successToast(PowerAction::displayOff, true, QStringLiteral("This Device")), FlowToastKind::info,
          "Display turned off"},
-        {successToast(PowerAction::wake, true, QStringLiteral("This Device")), ToastKind::info,
+        {successToast(PowerAction::wake, true, QStringLiteral("This Device")), FlowToastKind::info,
          "Wake signal sent to This Device"},
-        {nothingToStopToast(), ToastKind::error, "Invalid state"},
+        {nothingToStopToast(), FlowToastKind::error, "Invalid state"},
         {failureToast(false, QStringLiteral("Den PC"), QStringLiteral("[500] Sleep failed")),
-         ToastKind::error, "Den PC: [500] Sleep failed"},
+         FlowToastKind::error, "Den PC: [500] Sleep failed"},
         // An error text is shown as it is, never read for placeholders.
         {failureToast(true, QStringLiteral("This Device"), QStringLiteral("host {device} refused")),
-         ToastKind::error, "host {device} refused"},
-        {unpairedToast(renamed), ToastKind::error, "Den PC: Unpaired devices"},
+         FlowToastKind::error, "host {device} refused"},
+        {unpairedToast(renamed), FlowToastKind::error, "Den PC: Unpaired devices"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.toast.kind, c.kind) << c.text;

@@ -62,16 +62,22 @@ TEST_F(PowerTabModelTest, RowsFollowTheHolders) {
     EXPECT_TRUE(role(0, PowerTabModel::ShowStatusRole).toBool());
     EXPECT_EQ(role(0, PowerTabModel::StatusTextRole).toString(), QStringLiteral("Offline"));
     EXPECT_EQ(model.tapAction(0), PowerTabModel::TapAction::openSheet);
+    // The tile's objectName keeps the reported alias; only online paired tiles get the accent.
+    EXPECT_EQ(role(0, PowerTabModel::AliasRole).toString(), QStringLiteral("Studio"));
+    EXPECT_FALSE(role(0, PowerTabModel::AccentCardRole).toBool());
 
     // Unpaired peer: marked with " *", no badge, a tap pairs.
     EXPECT_EQ(role(1, PowerTabModel::TitleRole).toString(), QStringLiteral("Peer *"));
     EXPECT_FALSE(role(1, PowerTabModel::ShowStatusRole).toBool());
     EXPECT_FALSE(role(1, PowerTabModel::PairedRole).toBool());
     EXPECT_EQ(model.tapAction(1), PowerTabModel::TapAction::pair);
+    EXPECT_FALSE(role(1, PowerTabModel::AccentCardRole).toBool());
+    EXPECT_EQ(role(1, PowerTabModel::AliasRole).toString(), QStringLiteral("Peer"));
 
     EXPECT_EQ(role(2, PowerTabModel::KindRole).value<PowerTabModel::RowKind>(),
               PowerTabModel::RowKind::thisDevice);
     EXPECT_FALSE(role(2, PowerTabModel::ShowStatusRole).toBool());
+    EXPECT_EQ(role(2, PowerTabModel::TitleRole).toString(), QStringLiteral("This Device"));
     EXPECT_EQ(model.tapAction(2), PowerTabModel::TapAction::openThisDeviceSheet);
     EXPECT_EQ(model.tapAction(3), PowerTabModel::TapAction::none);
 

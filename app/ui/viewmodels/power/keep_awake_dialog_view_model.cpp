@@ -42,6 +42,10 @@ void KeepAwakeDialogViewModel::load() {
     emit valuesChanged();
 }
 
+void KeepAwakeDialogViewModel::submit() {
+    [](QCoro::Task<std::optional<std::int64_t>> task) -> QCoro::Task<> { co_await task; }(set());
+}
+
 QCoro::Task<std::optional<std::int64_t>> KeepAwakeDialogViewModel::set() {
     const std::int64_t seconds = durationSeconds();
     const bool hours = m_values.hoursMode;

@@ -53,6 +53,9 @@ public:
     // Stores the choice and yields its duration in whole seconds (also emitted as
     // accepted() while the dialog still exists); none when the store failed.
     QCoro::Task<std::optional<std::int64_t>> set();
+    // Set from the view: stores the choice, then emits accepted(); a failed store emits
+    // nothing and the dialog stays open.
+    Q_INVOKABLE void submit();
 
 signals:
     void valuesChanged();

@@ -33,6 +33,8 @@ QVariant PowerActionTileModel::data(const QModelIndex& index, int role) const {
         return t.secondLine().value_or(QString());
     case HasSecondLineRole:
         return t.secondLine().has_value();
+    case ObjectNameRole:
+        return QStringLiteral("powerAction_") + powerActionName(t.shownAction());
     default:
         return {};
     }
@@ -48,7 +50,8 @@ QHash<int, QByteArray> PowerActionTileModel::roleNames() const {
             {EnabledRole, "enabled"},
             {BusyRole, "busy"},
             {SecondLineRole, "secondLine"},
-            {HasSecondLineRole, "hasSecondLine"}};
+            {HasSecondLineRole, "hasSecondLine"},
+            {ObjectNameRole, "tileObjectName"}};
 }
 
 void PowerActionTileModel::setTiles(QList<ActionTile> tiles) {

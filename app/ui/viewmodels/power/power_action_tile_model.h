@@ -26,6 +26,10 @@ public:
         // The subtitle when enabled, the disabled reason when not; empty: no second line.
         SecondLineRole,
         HasSecondLineRole,
+        // "powerAction_" and the value name of what a tap does now (the display tile's
+        // shown action, the keep-awake tile's stop while active), for tests and the
+        // end-to-end clicks.
+        ObjectNameRole,
     };
     Q_ENUM(Role)
 

@@ -7,15 +7,16 @@ namespace tavrimex {
 FlowEffects flowEffects(FlowOutcome outcome, bool isThisDevice) {
     switch (outcome) {
     case FlowOutcome::success:
-        return {true, ToastKind::info, isThisDevice ? FlowHistory::localPerformed : FlowHistory::none, false};
+        return {true, FlowToastKind::info, isThisDevice ? FlowHistory::localPerformed : FlowHistory::none,
+                false};
     case FlowOutcome::nothingToStop:
-        return {true, ToastKind::error,
+        return {true, FlowToastKind::error,
                 isThisDevice ? FlowHistory::localIgnoredInvalidState : FlowHistory::none, false};
     case FlowOutcome::failure:
-        return {true, ToastKind::error, isThisDevice ? FlowHistory::localFailedRequest : FlowHistory::none,
-                false};
+        return {true, FlowToastKind::error,
+                isThisDevice ? FlowHistory::localFailedRequest : FlowHistory::none, false};
     case FlowOutcome::peerUnpaired:
-        return {true, ToastKind::error, FlowHistory::none, true};
+        return {true, FlowToastKind::error, FlowHistory::none, true};
     case FlowOutcome::declined:
     case FlowOutcome::noLongerPossible:
         return {};
@@ -30,31 +31,32 @@ QString FlowToast::text(const Translations& texts) const {
 FlowToast successToast(PowerAction action, bool isThisDevice, const QString& name) {
     const QString actionName = powerActionName(action);
     if (!isThisDevice) {
-        return {ToastKind::info,
+        return {FlowToastKind::info,
                 QStringLiteral("powerActions.sent.") + actionName,
                 {{QStringLiteral("device"), name}},
                 {}};
     }
     if (action == PowerAction::wake) {
         // This computer's name is its "This Device" label (the this-computer favourite's).
-        return {ToastKind::info,
+        return {FlowToastKind::info,
                 QStringLiteral("powerActions.sent.wake"),
                 {{QStringLiteral("device"), name}},
                 {}};
     }
-    return {ToastKind::info, QStringLiteral("powerActions.") + actionName + QStringLiteral("Local"), {}, {}};
+    return {
+        FlowToastKind::info, QStringLiteral("powerActions.") + actionName + QStringLiteral("Local"), {}, {}};
 }
 
 FlowToast nothingToStopToast() {
-    return {ToastKind::error, QStringLiteral("historyTab.reasons.invalidState"), {}, {}};
+    return {FlowToastKind::error, QStringLiteral("historyTab.reasons.invalidState"), {}, {}};
 }
 
 FlowToast failureToast(bool isThisDevice, const QString& name, const QString& errorText) {
-    return {ToastKind::error, {}, {}, isThisDevice ? errorText : name + QStringLiteral(": ") + errorText};
+    return {FlowToastKind::error, {}, {}, isThisDevice ? errorText : name + QStringLiteral(": ") + errorText};
 }
 
 FlowToast unpairedToast(const FavoriteDevice& favorite) {
-    return {ToastKind::error,
+    return {FlowToastKind::error,
             QStringLiteral("notifications.unpairedRefused"),
             {{QStringLiteral("device"), favorite.displayName()}},
             {}};

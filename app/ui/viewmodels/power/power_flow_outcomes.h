@@ -36,13 +36,13 @@ enum class FlowOutcome {
     noLongerPossible,
 };
 
-enum class ToastKind { none, info, error };
+enum class FlowToastKind { none, info, error };
 // What the flow itself writes to the history; a peer's entries are the controller's.
 enum class FlowHistory { none, localPerformed, localIgnoredInvalidState, localFailedRequest };
 
 struct FlowEffects {
     bool closesSheet = false;
-    ToastKind toast = ToastKind::none;
+    FlowToastKind toast = FlowToastKind::none;
     FlowHistory history = FlowHistory::none;
     bool offerPairingAgain = false;
 
@@ -54,7 +54,7 @@ FlowEffects flowEffects(FlowOutcome outcome, bool isThisDevice);
 // A toast by catalogue key with its placeholders; an empty key shows `literal` as it is
 // (an error's own text, which is no catalogue text).
 struct FlowToast {
-    ToastKind kind = ToastKind::none;
+    FlowToastKind kind = FlowToastKind::none;
     QString key;
     QVariantMap args;
     QString literal;

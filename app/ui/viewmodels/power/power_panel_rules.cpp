@@ -98,6 +98,7 @@ ActionTile actionTileFor(PowerAction action, const PanelFacts& facts, const Tran
         // An unknown state offers "Display off": the display is most likely on.
         const PowerAction shown =
             facts.displayState == false ? PowerAction::displayOn : PowerAction::displayOff;
+        tile.shownDisplayAction = shown;
         tile.label = actionLabel(texts, shown);
         tile.icon = actionIcon(shown);
         tile.busy = facts.displayBusy;

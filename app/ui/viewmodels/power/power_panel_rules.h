@@ -66,6 +66,9 @@ struct ActionTile {
 
     // The tile's second line: the subtitle when enabled, the reason when not.
     std::optional<QString> secondLine() const { return enabled ? subtitle : disabledReason; }
+    // What the tile offers now: the display tile's shown action, else the effective one.
+    PowerAction shownAction() const { return displayToggle ? shownDisplayAction : effective; }
+    PowerAction shownDisplayAction = PowerAction::displayOff;
     bool operator==(const ActionTile&) const = default;
 };
 

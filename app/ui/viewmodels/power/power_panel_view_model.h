@@ -43,6 +43,7 @@ class PowerPanelViewModel : public QObject {
     Q_PROPERTY(tavrimex::PowerPanelViewModel::ViewState viewState READ viewState NOTIFY stateChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(bool isThisDevice READ isThisDevice CONSTANT)
+    Q_PROPERTY(bool wakeOnly READ wakeOnly NOTIFY stateChanged)
     Q_PROPERTY(
         tavrimex::PowerPanelViewModel::DisplayState displayState READ displayStateValue NOTIFY stateChanged)
     Q_PROPERTY(bool keepAwakeActive READ keepAwakeActive NOTIFY stateChanged)
@@ -66,6 +67,7 @@ public:
     ~PowerPanelViewModel() override;
 
     ViewState viewState() const;
+    bool wakeOnly() const { return viewState() == ViewState::wakeOnly; }
     QString title() const;
     bool isThisDevice() const { return m_isThisDevice; }
     DisplayState displayStateValue() const;
@@ -78,6 +80,9 @@ public:
     bool keepAwakeBusy() const { return m_keepAwakeBusy; }
     bool shown() const { return m_shown; }
     PowerActionTileModel* tiles() { return &m_tiles; }
+    // The holder values the sheet reads (the power action flow reads the settings there).
+    const PowerSources& sources() const { return *m_ctx.sources; }
+    const Translations& texts() const { return m_ctx.texts(); }
 
     // Read anew at each call: the stored favourite with this fingerprint (any letter case),
     // and the registry's device with it (none = offline). This computer keeps its own.

@@ -2,6 +2,7 @@
 
 #include "translations.h"
 #include "ui/viewmodels/power/power_sources.h"
+#include "ui/viewmodels/shell/device_tile.h"
 
 #include <QTimer>
 
@@ -74,8 +75,14 @@ QVariant PowerTabModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const FavoriteDevice& f = row->favorite;
-    const bool paired = row->paired();
-    const bool online = row->device.has_value();
+    const bool isThis = row->kind == PowerTabRow::Kind::thisDevice;
+    // This computer's card shows no status and counts as paired; every other row shows
+    // its status, which only a paired favourite then carries.
+    const bool paired = row->paired() || isThis;
+    const Translations& texts = m_texts();
+    const DeviceTileView tile = deviceTileView(f, row->device, !isThis, paired, [&texts](DeviceType type) {
+        return texts.text(QStringLiteral("deviceTypeLabels.%1").arg(int(type)));
+    });
     switch (role) {
     case KindRole:
         return QVariant::fromValue(static_cast<RowKind>(row->kind));
@@ -84,28 +91,28 @@ QVariant PowerTabModel::data(const QModelIndex& index, int role) const {
     case FingerprintRole:
         return f.fingerprint;
     case TitleRole:
-        return paired || row->kind == PowerTabRow::Kind::thisDevice ? f.displayName()
-                                                                    : f.displayName() + QStringLiteral(" *");
-    case SubtitleRole: {
-        const DeviceType type = online ? row->device->deviceType : f.deviceType;
-        const std::optional<QString> model = online ? row->device->deviceModel : f.deviceModel;
-        return model.value_or(m_texts().text(QStringLiteral("deviceTypeLabels.%1").arg(int(type))));
-    }
+        return tile.title;
+    case AliasRole:
+        return f.alias;
+    case SubtitleRole:
+        return tile.subtitle;
     case IpRole:
-        return online ? row->device->ip : f.ip;
+        return tile.ip;
     case DeviceTypeRole:
         return int(f.deviceType);
     case OnlineRole:
-        return online;
+        return tile.online;
     case PairedRole:
-        return paired || row->kind == PowerTabRow::Kind::thisDevice;
+        return paired;
     case ShowStatusRole:
-        return row->kind == PowerTabRow::Kind::favorite && paired;
+        return tile.showBadge;
     case StatusTextRole:
-        if (row->kind != PowerTabRow::Kind::favorite || !paired) {
+        if (!tile.showBadge) {
             return QString();
         }
-        return m_texts().text(online ? u"devicesTab.online" : u"devicesTab.offline");
+        return texts.text(tile.online ? u"devicesTab.online" : u"devicesTab.offline");
+    case AccentCardRole:
+        return tile.accentCard;
     case HiddenRole:
         return row->hidden;
     default:
@@ -125,7 +132,9 @@ QHash<int, QByteArray> PowerTabModel::roleNames() const {
             {PairedRole, "paired"},
             {ShowStatusRole, "showStatus"},
             {StatusTextRole, "statusText"},
-            {HiddenRole, "hidden"}};
+            {HiddenRole, "hidden"},
+            {AliasRole, "alias"},
+            {AccentCardRole, "accentCard"}};
 }
 
 QList<int> PowerTabModel::hiddenTypeValues() const {

@@ -47,6 +47,11 @@ public:
         ShowStatusRole,
         StatusTextRole,
         HiddenRole,
+        // The alias as the device reports it, which the tile's objectName carries (a
+        // rename in this app does not change it).
+        AliasRole,
+        // A paired device that is online gets the accent card colour.
+        AccentCardRole,
     };
     Q_ENUM(Role)
 

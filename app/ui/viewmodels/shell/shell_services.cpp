@@ -8,6 +8,8 @@
 #include "network/services/network_services.h"
 #include "ui/app_services.h"
 
+#include <QPointer>
+
 namespace tavrimex {
 
 namespace {
@@ -15,6 +17,11 @@ namespace {
 ShellTextSource currentTexts(AppServices& services) {
     LocaleSettings* locale = &services.locale;
     return [locale]() -> const Translations& { return locale->currentTranslations(); };
+}
+
+// A plain coroutine, not a capturing lambda one: GCC 12 mishandles the captures of those.
+QCoro::Task<> restartServerOf(NetworkServices* network) {
+    co_await network->server().restartServer();
 }
 
 } // namespace
@@ -26,11 +33,13 @@ makeShellViewModel(AppServices& services, std::function<QCoro::Task<>()> postFra
     ShellPorts ports;
     ports.confirmSheet = [ui](ConfirmRequest request) { return ui->confirm(std::move(request)); };
     ports.toast = [ui](UiNotice notice) { ui->showNotice(std::move(notice)); };
-    ports.restartServer = [network]() -> QCoro::Task<> { co_await network->server().restartServer(); };
+    ports.restartServer = [network] { return restartServerOf(network); };
     ports.runQuickScan = [network]() { return network->discovery().runQuickScan(); };
     ports.runPostFrameStartup = std::move(postFrameStartup);
+    // The screens outlive the network side at shutdown; a read after it has gone sees no server.
+    QPointer<ServerStateHolder> holder(&network->serverState());
     ShellServerSource server{network->serverState(),
-                             [network] { return network->serverState().state().has_value(); }};
+                             [holder] { return holder && holder->state().has_value(); }};
     return std::make_unique<ShellViewModel>(services.container.homeTab(), std::move(server),
                                             currentTexts(services), std::move(ports), parent);
 }

@@ -195,7 +195,13 @@ QCoro::Task<> ShellViewModel::confirmAndRestartServer() {
     *busy = true;
     const auto release = qScopeGuard([busy] { *busy = false; });
     try {
-        if (!ports.confirmSheet || !co_await ports.confirmSheet(serverFailureSheet())) {
+        // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+        const ConfirmRequest sheet = serverFailureSheet();
+        if (!ports.confirmSheet) {
+            co_return;
+        }
+        const bool confirmed = co_await ports.confirmSheet(sheet);
+        if (!confirmed) {
             co_return;
         }
         if (ports.restartServer) {

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The skeleton of a device row while nothing is listed or a scan runs: the dot in place of
+// the type icon, a title bar sized like a name at 28 px, two chip bars and a badge bar, on a
+// faint card that shimmers while `scanning`. The sample texts only size the bars.
+Item {
+    id: placeholder
+    objectName: "devicePlaceholder"
+    property bool scanning: false
+    readonly property color barColor: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.07)
+
+    implicitHeight: card.implicitHeight
+
+    component SkeletonBar: Rectangle {
+        property string sample
+        property int fontSize: 14
+        radius: 5
+        color: placeholder.barColor
+        width: sampleText.implicitWidth + 10
+        height: sampleText.implicitHeight
+        Text {
+            id: sampleText
+            anchors.centerIn: parent
+            text: parent.sample
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: parent.fontSize
+            opacity: 0
+        }
+    }
+
+    Rectangle {
+        id: card
+        width: parent.width
+        implicitHeight: Math.max(60, content.implicitHeight) + 32
+        height: implicitHeight
+        radius: 16
+        clip: true
+        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.3)
+
+        Row {
+            id: content
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 16
+            IconImage {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                sourceSize: Qt.size(40, 40)
+                source: UiContext.iconSource("MI", 0xE163)
+                color: placeholder.barColor
+            }
+            Column {
+                spacing: 6
+                Row {
+                    spacing: 10
+                    SkeletonBar { sample: "PC, Mac, Windows"; fontSize: 28 }
+                    SkeletonBar { sample: "Offline"; anchors.verticalCenter: parent.verticalCenter }
+                }
+                Row {
+                    spacing: 10
+                    SkeletonBar { sample: "Linux" }
+                    SkeletonBar { sample: "192.168.0.1" }
+                }
+            }
+        }
+
+        PlaceholderShimmer {
+            objectName: "devicePlaceholderShimmer"
+            anchors.fill: parent
+            running: placeholder.scanning
+            radius: card.radius
+        }
+    }
+}

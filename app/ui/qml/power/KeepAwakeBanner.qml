@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The top of the power tab: while this computer is kept awake, the ring of the time left,
+// the countdown and a stop button; otherwise the hint to pick a device. The countdown moves
+// with the view model's 1 s tick.
+Rectangle {
+    id: banner
+    objectName: "keepAwakeBanner"
+    property KeepAwakeBannerViewModel model
+    signal stopClicked()
+
+    readonly property bool active: model ? model.active : false
+
+    implicitHeight: Math.max(48, row.implicitHeight) + 24
+    radius: 16
+    color: Qt.tint(Theme.surfaceContainerLow, Qt.rgba(Theme.surfaceTint.r, Theme.surfaceTint.g, Theme.surfaceTint.b, 0.05))
+    border.width: 2
+    border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, Theme.dark ? 0.45 : 0.55)
+
+    Row {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        Item {
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
+            DeterminateRing {
+                objectName: "keepAwakeBannerRing"
+                anchors.fill: parent
+                visible: banner.active
+                strokeWidth: 3
+                indeterminate: banner.model ? !banner.model.progressKnown : false
+                value: banner.model ? banner.model.progress : 0
+            }
+            IconImage {
+                anchors.fill: parent
+                visible: !banner.active
+                sourceSize: Qt.size(24, 24)
+                source: UiContext.iconSource("MI", 0xE33D)
+                color: Theme.primary
+            }
+        }
+        Text {
+            objectName: "keepAwakeBannerText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.width - 24 - row.spacing - (stopButton.visible ? stopButton.width + row.spacing : 0)
+            text: banner.model ? banner.model.text : qsTrId("powerTab.selectDevice")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+        TextButton {
+            id: stopButton
+            objectName: "keepAwakeBannerStop"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: banner.active
+            text: qsTrId("common.stop")
+            onClicked: banner.stopClicked()
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// One action of the power sheet: the icon (or, while its command runs, a ring), the label
+// and a second line (the countdown, or why the action is not available). A disabled tile
+// ignores taps. Colours change over 200 ms.
+Rectangle {
+    id: tile
+    property string label
+    property url iconSource
+    property bool busy: false
+    property bool available: true
+    property string secondLine
+    property bool hasSecondLine: false
+
+    signal tapped()
+
+    readonly property color contentColor: available ? Theme.primary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
+
+    radius: 8
+    color: available ? Qt.tint(Theme.surfaceContainerLow, Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12))
+                     : Theme.surfaceContainerHighest
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 16
+        spacing: 8
+        Item {
+            width: 40
+            height: 40
+            anchors.horizontalCenter: parent.horizontalCenter
+            IconImage {
+                anchors.fill: parent
+                visible: !tile.busy
+                sourceSize: Qt.size(40, 40)
+                source: tile.iconSource
+                color: tile.contentColor
+            }
+            DeterminateRing {
+                objectName: "powerActionRing"
+                anchors.fill: parent
+                visible: tile.busy
+                strokeWidth: 4
+                roundCap: true
+                indeterminate: true
+                color: tile.contentColor
+            }
+        }
+        Text {
+            width: parent.width
+            text: tile.label
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 4
+            elide: Text.ElideRight
+            color: tile.available ? Theme.onSurface : tile.contentColor
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "powerActionSecondLine"
+            visible: tile.hasSecondLine
+            width: parent.width
+            text: tile.secondLine
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            color: tile.available ? Theme.onSurfaceVariant : tile.contentColor
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.Normal
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: Theme.primary
+        opacity: area.pressed ? 0.12 : area.containsMouse && tile.available ? 0.06 : 0
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: tile.available
+        cursorShape: tile.available ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: tile.tapped()
+    }
+}

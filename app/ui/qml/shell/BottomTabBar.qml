@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The narrow layout's navigation bar: one destination per entry of `destinations` ({name,
+// label, icon}), the selected one with its icon on a pill. Transparent, without elevation.
+Item {
+    id: bar
+    objectName: "bottomTabBar"
+    property var destinations: []
+    property int selectedIndex: 0
+
+    signal selected(int index)
+
+    implicitHeight: 80
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: bar.destinations.length
+            delegate: AbstractButton {
+                id: destination
+                required property int index
+                readonly property bool current: bar.selectedIndex === index
+                objectName: "tab_" + bar.destinations[index].name
+                width: bar.width / Math.max(1, bar.destinations.length)
+                height: bar.height
+                hoverEnabled: true
+                onClicked: bar.selected(index)
+                contentItem: Item {
+                    Rectangle {
+                        id: pill
+                        objectName: "bottomTabPill_" + bar.destinations[destination.index].name
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 12
+                        width: 64
+                        height: 32
+                        radius: 16
+                        color: destination.current ? Theme.secondaryContainer : "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: Theme.onSurface
+                            opacity: destination.down ? 0.12 : destination.hovered ? 0.08 : 0
+                        }
+                        IconImage {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            sourceSize: Qt.size(24, 24)
+                            source: bar.destinations[destination.index].icon
+                            color: destination.current ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                        }
+                    }
+                    Text {
+                        anchors { top: pill.bottom; topMargin: 4; left: parent.left; right: parent.right }
+                        horizontalAlignment: Text.AlignHCenter
+                        text: bar.destinations[destination.index].label
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: destination.current ? Theme.onSurface : Theme.onSurfaceVariant
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                    }
+                }
+                background: Item {}
+            }
+        }
+    }
+}

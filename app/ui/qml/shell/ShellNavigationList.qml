@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The list of the five tabs, in its drawer form (the narrow layout) or its panel form (the
+// side panel). Only the panel form shows the server-failure entry, index 5.
+Column {
+    id: list
+    property bool drawerForm: false
+    property int selectedIndex: 0
+    property bool showFailure: false
+    // Drawer entries are named drawer_<tab>, panel entries tab_<tab>.
+    readonly property string namePrefix: drawerForm ? "drawer_" : "tab_"
+
+    signal selected(int index)
+
+    readonly property var tabs: [
+        { name: "power", label: qsTrId("powerTab.title"), icon: UiContext.iconSource("MI", 0xE4E3) },
+        { name: "history", label: qsTrId("historyTab.title"), icon: UiContext.iconSource("MI", 0xE314) },
+        { name: "devices", label: qsTrId("devicesTab.title"), icon: UiContext.iconSource("MI", 0xE1CB) },
+        { name: "settings", label: qsTrId("settingsTab.title"), icon: UiContext.iconSource("MI", 0xE57F) },
+        { name: "about", label: qsTrId("aboutTab.title"), icon: UiContext.iconSource("MI", 0xE33D) }
+    ]
+
+    // Inline components do not see this file's ids: their users give them the width.
+    component Divider: Item {
+        width: parent ? parent.width : 0
+        height: 36
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; leftMargin: 28; rightMargin: 28 }
+            anchors.verticalCenter: parent.verticalCenter
+            height: 1
+            color: Theme.outlineVariant
+        }
+    }
+
+    component Destination: AbstractButton {
+        id: entry
+        property url iconSource
+        property color inkColor: checked ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+        height: 56
+        leftInset: 12
+        rightInset: 12
+        leftPadding: 28
+        rightPadding: 28
+        checkable: false
+        hoverEnabled: true
+        background: Rectangle {
+            radius: height / 2
+            color: entry.checked ? Theme.secondaryContainer : Theme.onSurface
+            opacity: entry.checked ? 1 : entry.down ? 0.12 : entry.hovered ? 0.08 : 0
+        }
+        contentItem: Row {
+            spacing: 12
+            IconImage {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                sourceSize: Qt.size(24, 24)
+                source: entry.iconSource
+                color: entry.inkColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: entry.availableWidth - 36
+                text: entry.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: entry.inkColor
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Medium
+            }
+        }
+    }
+
+    // The drawer's title, or a small gap above the panel's first entry.
+    Item {
+        width: list.width
+        height: list.drawerForm ? header.implicitHeight + 48 : 12
+        Text {
+            id: header
+            visible: list.drawerForm
+            anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: 32 }
+            text: "Tavrimex"
+            textFormat: Text.PlainText
+            color: Theme.onSurfaceVariant
+            font.family: Theme.fontFamily
+            font.pixelSize: 22
+        }
+    }
+
+    Repeater {
+        model: list.tabs.length
+        delegate: Column {
+            id: row
+            required property int index
+            width: list.width
+            Divider { visible: row.index === 3 }
+            Destination {
+                width: row.width
+                objectName: list.namePrefix + list.tabs[row.index].name
+                text: list.tabs[row.index].label
+                iconSource: list.tabs[row.index].icon
+                checked: list.selectedIndex === row.index
+                onClicked: list.selected(row.index)
+            }
+        }
+    }
+
+    Divider { visible: list.showFailure && !list.drawerForm }
+    Destination {
+        objectName: "serverFailureEntry"
+        width: list.width
+        visible: list.showFailure && !list.drawerForm
+        text: qsTrId("common.error")
+        iconSource: UiContext.iconSource("MI", 0xF02A1)
+        inkColor: Theme.error
+        checked: false
+        onClicked: list.selected(5)
+    }
+}

@@ -1,0 +1,599 @@
+#include "async_test.h"
+#include "network/commands/power_command_errors.h"
+#include "network/power/keep_awake_notifier.h"
+#include "power_test_support.h"
+#include "translations.h"
+#include "ui/services/dialog_service.h"
+#include "ui/services/toast_service.h"
+#include "ui/viewmodels/power/power_action_flow.h"
+#include "ui/viewmodels/power/power_flow_backend.h"
+#include "ui/viewmodels/power/power_panel_backend.h"
+#include "ui/viewmodels/power/power_panel_view_model.h"
+#include "ui/viewmodels/power/power_sources.h"
+#include "ui/viewmodels/power/power_tab_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace tavrimex;
+using namespace tavrimex::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString optionalText(const std::optional<int>& v) {
+    return v ? QString::number(*v) : QStringLiteral("-");
+}
+
+QString resultName(PowerHistoryResult r) {
+    switch (r) {
+    case PowerHistoryResult::performed:
+        return QStringLiteral("performed");
+    case PowerHistoryResult::ignored:
+        return QStringLiteral("ignored");
+    case PowerHistoryResult::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+// Everything the flow does, in the order it does it: backend calls, questions, the sheet
+// closing, toasts and waits all go into one log, so the tests read the binding order.
+struct Script {
+    QStringList log;
+    // Peer commands.
+    PowerSendResult sendResult = PowerSendResult::sent;
+    std::function<void()> sendThrows;
+    KeepAwakeStopResult remoteStop = KeepAwakeStopResult::stopped;
+    // This computer.
+    bool localKeepAwakeWasActive = true;
+    std::function<void()> executeThrows;
+    // Screens.
+    std::optional<bool> confirmAnswer = true;
+    std::function<void()> whileConfirming;
+    std::optional<std::int64_t> keepAwakeChoice;
+    // The peer's keep-awake state as its status query answers (unanswered: none).
+    PeerQueryResult<RemoteKeepAwakeStatus> peerKeepAwake{RemoteKeepAwakeStatus{false, std::nullopt}, true};
+};
+
+class FakeFlowBackend : public PowerFlowBackend {
+public:
+    explicit FakeFlowBackend(Script& s) : m_s(s) {}
+
+    QCoro::Task<PowerSendResult> sendPowerCommand(PowerAction action, Device device, bool confirmed,
+                                                  std::optional<std::int64_t> seconds) override {
+        m_s.log << QStringLiteral("send %1 to %2 confirmed=%3 seconds=%4")
+                       .arg(powerActionName(action), device.fingerprint)
+                       .arg(int(confirmed))
+                       .arg(seconds ? QString::number(*seconds) : QStringLiteral("-"));
+        if (m_s.sendThrows) {
+            m_s.sendThrows();
+        }
+        co_return m_s.sendResult;
+    }
+    QCoro::Task<KeepAwakeStopResult> stopRemoteKeepAwake(Device device) override {
+        m_s.log << QStringLiteral("stopRemoteKeepAwake ") + device.fingerprint;
+        co_return m_s.remoteStop;
+    }
+    QCoro::Task<> wakeFavorite(FavoriteDevice favorite) override {
+        m_s.log << QStringLiteral("wake ") + favorite.displayName();
+        co_return;
+    }
+    QCoro::Task<> pairWithDevice(Device device) override {
+        m_s.log << QStringLiteral("pair ") + device.ip;
+        co_return;
+    }
+    QCoro::Task<> startKeepAwake(std::int64_t seconds) override {
+        m_s.log << QStringLiteral("startKeepAwake %1").arg(seconds);
+        co_return;
+    }
+    QCoro::Task<bool> stopKeepAwake() override {
+        m_s.log << QStringLiteral("stopKeepAwake");
+        co_return m_s.localKeepAwakeWasActive;
+    }
+    QCoro::Task<> stopKeepAwakeBeforePowerAction(PowerAction action) override {
+        m_s.log << QStringLiteral("stopKeepAwakeBefore ") + powerActionName(action);
+        co_return;
+    }
+    QCoro::Task<> announceExitBeforePowerAction(PowerAction action) override {
+        m_s.log << QStringLiteral("announceExit ") + powerActionName(action);
+        co_return;
+    }
+    QCoro::Task<> executeLocalPowerAction(PowerAction action) override {
+        m_s.log << QStringLiteral("execute ") + powerActionName(action);
+        if (m_s.executeThrows) {
+            m_s.executeThrows();
+        }
+        co_return;
+    }
+    QCoro::Task<> setLocalDisplayPower(bool on) override {
+        m_s.log << QStringLiteral("display ") + (on ? QStringLiteral("on") : QStringLiteral("off"));
+        co_return;
+    }
+    QCoro::Task<> recordLocalCommand(FavoriteDevice thisDevice, PowerAction action, PowerHistoryResult result,
+                                     std::optional<int> seconds, std::optional<QString> reason) override {
+        m_s.log << QStringLiteral("record %1 %2 %3 %4 as %5")
+                       .arg(powerActionName(action), resultName(result), optionalText(seconds),
+                            reason.value_or(QStringLiteral("-")), thisDevice.displayName());
+        co_return;
+    }
+
+private:
+    Script& m_s;
+};
+
+class FakePanelBackend : public PowerPanelBackend {
+public:
+    explicit FakePanelBackend(Script& s) : m_s(s) {}
+    QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device) override {
+        co_return PeerQueryResult<bool>{};
+    }
+    QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> fetchKeepAwakeStatus(Device) override {
+        m_s.log << QStringLiteral("fetchKeepAwake");
+        PeerQueryResult<RemoteKeepAwakeStatus> answer = m_s.peerKeepAwake;
+        co_return answer;
+    }
+    void upsertDevice(const Device&) override {}
+    QCoro::Task<bool> recheckDevice(Device) override { co_return true; }
+    QCoro::Task<std::optional<bool>> queryDisplayOn() override { co_return std::nullopt; }
+
+private:
+    Script& m_s;
+};
+
+class FakeDialogs : public DialogService {
+public:
+    explicit FakeDialogs(Script& s) : m_s(s) {}
+    QCoro::Task<std::optional<bool>> confirmDialog(QString title, QString message) override {
+        m_s.log << QStringLiteral("confirm ") + title + QStringLiteral(" / ") + message;
+        if (m_s.whileConfirming) {
+            m_s.whileConfirming();
+        }
+        co_return m_s.confirmAnswer;
+    }
+    QCoro::Task<bool> confirmSheet(QString, std::optional<QString>, QString, bool) override {
+        co_return false;
+    }
+    QCoro::Task<std::optional<QString>> textInput(QString, QString, bool) override { co_return std::nullopt; }
+
+private:
+    Script& m_s;
+};
+
+class FakeToasts : public ToastService {
+public:
+    explicit FakeToasts(Script& s) : m_s(s) {}
+    void showToast(ToastKind kind, const QString& text) override {
+        m_s.log << (kind == ToastKind::error ? QStringLiteral("error toast ")
+                                             : QStringLiteral("info toast ")) +
+                       text;
+    }
+
+private:
+    Script& m_s;
+};
+
+enum class Target { peer, offlinePeer, thisComputer };
+enum class Tap { action, display };
+
+struct Case {
+    const char* name;
+    Target target;
+    Tap tap;
+    PowerAction action;
+    std::function<void(Script&)> setup;
+    // Before the tap: the sheet's last known state.
+    std::optional<bool> displayState;
+    bool panelSawKeepAwake = false;
+    bool confirmSetting = true;
+    FlowOutcome outcome;
+    QStringList log;
+};
+
+class PowerActionFlowTest : public ::testing::Test {
+protected:
+    PowerActionFlowTest() {
+        office = favoriteOf(QStringLiteral("Office"), DeviceType::windows, QStringLiteral("ab12"));
+        office.macAddresses = QStringList{QStringLiteral("aa:bb:cc:dd:ee:ff")};
+        studio = favoriteOf(QStringLiteral("Studio"), DeviceType::mac, QStringLiteral("cd34"));
+        studio.macAddresses = QStringList{QStringLiteral("aa:bb:cc:dd:ee:01")};
+        // The registry lists the office computer's fingerprint in capitals.
+        officeOnline = deviceOf(QStringLiteral("Office"), DeviceType::windows, QStringLiteral("AB12"),
+                                QStringLiteral("127.0.0.5"));
+        me = deviceOf(QStringLiteral("me"), DeviceType::linux, QStringLiteral("own"),
+                      QStringLiteral("127.0.0.1"));
+    }
+
+    FlowOutcome run(const Case& c, Script& s) {
+        sources.setFavorites({office, studio});
+        sources.setNearby({officeOnline}, false);
+        sources.setSettings(0, false, c.confirmSetting);
+        KeepAwakeState keepAwake;
+        if (c.panelSawKeepAwake) {
+            keepAwake.startedAt = now.addSecs(-60);
+            keepAwake.endsAt = now.addSecs(600);
+        }
+        sources.setKeepAwake(keepAwake);
+        if (c.setup) {
+            c.setup(s);
+        }
+        auto flowBackend = std::make_shared<FakeFlowBackend>(s);
+        FakePanelBackend panelBackend(s);
+        FakeDialogs dialogs(s);
+        FakeToasts toasts(s);
+
+        PowerPanelContext ctx;
+        ctx.sources = &sources;
+        ctx.backend = &panelBackend;
+        ctx.texts = [this]() -> const Translations& { return english; };
+        ctx.clock = [this] { return now; };
+        ctx.tickInterval = std::chrono::hours(1);
+        std::unique_ptr<PowerPanelViewModel> panel;
+        switch (c.target) {
+        case Target::peer:
+            panel = std::make_unique<PowerPanelViewModel>(ctx, office, officeOnline, false);
+            break;
+        case Target::offlinePeer:
+            panel = std::make_unique<PowerPanelViewModel>(ctx, studio, std::nullopt, false);
+            break;
+        case Target::thisComputer:
+            panel = std::make_unique<PowerPanelViewModel>(
+                ctx, thisComputerFavorite(me, QStringLiteral("This Device")), me, true);
+            break;
+        }
+        if (c.displayState) {
+            panel->setDisplayState(c.displayState);
+        }
+        if (c.panelSawKeepAwake) {
+            panel->setKeepAwakeStatus(RemoteKeepAwakeStatus{true, now.addSecs(600)});
+        }
+        QObject::connect(panel.get(), &PowerPanelViewModel::closeRequested, [&s] { s.log << "close sheet"; });
+
+        PowerFlowEnv env;
+        env.backend = flowBackend;
+        env.dialogs = &dialogs;
+        env.toasts = &toasts;
+        env.texts = [this]() -> const Translations& { return english; };
+        env.askKeepAwakeSeconds = [&s]() -> QCoro::Task<std::optional<std::int64_t>> {
+            s.log << "ask duration";
+            std::optional<std::int64_t> choice = s.keepAwakeChoice;
+            co_return choice;
+        };
+        env.wait = [&s](std::chrono::milliseconds delay) -> QCoro::Task<> {
+            s.log << QStringLiteral("wait %1 ms").arg(delay.count());
+            co_return;
+        };
+        QPointer<PowerPanelViewModel> shown(panel.get());
+        return c.tap == Tap::display ? runTask(power_flow::toggleDisplayFromPanel(env, shown))
+                                     : runTask(power_flow::sendPowerActionFromPanel(env, shown, c.action));
+    }
+
+    Translations english;
+    PowerSources sources;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    FavoriteDevice office;
+    FavoriteDevice studio;
+    Device officeOnline;
+    Device me;
+};
+
+const QString kRestartQuestion =
+    QStringLiteral("confirm Restart Office? / This can interrupt current work on the computer.");
+
+TEST_F(PowerActionFlowTest, OutcomesOfEveryTap) {
+    using O = FlowOutcome;
+    using A = PowerAction;
+    const std::vector<Case> cases = {
+        {"peer lock is sent unconfirmed to the favourite's fingerprint",
+         Target::peer,
+         Tap::action,
+         A::lock,
+         {},
+         {},
+         false,
+         true,
+         O::success,
+         {"send lock to ab12 confirmed=0 seconds=-", "close sheet",
+          "info toast Lock command sent to Office"}},
+        {"peer restart asks first and is sent confirmed",
+         Target::peer,
+         Tap::action,
+         A::restart,
+         {},
+         {},
+         false,
+         true,
+         O::success,
+         {kRestartQuestion, "send restart to ab12 confirmed=1 seconds=-", "close sheet",
+          "info toast Restart command sent to Office"}},
+        {"peer restart declined leaves the sheet open",
+         Target::peer,
+         Tap::action,
+         A::restart,
+         [](Script& s) { s.confirmAnswer = false; },
+         {},
+         false,
+         true,
+         O::declined,
+         {kRestartQuestion}},
+        {"peer restart dismissed counts as no",
+         Target::peer,
+         Tap::action,
+         A::restart,
+         [](Script& s) { s.confirmAnswer.reset(); },
+         {},
+         false,
+         true,
+         O::declined,
+         {kRestartQuestion}},
+        {"confirmations off: shutdown goes out at once, unconfirmed",
+         Target::peer,
+         Tap::action,
+         A::shutdown,
+         {},
+         {},
+         false,
+         false,
+         O::success,
+         {"send shutdown to ab12 confirmed=0 seconds=-", "close sheet",
+          "info toast Shut down command sent to Office"}},
+        {"the peer went offline while the question was open: nothing is sent",
+         Target::peer,
+         Tap::action,
+         A::logout,
+         {},
+         {},
+         false,
+         true,
+         O::noLongerPossible,
+         {"confirm Log out from Office? / This can interrupt current work on the computer."}},
+        {"this computer's shutdown: keep-awake stop, announcement, host, history, in that order",
+         Target::thisComputer,
+         Tap::action,
+         A::shutdown,
+         {},
+         {},
+         true,
+         true,
+         O::success,
+         {"confirm Shut down this device? / This can interrupt current work on the computer.",
+          "stopKeepAwakeBefore shutdown", "announceExit shutdown", "execute shutdown",
+          "record shutdown performed - - as This Device", "close sheet",
+          "info toast Shut down started on this device"}},
+        {"this computer's lock needs neither the announcement nor a keep-awake stop",
+         Target::thisComputer,
+         Tap::action,
+         A::lock,
+         {},
+         {},
+         false,
+         true,
+         O::success,
+         {"execute lock", "record lock performed - - as This Device", "close sheet",
+          "info toast This device was locked"}},
+        {"this computer's keep-awake for 2 hours",
+         Target::thisComputer,
+         Tap::action,
+         A::keepAwake,
+         [](Script& s) { s.keepAwakeChoice = 7200; },
+         {},
+         false,
+         true,
+         O::success,
+         {"ask duration", "startKeepAwake 7200", "record keepAwake performed 7200 - as This Device",
+          "close sheet", "info toast Keep awake started"}},
+        {"keep-awake dialog cancelled",
+         Target::thisComputer,
+         Tap::action,
+         A::keepAwake,
+         {},
+         {},
+         false,
+         true,
+         O::declined,
+         {"ask duration"}},
+        {"this computer's running keep-awake is stopped without a dialog",
+         Target::thisComputer,
+         Tap::action,
+         A::keepAwake,
+         {},
+         {},
+         true,
+         true,
+         O::success,
+         {"stopKeepAwake", "record keepAwakeStop performed - - as This Device", "close sheet",
+          "info toast Keep awake stopped"}},
+        {"this computer's keep-awake ended just before the stop",
+         Target::thisComputer,
+         Tap::action,
+         A::keepAwake,
+         [](Script& s) { s.localKeepAwakeWasActive = false; },
+         {},
+         true,
+         true,
+         O::nothingToStop,
+         {"stopKeepAwake", "record keepAwakeStop ignored - invalid-state as This Device", "close sheet",
+          "error toast Invalid state"}},
+        {"peer keep-awake: the status query fails, the sheet last saw it active, so it is stopped",
+         Target::peer,
+         Tap::action,
+         A::keepAwake,
+         [](Script& s) { s.peerKeepAwake = {}; },
+         {},
+         true,
+         true,
+         O::success,
+         {"fetchKeepAwake", "stopRemoteKeepAwake ab12", "close sheet",
+          "info toast Stop keep awake command sent to Office"}},
+        {"peer keep-awake for 30 minutes",
+         Target::peer,
+         Tap::action,
+         A::keepAwake,
+         [](Script& s) { s.keepAwakeChoice = 1800; },
+         {},
+         false,
+         true,
+         O::success,
+         {"fetchKeepAwake", "ask duration", "send keepAwake to ab12 confirmed=0 seconds=1800", "close sheet",
+          "info toast Keep awake command sent to Office"}},
+        {"peer keep-awake stop finds nothing running",
+         Target::peer,
+         Tap::action,
+         A::keepAwake,
+         [](Script& s) {
+             s.peerKeepAwake = {RemoteKeepAwakeStatus{true, std::nullopt}, true};
+             s.remoteStop = KeepAwakeStopResult::nothingToStop;
+         },
+         {},
+         false,
+         true,
+         O::nothingToStop,
+         {"fetchKeepAwake", "stopRemoteKeepAwake ab12", "close sheet", "error toast Invalid state"}},
+        {"a 401: the sheet closes, the toast says so, pairing is offered 2 s later",
+         Target::peer,
+         Tap::action,
+         A::lock,
+         [this](Script& s) {
+             const FavoriteDevice f = office;
+             const Device d = officeOnline;
+             s.sendThrows = [f, d] { throw UnpairedDeviceError(d, f); };
+         },
+         {},
+         false,
+         true,
+         O::peerUnpaired,
+         {"send lock to ab12 confirmed=0 seconds=-", "close sheet", "error toast Office: Unpaired devices",
+          "wait 2000 ms", "pair 127.0.0.5"}},
+        {"a failed peer request names the peer",
+         Target::peer,
+         Tap::action,
+         A::sleep,
+         [](Script& s) {
+             s.sendThrows = [] { throw PowerRequestError(QStringLiteral("[500] Sleep failed"), nullptr); };
+         },
+         {},
+         false,
+         true,
+         O::failure,
+         {"send sleep to ab12 confirmed=0 seconds=-", "close sheet",
+          "error toast Office: [500] Sleep failed"}},
+        {"a failed local action is recorded as failed and shown as it is",
+         Target::thisComputer,
+         Tap::action,
+         A::lock,
+         [](Script& s) { s.executeThrows = [] { throw std::runtime_error("host {device} refused"); }; },
+         {},
+         false,
+         true,
+         O::failure,
+         {"execute lock", "record lock failed - request-failed as This Device", "close sheet",
+          "error toast host {device} refused"}},
+        {"pairing gave no identifier: the pairing failure, no sent toast",
+         Target::peer,
+         Tap::action,
+         A::lock,
+         [](Script& s) { s.sendResult = PowerSendResult::notSent; },
+         {},
+         false,
+         true,
+         O::failure,
+         {"send lock to ab12 confirmed=0 seconds=-", "close sheet",
+          "error toast Office: Devices are not paired"}},
+        {"pairing declined first: nothing else happens",
+         Target::peer,
+         Tap::action,
+         A::lock,
+         [](Script& s) { s.sendResult = PowerSendResult::pairingDeclined; },
+         {},
+         false,
+         true,
+         O::declined,
+         {"send lock to ab12 confirmed=0 seconds=-"}},
+        {"the display of a peer in an unknown state is switched off",
+         Target::peer,
+         Tap::display,
+         A::displayOff,
+         {},
+         {},
+         false,
+         true,
+         O::success,
+         {"send displayOff to ab12 confirmed=0 seconds=-", "close sheet",
+          "info toast Display off command sent to Office"}},
+        {"this computer's display reported off is switched on",
+         Target::thisComputer,
+         Tap::display,
+         A::displayOn,
+         {},
+         false,
+         false,
+         true,
+         O::success,
+         {"display on", "record displayOn performed - - as This Device", "close sheet",
+          "info toast Display turned on"}},
+        {"an offline favourite is woken by magic packet",
+         Target::offlinePeer,
+         Tap::action,
+         A::wake,
+         {},
+         {},
+         false,
+         true,
+         O::success,
+         {"wake Studio", "close sheet", "info toast Wake signal sent to Studio"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s;
+        Case run_ = c;
+        if (QString::fromUtf8(c.name).startsWith(QStringLiteral("the peer went offline"))) {
+            run_.setup = [this](Script& script) {
+                script.whileConfirming = [this] { sources.setNearby({}, false); };
+            };
+        }
+        const FlowOutcome outcome = run(run_, s);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(s.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString());
+        // The log agrees with the outcome table: the sheet closes and a toast of the
+        // table's kind shows exactly when the table says so.
+        const FlowEffects effects = flowEffects(outcome, c.target == Target::thisComputer);
+        EXPECT_EQ(s.log.contains(QStringLiteral("close sheet")), effects.closesSheet);
+        const bool errorToast = !s.log.filter(QStringLiteral("error toast")).isEmpty();
+        const bool infoToast = !s.log.filter(QStringLiteral("info toast")).isEmpty();
+        EXPECT_EQ(errorToast, effects.toast == FlowToastKind::error);
+        EXPECT_EQ(infoToast, effects.toast == FlowToastKind::info);
+        EXPECT_EQ(s.log.contains(QStringLiteral("wait 2000 ms")), effects.offerPairingAgain);
+    }
+}
+
+// A sheet closed while the command runs is neither closed again nor repainted, but the
+// command and its toast still complete.
+TEST_F(PowerActionFlowTest, SheetGoneBeforeTheAnswerStillReportsNothingOnIt) {
+    Script s;
+    sources.setFavorites({office});
+    sources.setNearby({officeOnline}, false);
+    auto flowBackend = std::make_shared<FakeFlowBackend>(s);
+    FakePanelBackend panelBackend(s);
+    FakeToasts toasts(s);
+    PowerPanelContext ctx;
+    ctx.sources = &sources;
+    ctx.backend = &panelBackend;
+    ctx.texts = [this]() -> const Translations& { return english; };
+    ctx.tickInterval = std::chrono::hours(1);
+    auto panel = std::make_unique<PowerPanelViewModel>(ctx, office, officeOnline, false);
+    QPointer<PowerPanelViewModel> guard(panel.get());
+    // The sheet goes away while the request is on its way.
+    s.sendThrows = [&panel] { panel.reset(); };
+    PowerFlowEnv env;
+    env.backend = flowBackend;
+    env.toasts = &toasts;
+    env.texts = [this]() -> const Translations& { return english; };
+    EXPECT_EQ(runTask(power_flow::sendPowerActionFromPanel(env, guard, PowerAction::lock)),
+              FlowOutcome::success);
+    EXPECT_EQ(s.log, QStringList{QStringLiteral("send lock to ab12 confirmed=0 seconds=-")});
+}
+
+} // namespace
