@@ -156,6 +156,12 @@ TEST_F(ScreensE2eTest, PairedByClicksThenLockedFromThePowerPanel) {
     EXPECT_NE(a->storedSettings().dump().find(fingerprintB.toStdString()), std::string::npos);
     EXPECT_NE(b->storedSettings().dump().find(fingerprintA.toStdString()), std::string::npos);
 
+    // A's devices tab lists B now, in the real shell.
+    ASSERT_TRUE(a->command(QStringLiteral("ui-wait favoriteRow_Bravo visible"))) << E2E_OUTPUT;
+    const QString tab = screenshotPath(QStringLiteral("devices-tab-alpha.png"));
+    QFile::remove(tab);
+    EXPECT_TRUE(a->command(QStringLiteral("ui-shot ") + tab)) << E2E_OUTPUT;
+
     // A sends Lock from the power tab's panel; B's host locks exactly once.
     const int fromB = b->lineCount();
     ASSERT_TRUE(click(*a, QStringLiteral("tab_power"))) << E2E_OUTPUT;

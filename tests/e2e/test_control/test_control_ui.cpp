@@ -212,8 +212,11 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
         replyOk(command, point(at));
     } else if (command == QLatin1String("ui-type")) {
-        // As a person would: a click into the field, then the keys.
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        // As a person would: a click into the field unless it has the focus already (a click
+        // would undo a selection made by keys), then the keys.
+        if (!item->hasActiveFocus()) {
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
         if (item && !item->hasActiveFocus()) {
             item->forceActiveFocus(Qt::MouseFocusReason);
         }
