@@ -79,6 +79,17 @@ Installation::~Installation() {
     kill();
 }
 
+void Installation::driveScreens() {
+    QProcessEnvironment env = m_process.processEnvironment();
+    env.insert(QStringLiteral("TAVRIMEX_TEST_UI"), QStringLiteral("1"));
+    if (!env.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        // Material renders right only with OpenGL, which the X server gives and offscreen
+        // does not. The display's socket is a file, reachable from inside the namespace.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    m_process.setProcessEnvironment(env);
+}
+
 bool Installation::start(std::chrono::milliseconds limit) {
     // `ip netns exec` execs the program in place, so the process is the app itself.
     m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_netns,

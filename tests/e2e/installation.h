@@ -43,6 +43,11 @@ public:
     const QString& name() const { return m_name; }
     const QString& netns() const { return m_netns; }
 
+    // Before start(): the run is driven through its screens (the ui-* commands), with the
+    // app's own dialogs, toasts and pairing page, on the X display of the test (DISPLAY,
+    // for pictures rendered as on a desktop) or offscreen when there is none.
+    void driveScreens();
+
     // Spawns the process; then waits until its server runs. False (with the output in
     // describe()) when it did not come up within the limit.
     bool start(std::chrono::milliseconds limit = 20s);

@@ -240,9 +240,20 @@ TestControl::TestControl(TestControlHooks hooks, QObject* parent)
 
 TestControl::~TestControl() = default;
 
+bool TestControl::screensEnabledByEnvironment() {
+    return qEnvironmentVariable("TAVRIMEX_TEST_UI") == QLatin1String("1");
+}
+
 UiPort* TestControl::wrapUi(UiPort* inner) {
+    if (screensEnabledByEnvironment()) {
+        // Driven through the screens (ui-* commands): questions, toasts and the pairing page
+        // go to the real window, as for a person.
+        m_port = inner;
+        return inner;
+    }
     m_ui = std::make_unique<TestUiPort>(inner);
-    return m_ui.get();
+    m_port = m_ui.get();
+    return m_port;
 }
 
 void TestControl::attachNetwork(NetworkServices& network) {
@@ -302,7 +313,8 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
         m_hooks.systemEvent(argument);
         return;
     }
-    if (runUiCommand(command, argument)) {
+    if (test_control::isUiCommand(command)) {
+        test_control::runUiCommand(command, argument);
         return;
     }
     NetworkServices* network = m_hooks.network ? m_hooks.network() : nullptr;
@@ -323,7 +335,7 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
         }
         replyOk(command, out);
     } else {
-        runCommand(network, m_ui.get(), command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        runCommand(network, m_port, command, argument.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     }
 }
 

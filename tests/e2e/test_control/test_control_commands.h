@@ -30,7 +30,7 @@ using TestControlHooks = AppExtensionHooks;
 //   power <action> <target> [seconds] | keep-awake-stop <target>
 //   display-status <target> | keep-awake-status <target> | wake <target>
 //   quick-scan | smart-scan
-//   ui-click <objectName> | ui-wait <objectName> | ui-show <View> (test_control_ui.h)
+//   ui-click | ui-type | ui-key | ui-text | ui-wait | ui-shot | ui-show (test_control_ui.h)
 // A target is a listed or paired device's address or fingerprint; actions take their
 // kebab-case wire names ("display-off", "keep-awake"). A command for an unpaired device pairs
 // first, as the screens do. Besides the answers, every change of the nearby list is reported
@@ -41,6 +41,9 @@ class TestControl final : public QObject, public AppExtension {
 public:
     // Enabled by TAVRIMEX_TEST_CONTROL=1, so even a test build started by hand reads no input.
     static bool enabledByEnvironment();
+    // TAVRIMEX_TEST_UI=1: the run is driven through the screens, so the app's own UI port
+    // (dialogs, toasts, the pairing page) stays in place instead of the screenless one.
+    static bool screensEnabledByEnvironment();
 
     explicit TestControl(TestControlHooks hooks, QObject* parent = nullptr);
     ~TestControl() override;
@@ -60,6 +63,8 @@ private:
     TestControlHooks m_hooks;
     std::unique_ptr<AppTestControl> m_input;
     std::unique_ptr<TestUiPort> m_ui;
+    // What commands ask and show on: the screenless port, or the app's own one.
+    UiPort* m_port = nullptr;
     QStringList m_reportedIps;
     // The decision of the last pairing request reported, so each is reported once.
     std::optional<PairingDecision> m_reportedPairing;

@@ -2,107 +2,229 @@
 
 #include "test_control_output.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMouseEvent>
+#include <QImage>
+#include <QKeySequence>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
-namespace tavrimex {
+#include <chrono>
 
-using test_control::replyError;
-using test_control::replyOk;
+namespace tavrimex::test_control {
 
 namespace {
 
-QQuickWindow* appWindow() {
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        auto* quick = qobject_cast<QQuickWindow*>(window);
-        if (quick && quick->objectName() == QLatin1String("appWindow")) {
-            return quick;
-        }
-    }
-    return nullptr;
-}
+using namespace std::chrono_literals;
 
 bool shownOnScreen(const QQuickItem* item) {
     for (const QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() <= 0) {
+        if (!i->isVisible() || i->opacity() <= 0.0) {
             return false;
         }
     }
-    return item->width() > 0 && item->height() > 0;
+    return true;
 }
 
-// Depth first over the visual tree, so popups in the overlay are found too.
-QQuickItem* findVisible(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name && shownOnScreen(root)) {
-        return root;
+QQuickItem* findIn(QQuickItem* item, const QString& objectName, bool visibleOnly) {
+    if (item->objectName() == objectName && (!visibleOnly || shownOnScreen(item))) {
+        return item;
     }
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findVisible(child, name)) {
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findIn(child, objectName, visibleOnly)) {
             return found;
         }
     }
     return nullptr;
 }
 
-void click(QQuickWindow& window, QQuickItem& item) {
-    const QPointF local = item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
-    const QPointF global = window.mapToGlobal(local.toPoint());
-    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &release);
+QPoint centreOf(const QQuickItem& item) {
+    return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
+}
+
+Json point(QPoint p) {
+    return Json{{"x", p.x()}, {"y", p.y()}};
+}
+
+// Waits until the item is there and visible (or gone or hidden), within `limitMs`.
+QCoro::Task<bool> waitForItem(QString name, bool visible, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        QQuickWindow* window = findQuickWindow();
+        const bool shown = window && findItem(*window, name) != nullptr;
+        if (shown == visible) {
+            co_return true;
+        }
+        if (clock.elapsed() >= limitMs) {
+            co_return false;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kUiWaitStepMs));
+    }
+}
+
+// QTest types into widgets only; a window gets the same key events one character at a time.
+void typeText(QQuickWindow& window, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(&window, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+void showView(const QString& command, QQuickWindow& window, const QString& view) {
+    if (view.isEmpty()) {
+        replyError(command, QStringLiteral("no view named"));
+        return;
+    }
+    const QString objectName = view.left(1).toLower() + view.mid(1);
+    if (findItem(window, objectName)) {
+        replyOk(command);
+        return;
+    }
+    QQuickItem* home = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
+    QQuickItem* parent = home ? home : window.contentItem();
+    QQmlComponent component(qmlEngine(&window),
+                            QUrl(QStringLiteral("qrc:/Tavrimex/Ui/") + view + QStringLiteral(".qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.create(qmlContext(parent)));
+    if (!item) {
+        replyError(command, component.errorString());
+        return;
+    }
+    item->setParent(parent);
+    item->setParentItem(parent);
+    item->setSize(parent->size());
+    replyOk(command);
 }
 
 } // namespace
 
-bool runUiCommand(const QString& command, const QString& argument) {
-    if (command != QLatin1String("ui-click") && command != QLatin1String("ui-wait") &&
-        command != QLatin1String("ui-show")) {
-        return false;
-    }
-    QQuickWindow* window = appWindow();
-    const QString name = argument.trimmed();
-    if (!window || name.isEmpty()) {
-        replyError(command, window ? QStringLiteral("no object name") : QStringLiteral("no app window"));
-        return true;
-    }
-    if (command == QLatin1String("ui-show")) {
-        const QString objectName = name.left(1).toLower() + name.mid(1);
-        if (findVisible(window->contentItem(), objectName)) {
-            replyOk(command);
-            return true;
-        }
-        QQuickItem* home = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
-        QQuickItem* parent = home ? home : window->contentItem();
-        QQmlComponent component(qmlEngine(window),
-                                QUrl(QStringLiteral("qrc:/Tavrimex/Ui/") + name + QStringLiteral(".qml")));
-        auto* view = qobject_cast<QQuickItem*>(component.create(qmlContext(parent)));
-        if (!view) {
-            replyError(command, component.errorString());
-            return true;
-        }
-        view->setParent(parent);
-        view->setParentItem(parent);
-        view->setSize(parent->size());
-        replyOk(command);
-        return true;
-    }
-    QQuickItem* item = findVisible(window->contentItem(), name);
-    if (!item) {
-        replyError(command, QStringLiteral("no visible item ") + name);
-        return true;
-    }
-    if (command == QLatin1String("ui-click")) {
-        click(*window, *item);
-    }
-    replyOk(command);
-    return true;
+bool isUiCommand(const QString& command) {
+    return command.startsWith(QLatin1String("ui-"));
 }
 
-} // namespace tavrimex
+QQuickWindow* findQuickWindow() {
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+            return quick;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* findItem(QQuickWindow& window, const QString& objectName, bool visibleOnly) {
+    return window.contentItem() ? findIn(window.contentItem(), objectName, visibleOnly) : nullptr;
+}
+
+QCoro::Task<> runUiCommand(QString command, QString argument) {
+    const QString name = argument.section(QLatin1Char(' '), 0, 0);
+    const QString rest = argument.section(QLatin1Char(' '), 1);
+    if (command == QLatin1String("ui-wait")) {
+        const QString named = rest.section(QLatin1Char(' '), 0, 0);
+        const QString state = named.isEmpty() ? QStringLiteral("visible") : named;
+        bool given = false;
+        const int asked = rest.section(QLatin1Char(' '), 1, 1).toInt(&given);
+        if (name.isEmpty() || (state != QLatin1String("visible") && state != QLatin1String("hidden"))) {
+            replyError(command, QStringLiteral("usage: ui-wait <objectName> [visible|hidden [ms]]"));
+            co_return;
+        }
+        // Bounded whatever the driver asks, so a forgotten item never hangs the control.
+        const int limit = given ? std::clamp(asked, 0, kMaxUiWaitMs) : kDefaultUiWaitMs;
+        QElapsedTimer clock;
+        clock.start();
+        if (co_await waitForItem(name, state == QLatin1String("visible"), limit)) {
+            replyOk(command, Json{{"name", name.toStdString()}, {"waitedMs", clock.elapsed()}});
+        } else {
+            replyError(command, QStringLiteral("%1 not %2 within %3 ms").arg(name, state).arg(limit));
+        }
+        co_return;
+    }
+
+    QQuickWindow* window = findQuickWindow();
+    if (!window) {
+        replyError(command, QStringLiteral("the window is not up"));
+        co_return;
+    }
+    if (command == QLatin1String("ui-key")) {
+        const QKeySequence sequence = QKeySequence::fromString(argument.trimmed());
+        if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) {
+            replyError(command, QStringLiteral("no key ") + argument);
+            co_return;
+        }
+        QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers());
+        replyOk(command);
+        co_return;
+    }
+    if (command == QLatin1String("ui-show")) {
+        showView(command, *window, name);
+        co_return;
+    }
+    if (command == QLatin1String("ui-shot")) {
+        const QImage image = window->grabWindow();
+        if (argument.isEmpty() || image.isNull() || !image.save(argument, "PNG")) {
+            replyError(command, QStringLiteral("the picture could not be written to ") + argument);
+            co_return;
+        }
+        replyOk(command, Json{{"width", image.width()}, {"height", image.height()}});
+        co_return;
+    }
+
+    if (name.isEmpty()) {
+        replyError(command, QStringLiteral("no objectName given"));
+        co_return;
+    }
+    if (command == QLatin1String("ui-text")) {
+        QQuickItem* item = findItem(*window, name);
+        if (!item) {
+            item = findItem(*window, name, false);
+        }
+        if (!item) {
+            replyError(command, QStringLiteral("no item ") + name);
+            co_return;
+        }
+        const QVariant text = item->property("text");
+        if (!text.isValid()) {
+            replyError(command, name + QStringLiteral(" has no text"));
+            co_return;
+        }
+        replyOk(command, Json{{"text", text.toString().toStdString()}, {"visible", shownOnScreen(item)}});
+        co_return;
+    }
+
+    QPointer<QQuickItem> item = findItem(*window, name);
+    if (!item) {
+        replyError(command, QStringLiteral("no visible item ") + name);
+        co_return;
+    }
+    if (!item->isEnabled()) {
+        replyError(command, name + QStringLiteral(" is disabled"));
+        co_return;
+    }
+    const QPoint at = centreOf(*item);
+    if (command == QLatin1String("ui-click")) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        replyOk(command, point(at));
+    } else if (command == QLatin1String("ui-type")) {
+        // As a person would: a click into the field unless it has the focus already (a click
+        // would undo a selection made by keys), then the keys.
+        if (!item->hasActiveFocus()) {
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        if (item && !item->hasActiveFocus()) {
+            item->forceActiveFocus(Qt::MouseFocusReason);
+        }
+        typeText(*window, rest);
+        replyOk(command, point(at));
+    } else {
+        replyError(command, QStringLiteral("unknown command"));
+    }
+}
+
+} // namespace tavrimex::test_control

@@ -1,15 +1,38 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
-namespace tavrimex {
+class QQuickItem;
+class QQuickWindow;
 
-// The test control's commands on the app's Quick window (test build only):
-//   ui-click <objectName>   clicks the middle of the first visible item of that name
-//   ui-wait <objectName>    answers ok when such an item is visible now, an error otherwise
-//   ui-show <View>          puts qrc:/Tavrimex/Ui/<View>.qml into the window's home when
-//                           no item named like it (first letter lower case) is there yet
-// Each answers one line like every command. False when the command is none of these.
-bool runUiCommand(const QString& command, const QString& argument);
+namespace tavrimex::test_control {
 
-} // namespace tavrimex
+// The `ui-*` commands: the test control drives the app's Quick window as a person would,
+// by mouse clicks and key presses sent to the window (QTest), finding items by their
+// objectName anywhere in the window, popups included.
+//   ui-click <objectName>            a left click in the middle of the visible item
+//   ui-type <objectName> <text>      focuses the item and types the text key by key
+//   ui-key <key>                     one key press on the window ("Escape", "Return", "Ctrl+Q")
+//   ui-text <objectName>             the item's `text`
+//   ui-wait <objectName> [visible|hidden [ms]]   waits (bounded by kMaxUiWaitMs) for the
+//                                    item's state, visible when none is named
+//   ui-shot <file>                   the window's picture as a PNG
+//   ui-show <View>                   puts qrc:/Tavrimex/Ui/<View>.qml into the window's home
+//                                    when no item named like it (first letter lower case) is
+//                                    there yet (a page before a shell places it)
+bool isUiCommand(const QString& command);
+// Answers the command with one reply line, as every test control command does.
+QCoro::Task<> runUiCommand(QString command, QString argument);
+
+// The app's Quick window, none before the screens are up.
+QQuickWindow* findQuickWindow();
+// The item of that objectName that a person can see (it and its ancestors visible and not
+// transparent); with `visibleOnly` false, any item of that name. Null when none.
+QQuickItem* findItem(QQuickWindow& window, const QString& objectName, bool visibleOnly = true);
+
+inline constexpr int kDefaultUiWaitMs = 10000;
+inline constexpr int kMaxUiWaitMs = 60000;
+inline constexpr int kUiWaitStepMs = 50;
+
+} // namespace tavrimex::test_control

@@ -146,9 +146,12 @@ TEST_F(PairingRequestTest, AFailedStoreKeepsThePageOpenWithTheError) {
 TEST_F(PairingRequestTest, AnExpiredRequestStoresNothing) {
     auto page = makePage();
     QSignalSpy waiting(page.get(), &PairingRequestViewModel::waitingChanged);
+    EXPECT_TRUE(page->statusText().isEmpty());
     endRequest(); // its 300 s ran out
     EXPECT_FALSE(page->waiting());
     EXPECT_EQ(waiting.size(), 1);
+    // Said at once, so a person learns it before pressing Approve.
+    EXPECT_EQ(page->statusText(), "This pairing request has expired.");
     runTask(page->approveFlow());
     EXPECT_TRUE(network.calls.isEmpty()) << "nothing stored, nothing answered";
     EXPECT_EQ(page->errorText(), "This pairing request has expired.");

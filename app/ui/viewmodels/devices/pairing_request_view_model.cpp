@@ -59,6 +59,8 @@ PairingRequestViewModel::PairingRequestViewModel(const ServerStateValue& serverS
     }
     followServerState();
     connect(&serverState, &StateHolder::changed, this, &PairingRequestViewModel::followServerState);
+    connect(this, &PairingRequestViewModel::errorChanged, this, &PairingRequestViewModel::statusChanged);
+    connect(this, &PairingRequestViewModel::waitingChanged, this, &PairingRequestViewModel::statusChanged);
 }
 
 PairingRequestViewModel::~PairingRequestViewModel() = default;
@@ -73,6 +75,13 @@ void PairingRequestViewModel::followServerState() {
         m_waiting = waiting;
         emit waitingChanged();
     }
+}
+
+QString PairingRequestViewModel::statusText() const {
+    if (!m_error.isEmpty()) {
+        return m_error;
+    }
+    return m_candidate && !m_waiting && !m_answered ? expiredText() : QString();
 }
 
 QString PairingRequestViewModel::displayName() const {

@@ -44,6 +44,9 @@ class PairingRequestViewModel : public QObject {
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+    // What the page says under its buttons: the last error, else that the request is no
+    // longer waiting (so a person learns it before pressing Approve), else nothing.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
 
 public:
     enum class FocusTarget { none, approve, decline };
@@ -68,6 +71,7 @@ public:
     bool busy() const { return m_busy; }
     bool answered() const { return m_answered; }
     QString errorText() const { return m_error; }
+    QString statusText() const;
 
     Q_INVOKABLE void editPermissions() { (void)editPermissionsFlow(); }
     Q_INVOKABLE void approve() { (void)approveFlow(); }
@@ -86,6 +90,7 @@ signals:
     void waitingChanged();
     void busyChanged();
     void errorChanged();
+    void statusChanged();
     void closeRequested();
 
 private:

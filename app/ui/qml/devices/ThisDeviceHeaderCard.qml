@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavrimex.Ui
+
+// The devices tab's header: the name other devices see this computer under, with its rename
+// button. In the card style it keeps only a bottom margin; flat, it keeps 16 at the sides.
+Item {
+    id: card
+    property string alias
+    property bool wide: false
+    signal renameRequested()
+
+    implicitHeight: box.implicitHeight + (wide ? 8 : 16)
+
+    Rectangle {
+        id: box
+        objectName: "thisDeviceCard"
+        anchors {
+            left: parent.left
+            right: parent.right
+            top: parent.top
+            leftMargin: card.wide ? 0 : 16
+            rightMargin: card.wide ? 0 : 16
+            topMargin: card.wide ? 0 : 8
+        }
+        implicitHeight: column.implicitHeight + 32
+        radius: 16
+        color: Theme.surfaceContainerHigh
+
+        ColumnLayout {
+            id: column
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: qsTrId("devicesTab.seenAs")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "thisDeviceName"
+                    Layout.fillWidth: true
+                    text: card.alias
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 22
+                }
+                ToolButton {
+                    objectName: "renameThisDevice"
+                    icon.source: UiContext.iconSource("MI", 0xE21A)
+                    icon.color: Theme.onSurfaceVariant
+                    icon.width: 20
+                    icon.height: 20
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTrId("devicesTab.editDeviceName")
+                    onClicked: card.renameRequested()
+                }
+            }
+        }
+    }
+}
