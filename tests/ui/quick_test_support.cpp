@@ -21,6 +21,26 @@ void collect(QQuickItem* item, std::vector<QQuickItem*>& out) {
     }
 }
 
+// Like a person before a click: the nearest scrolling view moves the item into its viewport
+// (the Material controls are tall enough that a dialog's content can overflow a 600 px window).
+void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) {
+            continue;
+        }
+        const qreal contentY = view->property("contentY").toReal();
+        const QPointF inView = item->mapToItem(view, QPointF(0, 0));
+        const qreal top = inView.y();
+        const qreal bottom = top + item->height();
+        if (top < 0) {
+            view->setProperty("contentY", contentY + top);
+        } else if (bottom > view->height()) {
+            view->setProperty("contentY", contentY + (bottom - view->height()));
+        }
+        return;
+    }
+}
+
 bool shownOnScreen(QQuickItem* item) {
     for (QQuickItem* i = item; i; i = i->parentItem()) {
         if (!i->isVisible() || i->opacity() <= 0.0) {
@@ -85,6 +105,7 @@ bool QuickWindowFixture::waitForNoRoutes() const {
 }
 
 void QuickWindowFixture::click(QQuickItem* item) const {
+    scrollIntoView(item);
     clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
 }
 
