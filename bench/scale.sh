@@ -13,8 +13,11 @@
 # observer's memory (the whole mesh runs on this machine, so it measures the machine too).
 # --quiet S waits S seconds between the listing and the window (peers last seen more than 300 s
 # ago are probed every 30 s instead of every 180 s: --quiet 300 measures that steady state).
+# With --real, a passive counter (lib/mdns_watch.py, in the bridge's namespace, it never sends)
+# counts the mDNS traffic on the link; --profile K records the CPU of K peers with perf over the
+# window; --modes "multicast mdns" picks the runs (multicast only, mDNS and multicast).
 # Usage: bench/scale.sh [--peers "25 50 100 200"] [--real "20 50 100"] [--window 60] [--limit 30]
-#                       [--quiet 5]
+#                       [--quiet 5] [--profile 0] [--modes "multicast mdns"]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -23,6 +26,9 @@ real_counts=""
 window=60
 limit=30
 quiet=5
+profile=0
+mdns_modes="multicast mdns"
+perf_data=""
 while [ $# -gt 0 ]; do
     case $1 in
         --peers) peer_counts=$2; shift 2 ;;
@@ -30,6 +36,9 @@ while [ $# -gt 0 ]; do
         --window) window=$2; shift 2 ;;
         --limit) limit=$2; shift 2 ;;
         --quiet) quiet=$2; shift 2 ;;
+        --profile) profile=$2; shift 2 ;;
+        --modes) mdns_modes=$2; shift 2 ;;
+        --perf-data) perf_data=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -46,6 +55,11 @@ python3 -c 'import cryptography' 2> /dev/null || py=/usr/bin/python3
 if [ -n "$why" ]; then
     echo "scale: skipped ($why)"
     exit 0
+fi
+
+if [ "$profile" -gt 0 ] && ! command -v perf > /dev/null; then
+    echo "scale: no perf, the profile is left out"
+    profile=0
 fi
 
 neigh_saved=()
@@ -125,6 +139,9 @@ for n in $real_counts; do
     hub=$(bench_netns_create)
     ip -n "$hub" link add tvxbr type bridge
     ip -n "$hub" link set tvxbr up
+    # The mDNS counter's own address on the bridge (it only listens).
+    ip -n "$hub" addr add 10.215.255.254/16 dev tvxbr
+    ip -n "$hub" route add 224.0.0.0/4 dev tvxbr
     spaces="" list=""
     for i in $(seq 0 $((n - 1))); do
         ns=$(bench_netns_create)
@@ -137,9 +154,12 @@ for n in $real_counts; do
         ip -n "$ns" route add 224.0.0.0/4 dev eth0
         spaces+="$ns," list+="$address,"
     done
-    for mdns in "" --mdns; do
+    for mode in $mdns_modes; do
+        mdns=$([ "$mode" = mdns ] && echo --mdns || true)
         out=$(timeout $((limit + window + 900)) "$py" "$BENCH_ROOT/bench/lib/scale.py" --real $mdns \
-            --exe "$app" --ns-list "$spaces" --addresses "$list" --limit "$limit" --window "$window" || true)
+            --exe "$app" --ns-list "$spaces" --addresses "$list" --limit "$limit" --window "$window" \
+            --quiet "$quiet" --ns-hub "$hub" --watch-address 10.215.255.254 --profile "$profile" \
+            ${perf_data:+--perf-data "$perf_data.$n.$mode"} || true)
         echo "scale real N=$n ${mdns:-multicast only}: $out"
         listed=$(bench_field "$out" listed_s)
         if [ -n "$listed" ]; then listed="$listed s"; else

@@ -13,7 +13,7 @@ and settles; then the peers start together. Prints one JSON object:
   traffic        per peer per minute over the window: connections, handshakes, bytes
 
 Every wait is bounded; both processes are ended on exit."""
-import argparse, glob, json, os, signal, subprocess, sys, threading, time
+import argparse, glob, json, os, shutil, signal, subprocess, sys, threading, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from installations import Installation, PREFIX  # noqa: E402
@@ -91,6 +91,54 @@ class Sim:
                 self.proc.wait()
 
 
+class HeapTrack:
+    """heaptrack attached to the running observer: every allocation from here on, and at the end
+    what is still held (the process is killed, so nothing is freed on the way out)."""
+
+    def __init__(self, pid, out_dir):
+        os.makedirs(out_dir, exist_ok=True)
+        self.dir = out_dir
+        self.proc = subprocess.Popen(["heaptrack", "-p", str(pid)], cwd=out_dir, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        # heaptrack injects itself through gdb; allocations count once it says so.
+        end = time.monotonic() + 60
+        self.output = []
+        while time.monotonic() < end:
+            line = self.proc.stdout.readline().decode("utf-8", "replace")
+            if not line:
+                break
+            self.output.append(line.rstrip())
+            if "injecting heaptrack" in line.lower() or "output will be written" in line.lower():
+                break
+        time.sleep(3)
+
+    def finish(self, app, peers):
+        app.kill()
+        app.wait()
+        try:
+            rest, _ = self.proc.communicate(timeout=300)
+            self.output += rest.decode("utf-8", "replace").splitlines()
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        files = sorted(glob.glob(os.path.join(self.dir, "heaptrack.*")), key=os.path.getmtime)
+        if not files:
+            return {"error": "no heaptrack file: " + " | ".join(self.output[-5:])}
+        text = subprocess.run(["heaptrack_print", "-f", files[-1], "--print-leaks", "1", "--print-peaks", "0",
+                               "--print-allocators", "0", "--print-temporary", "0", "-n", "25", "-s", "1"],
+                              capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL).stdout
+        summary = [l.strip() for l in text.splitlines() if l.startswith(("peak heap", "total memory leaked",
+                                                                         "total runtime", "calls to allocation"))]
+        leaks = []
+        lines = text.splitlines()
+        for i, line in enumerate(lines):
+            # "<size> leaked over <n> calls from" followed by the function and its callers.
+            if " leaked over " in line and not line.startswith(" "):
+                where = [l.strip() for l in lines[i + 1:i + 14] if l.strip() and "in /" not in l]
+                leaks.append({"held": line.split(" leaked")[0].strip(),
+                              "calls": line.split("over ")[1].split()[0], "from": where[:10]})
+        return {"file": files[-1], "summary": summary, "held_by_site": leaks[:25], "peers": peers}
+
+
 def run(args):
     addresses = [a for a in args.addresses.split(",") if a]
     n = len(addresses)
@@ -102,6 +150,7 @@ def run(args):
         time.sleep(args.settle)
         pid = observer.proc.pid
         rss_before = rss_kib(pid)
+        tracker = HeapTrack(pid, args.heaptrack) if args.heaptrack else None
         start = observer.count()
         sim = Sim(args.ns_peers, addresses, args.limit + args.window + args.quiet + 120, args.answer_spread)
         sim.wait("SIM ready", 0, 300)
@@ -121,6 +170,12 @@ def run(args):
         if i is not None:
             result["listed_s"] = round(t - announced, 2)
         rss_listed = rss_kib(pid)
+        if tracker:
+            # What the peers left on the heap once their hellos' connections have gone idle and
+            # closed (15 s): the process ends here, so what was never freed is what is held.
+            time.sleep(args.quiet)
+            result["heap"] = tracker.finish(observer.proc, n)
+            return result
         # The steady window: heartbeats only.
         time.sleep(args.quiet)
         before = sim.totals()
@@ -185,19 +240,122 @@ def run_observer_last(args):
             observer.stop()
 
 
+class Watch:
+    """mdns_watch.py in the hub namespace: what goes over the shared link."""
+
+    def __init__(self, ns, address, seconds):
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.proc = subprocess.Popen(["ip", "netns", "exec", ns, sys.executable, os.path.join(here, "mdns_watch.py"),
+                                      "--address", address, "--seconds", str(seconds)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.lines = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait("MDNS ready", 0, 10)
+
+    _read = Sim._read
+    wait = Sim.wait
+
+    def totals(self):
+        start = len(self.lines)
+        self.proc.send_signal(signal.SIGUSR1)
+        _, line = self.wait("MDNS totals ", start, 10)
+        return json.loads(line[len("MDNS totals "):])
+
+    stop = Sim.stop
+
+
+def delta(after, before):
+    """after - before, for the counters (nested ones too) of two totals."""
+    out = {}
+    for key, value in after.items():
+        if isinstance(value, dict):
+            inner = delta(value, before.get(key, {}))
+            if inner:
+                out[key] = inner
+        elif isinstance(value, (int, float)) and key not in ("queriers", "queries_per_querier_median",
+                                                               "queries_per_querier_max"):
+            d = value - before.get(key, 0)
+            if d:
+                out[key] = round(d, 1)
+    return out
+
+
+def profile(pids, seconds, top, keep=None):
+    """perf (cpu-clock, this VM has no hardware counters) over the given processes: the share of
+    their samples per symbol (self time) and of the whole call chain (children included) for the
+    few that matter, and the CPU those samples stand for."""
+    import tempfile
+    out = tempfile.NamedTemporaryFile(prefix="tvxbench-perf.", suffix=".data", delete=False).name
+    try:
+        # Debian's Avahi and Qt are built without frame pointers: DWARF unwinding (their
+        # .eh_frame) gives whole call chains.
+        subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "997", "--call-graph", "dwarf,16384",
+                        "-o", out, "-p",
+                        ",".join(map(str, pids)), "--", "sleep", str(seconds)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=seconds + 60)
+        rows = []
+        for children in (False, True):
+            try:
+                text = subprocess.run(["perf", "report", "-i", out, "--stdio", "--children" if children else "--no-children",
+                                       "--sort", "dso,symbol", "-g", "none", "--percent-limit", "1"],
+                                      capture_output=True, text=True, timeout=600, stdin=subprocess.DEVNULL).stdout
+            except subprocess.TimeoutExpired:
+                text = ""
+            picked = []
+            for line in text.splitlines():
+                fields = line.split()
+                if not fields or not fields[0].endswith("%"):
+                    continue
+                if children:  # children%, self%, dso, [.], symbol
+                    picked.append({"children_pct": float(fields[0][:-1]), "dso": fields[2],
+                                   "symbol": " ".join(fields[4:])})
+                else:  # self%, dso, [.], symbol
+                    picked.append({"self_pct": float(fields[0][:-1]), "dso": fields[1],
+                                   "symbol": " ".join(fields[3:])})
+            rows.append(picked[:top])
+        try:
+            text = subprocess.run(["perf", "report", "-i", out, "--stdio", "--children", "--sort", "dso", "-g", "none",
+                                   "--percent-limit", "2"], capture_output=True, text=True, timeout=600,
+                                  stdin=subprocess.DEVNULL).stdout
+        except subprocess.TimeoutExpired:
+            text = ""
+        libraries = {}
+        for line in text.splitlines():
+            fields = line.split()
+            if len(fields) >= 3 and fields[0].endswith("%"):
+                libraries[fields[2]] = float(fields[0][:-1])
+        count = subprocess.run(["perf", "script", "-i", out, "-F", "pid"], capture_output=True, text=True,
+                               timeout=600, stdin=subprocess.DEVNULL).stdout.split()
+        return {"processes": len(pids), "seconds": seconds, "samples": len(count),
+                "cpu_pct_per_process": round(100.0 * len(count) / 997 / seconds / max(1, len(pids)), 2),
+                "self": rows[0], "children": rows[1], "libraries_inclusive_pct": libraries}
+    finally:
+        if keep:
+            shutil.move(out, keep)
+        else:
+            os.unlink(out)
+
+
 def run_real(args):
     """Real installations, one per namespace of --ns-list (the last is the observer, started
     last, once the others serve); the time from the observer's spawn to it listing every other."""
     spaces = [n for n in args.ns_list.split(",") if n]
     addresses = [a for a in args.addresses.split(",") if a]
     settings = {"mdns_scan": args.mdns, "multicast_scan": True, "full_net_scan": False}
-    peers, observer = [], None
+    peers, observer, watch = [], None, None
     try:
+        if args.ns_hub:
+            watch = Watch(args.ns_hub, args.watch_address, args.limit + args.window + args.quiet + 900)
+        t_spawn = time.monotonic()
         for i, ns in enumerate(spaces[:-1]):
             peers.append(Installation(args.exe, ns, "Peer %d" % i, settings))
         for p in peers:
             p.wait_started(120)
+        result_startup = {"peers_up_s": round(time.monotonic() - t_spawn, 2)}
         time.sleep(args.settle)
+        if watch:
+            before_observer = watch.totals()
         observer = Installation(args.exe, spaces[-1], "Observer", settings)
         wanted = set(addresses[:-1])
         best = [0]
@@ -210,22 +368,55 @@ def run_real(args):
             return wanted <= ips
 
         i, t = observer.wait_line(all_listed, 0, args.limit)
-        result = {"installations": len(spaces), "listed_max": best[0], "of": len(wanted)}
+        result = {"installations": len(spaces), "listed_max": best[0], "of": len(wanted), **result_startup}
         if i is not None:
             result["listed_s"] = round(t - observer.spawned, 2)
         time.sleep(args.quiet)
         pids = [p.proc.pid for p in peers]
+        if watch:
+            result["mdns_startup"] = before_observer
+            before = watch.totals()
         ticks, t0 = [cpu_ticks(pid) for pid in pids], time.monotonic()
-        time.sleep(args.window)
+        if args.profile:
+            # The median-numbered peers, not the first (which started before the others).
+            chosen = pids[len(pids) // 2:len(pids) // 2 + args.profile]
+            result["profile"] = profile(chosen, args.window, 12, args.perf_data)
+            left = args.window - (time.monotonic() - t0)
+            if left > 0:
+                time.sleep(left)
+        else:
+            time.sleep(args.window)
         span = time.monotonic() - t0
         hz = os.sysconf("SC_CLK_TCK")
         shares = sorted(100.0 * (cpu_ticks(pid) - before) / hz / span for pid, before in zip(pids, ticks))
         result["peer_cpu_pct_median"] = round(shares[len(shares) // 2], 3)
+        result["peer_cpu_pct_max"] = round(shares[-1], 3)
+        result["window_s"] = round(span, 1)
         result["observer_rss_kib"] = rss_kib(observer.proc.pid)
+        if watch:
+            window = delta(watch.totals(), before)
+            minutes = span / 60.0
+            n = len(spaces)
+            result["mdns_window"] = window
+            result["mdns_per_installation_per_min"] = {
+                "queries": round(window.get("query_packets", 0) / n / minutes, 2),
+                "responses": round(window.get("response_packets", 0) / n / minutes, 2),
+                "bytes": round((window.get("query_bytes", 0) + window.get("response_bytes", 0)) / n / minutes),
+                "known_answers": round(sum(window.get("known_answers", {}).values()) / n / minutes, 1)}
         return result
     finally:
-        for who in ([observer] if observer else []) + peers:
+        everyone = ([observer] if observer else []) + peers
+        # Ask all to close at once, then wait: one after the other takes minutes at N = 100.
+        for who in everyone:
+            try:
+                if who.proc.poll() is None:
+                    who.send("tray-menu close")
+            except OSError:
+                pass
+        for who in everyone:
             who.stop()
+        if watch:
+            watch.stop()
 
 
 def main():
@@ -237,6 +428,11 @@ def main():
     ap.add_argument("--retry", type=float, default=3000, help="their retry of a failed hello, ms (-1: none)")
     ap.add_argument("--ns-list", default="")
     ap.add_argument("--mdns", action="store_true")
+    ap.add_argument("--ns-hub", default="", help="namespace of the bridge, for the mDNS counter")
+    ap.add_argument("--watch-address", default="", help="the counter's address on the bridge")
+    ap.add_argument("--heaptrack", default="", help="attach heaptrack to the observer, files into this folder")
+    ap.add_argument("--perf-data", default=None, help="keep the perf recording here")
+    ap.add_argument("--profile", type=int, default=0, help="perf over this many peers during the window")
     ap.add_argument("--ns-observer", default="")
     ap.add_argument("--ns-peers", default="")
     ap.add_argument("--addresses", required=True)
