@@ -29,6 +29,7 @@ quiet=5
 profile=0
 mdns_modes="multicast mdns"
 perf_data=""
+observer_log=""
 while [ $# -gt 0 ]; do
     case $1 in
         --peers) peer_counts=$2; shift 2 ;;
@@ -39,6 +40,7 @@ while [ $# -gt 0 ]; do
         --profile) profile=$2; shift 2 ;;
         --modes) mdns_modes=$2; shift 2 ;;
         --perf-data) perf_data=$2; shift 2 ;;
+        --observer-log) observer_log=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -159,7 +161,8 @@ for n in $real_counts; do
         out=$(timeout $((limit + window + 900)) "$py" "$BENCH_ROOT/bench/lib/scale.py" --real $mdns \
             --exe "$app" --ns-list "$spaces" --addresses "$list" --limit "$limit" --window "$window" \
             --quiet "$quiet" --ns-hub "$hub" --watch-address 10.215.255.254 --profile "$profile" \
-            ${perf_data:+--perf-data "$perf_data.$n.$mode"} || true)
+            ${perf_data:+--perf-data "$perf_data.$n.$mode"} \
+            ${observer_log:+--observer-log "$observer_log.$n.$mode"} || true)
         echo "scale real N=$n ${mdns:-multicast only}: $out"
         listed=$(bench_field "$out" listed_s)
         if [ -n "$listed" ]; then listed="$listed s"; else

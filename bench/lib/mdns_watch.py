@@ -48,6 +48,7 @@ class Counter:
         self.answers = collections.Counter()
         self.ttls = collections.defaultdict(collections.Counter)
         self.senders = collections.Counter()
+        self.by_sender = collections.defaultdict(collections.Counter)
         self.bad = 0
 
     def take(self, data, sender):
@@ -72,6 +73,8 @@ class Counter:
                 qtype, _ = struct.unpack_from("!HH", data, offset)
                 offset += 4
                 self.questions[TYPES.get(qtype, str(qtype))] += 1
+                if not response:
+                    self.by_sender[TYPES.get(qtype, str(qtype))][sender] += 1
                 if qtype == 12:
                     self.question_names[name] += 1
             for section, count in (("an", an), ("ns", ns), ("ar", ar)):
@@ -100,7 +103,10 @@ class Counter:
                 "ttls": {k: dict(v.most_common(4)) for k, v in self.ttls.items()},
                 "queriers": len(queriers),
                 "queries_per_querier_median": queriers[len(queriers) // 2] if queriers else 0,
-                "queries_per_querier_max": queriers[-1] if queriers else 0, "unparsed": self.bad}
+                "queries_per_querier_max": queriers[-1] if queriers else 0,
+                # How many hosts asked each type, and the most any one host asked.
+                "askers": {k: [len(v), max(v.values())] for k, v in self.by_sender.items()},
+                "unparsed": self.bad}
 
 
 def main():

@@ -269,31 +269,38 @@ def delta(after, before):
     """after - before, for the counters (nested ones too) of two totals."""
     out = {}
     for key, value in after.items():
+        if key == "askers":
+            continue
         if isinstance(value, dict):
             inner = delta(value, before.get(key, {}))
             if inner:
                 out[key] = inner
         elif isinstance(value, (int, float)) and key not in ("queriers", "queries_per_querier_median",
-                                                               "queries_per_querier_max"):
+                                                               "queries_per_querier_max", "askers"):
             d = value - before.get(key, 0)
             if d:
                 out[key] = round(d, 1)
     return out
 
 
-def profile(pids, seconds, top, keep=None):
-    """perf (cpu-clock, this VM has no hardware counters) over the given processes: the share of
-    their samples per symbol (self time) and of the whole call chain (children included) for the
-    few that matter, and the CPU those samples stand for."""
+def record_profile(pids, seconds):
+    """perf (cpu-clock: this VM has no hardware counters) over the given processes for the given
+    seconds; the recording's path."""
     import tempfile
     out = tempfile.NamedTemporaryFile(prefix="tvxbench-perf.", suffix=".data", delete=False).name
+    # Debian's Avahi and Qt are built without frame pointers: DWARF unwinding (their .eh_frame)
+    # gives whole call chains.
+    subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "997", "--call-graph", "dwarf,16384",
+                    "-o", out, "-p", ",".join(map(str, pids)), "--", "sleep", str(seconds)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                   timeout=seconds + 60)
+    return out
+
+
+def profile(out, pids, seconds, top, keep=None):
+    """The recording's share of samples per symbol (self time), per symbol and per library with
+    the whole call chain (children included), and the CPU those samples stand for."""
     try:
-        # Debian's Avahi and Qt are built without frame pointers: DWARF unwinding (their
-        # .eh_frame) gives whole call chains.
-        subprocess.run(["perf", "record", "-q", "-e", "cpu-clock", "-F", "997", "--call-graph", "dwarf,16384",
-                        "-o", out, "-p",
-                        ",".join(map(str, pids)), "--", "sleep", str(seconds)],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=seconds + 60)
         rows = []
         for children in (False, True):
             try:
@@ -337,6 +344,22 @@ def profile(pids, seconds, top, keep=None):
             os.unlink(out)
 
 
+def log_summary(installation, top=20):
+    """What an installation's log says most often, each line cut to its first words (addresses and
+    names vary), for a run that did not end as it should."""
+    import collections, re
+    counts = collections.Counter()
+    with installation.cond:
+        lines = [l for _, l in installation.lines]
+    for line in lines:
+        if line.startswith(PREFIX):
+            continue
+        text = re.sub(r"\d+(\.\d+){1,3}(:\d+)?", "#", line)
+        text = re.sub(r"^.*?(\[(TCP|UDP|mDNS)\]|WARNING|Warning|warning|CRITICAL)", r"\1", text)
+        counts[" ".join(text.split()[:6])] += 1
+    return counts.most_common(top)
+
+
 def run_real(args):
     """Real installations, one per namespace of --ns-list (the last is the observer, started
     last, once the others serve); the time from the observer's spawn to it listing every other."""
@@ -369,18 +392,25 @@ def run_real(args):
 
         i, t = observer.wait_line(all_listed, 0, args.limit)
         result = {"installations": len(spaces), "listed_max": best[0], "of": len(wanted), **result_startup}
+        result["observer_log"] = log_summary(observer)
+        if args.observer_log:
+            with observer.cond, open(args.observer_log, "w") as f:
+                f.writelines("%.3f %s\n" % (t - observer.spawned, l) for t, l in observer.lines)
         if i is not None:
             result["listed_s"] = round(t - observer.spawned, 2)
+            up = observer.wait_started(5)
+            result["listed_after_server_s"] = round(t - up, 2)
         time.sleep(args.quiet)
         pids = [p.proc.pid for p in peers]
         if watch:
             result["mdns_startup"] = before_observer
             before = watch.totals()
         ticks, t0 = [cpu_ticks(pid) for pid in pids], time.monotonic()
+        recording = None
         if args.profile:
             # The median-numbered peers, not the first (which started before the others).
             chosen = pids[len(pids) // 2:len(pids) // 2 + args.profile]
-            result["profile"] = profile(chosen, args.window, 12, args.perf_data)
+            recording = record_profile(chosen, args.window)
             left = args.window - (time.monotonic() - t0)
             if left > 0:
                 time.sleep(left)
@@ -389,12 +419,16 @@ def run_real(args):
         span = time.monotonic() - t0
         hz = os.sysconf("SC_CLK_TCK")
         shares = sorted(100.0 * (cpu_ticks(pid) - before) / hz / span for pid, before in zip(pids, ticks))
+        if watch:
+            after_window = watch.totals()
         result["peer_cpu_pct_median"] = round(shares[len(shares) // 2], 3)
         result["peer_cpu_pct_max"] = round(shares[-1], 3)
         result["window_s"] = round(span, 1)
         result["observer_rss_kib"] = rss_kib(observer.proc.pid)
+        if recording:
+            result["profile"] = profile(recording, chosen, args.window, 12, args.perf_data)
         if watch:
-            window = delta(watch.totals(), before)
+            window = delta(after_window, before)
             minutes = span / 60.0
             n = len(spaces)
             result["mdns_window"] = window
@@ -431,6 +465,7 @@ def main():
     ap.add_argument("--ns-hub", default="", help="namespace of the bridge, for the mDNS counter")
     ap.add_argument("--watch-address", default="", help="the counter's address on the bridge")
     ap.add_argument("--heaptrack", default="", help="attach heaptrack to the observer, files into this folder")
+    ap.add_argument("--observer-log", default="", help="write the observer's output here (real runs)")
     ap.add_argument("--perf-data", default=None, help="keep the perf recording here")
     ap.add_argument("--profile", type=int, default=0, help="perf over this many peers during the window")
     ap.add_argument("--ns-observer", default="")
