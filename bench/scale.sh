@@ -16,6 +16,8 @@
 # With --real, a passive counter (lib/mdns_watch.py, in the bridge's namespace, it never sends)
 # counts the mDNS traffic on the link; --profile K records the CPU of K peers with perf over the
 # window; --modes "multicast mdns" picks the runs (multicast only, mDNS and multicast).
+# --heaptrack DIR attaches heaptrack to the simulated peers' observer before they start and
+# prints what it still holds --quiet seconds after listing them (the observer-last runs are left out).
 # Usage: bench/scale.sh [--peers "25 50 100 200"] [--real "20 50 100"] [--window 60] [--limit 30]
 #                       [--quiet 5] [--profile 0] [--modes "multicast mdns"]
 set -euo pipefail
@@ -30,6 +32,7 @@ profile=0
 mdns_modes="multicast mdns"
 perf_data=""
 observer_log=""
+heaptrack_dir=""
 while [ $# -gt 0 ]; do
     case $1 in
         --peers) peer_counts=$2; shift 2 ;;
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
         --modes) mdns_modes=$2; shift 2 ;;
         --perf-data) perf_data=$2; shift 2 ;;
         --observer-log) observer_log=$2; shift 2 ;;
+        --heaptrack) heaptrack_dir=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -94,8 +98,13 @@ for n in $peer_counts; do
     list=$(for i in $(seq 0 $((n - 1))); do printf '10.214.%d.%d,' $((1 + i / 250)) $((1 + i % 250)); done)
     out=$(timeout $((limit + window + quiet + 300)) "$py" "$BENCH_ROOT/bench/lib/scale.py" --exe "$app" \
         --ns-observer "$observer" --ns-peers "$peers" --addresses "$list" --limit "$limit" \
-        --window "$window" --quiet "$quiet" || true)
+        --window "$window" --quiet "$quiet" ${heaptrack_dir:+--heaptrack "$heaptrack_dir/$n"} || true)
     echo "scale N=$n: $out"
+    if [ -n "$heaptrack_dir" ]; then
+        ip netns delete "$observer" 2> /dev/null || true
+        ip netns delete "$peers" 2> /dev/null || true
+        continue
+    fi
     # The observer started last: every peer answers its announcement with a hello, all at once
     # and never again (as before the spread), or spread over 500 ms with one retry 3 s after a
     # failure, as installations now do.

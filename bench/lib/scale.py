@@ -26,16 +26,22 @@ def cpu_ticks(pid):
 
 
 def switches(pid):
-    total = 0
+    """Context switches per thread (voluntary and involuntary); see switches_between."""
+    counts = {}
     for status in glob.glob("/proc/%d/task/*/status" % pid):
         try:
             with open(status) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                counts[status] = sum(int(line.split()[1]) for line in f
+                                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
         except OSError:
             pass
-    return total
+    return counts
+
+
+def switches_between(before, after):
+    """The switches of the threads alive at the end since the start (or since they began): a
+    thread that ended meanwhile takes its count with it and would make the total fall."""
+    return sum(count - before.get(task, 0) for task, count in after.items())
 
 
 def rss_kib(pid):
@@ -44,6 +50,23 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def rss_parts(pid):
+    """VmRSS split by mapping: the main heap, other anonymous memory (malloc's other arenas, large
+    blocks, the JavaScript engine's pages), files (libraries' pages first touched, fonts) and stacks, KiB."""
+    parts = {"heap": 0, "anon": 0, "file": 0, "stack": 0}
+    name = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if fields and "-" in fields[0] and len(fields) >= 5 and not fields[0].endswith(":"):
+                path = fields[5] if len(fields) > 5 else ""
+                name = ("heap" if path == "[heap]" else "stack" if path.startswith("[stack") else
+                        "file" if path.startswith("/") else "anon")
+            elif fields and fields[0] == "Rss:" and name:
+                parts[name] += int(fields[1])
+    return parts
 
 
 class Sim:
@@ -92,34 +115,26 @@ class Sim:
 
 
 class HeapTrack:
-    """heaptrack attached to the running observer: every allocation from here on, and at the end
-    what is still held (the process is killed, so nothing is freed on the way out)."""
+    """The observer run under heaptrack from its start; at the end the app is killed, so what it
+    never freed is what it held at that moment (heaptrack's "leaked")."""
 
-    def __init__(self, pid, out_dir):
+    def __init__(self, out_dir):
         os.makedirs(out_dir, exist_ok=True)
         self.dir = out_dir
-        self.proc = subprocess.Popen(["heaptrack", "-p", str(pid)], cwd=out_dir, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        # heaptrack injects itself through gdb; allocations count once it says so.
-        end = time.monotonic() + 60
         self.output = []
-        while time.monotonic() < end:
-            line = self.proc.stdout.readline().decode("utf-8", "replace")
-            if not line:
-                break
-            self.output.append(line.rstrip())
-            if "injecting heaptrack" in line.lower() or "output will be written" in line.lower():
-                break
-        time.sleep(3)
+        self.proc = None
 
-    def finish(self, app, peers):
-        app.kill()
-        app.wait()
+    def wrap(self):
+        return ["heaptrack", "-o", os.path.join(self.dir, "heaptrack.observer")]
+
+    def finish(self, installation, peers):
+        os.kill(installation.pid(), signal.SIGKILL)
         try:
-            rest, _ = self.proc.communicate(timeout=300)
-            self.output += rest.decode("utf-8", "replace").splitlines()
+            installation.proc.wait(300)  # heaptrack writes its file, then ends
         except subprocess.TimeoutExpired:
-            self.proc.kill()
+            installation.proc.kill()
+        with installation.cond:
+            self.output = [l for _, l in installation.lines if "heaptrack" in l.lower()]
         files = sorted(glob.glob(os.path.join(self.dir, "heaptrack.*")), key=os.path.getmtime)
         if not files:
             return {"error": "no heaptrack file: " + " | ".join(self.output[-5:])}
@@ -143,14 +158,15 @@ def run(args):
     addresses = [a for a in args.addresses.split(",") if a]
     n = len(addresses)
     settings = {"mdns_scan": False, "multicast_scan": True, "full_net_scan": False}
-    observer = Installation(args.exe, args.ns_observer, "Observer", settings)
+    tracker = HeapTrack(args.heaptrack) if args.heaptrack else None
+    observer = Installation(args.exe, args.ns_observer, "Observer", settings, tracker.wrap() if tracker else ())
     sim = None
     try:
-        observer.wait_started()
+        observer.wait_started(120 if tracker else 30)
         time.sleep(args.settle)
-        pid = observer.proc.pid
+        pid = observer.pid()
         rss_before = rss_kib(pid)
-        tracker = HeapTrack(pid, args.heaptrack) if args.heaptrack else None
+        parts_before = rss_parts(pid)
         start = observer.count()
         sim = Sim(args.ns_peers, addresses, args.limit + args.window + args.quiet + 120, args.answer_spread)
         sim.wait("SIM ready", 0, 300)
@@ -170,20 +186,23 @@ def run(args):
         if i is not None:
             result["listed_s"] = round(t - announced, 2)
         rss_listed = rss_kib(pid)
+        parts_listed = rss_parts(pid)
+        result["rss_parts_kib"] = {"before": parts_before, "listed": parts_listed}
         if tracker:
             # What the peers left on the heap once their hellos' connections have gone idle and
             # closed (15 s): the process ends here, so what was never freed is what is held.
             time.sleep(args.quiet)
-            result["heap"] = tracker.finish(observer.proc, n)
+            result["heap"] = tracker.finish(observer, n)
             return result
         # The steady window: heartbeats only.
         time.sleep(args.quiet)
         before = sim.totals()
         ticks, ctx, t0 = cpu_ticks(pid), switches(pid), time.monotonic()
         time.sleep(args.window)
-        ticks, ctx, span = cpu_ticks(pid) - ticks, switches(pid) - ctx, time.monotonic() - t0
+        ticks, ctx, span = cpu_ticks(pid) - ticks, switches_between(ctx, switches(pid)), time.monotonic() - t0
         after = sim.totals()
         rss_end = rss_kib(pid)
+        result["rss_parts_kib"]["end"] = rss_parts(pid)
         hz = os.sysconf("SC_CLK_TCK")
         minutes = span / 60.0
         per = lambda key: round((after[key] - before[key]) / n / minutes, 2)  # noqa: E731
@@ -192,6 +211,7 @@ def run(args):
             "wakeups_per_s_per_10_peers": round(ctx / span / n * 10, 3),
             "rss_kib_before": rss_before, "rss_kib_listed": rss_listed, "rss_kib_end": rss_end,
             "per_peer_kib": round((rss_listed - rss_before) / n, 1),
+            "per_peer_kib_end": round((rss_end - rss_before) / n, 1),
             "growth_kib_over_window": rss_end - rss_listed, "window_s": round(span, 1),
             "traffic_per_peer_per_min": {"handshakes": per("connections"), "requests": per("answered"),
                                          "bytes": round(((after["bytes_in"] + after["bytes_out"]) -
@@ -432,6 +452,7 @@ def run_real(args):
             minutes = span / 60.0
             n = len(spaces)
             result["mdns_window"] = window
+            result["mdns_askers_whole_run"] = after_window.get("askers")
             result["mdns_per_installation_per_min"] = {
                 "queries": round(window.get("query_packets", 0) / n / minutes, 2),
                 "responses": round(window.get("response_packets", 0) / n / minutes, 2),
