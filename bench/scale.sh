@@ -140,7 +140,7 @@ for n in $peer_counts; do
         "$(bench_field "$out" cpu_pct) % of one core, $(bench_field "$out" wakeups_per_s) wake-ups/s ($(bench_field "$out" wakeups_per_s_per_10_peers) per 10 peers)" \
         "goal: 1 %, 2 per 10 peers" "$cmd"
     bench_result "Scale, $n simulated peers: observer memory (VmRSS)" \
-        "$(bench_field "$out" rss_kib_before) KiB before, $(bench_field "$out" rss_kib_listed) KiB listed ($(bench_field "$out" per_peer_kib) KiB per peer), $(bench_field "$out" growth_kib_over_window) KiB growth over the window" \
+        "$(bench_field "$out" rss_kib_before) KiB before, $(bench_field "$out" rss_kib_listed) KiB listed ($(bench_field "$out" per_peer_kib) KiB per peer), $(bench_field "$out" rss_kib_end) KiB at the window's end ($(bench_field "$out" per_peer_kib_end) KiB per peer), $(bench_field "$out" growth_kib_over_window) KiB growth over the window" \
         "goal: 20 KB per peer, flat" "$cmd"
     bench_result "Scale, $n simulated peers: heartbeat traffic per peer per minute" "$traffic" "" "$cmd"
 done
