@@ -13,8 +13,13 @@
 # observer's memory (the whole mesh runs on this machine, so it measures the machine too).
 # --quiet S waits S seconds between the listing and the window (peers last seen more than 300 s
 # ago are probed every 30 s instead of every 180 s: --quiet 300 measures that steady state).
+# With --real, a passive counter (lib/mdns_watch.py, in the bridge's namespace, it never sends)
+# counts the mDNS traffic on the link; --profile K records the CPU of K peers with perf over the
+# window; --modes "multicast mdns" picks the runs (multicast only, mDNS and multicast).
+# --heaptrack DIR attaches heaptrack to the simulated peers' observer before they start and
+# prints what it still holds --quiet seconds after listing them (the observer-last runs are left out).
 # Usage: bench/scale.sh [--peers "25 50 100 200"] [--real "20 50 100"] [--window 60] [--limit 30]
-#                       [--quiet 5]
+#                       [--quiet 5] [--profile 0] [--modes "multicast mdns"]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -23,6 +28,11 @@ real_counts=""
 window=60
 limit=30
 quiet=5
+profile=0
+mdns_modes="multicast mdns"
+perf_data=""
+observer_log=""
+heaptrack_dir=""
 while [ $# -gt 0 ]; do
     case $1 in
         --peers) peer_counts=$2; shift 2 ;;
@@ -30,6 +40,11 @@ while [ $# -gt 0 ]; do
         --window) window=$2; shift 2 ;;
         --limit) limit=$2; shift 2 ;;
         --quiet) quiet=$2; shift 2 ;;
+        --profile) profile=$2; shift 2 ;;
+        --modes) mdns_modes=$2; shift 2 ;;
+        --perf-data) perf_data=$2; shift 2 ;;
+        --observer-log) observer_log=$2; shift 2 ;;
+        --heaptrack) heaptrack_dir=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -46,6 +61,11 @@ python3 -c 'import cryptography' 2> /dev/null || py=/usr/bin/python3
 if [ -n "$why" ]; then
     echo "scale: skipped ($why)"
     exit 0
+fi
+
+if [ "$profile" -gt 0 ] && ! command -v perf > /dev/null; then
+    echo "scale: no perf, the profile is left out"
+    profile=0
 fi
 
 neigh_saved=()
@@ -78,8 +98,13 @@ for n in $peer_counts; do
     list=$(for i in $(seq 0 $((n - 1))); do printf '10.214.%d.%d,' $((1 + i / 250)) $((1 + i % 250)); done)
     out=$(timeout $((limit + window + quiet + 300)) "$py" "$BENCH_ROOT/bench/lib/scale.py" --exe "$app" \
         --ns-observer "$observer" --ns-peers "$peers" --addresses "$list" --limit "$limit" \
-        --window "$window" --quiet "$quiet" || true)
+        --window "$window" --quiet "$quiet" ${heaptrack_dir:+--heaptrack "$heaptrack_dir/$n"} || true)
     echo "scale N=$n: $out"
+    if [ -n "$heaptrack_dir" ]; then
+        ip netns delete "$observer" 2> /dev/null || true
+        ip netns delete "$peers" 2> /dev/null || true
+        continue
+    fi
     # The observer started last: every peer answers its announcement with a hello, all at once
     # and never again (as before the spread), or spread over 500 ms with one retry 3 s after a
     # failure, as installations now do.
@@ -115,7 +140,7 @@ for n in $peer_counts; do
         "$(bench_field "$out" cpu_pct) % of one core, $(bench_field "$out" wakeups_per_s) wake-ups/s ($(bench_field "$out" wakeups_per_s_per_10_peers) per 10 peers)" \
         "goal: 1 %, 2 per 10 peers" "$cmd"
     bench_result "Scale, $n simulated peers: observer memory (VmRSS)" \
-        "$(bench_field "$out" rss_kib_before) KiB before, $(bench_field "$out" rss_kib_listed) KiB listed ($(bench_field "$out" per_peer_kib) KiB per peer), $(bench_field "$out" growth_kib_over_window) KiB growth over the window" \
+        "$(bench_field "$out" rss_kib_before) KiB before, $(bench_field "$out" rss_kib_listed) KiB listed ($(bench_field "$out" per_peer_kib) KiB per peer), $(bench_field "$out" rss_kib_end) KiB at the window's end ($(bench_field "$out" per_peer_kib_end) KiB per peer), $(bench_field "$out" growth_kib_over_window) KiB growth over the window" \
         "goal: 20 KB per peer, flat" "$cmd"
     bench_result "Scale, $n simulated peers: heartbeat traffic per peer per minute" "$traffic" "" "$cmd"
 done
@@ -125,6 +150,9 @@ for n in $real_counts; do
     hub=$(bench_netns_create)
     ip -n "$hub" link add tvxbr type bridge
     ip -n "$hub" link set tvxbr up
+    # The mDNS counter's own address on the bridge (it only listens).
+    ip -n "$hub" addr add 10.215.255.254/16 dev tvxbr
+    ip -n "$hub" route add 224.0.0.0/4 dev tvxbr
     spaces="" list=""
     for i in $(seq 0 $((n - 1))); do
         ns=$(bench_netns_create)
@@ -137,9 +165,13 @@ for n in $real_counts; do
         ip -n "$ns" route add 224.0.0.0/4 dev eth0
         spaces+="$ns," list+="$address,"
     done
-    for mdns in "" --mdns; do
+    for mode in $mdns_modes; do
+        mdns=$([ "$mode" = mdns ] && echo --mdns || true)
         out=$(timeout $((limit + window + 900)) "$py" "$BENCH_ROOT/bench/lib/scale.py" --real $mdns \
-            --exe "$app" --ns-list "$spaces" --addresses "$list" --limit "$limit" --window "$window" || true)
+            --exe "$app" --ns-list "$spaces" --addresses "$list" --limit "$limit" --window "$window" \
+            --quiet "$quiet" --ns-hub "$hub" --watch-address 10.215.255.254 --profile "$profile" \
+            ${perf_data:+--perf-data "$perf_data.$n.$mode"} \
+            ${observer_log:+--observer-log "$observer_log.$n.$mode"} || true)
         echo "scale real N=$n ${mdns:-multicast only}: $out"
         listed=$(bench_field "$out" listed_s)
         if [ -n "$listed" ]; then listed="$listed s"; else

@@ -79,8 +79,10 @@ packages=(
     nginx
     nmap
     valgrind
-    # the scale benchmark's simulated peers make their own certificates (bench/lib/sim_peers.py)
+    # the scale benchmark's simulated peers make their own certificates (bench/lib/sim_peers.py);
+    # perf records where real installations' CPU goes (bench/scale.sh --profile)
     python3-cryptography
+    linux-perf
 )
 
 missing=()

@@ -17,13 +17,13 @@ output. Subcommands print one JSON object each:
       the app's own subnet sweep ("smart-scan") in a namespace where nothing answers
 
 Every wait is bounded; the processes are ended on exit (tray exit, then SIGKILL)."""
-import argparse, json, os, queue, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+import argparse, glob, json, os, queue, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 PREFIX = "TEST-CONTROL "
 
 
 class Installation:
-    def __init__(self, exe, ns, name, settings):
+    def __init__(self, exe, ns, name, settings, wrap=()):
         self.name = name
         self.home = tempfile.mkdtemp(prefix="tvxbench-home.")
         for sub in ("data/Tavrimex", "config", "cache", "runtime"):
@@ -41,9 +41,27 @@ class Installation:
         self.lines = []  # (monotonic time, text)
         self.cond = threading.Condition()
         self.spawned = time.monotonic()
-        self.proc = subprocess.Popen(["ip", "netns", "exec", ns, exe, "-v"], env=env, stdin=subprocess.PIPE,
+        # wrap: a tool that runs the app as its child (heaptrack); pid() then finds the app.
+        self.exe = exe
+        self.proc = subprocess.Popen(["ip", "netns", "exec", ns, *wrap, exe, "-v"], env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=self.home)
         threading.Thread(target=self._read, daemon=True).start()
+
+    def pid(self):
+        """The app's own process: the spawned one, or its child when a tool runs it."""
+        for _ in range(100):
+            for stat in glob.glob("/proc/[0-9]*/stat"):
+                try:
+                    with open(stat) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    if int(fields[1]) == self.proc.pid and os.path.realpath(stat[:-4] + "exe") == os.path.realpath(self.exe):
+                        return int(stat.split("/")[2])
+                except (OSError, ValueError, IndexError):
+                    pass
+            if os.path.realpath("/proc/%d/exe" % self.proc.pid) == os.path.realpath(self.exe):
+                return self.proc.pid
+            time.sleep(0.1)
+        return self.proc.pid
 
     def _read(self):
         for raw in self.proc.stdout:

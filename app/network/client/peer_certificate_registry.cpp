@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace tavrimex {
 
 QString endpointKey(const QString& host, int port) {
@@ -50,36 +52,34 @@ bool PeerCertificateRegistry::pinsAccept(const QString& fingerprint, const QStri
         return true;
     }
     const QDateTime current = now();
-    for (auto pin = it->begin(); pin != it->end();) {
-        if (pin.value() < current) {
-            pin = it->erase(pin);
-        } else {
-            ++pin;
-        }
-    }
-    if (it->isEmpty()) {
+    std::erase_if(*it, [&](const Pin& pin) { return pin.expires < current; });
+    if (it->empty()) {
         m_pinned.erase(it);
         return true;
     }
-    return it->contains(fingerprint.toLower());
+    const QString wanted = fingerprint.toLower();
+    return std::any_of(it->begin(), it->end(), [&](const Pin& pin) { return pin.fingerprint == wanted; });
 }
 
 void PeerCertificateRegistry::pinTlsFingerprint(const QString& fingerprint, const QString& host, int port) {
     purgeExpiredPins();
-    m_pinned[endpointKey(host, port)].insert(fingerprint.toLower(), now().addSecs(kPinLifetime.count()));
+    const QString wanted = fingerprint.toLower();
+    const QDateTime expires = now().addSecs(kPinLifetime.count());
+    std::vector<Pin>& pins = m_pinned[endpointKey(host, port)];
+    const auto same =
+        std::find_if(pins.begin(), pins.end(), [&](const Pin& pin) { return pin.fingerprint == wanted; });
+    if (same != pins.end()) {
+        same->expires = expires;
+    } else {
+        pins.push_back({wanted, expires});
+    }
 }
 
 void PeerCertificateRegistry::purgeExpiredPins() {
     const QDateTime current = now();
     for (auto endpoint = m_pinned.begin(); endpoint != m_pinned.end();) {
-        for (auto pin = endpoint->begin(); pin != endpoint->end();) {
-            if (pin.value() < current) {
-                pin = endpoint->erase(pin);
-            } else {
-                ++pin;
-            }
-        }
-        if (endpoint->isEmpty()) {
+        std::erase_if(*endpoint, [&](const Pin& pin) { return pin.expires < current; });
+        if (endpoint->empty()) {
             endpoint = m_pinned.erase(endpoint);
         } else {
             ++endpoint;
@@ -111,7 +111,13 @@ bool PeerCertificateRegistry::checkDtoFingerprint(const QString& ip, int port,
 }
 
 QStringList PeerCertificateRegistry::pinnedFingerprints(const QString& host, int port) const {
-    QStringList result = m_pinned.value(endpointKey(host, port)).keys();
+    QStringList result;
+    const auto it = m_pinned.constFind(endpointKey(host, port));
+    if (it != m_pinned.constEnd()) {
+        for (const Pin& pin : *it) {
+            result.append(pin.fingerprint);
+        }
+    }
     result.sort();
     return result;
 }

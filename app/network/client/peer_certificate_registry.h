@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tavrimex {
 
@@ -61,7 +62,13 @@ private:
     Clock m_clock;
     LogSink m_log;
     QHash<QString, QString> m_observed;
-    QHash<QString, QHash<QString, QDateTime>> m_pinned;
+    struct Pin {
+        QString fingerprint; // lower case
+        QDateTime expires;
+    };
+    // An endpoint has one pin, rarely two: a short list costs a fraction of an inner hash
+    // table, and one is kept for every peer verified in the last two minutes.
+    QHash<QString, std::vector<Pin>> m_pinned;
 };
 
 } // namespace tavrimex

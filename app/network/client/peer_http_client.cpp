@@ -119,6 +119,9 @@ void PeerHttpClient::drop(const std::shared_ptr<PeerConnection>& connection) {
     if (it != m_pools.end() && it->connections.empty() && it->waiting.empty()) {
         m_pools.erase(it);
     }
+    if (m_pools.empty()) {
+        m_trimmer.schedule();
+    }
 }
 
 void PeerHttpClient::release(const std::shared_ptr<PeerConnection>& connection, bool keep) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/memory/heap_trimmer.h"
 #include "network/client/peer_answer.h"
 #include "network/client/peer_certificate_registry.h"
 #include "network/client/peer_client_identity.h"
@@ -82,6 +83,8 @@ private:
     QHash<QString, HostPool> m_pools;
     std::vector<std::shared_ptr<PeerConnection>> m_retired;
     QTimer m_reaper;
+    // What a burst of connections to many peers held is given back once none is left.
+    HeapTrimmer m_trimmer;
     bool m_shutDown = false;
 };
 

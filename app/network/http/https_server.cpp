@@ -125,6 +125,9 @@ void HttpsServer::onConnectionClosed(HttpConnection* connection) {
         m_connections.erase(it);
         connection->deleteLater();
     }
+    if (m_connections.empty()) {
+        m_trimmer.schedule();
+    }
 }
 
 } // namespace tavrimex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/memory/heap_trimmer.h"
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 
@@ -56,6 +57,8 @@ private:
     std::unique_ptr<Listener> m_listener;
     // In their handshake or established, oldest first.
     std::vector<HttpConnection*> m_connections;
+    // A burst of connections leaves its memory behind; given back once the server is idle.
+    HeapTrimmer m_trimmer;
 };
 
 } // namespace tavrimex
