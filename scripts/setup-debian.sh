@@ -42,6 +42,9 @@ packages=(
     qt6-svg-dev
     libgl1-mesa-dri
     libxcb1-dev
+    # glyphs for the Chinese, Japanese and Korean texts (the language list shows every language
+    # in its own script)
+    fonts-noto-cjk
     # ICU for the history's dates
     libicu-dev
     # mDNS stack embedded in-process (no daemon)
