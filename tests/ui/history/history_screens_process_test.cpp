@@ -4,18 +4,12 @@
 // carry meaning. The app runs in a network namespace of its own.
 #include "async_test.h"
 #include "netns.h"
-
-#include "ui/theme/theme_builder.h"
+#include "ui_colour_probe.h"
+#include "ui_process_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,99 +20,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// Xvfb on the first free display number, ended with the test.
-class Display {
-public:
-    ~Display() {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            if (!m_xvfb.waitForFinished(2000)) {
-                m_xvfb.kill();
-                m_xvfb.waitForFinished(2000);
-            }
-        }
-    }
-    bool start() {
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
-        QByteArray number;
-        test::runLoopUntil(
-            [&] {
-                number += m_xvfb.readAllStandardOutput();
-                return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
-            },
-            10s);
-        bool ok = false;
-        const int display = number.trimmed().toInt(&ok);
-        m_name = QStringLiteral(":%1").arg(display);
-        return ok;
-    }
-    const QString& name() const { return m_name; }
-
-private:
-    QProcess m_xvfb;
-    QString m_name;
-};
+using test::near;
+using test::role;
+using Display = test::VirtualDisplay;
 
 // One run of the test build's app in a scenario, in its own user folders, discovery off;
 // true when it wrote the picture and ended cleanly.
 bool shoot(const QString& netns, const QString& display, const QString& scenario, const QString& file,
            std::string* out) {
-    QTemporaryDir home;
-    QDir().mkpath(home.path() + QStringLiteral("/data/Tavrimex"));
-    QFile store(home.path() + QStringLiteral("/data/Tavrimex/settings.json"));
-    if (store.open(QIODevice::WriteOnly)) {
-        store.write(QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, )"
-                                   R"("full_net_scan": false, "close_to_tray": false})")
-                        .arg(freePort())
-                        .toUtf8());
-        store.close();
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
-    env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), home.path() + QStringLiteral("/power.log"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral("ip"),
-              {QStringLiteral("netns"), QStringLiteral("exec"), netns, QStringLiteral(TAVRIMEX_HOST_EXE),
-               QStringLiteral("--ui-scenario=") + scenario, QStringLiteral("--ui-screenshot=") + file});
-    const bool finished = app.waitForFinished(30000);
-    *out = app.readAll().toStdString();
-    if (!finished) {
-        app.kill();
-        app.waitForFinished(2000);
-        return false;
-    }
-    return app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0 && QFile::exists(file);
-}
-
-QColor role(Brightness brightness, Argb ColorScheme::*member) {
-    return QColor::fromRgba(ThemeBuilder(ThemeBuilder::kDefaultSeed).scheme(brightness).*member);
-}
-
-bool near(QColor a, QColor b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    test::AppProcess app(
+        netns, display,
+        {QStringLiteral("--ui-scenario=") + scenario, QStringLiteral("--ui-screenshot=") + file});
+    const bool clean = app.endsCleanly(30s);
+    *out = app.out();
+    return clean && QFile::exists(file);
 }
 
 TEST(HistoryScreensProcess, ScenariosShowTheSelectionBarChipsAndDetails) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const QString missing = test::missingTool({{"Xvfb", "xvfb"}});
+    if (!missing.isEmpty()) {
+        GTEST_SKIP() << missing.toStdString();
     }
     TAVRIMEX_SKIP_WITHOUT_NETNS();
     QString error;

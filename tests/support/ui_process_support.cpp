@@ -1,0 +1,174 @@
+#include "ui_process_support.h"
+
+#include "async_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+namespace tavrimex::test {
+
+QString missingTool(std::initializer_list<NeededTool> tools) {
+    for (const NeededTool& tool : tools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty()) {
+            return QStringLiteral("%1 is not installed (Debian package %2)")
+                .arg(QString::fromLatin1(tool.program), QString::fromLatin1(tool.package));
+        }
+    }
+    return {};
+}
+
+int freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+VirtualDisplay::VirtualDisplay(QString screen) : m_screen(std::move(screen)) {}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(2000)) {
+            m_xvfb.kill();
+            m_xvfb.waitForFinished(2000);
+        }
+    }
+}
+
+bool VirtualDisplay::start() {
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), m_screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // The number comes once the server accepts clients.
+    QByteArray number;
+    runLoopUntil(
+        [&] {
+            number += m_xvfb.readAllStandardOutput();
+            return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
+        },
+        10s);
+    bool ok = false;
+    const int display = number.trimmed().toInt(&ok);
+    if (!ok || m_xvfb.state() == QProcess::NotRunning) {
+        m_errors = QString::fromUtf8(number + m_xvfb.readAllStandardError());
+        return false;
+    }
+    m_name = QStringLiteral(":%1").arg(display);
+    return true;
+}
+
+namespace {
+
+void writeQuietStore(const QString& root, const AppProcess::Options& options) {
+    QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
+    QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
+    if (store.exists() || !store.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    if (!options.storeText.isEmpty()) {
+        store.write(options.storeText);
+        return;
+    }
+    // A port of its own, so that parallel runs never meet each other's server.
+    QString members = QStringLiteral(R"("port": %1, "multicast_scan": false, "mdns_scan": false, )"
+                                     R"("full_net_scan": false)")
+                          .arg(options.port != 0 ? options.port : freePort());
+    if (options.writeCloseToTray) {
+        members += options.closeToTray ? QStringLiteral(R"(, "close_to_tray": true)")
+                                       : QStringLiteral(R"(, "close_to_tray": false)");
+    }
+    if (options.welcomeCompleted) {
+        members += QStringLiteral(R"(, "welcome_completed": true)");
+    }
+    store.write(QStringLiteral("{%1}").arg(members).toUtf8());
+}
+
+} // namespace
+
+AppProcess::AppProcess(const Options& options)
+    : m_root(options.home.isEmpty() ? m_home.path() : options.home), m_waitLimit(options.waitLimit),
+      m_endLimit(options.endLimit) {
+    writeQuietStore(m_root, options);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (options.display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("DISPLAY"), options.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
+    env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), m_root + QStringLiteral("/power.log"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
+    if (options.homeEnvironment) {
+        env.insert(QStringLiteral("HOME"), m_root);
+    }
+    if (options.testControl) {
+        env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
+    }
+    if (!options.display.isEmpty()) {
+        // On the virtual display only: a tray icon must go through XEmbed, not a session bus's
+        // notifier items, and no Wayland session of the machine may take the window.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead,
+                     [this] { m_out += QString::fromUtf8(m_process.readAll()); });
+    QObject::connect(&m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+        m_code = code;
+        m_status = status;
+        m_finished = true;
+    });
+    // Even with discovery off the app sends its exit announcement on every interface it has;
+    // in the namespace it has only the test's own link. `ip netns exec` execs the app in place,
+    // so signals reach the app itself.
+    m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                                      options.netns, QStringLiteral(TAVRIMEX_HOST_EXE)} +
+                                              options.arguments);
+}
+
+AppProcess::AppProcess(const QString& netns, const QString& display, const QStringList& arguments,
+                       const QByteArray& storeText)
+    : AppProcess(Options{.netns = netns,
+                         .display = display,
+                         .arguments = arguments,
+                         .storeText = storeText,
+                         .writeCloseToTray = true}) {}
+
+AppProcess::~AppProcess() {
+    if (!m_finished) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+bool AppProcess::waitFor(const QString& text) {
+    return runLoopUntil([&] { return m_finished || m_out.contains(text); }, m_waitLimit) &&
+           m_out.contains(text);
+}
+
+void AppProcess::send(const QByteArray& line) {
+    m_process.write(line + '\n');
+}
+
+void AppProcess::terminate() {
+    m_process.terminate();
+}
+
+bool AppProcess::endsWith(int code, std::chrono::milliseconds limit) {
+    runLoopUntil([&] { return m_finished; }, limit);
+    return m_finished && m_status == QProcess::NormalExit && m_code == code;
+}
+
+QByteArray AppProcess::settings() const {
+    QFile file(m_root + QStringLiteral("/data/Tavrimex/settings.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace tavrimex::test
