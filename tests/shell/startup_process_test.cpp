@@ -3,17 +3,14 @@
 #include "async_test.h"
 #include "netns.h"
 #include "test_certificate.h"
+#include "ui_process_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,89 +23,21 @@ namespace {
 // Nothing started from here may reach the real power manager.
 const bool kRecordingForEveryChild = qputenv("TAVRIMEX_POWER_BACKEND", "recording");
 
-// The app's discovery stays off the machine's real network: no multicast, no mDNS, no
-// sweeps. Only written where the test made no store of its own.
-void writeQuietStore(const QString& root) {
-    QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
-    QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
-    if (store.exists() || !store.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    // A port of its own, so that parallel runs never meet each other's server.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    store.write(
-        QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, "full_net_scan": false})")
-            .arg(probe.serverPort())
-            .toUtf8());
-}
-
-// One run of the app in its own user folders.
 // The namespace every app of this suite runs in (and the test's clients connect from).
 QString g_appNetns;
 
-class AppProcess {
+// One run of the app offscreen in the suite's namespace, driven by its test control, in its own
+// user folders or the given ones. Its discovery stays off the machine's real network: the quiet
+// store is written where the test made no store of its own.
+class AppProcess : public test::AppProcess {
 public:
-    explicit AppProcess(QStringList args, const QString& home = {}) {
-        m_root = home.isEmpty() ? m_home.path() : home;
-        const QString& root = m_root;
-        writeQuietStore(root);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
-        env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), root + QStringLiteral("/power.log"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead,
-                         [this] { m_out += QString::fromUtf8(m_process.readAll()); });
-        QObject::connect(&m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-            m_code = code;
-            m_status = status;
-            m_finished = true;
-        });
-        // Inside the suite's own namespace: even with discovery off the app sends its exit
-        // announcement on every interface it has, and there it has only its own link.
-        // `ip netns exec` execs the app in place, so signals reach the app itself.
-        m_process.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                                          g_appNetns, QStringLiteral(TAVRIMEX_HOST_EXE)} +
-                                                  args);
-    }
-    ~AppProcess() {
-        if (!m_finished) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    bool waitFor(const QString& text) {
-        return test::runLoopUntil([&] { return m_finished || m_out.contains(text); }, 15s) &&
-               m_out.contains(text);
-    }
-    void send(const QByteArray& line) { m_process.write(line + '\n'); }
-    void terminate() { m_process.terminate(); }
-    // True when it ended by itself with code 0.
-    bool endsCleanly() { return endsWith(0); }
-    bool endsWith(int code) {
-        test::runLoopUntil([&] { return m_finished; }, 10s);
-        return m_finished && m_status == QProcess::NormalExit && m_code == code;
-    }
-    const QString& out() const { return m_out; }
-    QByteArray settings() const {
-        QFile file(m_root + QStringLiteral("/data/Tavrimex/settings.json"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir m_home;
-    QString m_root;
-    QProcess m_process;
-    QString m_out;
-    bool m_finished = false;
-    int m_code = -1;
-    QProcess::ExitStatus m_status = QProcess::CrashExit;
+    explicit AppProcess(QStringList args, const QString& home = {})
+        : test::AppProcess(Options{.netns = g_appNetns,
+                                   .arguments = std::move(args),
+                                   .home = home,
+                                   .testControl = true,
+                                   .waitLimit = 15s,
+                                   .endLimit = 10s}) {}
 };
 
 const QString kShown = QStringLiteral("Start-up complete; window shown");
@@ -141,11 +70,11 @@ std::unique_ptr<test::NetnsPair> StartupProcessTest::s_link;
 
 TEST_F(StartupProcessTest, VerboseStartShowsTheWindowAndQuitsFromTheTrayMenu) {
     AppProcess app({QStringLiteral("-v")});
-    ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
+    ASSERT_TRUE(app.waitFor(kShown)) << app.out();
     ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << "the post-frame start-up ran";
     app.send("tray-menu close");
-    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
-    EXPECT_TRUE(app.out().contains(QStringLiteral("[FINE] [Init]"))) << "-v prints FINE records";
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+    EXPECT_TRUE(app.output().contains(QStringLiteral("[FINE] [Init]"))) << "-v prints FINE records";
     const QByteArray stored = app.settings();
     EXPECT_TRUE(stored.contains("\"fingerprint\"")) << "the store was created with an identity";
     EXPECT_TRUE(stored.contains("\"version\": 2") || stored.contains("\"version\":2"))
@@ -172,20 +101,19 @@ TEST_F(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
             const std::string what =
                 std::string(c.what) + (afterServerStart ? ", server running" : ", while starting");
             AppProcess app(c.args);
-            ASSERT_TRUE(app.waitFor(kShown)) << what << "\n" << app.out().toStdString();
+            ASSERT_TRUE(app.waitFor(kShown)) << what << "\n" << app.out();
             if (afterServerStart) {
-                ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << what << "\n"
-                                                                           << app.out().toStdString();
+                ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << what << "\n" << app.out();
             }
             if (c.command.isEmpty()) {
                 app.terminate();
             } else {
                 app.send(c.command);
             }
-            EXPECT_TRUE(app.endsCleanly()) << what << "\n" << app.out().toStdString();
-            EXPECT_FALSE(app.out().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
-            EXPECT_TRUE(app.out().contains(QStringLiteral("Tavrimex app shutting down"))) << what;
-            EXPECT_FALSE(app.out().contains(QStringLiteral("without the exit sequence"))) << what;
+            EXPECT_TRUE(app.endsCleanly()) << what << "\n" << app.out();
+            EXPECT_FALSE(app.output().contains(QStringLiteral("[FINE]"))) << "no FINE records without -v";
+            EXPECT_TRUE(app.output().contains(QStringLiteral("Tavrimex app shutting down"))) << what;
+            EXPECT_FALSE(app.output().contains(QStringLiteral("without the exit sequence"))) << what;
         }
     }
 }
@@ -194,22 +122,16 @@ TEST_F(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
 // pending writes flushed) and the process ends with 0, well before the host stops waiting.
 TEST_F(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
     AppProcess app({});
-    ASSERT_TRUE(app.waitFor(kShown)) << app.out().toStdString();
-    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+    ASSERT_TRUE(app.waitFor(kShown)) << app.out();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out();
     app.terminate();
-    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
-    EXPECT_TRUE(app.out().contains(QStringLiteral("The system asked Tavrimex to end")))
-        << app.out().toStdString();
-    EXPECT_FALSE(app.out().contains(QStringLiteral("did not end within"))) << app.out().toStdString();
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+    EXPECT_TRUE(app.output().contains(QStringLiteral("The system asked Tavrimex to end"))) << app.out();
+    EXPECT_FALSE(app.output().contains(QStringLiteral("did not end within"))) << app.out();
     EXPECT_TRUE(app.settings().contains("window_dimensions")) << app.settings().toStdString();
 }
 
-// A port nothing listens on right now, so the app's server does not meet another one.
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using test::freePort;
 
 // With the built-in show token and with one of the user's own (fault: the second start sent
 // the built-in token, was refused and ran a second window and tray).
@@ -237,9 +159,8 @@ void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
     store.close();
 
     AppProcess first({QStringLiteral("-v")}, home.path());
-    ASSERT_TRUE(first.waitFor(kShown)) << first.out().toStdString();
-    ASSERT_TRUE(first.waitFor(QStringLiteral("Server started. (Port: %1").arg(port)))
-        << first.out().toStdString();
+    ASSERT_TRUE(first.waitFor(kShown)) << first.out();
+    ASSERT_TRUE(first.waitFor(QStringLiteral("Server started. (Port: %1").arg(port))) << first.out();
 
     // The peer API answers on the port over TLS.
     QSslSocket client;
@@ -258,12 +179,12 @@ void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
 
     // The same installation started again finds it, brings it forward and ends with code 0.
     AppProcess second({}, home.path());
-    EXPECT_TRUE(second.endsCleanly()) << second.out().toStdString();
-    EXPECT_TRUE(second.out().contains(QStringLiteral("already running"))) << second.out().toStdString();
-    EXPECT_FALSE(second.out().contains(QStringLiteral("Server started")));
+    EXPECT_TRUE(second.endsCleanly()) << second.out();
+    EXPECT_TRUE(second.output().contains(QStringLiteral("already running"))) << second.out();
+    EXPECT_FALSE(second.output().contains(QStringLiteral("Server started")));
 
     first.send("tray-menu close");
-    EXPECT_TRUE(first.endsCleanly()) << first.out().toStdString();
+    EXPECT_TRUE(first.endsCleanly()) << first.out();
 }
 
 // Fault: a store that could not be opened ended the process with 0 and nothing shown, as if
@@ -275,11 +196,11 @@ TEST_F(StartupProcessTest, AStoreThatCannotBeOpenedEndsWithAFailureAndSaysWhy) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     AppProcess app({}, home.path());
-    EXPECT_TRUE(app.endsWith(1)) << app.out().toStdString();
-    EXPECT_TRUE(
-        app.out().contains(QStringLiteral("[SEVERE] [Init] Tavrimex cannot start: the settings store in ")))
-        << app.out().toStdString();
-    EXPECT_FALSE(app.out().contains(kShown)) << app.out().toStdString();
+    EXPECT_TRUE(app.endsWith(1)) << app.out();
+    EXPECT_TRUE(app.output().contains(
+        QStringLiteral("[SEVERE] [Init] Tavrimex cannot start: the settings store in ")))
+        << app.out();
+    EXPECT_FALSE(app.output().contains(kShown)) << app.out();
 }
 
 // A paired peer keeps this computer awake; SIGTERM then ends the keep-awake through the exit
@@ -309,7 +230,7 @@ TEST_F(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
     store.close();
 
     AppProcess app({}, home.path());
-    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out().toStdString();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out();
 
     QSslSocket client;
     client.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -334,10 +255,10 @@ TEST_F(StartupProcessTest, SigtermRecordsTheEndOfAnActiveKeepAwake) {
     }
     ASSERT_TRUE(test::runLoopUntil([&] { return answer.contains("\r\n\r\n{"); }, 10s))
         << answer.toStdString();
-    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString() << app.out().toStdString();
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString() << app.out();
 
     app.terminate();
-    EXPECT_TRUE(app.endsCleanly()) << app.out().toStdString();
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
     const QByteArray stored = app.settings();
     EXPECT_TRUE(stored.contains("app-exit")) << stored.toStdString();
 }

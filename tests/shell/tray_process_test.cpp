@@ -4,17 +4,12 @@
 // off, and that must not reach the machine's network.
 #include "async_test.h"
 #include "netns.h"
+#include "ui_process_support.h"
 
-#include <QDir>
-#include <QFile>
-#include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSslSocket>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,21 +25,6 @@ const QString kTrayIconShown = QStringLiteral("[TrayHelper] Tray icon shown");
 // The WM_CLASS the app's windows carry, the tray icon's window included.
 const QString kAppClass = QStringLiteral(R"(("tavrimex" "tavrimex"))");
 const QString kPanelClass = QStringLiteral(R"(("panel" "trayer"))");
-
-// What this test needs and the machine may lack, or an empty text.
-QString missingTool() {
-    const struct {
-        const char* program;
-        const char* package;
-    } tools[] = {{"Xvfb", "xvfb"}, {"trayer", "trayer"}, {"xwininfo", "x11-utils"}};
-    for (const auto& tool : tools) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool.program)).isEmpty()) {
-            return QStringLiteral("%1 is not installed (Debian package %2)")
-                .arg(QString::fromLatin1(tool.program), QString::fromLatin1(tool.package));
-        }
-    }
-    return {};
-}
 
 // A helper program that lives as long as the test: ended on destruction with bounded waits,
 // killed when it ignores the request.
@@ -69,42 +49,6 @@ public:
 
 private:
     QProcess m_process;
-};
-
-// Xvfb on the first free display number, which it reports on a descriptor of ours.
-class VirtualDisplay {
-public:
-    bool start() {
-        QProcess& process = m_xvfb.process();
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        // The number comes once the server accepts clients.
-        QByteArray number;
-        test::runLoopUntil(
-            [&] {
-                number += process.readAllStandardOutput();
-                return number.contains('\n') || !m_xvfb.running();
-            },
-            10s);
-        bool ok = false;
-        const int display = number.trimmed().toInt(&ok);
-        if (!ok || !m_xvfb.running()) {
-            m_errors = QString::fromUtf8(number + process.readAllStandardError());
-            return false;
-        }
-        m_name = QStringLiteral(":%1").arg(display);
-        return true;
-    }
-    const QString& name() const { return m_name; }
-    const QString& errors() const { return m_errors; }
-
-private:
-    Helper m_xvfb;
-    QString m_name;
-    QString m_errors;
 };
 
 QString windowTree(const QString& display) {
@@ -211,79 +155,6 @@ private:
     Helper m_trayer;
 };
 
-int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// The app in the namespace, on the display, in its own user folders with discovery off.
-class TrayApp {
-public:
-    TrayApp(const QString& netns, const QString& display, int port) {
-        const QString root = m_home.path();
-        QDir().mkpath(root + QStringLiteral("/data/Tavrimex"));
-        QFile store(root + QStringLiteral("/data/Tavrimex/settings.json"));
-        if (store.open(QIODevice::WriteOnly)) {
-            store.write(QStringLiteral(R"({"port": %1, "multicast_scan": false, "mdns_scan": false, )"
-                                       R"("full_net_scan": false, "close_to_tray": true})")
-                            .arg(port)
-                            .toUtf8());
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TAVRIMEX_POWER_BACKEND"), QStringLiteral("recording"));
-        env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), root + QStringLiteral("/power.log"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
-        // The icon must go through XEmbed, not a session bus's notifier items, and no
-        // Wayland session of the machine may take the window.
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead,
-                         [this] { m_out += QString::fromUtf8(m_process.readAll()); });
-        QObject::connect(&m_process, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
-            m_code = code;
-            m_status = status;
-            m_finished = true;
-        });
-        // `ip netns exec` execs the program in place, so the process is the app itself.
-        m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), netns,
-                                               QStringLiteral(TAVRIMEX_HOST_EXE)});
-    }
-    ~TrayApp() {
-        if (!m_finished) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    bool waitFor(const QString& text) {
-        return test::runLoopUntil([&] { return m_finished || m_out.contains(text); }, 15s) &&
-               m_out.contains(text);
-    }
-    void send(const QByteArray& line) { m_process.write(line + '\n'); }
-    bool finished() const { return m_finished; }
-    bool endsCleanly() {
-        test::runLoopUntil([&] { return m_finished; }, 10s);
-        return m_finished && m_status == QProcess::NormalExit && m_code == 0;
-    }
-    std::string out() const { return m_out.toStdString(); }
-    bool printed(const QString& text) const { return m_out.contains(text); }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-    QString m_out;
-    bool m_finished = false;
-    int m_code = -1;
-    QProcess::ExitStatus m_status = QProcess::CrashExit;
-};
-
 // The peer API's info answer from inside the namespace; empty when nothing answered.
 QByteArray infoAnswer(const QString& netns, int port) {
     std::unique_ptr<QSslSocket> client;
@@ -309,7 +180,8 @@ QByteArray infoAnswer(const QString& netns, int port) {
 }
 
 TEST(TrayProcessTest, TrayIconIsEmbeddedClosingHidesToTheTrayAndTheTrayMenuQuits) {
-    const QString missing = missingTool();
+    const QString missing =
+        test::missingTool({{"Xvfb", "xvfb"}, {"trayer", "trayer"}, {"xwininfo", "x11-utils"}});
     if (!missing.isEmpty()) {
         GTEST_SKIP() << "tray process test skipped: " << missing.toStdString();
     }
@@ -318,15 +190,23 @@ TEST(TrayProcessTest, TrayIconIsEmbeddedClosingHidesToTheTrayAndTheTrayMenuQuits
     const std::unique_ptr<test::NetnsPair> link = test::NetnsPair::create(&error);
     ASSERT_TRUE(link) << error.toStdString();
 
-    VirtualDisplay display;
+    test::VirtualDisplay display(QStringLiteral("1024x768x24"));
     ASSERT_TRUE(display.start()) << display.errors().toStdString();
     TrayHost tray(display.name());
     ASSERT_TRUE(tray.waitReady()) << tray.output().toStdString() << windowTree(display.name()).toStdString();
     const PanelContent empty = panelContent(windowTree(display.name()));
     ASSERT_FALSE(empty.holdsApp);
 
-    const int port = freePort();
-    TrayApp app(link->nameA(), display.name(), port);
+    const int port = test::freePort();
+    // Closing to the tray on, the test control reading commands.
+    test::AppProcess app({.netns = link->nameA(),
+                          .display = display.name(),
+                          .port = port,
+                          .writeCloseToTray = true,
+                          .closeToTray = true,
+                          .testControl = true,
+                          .waitLimit = 15s,
+                          .endLimit = 10s});
     ASSERT_TRUE(app.waitFor(kShown)) << app.out();
     ASSERT_TRUE(app.waitFor(kTrayIconShown)) << app.out();
     EXPECT_FALSE(app.printed(QStringLiteral("Failed to init tray"))) << app.out();
