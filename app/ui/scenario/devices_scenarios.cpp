@@ -49,21 +49,6 @@ QList<FavoriteDevice> fixtureFavorites() {
                             QStringLiteral("00ff11ee22dd33cc44bb55aa6699887766554433"))};
 }
 
-// The devices tab as the shell shows it, over the whole window.
-QQuickItem* showDevicesPage(QQuickWindow& window) {
-    QQmlEngine* engine = qmlEngine(&window);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DevicesPage.qml")));
-    auto* page = qobject_cast<QQuickItem*>(component.create());
-    if (!page) {
-        qWarning().noquote() << "The devices page could not be built:" << component.errorString();
-        return nullptr;
-    }
-    page->setParent(&window);
-    page->setParentItem(window.contentItem());
-    page->setSize(window.contentItem()->size());
-    return page;
-}
-
 // The server's published state with one waiting request, as the server would publish it.
 class ScenarioServerState : public ServerStateValue {
 public:
@@ -81,7 +66,7 @@ TextSource textsOf(UiContext& context) {
     return []() -> const Translations& { return english; };
 }
 
-QCoro::Task<bool> storeFavorites(ProviderContainer& container, const QList<FavoriteDevice>& list) {
+QCoro::Task<bool> storeFavorites(ProviderContainer& container, QList<FavoriteDevice> list) {
     for (const FavoriteDevice& f : list) {
         const AddFavoriteAction add{f};
         co_await container.favorites().dispatch(add);
@@ -108,7 +93,9 @@ UiScenarioArea devicesScenarios() {
                   QQuickWindow& window) -> QCoro::Task<bool> {
         const bool empty = name == QStringLiteral("devices-empty-light");
         if (!empty) {
-            co_await storeFavorites(container, fixtureFavorites());
+            // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
+            const QList<FavoriteDevice> favorites = fixtureFavorites();
+            co_await storeFavorites(container, favorites);
         }
         if (name.startsWith(QStringLiteral("devices-pairing"))) {
             if (name == QStringLiteral("devices-pairing-compact-light")) {
@@ -143,7 +130,9 @@ UiScenarioArea devicesScenarios() {
             context.dialogs()->showView(QStringLiteral("PairingRequestPage"), page);
             co_return true;
         }
-        if (!showDevicesPage(window)) {
+        QQuickItem* page =
+            co_await showShellTab(container, window, HomeTab::devices, QStringLiteral("devicesPage"));
+        if (!page) {
             co_return false;
         }
         if (name.startsWith(QStringLiteral("devices-allowed"))) {
