@@ -176,7 +176,9 @@ def discovery(args):
             "b_server_started_ms": round(statistics.median(b_up), 1) if b_up else None}
 
 
-def command(args):
+def paired_installations(args):
+    """Starts A and B, lets A list B and pairs them through the test control; gives (a, b, B's
+    fingerprint). Both are stopped again when the pairing fails."""
     settings = {"mdns_scan": True, "multicast_scan": True, "full_net_scan": False}
     a = Installation(args.exe, args.ns_a, "Alpha", settings)
     b = Installation(args.exe, args.ns_b, "Bravo", settings)
@@ -195,18 +197,36 @@ def command(args):
         b.command("pair-answer yes")
         if a.reply("pair", from_a, 15)[0].get("result") != "paired":
             raise RuntimeError("pairing failed:\n" + a.tail())
-        figures = []
-        for _ in range(args.runs):
-            time.sleep(1.1)  # B accepts one power request per paired device per second
-            from_b = b.count()
-            from_a = a.count()
-            sent = a.send("power lock " + fingerprint)
-            i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
-            if i is None:
-                raise RuntimeError("B's host was never called:\n" + b.tail())
-            a.reply("power", from_a, 20)
-            figures.append((t - sent) * 1000.0)
-        return {"runs_ms": [round(f, 1) for f in figures], "median_ms": round(statistics.median(figures), 1)}
+        return a, b, fingerprint
+    except BaseException:
+        b.stop()
+        a.stop()
+        raise
+
+
+def timed_lock(a, b, line, reply_to):
+    """Writes `line` to A's control and gives the milliseconds until B's host logs "lock"."""
+    time.sleep(1.1)  # B accepts one power request per paired device per second
+    from_b = b.count()
+    from_a = a.count()
+    sent = a.send(line)
+    i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
+    if i is None:
+        raise RuntimeError("B's host was never called after '" + line + "':\n" + a.tail() +
+                           "\n--- B ---\n" + b.tail())
+    a.reply(reply_to, from_a, 20)
+    return (t - sent) * 1000.0
+
+
+def figures_of(name, figures):
+    return {name + "runs_ms": [round(f, 1) for f in figures], name + "median_ms": round(statistics.median(figures), 1)}
+
+
+def command(args):
+    a, b, fingerprint = paired_installations(args)
+    try:
+        figures = [timed_lock(a, b, "power lock " + fingerprint, "power") for _ in range(args.runs)]
+        return figures_of("", figures)
     finally:
         b.stop()
         a.stop()
@@ -227,52 +247,18 @@ def wait_ok(inst, line, timeout=20.0):
 
 
 def ui_command(args):
-    settings = {"mdns_scan": True, "multicast_scan": True, "full_net_scan": False}
-    a = Installation(args.exe, args.ns_a, "Alpha", settings)
-    b = Installation(args.exe, args.ns_b, "Bravo", settings)
+    a, b, fingerprint = paired_installations(args)
     try:
-        a.wait_started()
-        b.wait_started()
-        fingerprint = b.command("this")["fingerprint"]
-        i, _ = a.wait_line(nearby_has(args.ip_b), 0, 30)
-        if i is None:
-            raise RuntimeError("A never listed B:\n" + a.tail())
-        from_a, from_b = a.count(), b.count()
-        a.send("pair " + args.ip_b)
-        i, _ = b.wait_line(lambda l: l.startswith(PREFIX + "pairing-request event"), from_b, 15)
-        if i is None:
-            raise RuntimeError("B saw no pairing request:\n" + b.tail())
-        b.command("pair-answer yes")
-        if a.reply("pair", from_a, 15)[0].get("result") != "paired":
-            raise RuntimeError("pairing failed:\n" + a.tail())
-        # The shell shows the power page as its first tab; without a shell it is put there.
-        a.command("ui-show PowerPage")
+        if not wait_ok(a, "ui-click tab_power"):
+            raise RuntimeError("A's window shows no power tab:\n" + a.tail())
         clicks, commands = [], []
         for _ in range(args.runs):
-            time.sleep(1.1)  # B accepts one power request per paired device per second
             if not wait_ok(a, "ui-click powerTile_Bravo") or not wait_ok(a, "ui-wait powerAction_lock"):
                 raise RuntimeError("A's power sheet for B never showed its Lock tile:\n" + a.tail())
-            from_b = b.count()
-            from_a = a.count()
-            sent = a.send("ui-click powerAction_lock")
-            i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
-            if i is None:
-                raise RuntimeError("B's host was never called after the click:\n" + a.tail() + "\n--- B ---\n" + b.tail())
-            a.reply("ui-click", from_a, 20)
-            clicks.append((t - sent) * 1000.0)
+            clicks.append(timed_lock(a, b, "ui-click powerAction_lock", "ui-click"))
             # The reference, alternating in the same run: the test control's command.
-            time.sleep(1.1)
-            from_b = b.count()
-            from_a = a.count()
-            sent = a.send("power lock " + fingerprint)
-            i, t = b.wait_line(lambda l: l == "lock", from_b, 20)
-            if i is None:
-                raise RuntimeError("B's host was never called:\n" + b.tail())
-            a.reply("power", from_a, 20)
-            commands.append((t - sent) * 1000.0)
-        return {"runs_ms": [round(f, 1) for f in clicks], "median_ms": round(statistics.median(clicks), 1),
-                "command_runs_ms": [round(f, 1) for f in commands],
-                "command_median_ms": round(statistics.median(commands), 1)}
+            commands.append(timed_lock(a, b, "power lock " + fingerprint, "power"))
+        return {**figures_of("", clicks), **figures_of("command_", commands)}
     finally:
         b.stop()
         a.stop()

@@ -30,7 +30,7 @@ using TestControlHooks = AppExtensionHooks;
 //   power <action> <target> [seconds] | keep-awake-stop <target>
 //   display-status <target> | keep-awake-status <target> | wake <target>
 //   quick-scan | smart-scan
-//   ui-click | ui-type | ui-key | ui-text | ui-wait | ui-shot | ui-show (test_control_ui.h)
+//   ui-click | ui-type | ui-key | ui-text | ui-wait | ui-shot (test_control_ui.h)
 // A target is a listed or paired device's address or fingerprint; actions take their
 // kebab-case wire names ("display-off", "keep-awake"). A command for an unpaired device pairs
 // first, as the screens do. Besides the answers, every change of the nearby list is reported

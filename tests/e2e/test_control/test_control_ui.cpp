@@ -8,8 +8,6 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -79,31 +77,6 @@ void typeText(QQuickWindow& window, const QString& text) {
     }
 }
 
-void showView(const QString& command, QQuickWindow& window, const QString& view) {
-    if (view.isEmpty()) {
-        replyError(command, QStringLiteral("no view named"));
-        return;
-    }
-    const QString objectName = view.left(1).toLower() + view.mid(1);
-    if (findItem(window, objectName)) {
-        replyOk(command);
-        return;
-    }
-    QQuickItem* home = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("homePage"));
-    QQuickItem* parent = home ? home : window.contentItem();
-    QQmlComponent component(qmlEngine(&window),
-                            QUrl(QStringLiteral("qrc:/Tavrimex/Ui/") + view + QStringLiteral(".qml")));
-    auto* item = qobject_cast<QQuickItem*>(component.create(qmlContext(parent)));
-    if (!item) {
-        replyError(command, component.errorString());
-        return;
-    }
-    item->setParent(parent);
-    item->setParentItem(parent);
-    item->setSize(parent->size());
-    replyOk(command);
-}
-
 } // namespace
 
 bool isUiCommand(const QString& command) {
@@ -160,10 +133,6 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         }
         QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers());
         replyOk(command);
-        co_return;
-    }
-    if (command == QLatin1String("ui-show")) {
-        showView(command, *window, name);
         co_return;
     }
     if (command == QLatin1String("ui-shot")) {

@@ -18,7 +18,6 @@ namespace tavrimex::test_control {
 //   ui-wait <objectName> [visible|hidden [ms]]   waits (bounded by kMaxUiWaitMs) for the
 //                                    item's state, visible when none is named
 //   ui-shot <file>                   the window's picture as a PNG
-//   ui-show <View>                   puts qrc:/Tavrimex/Ui/<View>.qml into the window's home
 //                                    when no item named like it (first letter lower case) is
 //                                    there yet (a page before a shell places it)
 bool isUiCommand(const QString& command);
