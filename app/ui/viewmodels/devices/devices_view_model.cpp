@@ -1,5 +1,6 @@
 #include "ui/viewmodels/devices/devices_view_model.h"
 
+#include "core/async/exception_text.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "translations.h"
@@ -10,16 +11,6 @@
 namespace tavrimex {
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
 
 std::optional<FavoriteDevice> favoriteWith(const FavoriteList& list, const QString& fingerprint) {
     for (const FavoriteDevice& f : list) {
@@ -113,7 +104,7 @@ QCoro::Task<> DevicesViewModel::moveFavoriteFlow(int from, int to) {
     }
     if (failure && alive.alive()) {
         // The list shows the stored order again: a failed move changes nothing.
-        showError(errorText(failure));
+        showError(exceptionText(failure));
     }
 }
 
@@ -147,7 +138,7 @@ QCoro::Task<> DevicesViewModel::editFavoriteFlow(int row) {
     }
     if (failure) {
         if (alive.alive()) {
-            showError(errorText(failure));
+            showError(exceptionText(failure));
         }
         co_return;
     }
@@ -177,7 +168,7 @@ QCoro::Task<> DevicesViewModel::removeFavoriteFlow(int row) {
         failure = std::current_exception();
     }
     if (failure && alive.alive()) {
-        showError(errorText(failure));
+        showError(exceptionText(failure));
     }
 }
 
@@ -208,7 +199,7 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
         failure = std::current_exception();
     }
     if (failure && alive.alive()) {
-        showError(errorText(failure));
+        showError(exceptionText(failure));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/viewmodels/devices/pairing_request_view_model.h"
 
+#include "core/async/exception_text.h"
 #include "network/server/server_state.h"
 #include "translations.h"
 #include "ui/viewmodels/devices/catalogue_text.h"
@@ -7,16 +8,6 @@
 namespace tavrimex {
 
 namespace {
-
-QString failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return {};
-    }
-}
 
 // Outside the coroutines: GCC 12 miscompiles initializer lists inside a coroutine body.
 QString pairedText(const Translations& texts, const QString& name) {
@@ -187,7 +178,7 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
     setBusy(false);
     if (failure) {
         // Nothing answered: the user can try again, decline or close the page.
-        setError(storeFailedText(m_texts(), failureText(failure)));
+        setError(storeFailedText(m_texts(), exceptionText(failure)));
         co_return;
     }
     if (*result == PairingAnswerResult::notWaiting) {

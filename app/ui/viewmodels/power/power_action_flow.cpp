@@ -1,5 +1,6 @@
 #include "ui/viewmodels/power/power_action_flow.h"
 
+#include "core/async/exception_text.h"
 #include "network/commands/power_command_errors.h"
 #include "translations.h"
 #include "ui/services/dialog_service.h"
@@ -50,14 +51,9 @@ void showToast(const PowerFlowEnv& env, const FlowToast& toast) {
 
 // A failure's own text: what the failing operation reported.
 QString failureText(const PowerFlowEnv& env, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what());
-        if (!text.isEmpty()) {
-            return text;
-        }
-    } catch (...) {
+    const QString text = exceptionText(error);
+    if (!text.isEmpty()) {
+        return text;
     }
     return env.texts().text(u"historyTab.reasons.requestFailed");
 }

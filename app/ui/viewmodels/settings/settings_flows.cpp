@@ -1,5 +1,6 @@
 #include "ui/viewmodels/settings/settings_flows.h"
 
+#include "core/async/exception_text.h"
 #include "core/persistence/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/translation_export.h"
@@ -15,15 +16,6 @@ namespace tavrimex {
 namespace {
 QString say(const TextSource& texts, const char* key) {
     return texts().text(QString::fromLatin1(key));
-}
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
 }
 } // namespace
 
@@ -57,7 +49,8 @@ QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPageBacken
         failure = std::current_exception();
     }
     if (failure && alive(screen)) {
-        errorToast(errorText(failure));
+        const QString text = exceptionText(failure);
+        errorToast(text.isEmpty() ? QStringLiteral("unknown error") : text);
     }
 }
 
