@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -176,6 +177,17 @@ QString logSafe(const QString& text) {
         }
     }
     return out;
+}
+
+QString shortened(const QString& text, qsizetype maxCharacters) {
+    if (text.size() <= maxCharacters) {
+        return text;
+    }
+    qsizetype cut = std::max<qsizetype>(0, maxCharacters - 1);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return text.left(cut) + QChar(0x2026);
 }
 
 void installConsoleLogging(bool verbose) {

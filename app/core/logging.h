@@ -53,6 +53,11 @@ QString exceptionText(const std::exception_ptr& failure);
 // escaped, so it cannot start a new console line or forge one.
 QString logSafe(const QString& text);
 
+// The text cut to at most maxCharacters, ended with "…" when cut (never inside a surrogate
+// pair). For text whose length someone else decides, such as a peer's error body: a log
+// line or a notice shows what a person needs, never a whole body.
+QString shortened(const QString& text, qsizetype maxCharacters);
+
 // Installs the console handler; verbose enables FINE records of the app's loggers.
 void installConsoleLogging(bool verbose);
 

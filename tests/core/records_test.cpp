@@ -168,6 +168,15 @@ TEST(RecordJsonTest, DeviceDefaultsAndFailures) {
     EXPECT_THROW(deviceFromJson(Json::array()), MappingError);
     EXPECT_THROW(json::parse(QByteArray("{\"ip\":\"\xff\"}")), MappingError) << "ill-formed UTF-8";
     EXPECT_THROW(json::parse(QByteArray("{\"ip\":")), MappingError);
+
+    // A stored record that does not parse is logged with this text: it names where, never
+    // what (a favourite holds its pairing identifier).
+    try {
+        json::parse(QByteArray(R"({"pairId":"0123456789abcdef0123)"));
+        ADD_FAILURE() << "a cut record must not parse";
+    } catch (const MappingError& e) {
+        EXPECT_EQ(std::string(e.what()), "invalid JSON: syntax error at byte 32 (json error 101)");
+    }
 }
 
 TEST(DeviceConversionTest, FromFavoriteUsesTheEditedAliasAndRemoteMask) {

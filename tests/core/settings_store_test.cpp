@@ -126,6 +126,37 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndReplaced) {
     }
 }
 
+// The parser's own message quotes what it last read: a file cut inside the private key
+// printed a kilobyte of it in the warning.
+TEST_F(SettingsStoreTest, AnUnreadableFileIsDescribedWithoutItsContent) {
+    const QByteArray secret = "MIIEowIBAAKCAQEA" + QByteArray(1400, 'Q');
+    const QByteArray whole =
+        R"({"version":2,"pairs":["0123456789abcdef0123456789abcdef"],"key":")" + secret + R"("})";
+    const QList<QByteArray> damaged = {
+        whole.left(whole.size() / 2),                           // cut inside the key
+        whole.left(whole.indexOf("0123")) + "012",              // cut inside a pairing identifier
+        QByteArray(R"({"key":")" + secret + "\xff\xfe\"}"),     // ill-formed UTF-8 right after it
+        QByteArray(R"({"n":1e999,"key":")" + secret + R"("})"), // a number out of range
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.left(60).toStdString());
+        QDir(folder()).removeRecursively();
+        writeRawFile(bytes);
+        LogCapture logs;
+        auto store = openStore();
+        ASSERT_TRUE(store->setAsidePath().has_value());
+        ASSERT_FALSE(logs.records().isEmpty());
+        for (const LogCapture::Record& record : logs.records()) {
+            EXPECT_FALSE(record.message.contains(QStringLiteral("MIIE"))) << record.message.toStdString();
+            EXPECT_FALSE(record.message.contains(QStringLiteral("QQQQ"))) << record.message.toStdString();
+            EXPECT_FALSE(record.message.contains(QStringLiteral("\"012"))) << record.message.toStdString();
+        }
+        EXPECT_TRUE(
+            logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("at byte")) ||
+            logs.contains(QStringLiteral("Persistence"), QtWarningMsg, QStringLiteral("out of range")));
+    }
+}
+
 TEST_F(SettingsStoreTest, SecondDamagedFileGetsItsOwnName) {
     writeRawFile("{");
     const QString first = *openStore()->setAsidePath();

@@ -1,6 +1,7 @@
 #include "core/persistence/settings_store.h"
 
 #include "core/persistence/persistence_logging.h"
+#include "core/records/json_mapping.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -119,7 +120,7 @@ void SettingsStore::load() {
             }
             problem = QStringLiteral("the file does not hold a JSON object");
         } catch (const Value::exception& e) {
-            problem = QString::fromUtf8(e.what());
+            problem = QString::fromStdString(json::describeParseFailure(e));
         }
     }
     // Never delete what cannot be read: it may hold the only copy of the identity and the

@@ -64,8 +64,18 @@ Json parse(const QByteArray& bytes) {
     try {
         return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     } catch (const Json::exception& e) {
-        throw MappingError(std::string("invalid JSON: ") + e.what());
+        throw MappingError("invalid JSON: " + describeParseFailure(e));
     }
+}
+
+std::string describeParseFailure(const nlohmann::json::exception& failure) {
+    std::string kind = "error";
+    if (const auto* syntax = dynamic_cast<const nlohmann::json::parse_error*>(&failure)) {
+        kind = "syntax error at byte " + std::to_string(syntax->byte);
+    } else if (dynamic_cast<const nlohmann::json::out_of_range*>(&failure)) {
+        kind = "number out of range";
+    }
+    return kind + " (json error " + std::to_string(failure.id) + ")";
 }
 
 QByteArray dump(const Json& value) {

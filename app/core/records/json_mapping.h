@@ -23,8 +23,13 @@ public:
 
 namespace json {
 
-// Parses bytes as JSON; syntax errors and ill-formed UTF-8 become MappingError.
+// Parses bytes as JSON; syntax errors and ill-formed UTF-8 become MappingError, whose text
+// is describeParseFailure's.
 Json parse(const QByteArray& bytes);
+// The kind of a parse failure and the byte where it happened, never the text around it
+// (the parser's own message quotes what it last read): the input may be a settings file
+// that holds the private key, or a peer's body, and the text ends up in a log line.
+std::string describeParseFailure(const nlohmann::json::exception& failure);
 // Compact UTF-8 serialisation.
 QByteArray dump(const Json& value);
 

@@ -1,5 +1,6 @@
 #include "network/client/request_errors.h"
 
+#include "core/logging.h"
 #include "network/client/peer_request_failure.h"
 
 #include <optional>
@@ -34,6 +35,7 @@ QString formatAnswer(const PeerAnswer& answer) {
     } else {
         detail = answer.bodyText();
     }
+    detail = shortened(detail, kMaxErrorDetailCharacters);
     const QString status = QString::number(answer.status);
     if (code) {
         return QLatin1Char('[') + status + QLatin1Char('/') + *code + QStringLiteral("] ") + detail;

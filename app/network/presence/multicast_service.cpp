@@ -14,6 +14,10 @@ namespace tavrimex {
 
 namespace {
 
+// The third field of an announcement is a port number or "exit"; whatever else a sender
+// puts there (up to a whole datagram) is shown only in part.
+constexpr qsizetype kMaxLoggedPortField = 32;
+
 QString joinedOrNone(const QStringList& names) {
     return names.isEmpty() ? QStringLiteral("no interface") : names.join(QStringLiteral(", "));
 }
@@ -206,7 +210,7 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
         }
         case ParsedAnnouncement::Kind::invalidPort:
             log(QStringLiteral("[UDP] Announcement from %1 with invalid TCP port %2")
-                    .arg(ip, logSafe(parsed.portField)));
+                    .arg(ip, logSafe(shortened(parsed.portField, kMaxLoggedPortField))));
             break;
         default:
             break;

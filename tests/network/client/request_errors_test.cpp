@@ -120,4 +120,37 @@ TEST(FormatRequestError, AnswersAndOwnTexts) {
               QStringLiteral("Wake must be sent with wakeFavorite"));
 }
 
+// A peer decides how long its answer is: the detail that goes to the network log, the console
+// and a toast must never carry a whole body.
+TEST(FormatRequestError, APeersLongBodyIsCut) {
+    const QByteArray big(1024 * 1024, 'x');
+    // 😀 is two UTF-16 units; one sits across the cut.
+    const QByteArray emoji = QByteArray(int(kMaxErrorDetailCharacters) - 2, 'y') + "\xf0\x9f\x98\x80tail";
+    const struct {
+        const char* name;
+        PeerRequestFailure failure;
+        QString startsWith;
+    } cases[] = {
+        {"text body", answered(500, "text/plain", big), QStringLiteral("[500] xxx")},
+        {"JSON message", jsonError(409, R"({"code":"c","message":")" + big + R"("})"),
+         QStringLiteral("[409/c] xxx")},
+        {"JSON without message", jsonError(400, R"({"pad":")" + big + R"("})"),
+         QStringLiteral("[400] {\"pad\"")},
+        {"surrogate pair at the cut", answered(500, "text/plain", emoji), QStringLiteral("[500] yyy")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString detail = formatRequestError(c.failure);
+        EXPECT_TRUE(detail.startsWith(c.startsWith)) << detail.left(40).toStdString();
+        EXPECT_LE(detail.size(), kMaxErrorDetailCharacters + 16);
+        EXPECT_TRUE(detail.endsWith(QChar(0x2026)));
+        EXPECT_FALSE(detail.at(detail.size() - 2).isHighSurrogate()) << "a pair is never split";
+    }
+    // A short answer is shown whole, and the word is still found in a long message.
+    EXPECT_EQ(formatRequestError(answered(404, "text/plain", "Route not found")),
+              QStringLiteral("[404] Route not found"));
+    EXPECT_EQ(classifyRequestError(answered(429, "text/plain", "Too many " + big)),
+              QStringLiteral("rate-limit"));
+}
+
 } // namespace

@@ -93,6 +93,10 @@ TEST(AnnouncementFloodTest, RecordsVerificationsAndDescriptorsStayBounded) {
         }
         // A name far too long for a fingerprint is refused outright.
         sender.writeDatagram("P10|" + QByteArray(60000, 'a') + "|41285", QHostAddress::LocalHost, listenPort);
+        // So is a port field of a whole datagram's length in the network log.
+        sender.writeDatagram("P10|" + floodFingerprint(100000 + batch).toLatin1() + "|" +
+                                 QByteArray(60000, '9'),
+                             QHostAddress::LocalHost, listenPort);
         test::runLoopFor(40ms);
         peakDescriptors = std::max(peakDescriptors, openDescriptors());
         peakVerifications = std::max(peakVerifications, checker.verificationsInFlight());
@@ -105,6 +109,12 @@ TEST(AnnouncementFloodTest, RecordsVerificationsAndDescriptorsStayBounded) {
     EXPECT_FALSE(registry.presenceRecord(QString(60000, u'a')).has_value());
     EXPECT_FALSE(
         env.linesStartingWith(QStringLiteral("[UDP] Invalid fingerprint in multicast datagram")).isEmpty());
+    const QStringList invalidPorts =
+        env.linesStartingWith(QStringLiteral("[UDP] Announcement from 127.0.0.1 with invalid"));
+    ASSERT_FALSE(invalidPorts.isEmpty());
+    for (const QString& line : invalidPorts) {
+        EXPECT_LT(line.size(), 120) << "a sender's field is logged only in part";
+    }
     EXPECT_LE(peakVerifications, PresenceChecker::kMaxVerificationsInFlight);
     // A hello holds its client socket and, here, the accepted socket of the stalling end.
     EXPECT_LE(peakDescriptors - before, 2 * PresenceChecker::kMaxVerificationsInFlight + 8);
