@@ -232,6 +232,20 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         m_container->postErrorNotice(UiText{QStringLiteral("notifications.settingsFileUnreadable"),
                                             {{QStringLiteral("file"), QDir::toNativeSeparators(*aside)}}});
     }
+    // A value of the wrong kind is kept in a copy of the file before its first replacement,
+    // which may come from the start-up's own writes or from any later one.
+    const auto tellValueReplaced = [self](const QString& copy) {
+        if (self && self->m_container) {
+            self->m_container->postErrorNotice(
+                UiText{QStringLiteral("notifications.settingsValueReplaced"),
+                       {{QStringLiteral("file"), QDir::toNativeSeparators(copy)}}});
+        }
+    };
+    SettingsStore& store = persistence->store();
+    if (const std::optional<QString> copy = store.keptCopyPath()) {
+        tellValueReplaced(*copy);
+    }
+    store.setKeptCopyListener(tellValueReplaced);
     co_return StartupOutcome::running;
 }
 

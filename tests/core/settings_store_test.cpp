@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -94,6 +96,95 @@ TEST_F(SettingsStoreTest, WrongKindReadsAsAbsentWithAWarning) {
     runTask(store->setBool(QStringLiteral("other"), true));
     EXPECT_EQ(store->kindOf(QStringLiteral("obj")), SettingsStore::Kind::other);
     EXPECT_TRUE(SettingsStore(folder()).contains(QStringLiteral("obj")));
+    EXPECT_FALSE(store->keptCopyPath()) << "a write of another key loses nothing";
+    EXPECT_TRUE(setAsideFiles(folder()).isEmpty());
+}
+
+// Regression: a value read as absent because of its kind was replaced by the next write
+// without a trace of what the user had.
+TEST_F(SettingsStoreTest, AWriteThatWouldLoseAnUnreadValueKeepsTheFileFirst) {
+    const QByteArray planted =
+        R"({"theme_mode":5,"port":"41285","history":"x","big":18446744073709551615,"alias":"Desk","n":120,"extra":true})";
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<>(SettingsStore&)> write;
+        bool loses;
+    } cases[] = {
+        {"write over a value read as absent",
+         [](SettingsStore& st) {
+             EXPECT_FALSE(st.getString(QStringLiteral("theme_mode")));
+             return st.setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+         },
+         true},
+        {"removal of a value read as absent",
+         [](SettingsStore& st) {
+             EXPECT_FALSE(st.getInt(QStringLiteral("port")));
+             return st.remove(QStringLiteral("port"));
+         },
+         true},
+        {"write of another kind, never read",
+         [](SettingsStore& st) { return st.setStringList(QStringLiteral("history"), {QStringLiteral("e")}); },
+         true},
+        {"write over an integer out of range",
+         [](SettingsStore& st) {
+             EXPECT_FALSE(st.getInt(QStringLiteral("big")));
+             return st.setInt(QStringLiteral("big"), 1);
+         },
+         true},
+        {"write over a readable value",
+         [](SettingsStore& st) { return st.setString(QStringLiteral("alias"), {}); }, false},
+        {"a real number over an integer",
+         [](SettingsStore& st) { return st.setDouble(QStringLiteral("n"), 1.5); }, false},
+        {"removal of a readable value", [](SettingsStore& st) { return st.remove(QStringLiteral("alias")); },
+         false},
+        {"reset of every key",
+         [](SettingsStore& st) {
+             EXPECT_FALSE(st.getString(QStringLiteral("theme_mode")));
+             return st.clear();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        writeRawFile(planted);
+        auto store = openStore();
+        QStringList told;
+        store->setKeptCopyListener([&told](const QString& path) { told << path; });
+        runTask(c.write(*store));
+        ASSERT_EQ(store->keptCopyPath().has_value(), c.loses);
+        EXPECT_EQ(setAsideFiles(folder()).size(), c.loses ? 1 : 0);
+        if (!c.loses) {
+            EXPECT_TRUE(told.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(told, QStringList{*store->keptCopyPath()});
+        QFile copy(*store->keptCopyPath());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), planted) << "the copy is the file as it was";
+        EXPECT_EQ(modeOf(*store->keptCopyPath()), mode_t(0600)) << "it holds the private key too";
+
+        // One copy per run: it already holds every value the file had.
+        EXPECT_FALSE(store->getString(QStringLiteral("extra")));
+        runTask(store->setString(QStringLiteral("extra"), QStringLiteral("y")));
+        EXPECT_EQ(setAsideFiles(folder()).size(), 1);
+        EXPECT_EQ(told.size(), 1);
+    }
+}
+
+TEST_F(SettingsStoreTest, AWriteWhoseCopyCannotBeMadeFailsAndChangesNothing) {
+    writeRawFile(R"({"theme_mode":5})");
+    auto store = openStore();
+    EXPECT_FALSE(store->getString(QStringLiteral("theme_mode")));
+    breakWrites();
+    EXPECT_THROW(runTask(store->remove(QStringLiteral("theme_mode"))), SettingsStoreError);
+    EXPECT_EQ(store->kindOf(QStringLiteral("theme_mode")), SettingsStore::Kind::integer);
+    EXPECT_FALSE(store->keptCopyPath());
+    repairWrites();
+    // The value is still known as unread: the next try keeps the copy first.
+    runTask(store->remove(QStringLiteral("theme_mode")));
+    ASSERT_TRUE(store->keptCopyPath());
+    EXPECT_FALSE(SettingsStore(folder()).contains(QStringLiteral("theme_mode")));
 }
 
 TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideAndReplaced) {

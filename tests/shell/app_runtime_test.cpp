@@ -204,6 +204,49 @@ TEST_F(AppRuntimeTest, UnreadableStoreIsKeptAsideAndTheUserIsTold) {
         << aside->toStdString();
 }
 
+// Regression: a stored value of the wrong kind read as absent and the next write replaced
+// it silently, at start-up ("version") or later (a setting the user changes).
+TEST_F(AppRuntimeTest, AReplacedValueOfTheWrongKindIsKeptInACopyAndTheUserIsTold) {
+    const auto replacedNotice = [](const QString& copy) {
+        return QStringLiteral("A setting in your settings file had a value Tavrimex could not read, and it "
+                              "was replaced. The file as it was is kept as %1.")
+            .arg(QDir::toNativeSeparators(copy));
+    };
+    const auto shownText = [](test::RuntimeHarness& app) {
+        const auto notice = app.runtime().container()->uiNotices().state();
+        return notice ? translateUiText(app.runtime().locales().currentTranslations(), notice->text())
+                      : QString();
+    };
+    {
+        SCOPED_TRACE("replaced by the start-up");
+        test::RuntimeHarness app(folder());
+        const QByteArray planted = R"({"version":"2","alias":"Desk"})";
+        app.plantSettings(planted);
+        ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
+        const auto copy = app.runtime().container()->persistence().store().keptCopyPath();
+        ASSERT_TRUE(copy.has_value());
+        QFile kept(*copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), planted);
+        EXPECT_EQ(shownText(app), replacedNotice(*copy));
+        QDir(folder()).removeRecursively();
+    }
+    {
+        SCOPED_TRACE("replaced by a later write");
+        test::RuntimeHarness app(folder());
+        app.plantSettings(R"({"version":2,"welcome_completed":true,"theme_mode":["dark"]})");
+        ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
+        SettingsStore& store = app.runtime().container()->persistence().store();
+        EXPECT_FALSE(store.keptCopyPath()) << "nothing was replaced yet";
+        test::runTask(app.runtime().container()->settings().setThemeMode(AppThemeMode::light));
+        const auto copy = store.keptCopyPath();
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_TRUE(QFile(*copy).open(QIODevice::ReadOnly));
+        EXPECT_EQ(shownText(app), replacedNotice(*copy));
+        EXPECT_TRUE(QFileInfo(*copy).fileName().startsWith(QStringLiteral("settings.json.unreadable-")));
+    }
+}
+
 TEST_F(AppRuntimeTest, WindowBoundsAreSavedAfterMovesAndRestoredAtTheNextStart) {
     {
         test::RuntimeHarness app(folder());

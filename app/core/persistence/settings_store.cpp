@@ -155,6 +155,7 @@ const SettingsStore::Value* SettingsStore::findTyped(const QString& key, Kind wa
         << QStringLiteral("Settings key \"%1\" holds a %2 where a %3 is expected; "
                           "reading it as absent")
                .arg(key, settingsStoreKindName(actual), settingsStoreKindName(wanted));
+    m_unreadKeys.insert(keyOf(key));
     return nullptr;
 }
 
@@ -196,6 +197,7 @@ std::optional<std::int64_t> SettingsStore::getInt(const QString& key) const {
         qCWarning(lcPersistence).noquote()
             << QStringLiteral("Settings key \"%1\" holds an integer out of range; reading it as absent")
                    .arg(key);
+        m_unreadKeys.insert(keyOf(key));
         return std::nullopt;
     }
     return value->get<std::int64_t>();
@@ -259,6 +261,8 @@ QCoro::Task<> SettingsStore::remove(const QString& key) {
 }
 
 QCoro::Task<> SettingsStore::clear() {
+    // Wiping every key is what the caller asked for; no value is lost by accident.
+    m_unreadKeys.clear();
     std::vector<Change> changes;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
         changes.push_back({it.key(), std::nullopt});
@@ -267,6 +271,7 @@ QCoro::Task<> SettingsStore::clear() {
 }
 
 QCoro::Task<> SettingsStore::clearAndSeal() {
+    m_unreadKeys.clear();
     std::vector<Change> changes;
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
         changes.push_back({it.key(), std::nullopt});
@@ -287,6 +292,8 @@ QCoro::Task<> SettingsStore::apply(std::vector<Change> changes, bool sealAfter) 
         }
         co_return;
     }
+    // Before memory changes: a copy that cannot be made fails the write with nothing lost.
+    keepCopyBeforeLosing(changes);
     // Memory changes at once, so reads made before the write completes already see it.
     const std::uint64_t generation = ++m_generation;
     for (const Change& change : changes) {
@@ -306,6 +313,75 @@ QCoro::Task<> SettingsStore::apply(std::vector<Change> changes, bool sealAfter) 
     } catch (const SettingsStoreError&) {
         rollBack(generation, changes);
         throw;
+    }
+}
+
+void SettingsStore::keepCopyBeforeLosing(const std::vector<Change>& changes) {
+    std::vector<std::string> losing;
+    for (const Change& change : changes) {
+        const auto current = m_values.find(change.key);
+        if (current == m_values.end()) {
+            continue;
+        }
+        const bool unread = m_unreadKeys.count(change.key) != 0;
+        bool otherKind = false;
+        if (change.value) {
+            const Kind was = kindOfValue(*current);
+            const Kind now = kindOfValue(*change.value);
+            const auto numeric = [](Kind k) { return k == Kind::integer || k == Kind::real; };
+            otherKind = was != now && !(numeric(was) && numeric(now));
+        }
+        if (unread || otherKind) {
+            losing.push_back(change.key);
+        }
+    }
+    if (losing.empty()) {
+        return;
+    }
+    QStringList names;
+    for (const std::string& key : losing) {
+        names.push_back(QLatin1Char('"') + fromUtf8(key) + QLatin1Char('"'));
+    }
+    const auto forget = [this, &losing] {
+        for (const std::string& key : losing) {
+            m_unreadKeys.erase(key);
+        }
+    };
+    if (m_keptCopyPath) {
+        forget();
+        // The copy was made before the first loss, while the file still held every value.
+        qCWarning(lcPersistence).noquote()
+            << QStringLiteral(
+                   "Replacing settings key %1 that could not be read; the file as it was is kept as %2")
+                   .arg(names.join(QStringLiteral(", ")), *m_keptCopyPath);
+        return;
+    }
+    QByteArray bytes;
+    QFile file(m_filePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+    } else {
+        // The file went away while the app ran; what it last held is in memory.
+        const std::string text = m_committed.dump(-1, ' ', false, Value::error_handler_t::replace);
+        bytes = QByteArray(text.data(), qsizetype(text.size()));
+    }
+    const QString aside = freeSetAsideName(m_filePath);
+    QSaveFile copy(aside);
+    const bool written = copy.open(QIODevice::WriteOnly) && copy.setPermissions(kFilePermissions) &&
+                         copy.write(bytes) == bytes.size() && copy.commit();
+    if (!written) {
+        throw SettingsStoreError(
+            QStringLiteral("settings key %1 could not be read, and the settings store %2 "
+                           "cannot be copied aside before replacing it: %3")
+                .arg(names.join(QStringLiteral(", ")), m_filePath, copy.errorString()));
+    }
+    m_keptCopyPath = aside;
+    forget();
+    qCWarning(lcPersistence).noquote()
+        << QStringLiteral("Replacing settings key %1 that could not be read; kept the file as it was as %2")
+               .arg(names.join(QStringLiteral(", ")), aside);
+    if (m_keptCopyListener) {
+        m_keptCopyListener(aside);
     }
 }
 

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +52,17 @@ public:
 
     // Set when the file found at opening could not be read and was kept under this name.
     std::optional<QString> setAsidePath() const { return m_setAsidePath; }
+
+    // A key whose value a typed read could not take (another kind, an integer out of range)
+    // reads as absent, so the next write of it would lose the user's value without a trace.
+    // Before the first write or removal that would, the file as it is is copied aside once
+    // (settings.json.unreadable-<stamp>, like an unreadable file); a write whose copy cannot
+    // be made fails and changes nothing. Set once that copy exists.
+    std::optional<QString> keptCopyPath() const { return m_keptCopyPath; }
+    // Called with the copy's path when it is made; at most once per store.
+    void setKeptCopyListener(std::function<void(const QString&)> listener) {
+        m_keptCopyListener = std::move(listener);
+    }
 
     bool contains(const QString& key) const;
     std::optional<Kind> kindOf(const QString& key) const;
@@ -94,6 +107,7 @@ private:
     };
 
     QCoro::Task<> apply(std::vector<Change> changes, bool sealAfter = false);
+    void keepCopyBeforeLosing(const std::vector<Change>& changes);
     QCoro::Task<> persist(std::uint64_t generation);
     void writeFile(const Value& snapshot);
     void rollBack(std::uint64_t generation, const std::vector<Change>& changes);
@@ -104,6 +118,10 @@ private:
     QString m_folderPath;
     QString m_filePath;
     std::optional<QString> m_setAsidePath;
+    std::optional<QString> m_keptCopyPath;
+    std::function<void(const QString&)> m_keptCopyListener;
+    // Keys a typed read could not take; a write that replaces one of them loses its value.
+    mutable std::set<std::string> m_unreadKeys;
     Value m_values = Value::object();
     // What the file holds: the snapshot of the last successful write.
     Value m_committed = Value::object();
