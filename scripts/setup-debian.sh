@@ -54,6 +54,8 @@ packages=(
     clang-format
     # tests
     libgtest-dev
+    # a message bus of the tests' own (the portal's colour scheme, localed's language)
+    dbus-daemon
     libgmock-dev
     openssl
     curl

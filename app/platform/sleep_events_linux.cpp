@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QEvent>
 
 namespace tavrimex {
@@ -30,10 +31,15 @@ public:
             qCWarning(lcInit) << "No system bus: sleep and wake events are not available";
             return;
         }
-        bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
-                    SLOT(onPrepareForSleep(bool)));
-        bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForShutdown"), this,
-                    SLOT(onPrepareForShutdown(bool)));
+        // A connect that fails says so only through its result.
+        const auto follow = [this, &bus](const QString& signal, const char* slot) {
+            if (!bus.connect(kLogindService, kLogindPath, kLogindManager, signal, this, slot)) {
+                qCWarning(lcInit).noquote() << QStringLiteral("Cannot follow logind's %1 signal (%2)")
+                                                   .arg(signal, bus.lastError().message());
+            }
+        };
+        follow(QStringLiteral("PrepareForSleep"), SLOT(onPrepareForSleep(bool)));
+        follow(QStringLiteral("PrepareForShutdown"), SLOT(onPrepareForShutdown(bool)));
     }
     ~LogindSleepEvents() override {
         if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -1,17 +1,23 @@
 #include "ui/system_brightness.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPalette>
+
+#include <utility>
 
 namespace tavrimex {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcBrightness, "tavrimex.ui.brightness")
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -34,21 +40,40 @@ QVariant unwrap(QVariant value) {
 
 } // namespace
 
-SystemBrightness::SystemBrightness(bool followPlatform, QObject* parent)
-    : QObject(parent), m_follow(followPlatform) {
-    if (!m_follow) {
-        return;
+SystemBrightness::SystemBrightness(bool followPlatform, QObject* parent) : QObject(parent) {
+    if (followPlatform) {
+        follow(QDBusConnection::sessionBus());
     }
+}
+
+SystemBrightness::SystemBrightness(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    follow(std::move(bus));
+}
+
+void SystemBrightness::follow(QDBusConnection bus) {
+    m_follow = true;
     if (qApp) {
         qApp->installEventFilter(this);
     }
     m_dark = paletteIsDark();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
+    if (!bus.isConnected()) {
+        qCDebug(lcBrightness) << "No session bus: the system brightness follows the application palette only";
+        return;
+    }
+    // The slot's signature names QDBusVariant: a connect finds its argument types by name,
+    // and that name is only known once the type is registered. Unregistered, the connect
+    // fails without a word and no change is ever heard.
+    qRegisterMetaType<QDBusVariant>();
+    const bool connected =
         bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
-        readPortal();
+    if (!connected) {
+        qCWarning(lcBrightness).noquote()
+            << QStringLiteral("Cannot follow the desktop portal's colour scheme (%1); the "
+                              "brightness read now stays until the next start")
+                   .arg(bus.lastError().message());
     }
+    readPortal(bus);
 }
 
 SystemBrightness::~SystemBrightness() {
@@ -72,11 +97,11 @@ bool SystemBrightness::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void SystemBrightness::readPortal() {
+void SystemBrightness::readPortal(QDBusConnection bus) {
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                        QStringLiteral("Read"));
     call << kAppearance << kColorScheme;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 
 namespace tavrimex {
@@ -15,6 +16,8 @@ class SystemBrightness : public QObject {
 public:
     // With `followPlatform` false it only holds what setPrefersDark gives it (tests).
     explicit SystemBrightness(bool followPlatform = true, QObject* parent = nullptr);
+    // Follows the portal on the given bus (the session bus in the app, a test's own bus in tests).
+    explicit SystemBrightness(QDBusConnection bus, QObject* parent = nullptr);
     ~SystemBrightness() override;
 
     bool prefersDark() const { return m_dark; }
@@ -30,7 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void readPortal();
+    void follow(QDBusConnection bus);
+    void readPortal(QDBusConnection bus);
     void applyPortalValue(uint value);
     void recompute();
 
