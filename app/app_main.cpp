@@ -18,6 +18,7 @@
 #include "platform/accent_color.h"
 #include "platform/autostart.h"
 #include "platform/firewall.h"
+#include "platform/platform_device_locales.h"
 #include "platform/sleep_events.h"
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
@@ -221,6 +222,8 @@ void RunningApp::start() {
     deps.readAccentColor = [] { return readSystemAccentColor(); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
     deps.firewallRules = createPlatformFirewallRules(QCoreApplication::applicationFilePath());
+    // The language setting "System" follows the platform's reports of a new device language.
+    deps.locales = std::make_unique<LocaleSettings>(createPlatformDeviceLocales());
     deps.peers.probeRunningInstance = [](int port, QString showToken,
                                          StoredSecurityContext identity) -> QCoro::Task<bool> {
         co_return co_await probeRunningInstance(ownInstanceProbe(port, showToken, identity));

@@ -7,6 +7,8 @@
 #include <QCoroSignal>
 #include <QPointer>
 
+#include <exception>
+
 namespace tavrimex {
 
 bool keepsBuiltinPluralRule(AppLocale locale) {
@@ -29,6 +31,22 @@ LocaleSettings::LocaleSettings(std::unique_ptr<DeviceLocaleSource> deviceLocales
                                std::unique_ptr<LanguageUnits> units, QObject* parent)
     : QObject(parent), m_deviceLocales(std::move(deviceLocales)), m_units(std::move(units)) {
     m_loaded[AppLocale::en] = buildTranslations(AppLocale::en, *m_units);
+    if (m_deviceLocales) {
+        // The source dies with this object, so its callback never outlives it.
+        m_deviceLocales->watchChanges([this] { onDeviceLocalesChanged(); });
+    }
+}
+
+void LocaleSettings::onDeviceLocalesChanged() {
+    // Nobody awaits a report of the platform: a language that fails to load leaves the
+    // current one, and says why.
+    [](QPointer<LocaleSettings> self) -> QCoro::Task<> {
+        try {
+            co_await self->followDeviceLocaleChange();
+        } catch (const std::exception& e) {
+            qCWarning(lcI18n).noquote() << "Following the device language failed:" << e.what();
+        }
+    }(this);
 }
 
 LocaleSettings::~LocaleSettings() = default;

@@ -66,6 +66,7 @@ public:
     QCoro::Task<> useDeviceLocale();
     AppLocale findDeviceLocale() const;
     // The platform reported new preferred locales; followed only while following the device.
+    // The device source's reports (DeviceLocaleSource::watchChanges) arrive here.
     QCoro::Task<> followDeviceLocaleChange();
 
     // Rebuilds the language's object with the rule (keeping its overrides) and replaces it.
@@ -81,6 +82,7 @@ signals:
     void translationsChanged(tavrimex::AppLocale locale);
 
 private:
+    void onDeviceLocalesChanged();
     QCoro::Task<> makeCurrent(AppLocale locale, bool followDevice);
     QCoro::Task<> ensureLoaded(AppLocale locale);
     void store(AppLocale locale, std::unique_ptr<Translations> translations);

@@ -1,12 +1,16 @@
 #include "async_test.h"
 #include "i18n/locale_settings.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
+#include <QEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace tavrimex {
 namespace {
@@ -15,11 +19,13 @@ using namespace std::chrono_literals;
 
 class FakeDeviceLocales final : public DeviceLocaleSource {
 public:
-    explicit FakeDeviceLocales(QStringList* tags) : m_tags(tags) {}
+    FakeDeviceLocales(QStringList* tags, std::function<void()>* report) : m_tags(tags), m_report(report) {}
     QStringList preferredLocaleTags() const override { return *m_tags; }
+    void watchChanges(std::function<void()> changed) override { *m_report = std::move(changed); }
 
 private:
     QStringList* m_tags;
+    std::function<void()>* m_report;
 };
 
 // Units whose load can be held open or made to fail.
@@ -49,8 +55,10 @@ protected:
 
 struct Fixture {
     QStringList device{"en-US"};
+    // What the platform calls when it reports new preferred locales.
+    std::function<void()> report;
     ControlledUnits* units = new ControlledUnits;
-    LocaleSettings settings{std::make_unique<FakeDeviceLocales>(&device),
+    LocaleSettings settings{std::make_unique<FakeDeviceLocales>(&device, &report),
                             std::unique_ptr<LanguageUnits>(units)};
 };
 
@@ -88,6 +96,60 @@ TEST(LocaleSettings, DeviceLanguageIsFollowedUntilALanguageIsChosen) {
     EXPECT_EQ(f.settings.currentLocale(), AppLocale::en);
     // Earlier languages stay loaded.
     EXPECT_TRUE(f.settings.isLoaded(AppLocale::pt));
+}
+
+// Regression: nothing called followDeviceLocaleChange, so "System" kept the language of the
+// start until the next one.
+TEST(LocaleSettings, ThePlatformsReportOfANewLanguageIsFollowedWhileFollowingTheDevice) {
+    Fixture f;
+    ASSERT_TRUE(f.report) << "the settings listen to their source";
+    test::runTask(f.settings.useDeviceLocale());
+    std::vector<AppLocale> changes;
+    QObject::connect(&f.settings, &LocaleSettings::currentLocaleChanged,
+                     [&changes](AppLocale locale) { changes.push_back(locale); });
+
+    f.device = {"de-DE"};
+    f.report();
+    ASSERT_TRUE(test::runLoopUntil([&] { return f.settings.currentLocale() == AppLocale::de; }, 5s));
+    EXPECT_EQ(f.settings.currentTranslations().powerTab().actions().wake(), QStringLiteral("Aufwecken"));
+    EXPECT_TRUE(f.settings.followsDevice());
+    EXPECT_EQ(changes, std::vector<AppLocale>{AppLocale::de})
+        << "every screen is told, as for a choice in the app";
+
+    // A language that fails to load keeps the current one.
+    f.units->failing = {AppLocale::ko};
+    f.device = {"ko-KR"};
+    f.report();
+    test::runLoopFor(50ms);
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::de);
+
+    // A language of the user's choice is kept.
+    test::runTask(f.settings.applyLocale(AppLocale::fr));
+    f.device = {"ja-JP"};
+    f.report();
+    test::runLoopFor(50ms);
+    EXPECT_EQ(f.settings.currentLocale(), AppLocale::fr);
+}
+
+// The Windows build's report: Qt sends the application object a locale change when it sees the
+// user change the display language.
+TEST(SystemDeviceLocales, ALocaleChangeSentToTheApplicationIsAReport) {
+    auto source = systemDeviceLocales();
+    int reports = 0;
+    source->watchChanges([&reports] { ++reports; });
+    QEvent toApp(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &toApp);
+    EXPECT_EQ(reports, 1);
+    QObject other;
+    QEvent toOther(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&other, &toOther);
+    QEvent unrelated(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &unrelated);
+    EXPECT_EQ(reports, 1) << "only the application's own locale change counts";
+    source.reset();
+    QEvent afterwards(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &afterwards);
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(LocaleSettings, StoredTagsAndChineseScripts) {
