@@ -1,5 +1,7 @@
 #include "ui/system_brightness.h"
 
+#include "core/logging.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -8,7 +10,6 @@
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPalette>
 
 #include <utility>
@@ -16,8 +17,6 @@
 namespace tavrimex {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcBrightness, "tavrimex.ui.brightness")
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -57,7 +56,8 @@ void SystemBrightness::follow(QDBusConnection bus) {
     }
     m_dark = paletteIsDark();
     if (!bus.isConnected()) {
-        qCDebug(lcBrightness) << "No session bus: the system brightness follows the application palette only";
+        qCDebug(lcWindowWatcher)
+            << "No session bus: the system brightness follows the application palette only";
         return;
     }
     // The slot's signature names QDBusVariant: a connect finds its argument types by name,
@@ -68,7 +68,7 @@ void SystemBrightness::follow(QDBusConnection bus) {
         bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
     if (!connected) {
-        qCWarning(lcBrightness).noquote()
+        qCWarning(lcWindowWatcher).noquote()
             << QStringLiteral("Cannot follow the desktop portal's colour scheme (%1); the "
                               "brightness read now stays until the next start")
                    .arg(bus.lastError().message());
