@@ -9,4 +9,5 @@ tavrimex_add_test(network_http_tests
         ${CMAKE_CURRENT_LIST_DIR}/hostile_clients_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/http_request_framer_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tls_layer_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tls_session_test.cpp
     LIBS tavrimex_network tavrimex_tls_test_client)
