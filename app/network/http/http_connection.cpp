@@ -92,6 +92,13 @@ bool HttpConnection::isIdle() const {
     return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
 }
 
+ConnectionPhase HttpConnection::phase() const {
+    if (isIdle()) {
+        return ConnectionPhase::idle;
+    }
+    return m_busy || m_lingering || m_finished ? ConnectionPhase::busy : ConnectionPhase::reading;
+}
+
 void HttpConnection::startRequest() {
     m_framer->reset();
     m_sinceRequestStart.start();

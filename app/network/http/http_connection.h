@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/http/admission_policy.h"
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 #include "network/http/http_request_framer.h"
@@ -36,6 +37,7 @@ public:
     // In its handshake, or waiting for a request of which no byte has arrived: closing it
     // loses nothing the peer has sent.
     bool isIdle() const;
+    ConnectionPhase phase() const;
     // Since the connection was accepted (zero before start()).
     std::chrono::milliseconds age() const;
 

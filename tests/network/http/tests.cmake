@@ -5,6 +5,7 @@ tavrimex_warnings(tavrimex_tls_test_client)
 
 tavrimex_add_test(network_http_tests
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/admission_policy_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/https_server_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/hostile_clients_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/http_request_framer_test.cpp
