@@ -72,6 +72,9 @@ private:
     bool m_requestBegun = false;
     bool m_spoken = false;
     std::optional<QString> m_peerFingerprint;
+    ClientPresence m_presence = ClientPresence::forConnection();
+    // The server, not the client, ended the connection.
+    bool m_closedHere = false;
     bool m_busy = false;
     bool m_writing = false;
     bool m_closeAfterWrite = false;
