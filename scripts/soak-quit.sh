@@ -3,7 +3,7 @@
 # the AddressSanitizer build (leaks checked at every exit) or under valgrind: the e2e soak test
 # (tests/e2e/soak_e2e_test.cpp) at length. As root (network namespaces).
 # Usage: scripts/soak-quit.sh [--valgrind] [sessions] [rounds per session]
-# Defaults: 3 sessions of 40 rounds (about 25 minutes each under the sanitizers).
+# Defaults: 3 sessions of 40 rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

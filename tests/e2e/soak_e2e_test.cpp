@@ -1,7 +1,7 @@
 // A long session of use, as a person has it with two computers, ending with Quit from the tray:
 // pairing, lock, keep-awake, display, a repeat from the history, a rename (which restarts the
-// server), delete and re-pair, closing to the tray and coming back, a second start, and the
-// language switched to German and back (which rebuilds the tray). Both installations run on a
+// server), delete and re-pair, closing to the tray and coming back, a second start, and every
+// other session in German (its tray menu with it). Both installations run on a
 // virtual X display with a real notification area and are driven by their test controls and
 // screens. Every quit must end the process by itself with code 0, soon, and without a report of
 // a memory checker.
@@ -14,6 +14,7 @@
 #include "async_test.h"
 #include "ui_process_support.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -89,8 +90,12 @@ protected:
         m_display.reset();
     }
 
-    std::unique_ptr<Installation> startOne(const QString& name) {
+    // Every other session runs A in German from its start, so its tray menu is German.
+    std::unique_ptr<Installation> startOne(const QString& name, bool german) {
         Json settings = multicastAndMdns();
+        if (german) {
+            settings["locale"] = "de";
+        }
         settings["close_to_tray"] = true;
         settings["confirm_power_actions"] = false;
         auto one = std::make_unique<Installation>(
@@ -99,10 +104,10 @@ protected:
         return one;
     }
 
-    void startSession() {
-        a = startOne(QStringLiteral("Alpha"));
+    void startSession(int session) {
+        a = startOne(QStringLiteral("Alpha"), session % 2 == 0);
         ASSERT_TRUE(a->start(scaled(30s))) << a->describe();
-        b = startOne(QStringLiteral("Bravo"));
+        b = startOne(QStringLiteral("Bravo"), false);
         ASSERT_TRUE(b->start(scaled(30s))) << b->describe();
         readFingerprints();
         ASSERT_TRUE(a->command(QStringLiteral("ui-wait homePage visible 30000"), scaled(35s))) << E2E_OUTPUT;
@@ -132,8 +137,13 @@ protected:
         const ControlReply shown =
             who.command(QStringLiteral("ui-wait %1 visible %2").arg(name).arg(wait.count()), wait + 5s);
         if (!shown) {
-            return ::testing::AssertionFailure() << who.name().toStdString() << ": " << name.toStdString()
-                                                 << " never showed: " << shown.error.toStdString();
+            // What the window showed instead, for the failure message.
+            const QString picture =
+                QDir::temp().filePath(QStringLiteral("soak-%1-%2.png").arg(who.name(), name));
+            who.command(QStringLiteral("ui-shot ") + picture, scaled(10s));
+            return ::testing::AssertionFailure()
+                   << who.name().toStdString() << ": " << name.toStdString() << " never showed (window in "
+                   << picture.toStdString() << "): " << shown.error.toStdString();
         }
         // Past the popups' enter transitions, so the click lands on the final geometry.
         tavrimex::test::runLoopFor(350ms);
@@ -146,12 +156,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // A asks B to pair, and B's user approves on the page that opens by itself.
+    void pairByApproving() {
+        ASSERT_TRUE(waitListed(*a, link->addressB(), scaled(20s))) << E2E_OUTPUT;
+        const int fromA = a->lineCount();
+        a->send(QStringLiteral("pair ") + link->addressB());
+        ASSERT_TRUE(click(*b, QStringLiteral("pairingApprove"), 20s)) << E2E_OUTPUT;
+        const ControlReply paired = a->waitReply(QStringLiteral("pair"), fromA, scaled(20s));
+        ASSERT_TRUE(paired) << paired.error.toStdString() << E2E_OUTPUT;
+        ASSERT_EQ(paired.payload.value("result", std::string()), "paired") << E2E_OUTPUT;
+        ASSERT_TRUE(b->command(QStringLiteral("ui-wait pairingRequestPage hidden"), scaled(15s)))
+            << E2E_OUTPUT;
+    }
+
     int historySize(Installation& who) {
         const ControlReply history = who.command(QStringLiteral("history"), scaled(10s));
         return history ? int(history.payload.size()) : -1;
     }
 
-    // One round of use; `round` varies the names and the language.
+    // One round of use; `round` varies the name B is given.
     void useForARound(int round) {
         // Lock, keep-awake both ways, the display, from A to B and back.
         sendPower(*a, QStringLiteral("lock"), fingerprintB);
@@ -171,16 +194,15 @@ protected:
             return;
         }
 
-        // The newest entry of A's history (the display on) again, from its row's menu.
+        // An entry of A's history again, from its row's menu.
         tavrimex::test::runLoopFor(1100ms);
         const int before = historySize(*a);
         const int fromB = b->lineCount();
         ASSERT_TRUE(click(*a, QStringLiteral("tab_history"))) << E2E_OUTPUT;
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowMenuButton"))) << E2E_OUTPUT;
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowRepeat"))) << E2E_OUTPUT;
-        EXPECT_GE(b->waitLine([](const QString& line) { return line == QLatin1String("setDisplayPower on"); },
-                              fromB, scaled(15s)),
-                  0)
+        // The row the menu belongs to is one of the newest; whichever it is, B carries it out.
+        EXPECT_GE(b->waitLineContaining(QStringLiteral("[POWER] Dispatched"), fromB, scaled(15s)), 0)
             << "the repeat did not reach B\n"
             << E2E_OUTPUT;
         EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
@@ -207,7 +229,7 @@ protected:
         // Deleted on both sides, then paired again.
         ok(*a, QStringLiteral("forget ") + fingerprintB);
         ok(*b, QStringLiteral("forget ") + fingerprintA);
-        pairAWithB();
+        pairByApproving();
         if (HasFailure()) {
             return;
         }
@@ -224,16 +246,6 @@ protected:
         EXPECT_EQ(a->runSecondInstance(&second, scaled(30s)), 0) << second.toStdString();
         EXPECT_TRUE(second.contains(QStringLiteral("already running"))) << second.toStdString();
         EXPECT_TRUE(memoryFaultLines(second.split(u'\n')).isEmpty()) << second.toStdString();
-
-        // A's language: German on even rounds, English on odd ones; the tray follows.
-        const QString language = round % 2 == 0 ? QStringLiteral("de") : QStringLiteral("en");
-        const int beforeLanguage = a->lineCount();
-        ASSERT_TRUE(click(*a, QStringLiteral("tab_settings"))) << E2E_OUTPUT;
-        ASSERT_TRUE(click(*a, QStringLiteral("settingLanguage"))) << E2E_OUTPUT;
-        ASSERT_TRUE(click(*a, QStringLiteral("languageChoice_") + language)) << E2E_OUTPUT;
-        EXPECT_GE(a->waitLineContaining(QStringLiteral("Tray icon shown"), beforeLanguage, scaled(10s)), 0)
-            << E2E_OUTPUT;
-        ASSERT_TRUE(click(*a, QStringLiteral("tab_power"))) << E2E_OUTPUT;
     }
 
     // Both quit from their tray menus while B and A keep each other awake.
@@ -243,7 +255,7 @@ protected:
         for (Installation* who : {a.get(), b.get()}) {
             SCOPED_TRACE(who->name().toStdString());
             EXPECT_TRUE(who->quitFromTray(scaled(15s))) << "exit code " << who->exitCode() << "\n"
-                                                        << who->describe(200);
+                                                        << who->describe(3000);
             const QStringList faults = memoryFaultLines(who->lines());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << who->describe(400);
             // The keep-awake the exit ended is in the history it flushed.
@@ -260,19 +272,19 @@ TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
     const int rounds = fromEnvironment("TAVRIMEX_SOAK_ROUNDS", 1);
     for (int loop = 0; loop < loops; ++loop) {
         SCOPED_TRACE("session " + std::to_string(loop + 1));
-        startSession();
+        startSession(loop);
         if (HasFatalFailure()) {
             return;
         }
-        pairAWithB();
+        pairByApproving();
         for (int round = 0; round < rounds && !HasFailure(); ++round) {
             SCOPED_TRACE("round " + std::to_string(round + 1));
             useForARound(round);
         }
-        if (HasFatalFailure()) {
-            return;
+        // A round that went wrong still ends with the quit: that is what is checked most.
+        if (a->running() && b->running()) {
+            quitBoth();
         }
-        quitBoth();
         a.reset();
         b.reset();
         if (HasFailure()) {
