@@ -3,6 +3,7 @@
 // runs from the loop's first turn, once the host has placed the engine's view in its window.
 #include "tavrimex/app_api.h"
 
+#include "core/async/lifetime_token.h"
 #include "core/channel/host_channel.h"
 #include "core/desktop/tray_controller.h"
 #include "core/desktop/ui_port.h"
@@ -66,6 +67,9 @@ struct RunningApp {
     RunningApp(const TvxAppEngineApi* api, QStringList args)
         : arguments(std::move(args)), hostChannel(api), m_api(api) {}
     ~RunningApp() {
+        // Coroutines that resume while the members go (a wait for the first frame ends when
+        // the window host goes) see this and touch nothing more.
+        running.end();
         // The port outlives the screens' services it was given.
         if (uiPort) {
             uiPort->detach();
@@ -78,6 +82,7 @@ struct RunningApp {
     HostChannel hostChannel;
     const TvxAppEngineApi* m_api;
     QObject lifetime; // context of the queued start, so a shutdown before it cancels it
+    LifetimeToken running;
     std::unique_ptr<QtWindowPort> window;
     std::unique_ptr<QtScreenPort> screens;
     std::unique_ptr<QtTrayPort> tray;
@@ -272,12 +277,13 @@ void RunningApp::start() {
     startExtension();
     ui = extension ? extension->wrapUi(uiPort.get()) : uiPort.get();
 
-    [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events) -> QCoro::Task<> {
+    [](QPointer<AppRuntime> app, QPointer<SleepEventSource> events,
+       LifetimeToken::Watch alive) -> QCoro::Task<> {
         if (!app) {
             co_return;
         }
         const AppRuntime::StartupOutcome outcome = co_await app->startUp();
-        if (!app) {
+        if (!alive || !app) {
             co_return;
         }
         if (outcome != AppRuntime::StartupOutcome::running) {
@@ -297,7 +303,7 @@ void RunningApp::start() {
                        << (g_app->window->isVisible() ? "shown" : "hidden in the tray");
         // The post-frame start-up waits for the window's first frame, as its name says.
         co_await g_app->windowHost->firstFrame();
-        if (!app) {
+        if (!alive || !app) {
             co_return;
         }
         if (g_app->uiExtension) {
@@ -331,10 +337,10 @@ void RunningApp::start() {
         } else {
             co_await app->shellPostFrame(events.data());
         }
-        if (app) {
+        if (alive && app) {
             qCInfo(lcInit) << "Post-frame start-up finished";
         }
-    }(runtime.get(), sleepEvents.get());
+    }(runtime.get(), sleepEvents.get(), running.watch());
 }
 
 void RunningApp::startExtension() {
@@ -407,5 +413,9 @@ extern "C" TVX_APP_EXPORT void tavrimex_app_shutdown() {
         }
     } catch (...) {
     }
+    // The engine has shut down its end: what the app's objects still ask of the host while
+    // they go (keep-awake's notifier cancels at its end) fails at once instead of waiting for
+    // an answer that no loop turn will bring.
+    g_app->hostChannel.close();
     g_app.reset();
 }

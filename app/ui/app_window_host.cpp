@@ -5,7 +5,6 @@
 #include "ui/window_focus.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -33,8 +32,10 @@ bool topLevelVisible(QWindow* window) {
 } // namespace
 
 AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
-    : QObject(parent), m_context(context), m_translator(translator),
-      m_engine(std::make_unique<QQmlEngine>()) {
+    : QObject(parent), m_context(context), m_translator(translator), m_engine(std::make_unique<QQmlEngine>()),
+      m_firstFrameTimeout(kFirstFrameTimeout) {
+    m_firstFrameTimer.setSingleShot(true);
+    connect(&m_firstFrameTimer, &QTimer::timeout, this, [this] { m_firstFrameDone.setValue(); });
     // The screens are drawn for the Material style; without it each platform's default
     // (Fusion here) would draw the stock controls. Set before the first Controls import.
     QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -48,12 +49,16 @@ AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator
 }
 
 AppWindowHost::~AppWindowHost() {
+    m_firstFrameTimer.stop();
     m_context.setMounted(false);
     m_focus.reset();
     delete m_window.data();
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator);
     }
+    // Last: whoever still waits for a frame ends now instead of never.
+    SharedResult<> done = m_firstFrameDone;
+    done.setValue();
 }
 
 void AppWindowHost::create(QWindow* view) {
@@ -73,7 +78,11 @@ void AppWindowHost::create(QWindow* view) {
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         if (!m_framesShown) {
             m_framesShown = true;
+            m_firstFrameTimer.stop();
             emit firstFrameSwapped();
+            // Waiters resume from the loop, not inside the renderer's frame.
+            QMetaObject::invokeMethod(
+                this, [this] { m_firstFrameDone.setValue(); }, Qt::QueuedConnection);
         }
     });
     if (view) {
@@ -98,7 +107,11 @@ QCoro::Task<> AppWindowHost::firstFrame() {
     if (m_framesShown || !m_window || !topLevelVisible(m_window)) {
         co_return;
     }
-    co_await qCoro(this, &AppWindowHost::firstFrameSwapped, kFirstFrameTimeout);
+    if (!m_firstFrameDone.isDone() && !m_firstFrameTimer.isActive()) {
+        m_firstFrameTimer.start(m_firstFrameTimeout);
+    }
+    const SharedResult<> done = m_firstFrameDone;
+    co_await done;
 }
 
 } // namespace tavrimex

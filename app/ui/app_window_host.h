@@ -1,10 +1,17 @@
 #pragma once
 
+// The QML module's moc reads the standard headers and cannot parse C++20 concepts.
+#ifndef Q_MOC_RUN
+#include "core/async/shared_result.h"
+#endif
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class QQmlEngine;
@@ -36,8 +43,12 @@ public:
     QQmlEngine* engine() const { return m_engine.get(); }
     bool hasShownFrame() const { return m_framesShown; }
     // Completes once a frame has been shown (at once when one already was), or at once when
-    // the window is not visible (a hidden start in the tray draws nothing until shown).
+    // the window is not visible (a hidden start in the tray draws nothing until shown), or
+    // when the time-out has passed, or when the host goes. The waiter re-checks what it
+    // uses: it may resume inside the host's destructor.
     QCoro::Task<> firstFrame();
+    // How long firstFrame() waits for a renderer that shows nothing; 5 s unless a test says.
+    void setFirstFrameTimeout(std::chrono::milliseconds timeout) { m_firstFrameTimeout = timeout; }
 
 signals:
     void firstFrameSwapped();
@@ -51,6 +62,12 @@ private:
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowFocusHandOff> m_focus;
     bool m_framesShown = false;
+    std::chrono::milliseconds m_firstFrameTimeout;
+    // Done at the first frame, at the time-out or when the host goes. Waiters hold a copy of
+    // it, never the host, and the timer belongs to the host: nothing a waiter touches after
+    // it resumes goes with the host, and no late signal can reach a waiter that has gone.
+    SharedResult<> m_firstFrameDone;
+    QTimer m_firstFrameTimer;
 };
 
 } // namespace tavrimex

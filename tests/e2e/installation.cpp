@@ -79,9 +79,12 @@ Installation::~Installation() {
     kill();
 }
 
-void Installation::driveScreens() {
+void Installation::driveScreens(const QString& display) {
     QProcessEnvironment env = m_process.processEnvironment();
     env.insert(QStringLiteral("TAVRIMEX_TEST_UI"), QStringLiteral("1"));
+    if (!display.isEmpty()) {
+        env.insert(QStringLiteral("DISPLAY"), display);
+    }
     if (!env.value(QStringLiteral("DISPLAY")).isEmpty()) {
         // Material renders right only with OpenGL, which the X server gives and offscreen
         // does not. The display's socket is a file, reachable from inside the namespace.
@@ -90,11 +93,37 @@ void Installation::driveScreens() {
     m_process.setProcessEnvironment(env);
 }
 
+QStringList Installation::launchArguments() const {
+    // `ip netns exec` execs the program in place, so the process is the app itself (or the
+    // wrapper that runs it).
+    QStringList arguments{QStringLiteral("netns"), QStringLiteral("exec"), m_netns};
+    arguments += qEnvironmentVariable("TAVRIMEX_E2E_WRAPPER").split(u' ', Qt::SkipEmptyParts);
+    arguments += {QStringLiteral(TAVRIMEX_E2E_EXE), QStringLiteral("-v")};
+    return arguments;
+}
+
 bool Installation::start(std::chrono::milliseconds limit) {
-    // `ip netns exec` execs the program in place, so the process is the app itself.
-    m_process.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_netns,
-                                           QStringLiteral(TAVRIMEX_E2E_EXE), QStringLiteral("-v")});
+    m_process.start(QStringLiteral("ip"), launchArguments());
     return waitLineContaining(QStringLiteral("Server started"), 0, limit) >= 0;
+}
+
+int Installation::runSecondInstance(QString* output, std::chrono::milliseconds limit) {
+    QProcess second;
+    second.setProcessEnvironment(m_process.processEnvironment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray out;
+    QObject::connect(&second, &QProcess::readyRead, [&] { out += second.readAll(); });
+    second.start(QStringLiteral("ip"), launchArguments());
+    const bool ended = test::runLoopUntil([&] { return second.state() == QProcess::NotRunning; }, limit);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(3000);
+    }
+    out += second.readAll();
+    if (output) {
+        *output = QString::fromUtf8(out);
+    }
+    return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
 void Installation::onReadable() {
@@ -195,6 +224,31 @@ QStringList Installation::hostCalls(int from) const {
         }
     }
     return calls;
+}
+
+QStringList memoryFaultLines(const QStringList& lines) {
+    static const QStringList markers = {QStringLiteral("ERROR: AddressSanitizer"),
+                                        QStringLiteral("ERROR: LeakSanitizer"),
+                                        QStringLiteral("runtime error:"),
+                                        QStringLiteral("Invalid read of size"),
+                                        QStringLiteral("Invalid write of size"),
+                                        QStringLiteral("Invalid free()"),
+                                        QStringLiteral("uninitialised value"),
+                                        QStringLiteral("definitely lost in"),
+                                        QStringLiteral("corrupted double-linked"),
+                                        QStringLiteral("double free or corruption"),
+                                        QStringLiteral("malloc(): "),
+                                        QStringLiteral("free(): ")};
+    QStringList found;
+    for (const QString& line : lines) {
+        for (const QString& marker : markers) {
+            if (line.contains(marker)) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 bool Installation::quitFromTray(std::chrono::milliseconds limit) {

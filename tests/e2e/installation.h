@@ -44,9 +44,9 @@ public:
     const QString& netns() const { return m_netns; }
 
     // Before start(): the run is driven through its screens (the ui-* commands), with the
-    // app's own dialogs, toasts and pairing page, on the X display of the test (DISPLAY,
-    // for pictures rendered as on a desktop) or offscreen when there is none.
-    void driveScreens();
+    // app's own dialogs, toasts and pairing page, on the X display given, else the test's
+    // (DISPLAY, for pictures rendered as on a desktop), or offscreen when there is none.
+    void driveScreens(const QString& display = {});
 
     // Spawns the process; then waits until its server runs. False (with the output in
     // describe()) when it did not come up within the limit.
@@ -78,6 +78,11 @@ public:
     // Quits through the tray menu's exit item and waits for the process to end; true when it
     // ended by itself with code 0.
     bool quitFromTray(std::chrono::milliseconds limit = 15s);
+    // The exit code once the process ended by itself; -1 before, or after a crash.
+    int exitCode() const { return m_finished && m_exitStatus == QProcess::NormalExit ? m_exitCode : -1; }
+    // The same installation started a second time (same folders, same namespace) while this
+    // one runs: its exit code, -1 when it crashed or did not end within the limit, and its output.
+    int runSecondInstance(QString* output, std::chrono::milliseconds limit = 20s);
     // Ends a process still running (SIGKILL); used by the destructor.
     void kill();
 
@@ -88,6 +93,9 @@ public:
 
 private:
     void onReadable();
+    // `ip netns exec` and what runs in the namespace: the wrapper (TAVRIMEX_E2E_WRAPPER, for
+    // example a valgrind command line) and the app.
+    QStringList launchArguments() const;
 
     QString m_netns;
     QString m_name;
@@ -102,5 +110,9 @@ private:
 
 // The host calls the recording backend writes, one line each.
 bool isHostCallLine(const QString& line);
+
+// The lines in which a memory checker (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer,
+// valgrind) or the C library's heap checks report a fault.
+QStringList memoryFaultLines(const QStringList& lines);
 
 } // namespace tavrimex::e2e

@@ -14,6 +14,7 @@
 
 using namespace tavrimex;
 using namespace tavrimex::codec;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -131,7 +132,10 @@ TEST_F(HostChannelTest, HostErrorKeepsCodeMessageAndDetails) {
     }
 }
 
-TEST(HostChannelWithoutHost, EveryCallEndsWhenTheEngineShutsDown) {
+// Fault: the answers the shutdown gives reached their callers only on a later loop turn, after
+// the app had been torn down (or never, when no turn came), so callers resumed into freed
+// objects. They end during the shutdown itself, while the app is still whole.
+TEST(HostChannelWithoutHost, EveryCallEndsDuringTheEngineShutdown) {
     auto messenger = std::make_unique<engine::Messenger>();
     TvxReply* held = nullptr;
     tvx_messenger_set_method_call_handler(
@@ -152,8 +156,37 @@ TEST(HostChannelWithoutHost, EveryCallEndsWhenTheEngineShutsDown) {
     auto running = task();
     ASSERT_TRUE(test::runLoopUntil([&] { return held != nullptr; }));
     messenger.reset();
-    ASSERT_TRUE(test::runLoopUntil([&] { return failed; }));
+    EXPECT_TRUE(failed) << "no loop turn comes between the engine's shutdown and the app's";
     tvx_reply_release(held);
+}
+
+// Fault: what the app's objects asked of the host while they were destroyed (keep-awake's
+// notifier cancels at its end) waited for an answer no loop turn would carry, and leaked.
+TEST(HostChannelWithoutHost, AClosedChannelFailsAtOnceAndSendsNothing) {
+    engine::Messenger messenger;
+    int calls = 0;
+    tvx_messenger_set_method_call_handler(
+        engine::Messenger::toHandle(&messenger), kHostChannelName,
+        [](const uint8_t*, size_t, TvxReply* reply, void* userData) {
+            ++*static_cast<int*>(userData);
+            tvx_reply_release(reply);
+        },
+        &calls);
+    HostChannel channel(messenger.appApi());
+    channel.close();
+    std::string failure;
+    auto task = [&]() -> QCoro::Task<> {
+        try {
+            co_await invokeRunnerMethod(channel, "cancelKeepAwake");
+        } catch (const HostChannelError& e) {
+            failure = e.what();
+        }
+    };
+    auto running = task();
+    EXPECT_EQ(failure, "cancelKeepAwake was not sent: the engine has shut down");
+    EXPECT_EQ(messenger.pendingCalls(), 0u);
+    test::runLoopFor(50ms);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(HostChannelValues, UnsendableValueFailsBeforeAnythingIsSent) {

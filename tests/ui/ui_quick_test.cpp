@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
 
@@ -274,6 +276,59 @@ TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirst
     // The platform confirms the view's new geometry from its event queue.
     EXPECT_TRUE(test::runLoopUntil([&] { return window->size() == QSize(900, 700); }, 5s))
         << "the window follows the view; it is " << window->width() << "x" << window->height();
+}
+
+// The wait for the first frame against the two ways it could end besides a frame. The window is
+// a child of a view that stays hidden: the top level is shown, so the wait starts, but the
+// renderer never draws, so only what the test does ends it.
+class FirstFrameWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        topLevel.resize(320, 240);
+        view = new QWindow(&topLevel);
+        host = std::make_unique<AppWindowHost>(context);
+        host->setFirstFrameTimeout(300ms);
+        host->create(view);
+        topLevel.show();
+    }
+
+    // Starts a wait that counts how often it ended.
+    void startWaiting() {
+        [](AppWindowHost& h, std::shared_ptr<int> ended) -> QCoro::Task<> {
+            co_await h.firstFrame();
+            ++*ended;
+        }(*host, ended);
+        ASSERT_EQ(*ended, 0) << "the renderer drew nothing, so the wait must not have ended yet";
+    }
+
+    UiContext context{UiContext::Deps{}};
+    QWindow topLevel;
+    QWindow* view = nullptr;
+    std::unique_ptr<AppWindowHost> host;
+    std::shared_ptr<int> ended = std::make_shared<int>(0);
+};
+
+// Fault: the frame's notice was still queued when the time-out ended the wait; delivered
+// afterwards, it resumed the waiter's freed frame a second time (the invalid reads valgrind
+// showed under the start-up, and heap corruption later on).
+TEST_F(FirstFrameWaitTest, AFrameJustBeforeTheTimeOutEndsTheWaitOnce) {
+    startWaiting();
+    // The frame's timer falls due just before the time-out's, and the loop is busy past both,
+    // so they run in one pass: the frame first, the time-out right after it.
+    QTimer::singleShot(250ms, host->window(), [window = host->window()] { emit window->frameSwapped(); });
+    std::this_thread::sleep_for(400ms);
+    test::runLoopFor(200ms);
+    EXPECT_EQ(*ended, 1);
+    EXPECT_TRUE(host->hasShownFrame());
+}
+
+// Fault: a wait whose host went never ended, and the start-up behind it stayed suspended.
+TEST_F(FirstFrameWaitTest, AWaitWhoseHostGoesEndsWithIt) {
+    startWaiting();
+    host.reset();
+    EXPECT_EQ(*ended, 1);
+    test::runLoopFor(400ms);
+    EXPECT_EQ(*ended, 1) << "nothing ends it again when the time-out would have passed";
 }
 
 // Every text item showing data must be plain text: rich text renders markup and fetches the

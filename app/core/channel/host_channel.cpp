@@ -1,11 +1,8 @@
 #include "core/channel/host_channel.h"
 
+#include "core/async/shared_result.h"
 #include "core/channel/variant_codec.h"
 #include "method_codec.h"
-
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
 
 #include <memory>
 
@@ -24,12 +21,24 @@ HostMethodNotImplemented::HostMethodNotImplemented(const QString& method, const 
 
 namespace {
 
-// The engine calls back exactly once with the answer bytes; the promise lives until then, so an
-// answer arriving after the caller went away lands in a future nobody watches.
+// One call on its way: the engine owns it from the send until it calls back, exactly once.
+struct PendingAnswer {
+    SharedResult<QByteArray> answer;
+    std::weak_ptr<const bool> channelAlive;
+};
+
+// Resumes the caller right here, not from a later loop turn: at shutdown the engine answers
+// what is still waiting just before the app is told to stop, and a turn after that would
+// resume callers into an app already torn down. An answer after the channel has gone resumes
+// nobody.
 void completeAnswer(const uint8_t* answer, size_t size, void* userData) {
-    std::unique_ptr<QPromise<QByteArray>> promise(static_cast<QPromise<QByteArray>*>(userData));
-    promise->addResult(QByteArray(reinterpret_cast<const char*>(answer), static_cast<qsizetype>(size)));
-    promise->finish();
+    std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(userData));
+    if (pending->channelAlive.expired()) {
+        return;
+    }
+    SharedResult<QByteArray> result = pending->answer;
+    pending.reset();
+    result.setValue(QByteArray(reinterpret_cast<const char*>(answer), static_cast<qsizetype>(size)));
 }
 
 } // namespace
@@ -42,13 +51,15 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
     if (!m_api || !m_api->send_channel_call) {
         throw HostMethodNotImplemented(method, m_channel);
     }
-    auto promise = std::make_unique<QPromise<QByteArray>>();
-    promise->start();
-    QFuture<QByteArray> future = promise->future();
+    if (m_closed) {
+        throw HostChannelError(method.toStdString() + " was not sent: the engine has shut down");
+    }
+    const SharedResult<QByteArray> answered;
+    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{answered, m_alive});
     const QByteArray channel = m_channel.toUtf8();
     m_api->send_channel_call(m_api->context, channel.constData(), call.data(), call.size(), &completeAnswer,
-                             promise.release());
-    const QByteArray bytes = co_await future;
+                             pending.release());
+    const QByteArray bytes = co_await answered;
 
     std::string error;
     const auto answer =

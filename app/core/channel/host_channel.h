@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -53,7 +54,9 @@ public:
 
 // The app's end of a native channel: encodes a call with the standard method codec, sends it
 // through the engine and completes with the decoded answer. The engine table is injected, so tests
-// can put an in-process host behind it.
+// can put an in-process host behind it. The caller resumes inside the engine's answer callback,
+// which the engine runs from the loop, or while it shuts down, before it tells the app to stop:
+// so a call the shutdown ends is seen ending while the app is still whole.
 //
 // Values: null <-> invalid QVariant, bool, integers (int when they fit in 32 bits, else qlonglong),
 // double, QString, QByteArray, QVariantList, QVariantMap (keys must be strings in answers).
@@ -64,12 +67,22 @@ public:
     const QString& channel() const { return m_channel; }
 
     // Calls a method and gives the host's success value. Throws HostMethodError,
-    // HostMethodNotImplemented or HostChannelError (arguments or answer not encodable/decodable).
+    // HostMethodNotImplemented or HostChannelError (arguments or answer not encodable/decodable,
+    // or the channel closed).
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {});
+
+    // The engine has shut down: no call reaches the host any more, and no loop turn is left
+    // to carry an answer, so every later call fails at once with HostChannelError instead of
+    // waiting for an answer that never comes.
+    void close() { m_closed = true; }
+    bool isClosed() const { return m_closed; }
 
 private:
     const TvxAppEngineApi* m_api;
     QString m_channel;
+    bool m_closed = false;
+    // What an answer that arrives checks before it resumes its caller: gone with the channel.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // Calls a host method that answers true on success: done when the answer is true; any other

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A long session of use of two installations that ends with Quit from the tray, repeated, under
+# the AddressSanitizer build (leaks checked at every exit) or under valgrind: the e2e soak test
+# (tests/e2e/soak_e2e_test.cpp) at length. As root (network namespaces).
+# Usage: scripts/soak-quit.sh [--valgrind] [sessions] [rounds per session]
+# Defaults: 3 sessions of 40 rounds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+valgrind=0
+if [ "${1:-}" = "--valgrind" ]; then
+    valgrind=1
+    shift
+fi
+export TAVRIMEX_SOAK_LOOPS=${1:-3}
+export TAVRIMEX_SOAK_ROUNDS=${2:-40}
+
+if [ $valgrind -eq 1 ]; then
+    # valgrind checks the optimised build; the sanitizers would get in its way.
+    preset=default
+    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30"
+    export TAVRIMEX_E2E_SLOWDOWN=8
+else
+    preset=asan
+    # The app's own exit must be clean: leaks are reported (and fail it) at every quit.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-system.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1"
+fi
+
+cmake --preset "$preset" > /dev/null
+cmake --build --preset "$preset" --target e2e_soak_tests
+echo "== $TAVRIMEX_SOAK_LOOPS sessions of $TAVRIMEX_SOAK_ROUNDS rounds ($preset${TAVRIMEX_E2E_WRAPPER:+, valgrind})"
+"build/$preset/tests/e2e/e2e_soak_tests"

@@ -1,0 +1,298 @@
+// A long session of use, as a person has it with two computers, ending with Quit from the tray:
+// pairing, lock, keep-awake, display, a repeat from the history, a rename (which restarts the
+// server), delete and re-pair, closing to the tray and coming back, a second start, and every
+// other session in German (its tray menu with it). Both installations run on a
+// virtual X display with a real notification area and are driven by their test controls and
+// screens. Every quit must end the process by itself with code 0, soon, and without a report of
+// a memory checker.
+//
+// Length: TAVRIMEX_SOAK_LOOPS sessions (each with fresh installations) of TAVRIMEX_SOAK_ROUNDS
+// rounds of use, 1 and 1 by default; scripts/soak-quit.sh runs it long under the sanitizers or
+// valgrind (TAVRIMEX_E2E_WRAPPER).
+#include "e2e_fixture.h"
+
+#include "async_test.h"
+#include "ui_process_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <iostream>
+#include <memory>
+
+using namespace tavrimex::e2e;
+
+namespace {
+
+int fromEnvironment(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// Under valgrind every step takes many times longer.
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+    return limit * fromEnvironment("TAVRIMEX_E2E_SLOWDOWN", 1);
+}
+
+// trayer docked at the top edge: the notification area the tray icon goes to.
+class NotificationArea {
+public:
+    explicit NotificationArea(const QString& display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                                   QStringLiteral("--height"), QStringLiteral("24")});
+    }
+    ~NotificationArea() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(2000)) {
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+        }
+    }
+    NotificationArea(const NotificationArea&) = delete;
+    NotificationArea& operator=(const NotificationArea&) = delete;
+
+    bool running() { return m_process.waitForStarted(5000) && m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+class QuitSoakTest : public TwoInstallationsTest {
+protected:
+    void SetUp() override {
+        TwoInstallationsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        const QString missing = tavrimex::test::missingTool({{"Xvfb", "xvfb"}, {"trayer", "trayer"}});
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "quit soak skipped: " << missing.toStdString();
+        }
+        m_display = std::make_unique<tavrimex::test::VirtualDisplay>(QStringLiteral("1280x800x24"));
+        ASSERT_TRUE(m_display->start()) << m_display->errors().toStdString();
+        m_tray = std::make_unique<NotificationArea>(m_display->name());
+        ASSERT_TRUE(m_tray->running());
+        // The icon docks only once the panel is up.
+        tavrimex::test::runLoopFor(500ms);
+    }
+
+    void TearDown() override {
+        TwoInstallationsTest::TearDown();
+        m_tray.reset();
+        m_display.reset();
+    }
+
+    // Every other session runs A in German from its start, so its tray menu is German.
+    std::unique_ptr<Installation> startOne(const QString& name, bool german) {
+        Json settings = multicastAndMdns();
+        if (german) {
+            settings["locale"] = "de";
+        }
+        settings["close_to_tray"] = true;
+        settings["confirm_power_actions"] = false;
+        auto one = std::make_unique<Installation>(
+            name == QLatin1String("Alpha") ? link->nameA() : link->nameB(), name, settings);
+        one->driveScreens(m_display->name());
+        return one;
+    }
+
+    void startSession(int session) {
+        a = startOne(QStringLiteral("Alpha"), session % 2 == 0);
+        ASSERT_TRUE(a->start(scaled(30s))) << a->describe();
+        b = startOne(QStringLiteral("Bravo"), false);
+        ASSERT_TRUE(b->start(scaled(30s))) << b->describe();
+        readFingerprints();
+        ASSERT_TRUE(a->command(QStringLiteral("ui-wait homePage visible 30000"), scaled(35s))) << E2E_OUTPUT;
+        ASSERT_TRUE(b->command(QStringLiteral("ui-wait homePage visible 30000"), scaled(35s))) << E2E_OUTPUT;
+    }
+
+    // A command that must be answered "ok"; its payload.
+    static Json ok(Installation& who, const QString& line, std::chrono::milliseconds limit = 20s) {
+        const ControlReply reply = who.command(line, scaled(limit));
+        EXPECT_TRUE(reply) << line.toStdString() << ": " << reply.error.toStdString() << who.describe(40);
+        return reply.payload;
+    }
+
+    // A power command from one side to the other that the peer carried out.
+    void sendPower(Installation& from, const QString& action, const QString& target,
+                   const QString& extra = {}) {
+        // A peer takes one power request per paired device per second.
+        tavrimex::test::runLoopFor(1100ms);
+        const Json answer = ok(from, QStringLiteral("power %1 %2%3").arg(action, target, extra), 25s);
+        EXPECT_EQ(answer.value("result", std::string()), "sent") << action.toStdString() << E2E_OUTPUT;
+    }
+
+    // Waits for the item and clicks it, as a person would.
+    static ::testing::AssertionResult click(Installation& who, const QString& name,
+                                            std::chrono::milliseconds limit = 10s) {
+        const auto wait = scaled(limit);
+        const ControlReply shown =
+            who.command(QStringLiteral("ui-wait %1 visible %2").arg(name).arg(wait.count()), wait + 5s);
+        if (!shown) {
+            // What the window showed instead, for the failure message.
+            const QString picture =
+                QDir::temp().filePath(QStringLiteral("soak-%1-%2.png").arg(who.name(), name));
+            who.command(QStringLiteral("ui-shot ") + picture, scaled(10s));
+            return ::testing::AssertionFailure()
+                   << who.name().toStdString() << ": " << name.toStdString() << " never showed (window in "
+                   << picture.toStdString() << "): " << shown.error.toStdString();
+        }
+        // Past the popups' enter transitions, so the click lands on the final geometry.
+        tavrimex::test::runLoopFor(350ms);
+        const ControlReply clicked = who.command(QStringLiteral("ui-click ") + name, scaled(10s));
+        if (!clicked) {
+            return ::testing::AssertionFailure()
+                   << who.name().toStdString() << ": click on " << name.toStdString()
+                   << " failed: " << clicked.error.toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // A asks B to pair, and B's user approves on the page that opens by itself.
+    void pairByApproving() {
+        ASSERT_TRUE(waitListed(*a, link->addressB(), scaled(20s))) << E2E_OUTPUT;
+        const int fromA = a->lineCount();
+        a->send(QStringLiteral("pair ") + link->addressB());
+        ASSERT_TRUE(click(*b, QStringLiteral("pairingApprove"), 20s)) << E2E_OUTPUT;
+        const ControlReply paired = a->waitReply(QStringLiteral("pair"), fromA, scaled(20s));
+        ASSERT_TRUE(paired) << paired.error.toStdString() << E2E_OUTPUT;
+        ASSERT_EQ(paired.payload.value("result", std::string()), "paired") << E2E_OUTPUT;
+        ASSERT_TRUE(b->command(QStringLiteral("ui-wait pairingRequestPage hidden"), scaled(15s)))
+            << E2E_OUTPUT;
+    }
+
+    int historySize(Installation& who) {
+        const ControlReply history = who.command(QStringLiteral("history"), scaled(10s));
+        return history ? int(history.payload.size()) : -1;
+    }
+
+    // One round of use; `round` varies the name B is given.
+    void useForARound(int round) {
+        // Lock, keep-awake both ways, the display, from A to B and back.
+        sendPower(*a, QStringLiteral("lock"), fingerprintB);
+        sendPower(*a, QStringLiteral("keep-awake"), fingerprintB, QStringLiteral(" 600"));
+        sendPower(*b, QStringLiteral("keep-awake"), fingerprintA, QStringLiteral(" 600"));
+        EXPECT_TRUE(ok(*a, QStringLiteral("keep-awake-status ") + fingerprintB).value("active", false))
+            << E2E_OUTPUT;
+        tavrimex::test::runLoopFor(1100ms);
+        EXPECT_EQ(ok(*a, QStringLiteral("keep-awake-stop ") + fingerprintB).value("result", std::string()),
+                  "stopped")
+            << E2E_OUTPUT;
+        sendPower(*a, QStringLiteral("display-off"), fingerprintB);
+        EXPECT_TRUE(ok(*a, QStringLiteral("display-status ") + fingerprintB).value("answered", false))
+            << E2E_OUTPUT;
+        sendPower(*a, QStringLiteral("display-on"), fingerprintB);
+        if (HasFailure()) {
+            return;
+        }
+
+        // An entry of A's history again, from its row's menu.
+        tavrimex::test::runLoopFor(1100ms);
+        const int before = historySize(*a);
+        const int fromB = b->lineCount();
+        ASSERT_TRUE(click(*a, QStringLiteral("tab_history"))) << E2E_OUTPUT;
+        ASSERT_TRUE(click(*a, QStringLiteral("historyRowMenuButton"))) << E2E_OUTPUT;
+        ASSERT_TRUE(click(*a, QStringLiteral("historyRowRepeat"))) << E2E_OUTPUT;
+        // The row the menu belongs to is one of the newest; whichever it is, B carries it out.
+        EXPECT_GE(b->waitLineContaining(QStringLiteral("[POWER] Dispatched"), fromB, scaled(15s)), 0)
+            << "the repeat did not reach B\n"
+            << E2E_OUTPUT;
+        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
+            << E2E_OUTPUT;
+
+        // B renamed from its devices tab: its server restarts under the new name.
+        const QString alias = QStringLiteral("Bravo%1").arg(round);
+        const int beforeRename = b->lineCount();
+        ASSERT_TRUE(click(*b, QStringLiteral("tab_devices"))) << E2E_OUTPUT;
+        ASSERT_TRUE(click(*b, QStringLiteral("renameThisDevice"))) << E2E_OUTPUT;
+        ASSERT_TRUE(b->command(QStringLiteral("ui-wait textInputField visible"), scaled(15s))) << E2E_OUTPUT;
+        ASSERT_TRUE(b->command(QStringLiteral("ui-key Ctrl+A"), scaled(10s)));
+        ASSERT_TRUE(b->command(QStringLiteral("ui-type textInputField ") + alias, scaled(10s)));
+        ASSERT_TRUE(b->command(QStringLiteral("ui-key Return"), scaled(10s)));
+        EXPECT_GE(b->waitLineContaining(QStringLiteral("Server started"), beforeRename, scaled(20s)), 0)
+            << E2E_OUTPUT;
+        EXPECT_TRUE(tavrimex::test::runLoopUntil(
+            [&] {
+                return ok(*b, QStringLiteral("this")).value("alias", std::string()) == alias.toStdString();
+            },
+            scaled(10s)))
+            << E2E_OUTPUT;
+
+        // Deleted on both sides, then paired again.
+        ok(*a, QStringLiteral("forget ") + fingerprintB);
+        ok(*b, QStringLiteral("forget ") + fingerprintA);
+        pairByApproving();
+        if (HasFailure()) {
+            return;
+        }
+
+        // A closed to the tray and brought back from its menu.
+        a->send(QStringLiteral("close-window"));
+        tavrimex::test::runLoopFor(scaled(500ms));
+        ASSERT_TRUE(a->running()) << "closing the window ended the app\n" << E2E_OUTPUT;
+        a->send(QStringLiteral("tray-menu open"));
+        ASSERT_TRUE(a->command(QStringLiteral("ui-wait homePage visible 10000"), scaled(15s))) << E2E_OUTPUT;
+
+        // A started again finds itself running and ends.
+        QString second;
+        EXPECT_EQ(a->runSecondInstance(&second, scaled(30s)), 0) << second.toStdString();
+        EXPECT_TRUE(second.contains(QStringLiteral("already running"))) << second.toStdString();
+        EXPECT_TRUE(memoryFaultLines(second.split(u'\n')).isEmpty()) << second.toStdString();
+    }
+
+    // Both quit from their tray menus while B and A keep each other awake.
+    void quitBoth() {
+        sendPower(*a, QStringLiteral("keep-awake"), fingerprintB, QStringLiteral(" 600"));
+        sendPower(*b, QStringLiteral("keep-awake"), fingerprintA, QStringLiteral(" 600"));
+        for (Installation* who : {a.get(), b.get()}) {
+            SCOPED_TRACE(who->name().toStdString());
+            EXPECT_TRUE(who->quitFromTray(scaled(15s))) << "exit code " << who->exitCode() << "\n"
+                                                        << who->describe(3000);
+            const QStringList faults = memoryFaultLines(who->lines());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << who->describe(400);
+            // The keep-awake the exit ended is in the history it flushed.
+            EXPECT_NE(who->storedSettings().dump().find("app-exit"), std::string::npos) << who->describe(60);
+        }
+    }
+
+    std::unique_ptr<tavrimex::test::VirtualDisplay> m_display;
+    std::unique_ptr<NotificationArea> m_tray;
+};
+
+TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
+    const int loops = fromEnvironment("TAVRIMEX_SOAK_LOOPS", 1);
+    const int rounds = fromEnvironment("TAVRIMEX_SOAK_ROUNDS", 1);
+    for (int loop = 0; loop < loops; ++loop) {
+        SCOPED_TRACE("session " + std::to_string(loop + 1));
+        startSession(loop);
+        if (HasFatalFailure()) {
+            return;
+        }
+        pairByApproving();
+        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+            SCOPED_TRACE("round " + std::to_string(round + 1));
+            useForARound(round);
+        }
+        // A round that went wrong still ends with the quit: that is what is checked most.
+        if (a->running() && b->running()) {
+            quitBoth();
+        }
+        a.reset();
+        b.reset();
+        if (HasFailure()) {
+            return;
+        }
+        std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << rounds
+                  << " rounds, both quit cleanly" << std::endl;
+    }
+}
+
+} // namespace
