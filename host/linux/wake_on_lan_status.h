@@ -1,13 +1,14 @@
 #pragma once
 
 #include "encodable_value.h"
+#include "ethtool_netlink.h"
 
 #include <string>
 #include <vector>
 
 namespace tavrimex::host {
 
-// What one wake-capable adapter's driver told about Wake-on-LAN (ETHTOOL_GWOL).
+// What one wake-capable adapter's driver told about Wake-on-LAN.
 struct AdapterWakeInfo {
     std::string name;
     bool queried = false;       // the driver answered the query
@@ -25,7 +26,15 @@ codec::EncodableValue wakeOnLanStatusFrom(const std::vector<AdapterWakeInfo>& ad
 // hardware address; the arguments are what /sys/class/net/<name> shows.
 bool isWakeCapableAdapter(int arpType, bool hasDevice, const std::string& hardwareAddress);
 
-// This machine: the wake-capable adapters under /sys/class/net, each asked through SIOCETHTOOL.
+// One adapter's answer through ethtool netlink, which any user may ask; through the SIOCETHTOOL
+// ioctl (ETHTOOL_GWOL, which needs CAP_NET_ADMIN) only when `link` is null: the kernel has no
+// ethtool family.
+WolAnswer queryAdapterWol(EthtoolNetlink* link, const std::string& name);
+// The ioctl alone.
+WolAnswer queryWolByIoctl(const std::string& name);
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer);
+
+// This machine: the wake-capable adapters under /sys/class/net, each asked as above.
 codec::EncodableValue readWakeOnLanStatus();
 
 } // namespace tavrimex::host
