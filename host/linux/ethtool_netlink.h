@@ -25,9 +25,10 @@ struct WolAnswer {
     bool operator==(const WolAnswer&) const = default;
 };
 
-// The kernel's ethtool interface over generic netlink. Unlike the SIOCETHTOOL ioctl, whose
-// ETHTOOL_GWOL needs CAP_NET_ADMIN, its WOL_GET answers any user: only the SecureOn password is
-// withheld, and this code never asks for it.
+// The kernel's ethtool interface over generic netlink, the interface current kernels and tools
+// use; the SIOCETHTOOL ioctl is the fallback for kernels without it. Like ETHTOOL_GWOL, WOL_GET is
+// an admin-only request (CAP_NET_ADMIN in the network namespace's user namespace): a refusal is
+// told apart from a driver that has no Wake-on-LAN.
 //
 // Requests block on the kernel's answer, which comes at once; a receive time-out bounds the wait
 // anyway, so a wedged kernel call cannot hang the caller.

@@ -86,6 +86,25 @@ AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& an
     return info;
 }
 
+std::optional<bool> deviceWakeupSetting(const std::filesystem::path& interfaceDir) {
+    const std::string value = readFirstLine(interfaceDir / "device" / "power" / "wakeup");
+    if (value == "enabled") {
+        return true;
+    }
+    if (value == "disabled") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer,
+                                    std::optional<bool> deviceWakeup) {
+    if (answer.kind == WolAnswer::Kind::refused && deviceWakeup) {
+        return {name, true, true, *deviceWakeup};
+    }
+    return adapterWakeInfoFrom(name, answer);
+}
+
 bool isWakeCapableAdapter(int arpType, bool hasDevice, const std::string& hardwareAddress) {
     // Wireless interfaces report ARPHRD_ETHER as well; virtual ones (bridges, veth, tun) have no
     // backing device.
@@ -116,7 +135,8 @@ codec::EncodableValue readWakeOnLanStatus() {
             continue;
         }
         const std::string name = dir.filename().string();
-        adapters.push_back(adapterWakeInfoFrom(name, queryAdapterWol(link ? &*link : nullptr, name)));
+        adapters.push_back(adapterWakeInfoFrom(name, queryAdapterWol(link ? &*link : nullptr, name),
+                                               deviceWakeupSetting(dir)));
     }
     std::sort(adapters.begin(), adapters.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return wakeOnLanStatusFrom(adapters);

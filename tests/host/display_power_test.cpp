@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace tavrimex::host;
@@ -45,8 +46,9 @@ public:
     explicit FakeDpmsServer(Options options) : m_options(options) {}
     ~FakeDpmsServer() { closeServerEnd(); }
 
-    // A client connection for the code under test: the set-up reply is queued in the socket
-    // before xcb reads it, so xcb_connect_to_fd returns without this loop having to run.
+    // A client connection for the code under test. xcb_connect_to_fd waits for the set-up reply,
+    // so a helper thread answers the set-up request meanwhile; every later request is answered
+    // on the event loop.
     xcb_connection_t* connect() {
         closeServerEnd();
         int fds[2];
@@ -54,17 +56,28 @@ public:
             return nullptr;
         }
         m_fd = fds[0];
-        m_skipSetup = true;
         m_sequence = 0;
         m_in.clear();
-        const std::vector<std::uint8_t> setup = setupReply();
-        if (::write(m_fd, setup.data(), setup.size()) != static_cast<ssize_t>(setup.size())) {
-            return nullptr;
-        }
+        std::thread setup([fd = m_fd] {
+            // No authorisation is sent: the request is its 12-byte header alone.
+            std::uint8_t request[12];
+            std::size_t got = 0;
+            while (got < sizeof request) {
+                const ssize_t n = ::read(fd, request + got, sizeof request - got);
+                if (n <= 0) {
+                    return;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            const std::vector<std::uint8_t> reply = setupReply();
+            [[maybe_unused]] const ssize_t sent = ::write(fd, reply.data(), reply.size());
+        });
+        xcb_connection_t* connection = xcb_connect_to_fd(fds[1], nullptr);
+        setup.join();
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readRequests(); });
         ++m_connections;
-        return xcb_connect_to_fd(fds[1], nullptr);
+        return connection;
     }
 
     void closeServerEnd() {
@@ -137,21 +150,6 @@ private:
             return;
         }
         m_in.insert(m_in.end(), buffer, buffer + got);
-        if (m_skipSetup) {
-            if (m_in.size() < 12) {
-                return;
-            }
-            std::uint16_t nameLength = 0;
-            std::uint16_t dataLength = 0;
-            std::memcpy(&nameLength, m_in.data() + 6, 2);
-            std::memcpy(&dataLength, m_in.data() + 8, 2);
-            const std::size_t size = 12 + ((nameLength + 3u) & ~3u) + ((dataLength + 3u) & ~3u);
-            if (m_in.size() < size) {
-                return;
-            }
-            m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(size));
-            m_skipSetup = false;
-        }
         while (m_in.size() >= 4) {
             std::uint16_t units = 0;
             std::memcpy(&units, m_in.data() + 2, 2);
@@ -230,7 +228,6 @@ private:
     Options m_options;
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    bool m_skipSetup = false;
     std::uint16_t m_sequence = 0;
     std::vector<std::uint8_t> m_in;
     int m_level = XCB_DPMS_DPMS_MODE_ON;

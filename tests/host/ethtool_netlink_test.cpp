@@ -3,6 +3,8 @@
 
 #include "netns.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -12,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,27 +164,68 @@ template <typename Query> std::optional<Kind> unprivileged(Query query) {
 
 } // namespace
 
-TEST(EthtoolNetlinkKernel, AnswersAnUnprivilegedUserWhereTheIoctlRefuses) {
+TEST(EthtoolNetlinkKernel, TellsNoWakeOnLanFromNoSuchInterfaceAndFromNoPrivilege) {
     auto link = EthtoolNetlink::open();
     ASSERT_TRUE(link) << "this kernel has ethtool netlink (CONFIG_ETHTOOL_NETLINK)";
     EXPECT_NE(link->familyId(), 0);
-    // Loopback has no Wake-on-LAN: the driver's own answer, told apart from a refusal and from a
-    // name that is not there.
+    // Loopback has no Wake-on-LAN: the driver's own answer, told apart from a name that is not there.
     EXPECT_EQ(link->queryWol("lo").kind, Kind::notSupported);
     const WolAnswer missing = link->queryWol("tvx-no-such-if");
     EXPECT_EQ(missing.kind, Kind::failed);
     EXPECT_EQ(missing.error, ENODEV);
 
-    // Without CAP_NET_ADMIN, the ioctl is refused before the driver is asked; netlink still gets the
-    // driver's answer. This is what every desktop user meets.
+    // Without CAP_NET_ADMIN both interfaces refuse before the driver is asked: what every desktop
+    // user meets, and why the host then reads the device's wake setting instead.
     const auto byNetlink = unprivileged([] {
         auto own = EthtoolNetlink::open();
         return own ? queryAdapterWol(&*own, "lo").kind : Kind::failed;
     });
     const auto byIoctl = unprivileged([] { return queryWolByIoctl("lo").kind; });
     ASSERT_TRUE(byNetlink && byIoctl) << "could not run an unprivileged child";
-    EXPECT_EQ(*byNetlink, Kind::notSupported);
+    EXPECT_EQ(*byNetlink, Kind::refused);
     EXPECT_EQ(*byIoctl, Kind::refused);
+}
+
+// Fault: a desktop user's query was refused, and every adapter read as unknown.
+TEST(WakeOnLanStatus, AnUnprivilegedUserReadsTheDevicesWakeSetting) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto adapter = [&](const char* name, const char* wakeup) {
+        const std::filesystem::path dir = std::filesystem::path(root.path().toStdString()) / name;
+        std::filesystem::create_directories(dir / "device" / "power");
+        if (wakeup) {
+            std::ofstream(dir / "device" / "power" / "wakeup") << wakeup << "\n";
+        }
+        return dir;
+    };
+    EXPECT_EQ(deviceWakeupSetting(adapter("enp1", "enabled")), std::optional<bool>(true));
+    EXPECT_EQ(deviceWakeupSetting(adapter("enp2", "disabled")), std::optional<bool>(false));
+    EXPECT_EQ(deviceWakeupSetting(adapter("enp3", nullptr)), std::nullopt);
+    EXPECT_EQ(deviceWakeupSetting(adapter("enp4", "")), std::nullopt);
+
+    const WolAnswer refused{Kind::refused, 0, 0, EPERM};
+    const WolAnswer answered{Kind::answered, WAKE_PHY | WAKE_MAGIC, 0, 0};
+    struct Case {
+        const char* name;
+        WolAnswer answer;
+        std::optional<bool> wakeup;
+        bool queried, supportsMagic, magicEnabled;
+    };
+    const std::vector<Case> cases = {
+        {"refused, device may wake", refused, true, true, true, true},
+        {"refused, device may not wake", refused, false, true, true, false},
+        {"refused, no wake setting", refused, std::nullopt, false, false, false},
+        {"the driver's answer wins over the device setting", answered, true, true, true, false},
+        {"no Wake-on-LAN stays so", {Kind::notSupported, 0, 0, EOPNOTSUPP}, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const AdapterWakeInfo info = adapterWakeInfoFrom("enp1", c.answer, c.wakeup);
+        EXPECT_EQ(info.queried, c.queried) << c.name;
+        EXPECT_EQ(info.supportsMagic, c.supportsMagic) << c.name;
+        EXPECT_EQ(info.magicEnabled, c.magicEnabled) << c.name;
+    }
+    EXPECT_EQ(*wakeOnLanStatusFrom({adapterWakeInfoFrom("enp1", refused, true)}).find("status"),
+              tavrimex::codec::EncodableValue("enabled"));
 }
 
 TEST(EthtoolNetlinkKernel, AsksAnInterfaceOfANamespaceItOpenedIn) {
