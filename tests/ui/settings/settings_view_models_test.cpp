@@ -155,6 +155,8 @@ TEST_F(NetworkDialogModelTest, FirewallStepTakesTheTypedTextsAndTheRealLinuxStep
     };
     NetworkSettingsDialogViewModel real(settings, texts(), backend, toast, {});
     QSignalSpy realAnswer(&real, &NetworkSettingsDialogViewModel::firewallAnswered);
+    real.setPort(QStringLiteral("8080"));
+    real.setMulticast(QStringLiteral("224.0.0.192:5000"));
     real.updateFirewallRules();
     ASSERT_TRUE(runLoopUntil([&] { return realAnswer.count() == 1; }));
     EXPECT_FALSE(realAnswer.at(0).at(0).toBool());
