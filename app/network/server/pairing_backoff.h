@@ -12,7 +12,7 @@ namespace tavrimex {
 // After a pairing request ended without approval, the same address and the same fingerprint
 // wait this long before they may ask again, so that one peer cannot put prompt after prompt
 // in front of the user.
-inline constexpr std::chrono::seconds kPairingRetryBackoff{30};
+inline constexpr std::chrono::seconds kPairingRetryBackoff{15};
 
 // Who has to wait before asking to pair again, and until when.
 class PairingBackoff {
