@@ -1,11 +1,12 @@
 #include "ui/app_window_host.h"
 
+#include "core/async/event_waiter.h"
+#include "core/logging.h"
 #include "i18n/catalogue_translator.h"
 #include "ui/viewmodels/ui_context.h"
 #include "ui/window_focus.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -19,9 +20,6 @@ namespace tavrimex {
 namespace {
 
 const QUrl kWindowUrl(QStringLiteral("qrc:/Tavrimex/Ui/AppWindow.qml"));
-// A renderer that never shows a frame must not hold the start-up back forever.
-constexpr std::chrono::milliseconds kFirstFrameTimeout{5000};
-
 bool topLevelVisible(QWindow* window) {
     QWindow* top = window;
     while (top && top->parent()) {
@@ -73,6 +71,8 @@ void AppWindowHost::create(QWindow* view) {
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         if (!m_framesShown) {
             m_framesShown = true;
+            // Start-up to this line is what a person waits for (the benchmarks time it).
+            qCInfo(lcInit) << "First frame shown";
             emit firstFrameSwapped();
         }
     });
@@ -98,7 +98,13 @@ QCoro::Task<> AppWindowHost::firstFrame() {
     if (m_framesShown || !m_window || !topLevelVisible(m_window)) {
         co_return;
     }
-    co_await qCoro(this, &AppWindowHost::firstFrameSwapped, kFirstFrameTimeout);
+    // Not qCoro(signal, time-out): when the loop is held up past the time-out (a slow first
+    // frame), the frame's queued signal can be delivered after the time-out has resumed and
+    // ended the wait, into its freed awaiter (a crash right after the first frame).
+    EventWaiter waiter;
+    const QObject context; // the connection ends with this frame, whoever ends it
+    connect(this, &AppWindowHost::firstFrameSwapped, &context, [&waiter] { waiter.notify(); });
+    co_await waiter.wait(m_firstFrameTimeout);
 }
 
 } // namespace tavrimex

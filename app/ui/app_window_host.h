@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
 
 class QQmlEngine;
@@ -38,6 +39,8 @@ public:
     // Completes once a frame has been shown (at once when one already was), or at once when
     // the window is not visible (a hidden start in the tray draws nothing until shown).
     QCoro::Task<> firstFrame();
+    // How long firstFrame() waits at most.
+    void setFirstFrameTimeout(std::chrono::milliseconds timeout) { m_firstFrameTimeout = timeout; }
 
 signals:
     void firstFrameSwapped();
@@ -51,6 +54,8 @@ private:
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowFocusHandOff> m_focus;
     bool m_framesShown = false;
+    // A renderer that never shows a frame must not hold the start-up back forever.
+    std::chrono::milliseconds m_firstFrameTimeout{5000};
 };
 
 } // namespace tavrimex

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
 
@@ -274,6 +275,27 @@ TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirst
     // The platform confirms the view's new geometry from its event queue.
     EXPECT_TRUE(test::runLoopUntil([&] { return window->size() == QSize(900, 700); }, 5s))
         << "the window follows the view; it is " << window->width() << "x" << window->height();
+}
+
+// A first frame whose signal met a due time-out in the same turn of a held-up loop (a slow first
+// frame on a loaded machine) used to resume the finished wait a second time and crash.
+TEST(AppWindowHostTest, AFirstFrameThatMeetsTheTimeOutEndsTheWaitOnce) {
+    UiContext context{UiContext::Deps{}};
+    AppWindowHost host(context);
+    host.setFirstFrameTimeout(10ms);
+    host.create(nullptr);
+    int resumed = 0;
+    [](AppWindowHost& h, int& count) -> QCoro::Task<> {
+        co_await h.firstFrame();
+        ++count;
+    }(host, resumed);
+    // The loop is held up past the time-out, then the frame's signal comes from a queued call,
+    // as the render thread's frame does.
+    std::this_thread::sleep_for(30ms);
+    QMetaObject::invokeMethod(
+        &host, [&host] { emit host.firstFrameSwapped(); }, Qt::QueuedConnection);
+    test::runLoopFor(200ms);
+    EXPECT_EQ(resumed, 1);
 }
 
 // Every text item showing data must be plain text: rich text renders markup and fetches the
