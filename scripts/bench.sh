@@ -24,11 +24,11 @@ export BENCH_BUILD=$build_dir
 if [ $short -eq 1 ]; then
     micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10 attack_seconds=3
     attack_addresses="32" session_handshakes=300
-    scale_peers="25" scale_window=15
+    scale_peers="25" scale_window=15 screens=(--short)
 else
     micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60 attack_seconds=10
     attack_addresses="8 16 32" session_handshakes=3000
-    scale_peers="25 50 100 200" scale_window=60
+    scale_peers="25 50 100 200" scale_window=60 screens=()
 fi
 
 log=$(mktemp /tmp/tvxbench-run.XXXXXX)
@@ -56,6 +56,8 @@ step bench/sweep.sh
 step bench/discovery.sh
 step bench/command.sh
 step bench/ui_command.sh
+# The screens at 200 paired devices and 1,000 history entries beside bare Qt Quick windows.
+step bench/screens.sh "${screens[@]}"
 # Many simulated peers on one link around one real installation.
 step bench/scale.sh --peers "$scale_peers" --window "$scale_window"
 

@@ -1,5 +1,6 @@
 #include "ui/app_window_host.h"
 
+#include "core/logging.h"
 #include "i18n/catalogue_translator.h"
 #include "ui/viewmodels/ui_context.h"
 #include "ui/window_focus.h"
@@ -18,9 +19,6 @@ namespace tavrimex {
 namespace {
 
 const QUrl kWindowUrl(QStringLiteral("qrc:/Tavrimex/Ui/AppWindow.qml"));
-// A renderer that never shows a frame must not hold the start-up back forever.
-constexpr std::chrono::milliseconds kFirstFrameTimeout{5000};
-
 bool topLevelVisible(QWindow* window) {
     QWindow* top = window;
     while (top && top->parent()) {
@@ -79,6 +77,8 @@ void AppWindowHost::create(QWindow* view) {
         if (!m_framesShown) {
             m_framesShown = true;
             m_firstFrameTimer.stop();
+            // Start-up to this line is what a person waits for (the benchmarks time it).
+            qCInfo(lcInit) << "First frame shown";
             emit firstFrameSwapped();
             // Waiters resume from the loop, not inside the renderer's frame.
             QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
 #include "test_control_ui.h"
 
+#include "frame_recorder.h"
 #include "test_control_output.h"
 
 #include <QCoroTimer>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 
 namespace tavrimex::test_control {
 
@@ -135,6 +137,26 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         replyOk(command);
         co_return;
     }
+    if (command == QLatin1String("ui-frames")) {
+        auto* recorder = window->findChild<FrameRecorder*>(QString(), Qt::FindDirectChildrenOnly);
+        if (argument == QLatin1String("start")) {
+            if (!recorder) {
+                recorder = new FrameRecorder(*window);
+            }
+            recorder->start();
+            replyOk(command);
+        } else if (argument == QLatin1String("stop")) {
+            const FrameTimes times = recorder ? recorder->stop() : FrameTimes{};
+            Json intervals = Json::array();
+            for (const double ms : times.intervalsMs) {
+                intervals.push_back(std::round(ms * 100.0) / 100.0);
+            }
+            replyOk(command, Json{{"intervalsMs", intervals}, {"renderThread", times.renderThread}});
+        } else {
+            replyError(command, QStringLiteral("usage: ui-frames start|stop"));
+        }
+        co_return;
+    }
     if (command == QLatin1String("ui-shot")) {
         const QImage image = window->grabWindow();
         if (argument.isEmpty() || image.isNull() || !image.save(argument, "PNG")) {
@@ -147,6 +169,24 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
 
     if (name.isEmpty()) {
         replyError(command, QStringLiteral("no objectName given"));
+        co_return;
+    }
+    if (command == QLatin1String("ui-geometry")) {
+        QQuickItem* item = findItem(*window, name, false);
+        if (!item) {
+            replyError(command, QStringLiteral("no item ") + name);
+            co_return;
+        }
+        // In the window and on the screen (where real input from outside must aim).
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QPointF onScreen = item->mapToGlobal(QPointF(0, 0));
+        replyOk(command, Json{{"x", r.x()},
+                              {"y", r.y()},
+                              {"width", r.width()},
+                              {"height", r.height()},
+                              {"screenX", onScreen.x()},
+                              {"screenY", onScreen.y()},
+                              {"visible", shownOnScreen(item)}});
         co_return;
     }
     if (command == QLatin1String("ui-text")) {

@@ -18,6 +18,9 @@ namespace tavrimex::test_control {
 //   ui-wait <objectName> [visible|hidden [ms]]   waits (bounded by kMaxUiWaitMs) for the
 //                                    item's state, visible when none is named
 //   ui-shot <file>                   the window's picture as a PNG
+//   ui-geometry <objectName>         the item's rectangle in the window
+//   ui-frames start|stop             records the window's frames; stop answers with the time
+//                                    between each two (the frame-time benchmarks)
 //                                    when no item named like it (first letter lower case) is
 //                                    there yet (a page before a shell places it)
 bool isUiCommand(const QString& command);

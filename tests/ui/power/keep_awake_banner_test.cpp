@@ -80,3 +80,32 @@ TEST(KeepAwakeBannerTest, TicksMoveTheCountdownAndStopAtTheEnd) {
     banner.onTick();
     EXPECT_EQ(changes.count(), 3);
 }
+
+// The tick used to run from the banner's creation whatever the state, waking an idle app
+// every second for nothing.
+TEST(KeepAwakeBannerTest, TicksOnlyWhileKeepAwakeIsActive) {
+    const Translations en;
+    PowerSources sources;
+    QDateTime now = kStart;
+    const auto texts = [&]() -> const Translations& { return en; };
+    const auto clock = [&] { return now; };
+    KeepAwakeBannerViewModel banner(sources, texts, clock, std::chrono::hours(1));
+    EXPECT_FALSE(banner.ticking()) << "idle at creation";
+
+    sources.setKeepAwake(running(kStart, kStart.addSecs(60)));
+    EXPECT_TRUE(banner.ticking()) << "started";
+    now = kStart.addSecs(60);
+    banner.onTick();
+    EXPECT_FALSE(banner.active());
+    EXPECT_FALSE(banner.ticking()) << "ran out";
+
+    sources.setKeepAwake(running(now, now.addSecs(60)));
+    EXPECT_TRUE(banner.ticking()) << "started again";
+    sources.setKeepAwake(KeepAwakeState{});
+    EXPECT_FALSE(banner.ticking()) << "stopped";
+
+    // A banner made while keep-awake runs counts down from the start.
+    sources.setKeepAwake(running(now, now.addSecs(60)));
+    const KeepAwakeBannerViewModel later(sources, texts, clock, std::chrono::hours(1));
+    EXPECT_TRUE(later.ticking());
+}

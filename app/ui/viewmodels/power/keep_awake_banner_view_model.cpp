@@ -35,8 +35,8 @@ KeepAwakeBannerViewModel::KeepAwakeBannerViewModel(PowerSources& sources, TextSo
     connect(&m_sources, &PowerSources::keepAwakeChanged, this, [this] { update(false); });
     m_ticker.setInterval(tickInterval);
     connect(&m_ticker, &QTimer::timeout, this, &KeepAwakeBannerViewModel::onTick);
-    m_ticker.start();
     m_state = keepAwakeBannerState(m_sources.keepAwake(), now());
+    followState();
 }
 
 QDateTime KeepAwakeBannerViewModel::now() const {
@@ -63,7 +63,17 @@ void KeepAwakeBannerViewModel::update(bool force) {
         return;
     }
     m_state = std::move(next);
+    followState();
     emit changed();
+}
+
+void KeepAwakeBannerViewModel::followState() {
+    // Only a countdown moves by itself; idle, the tick would wake the app for nothing.
+    if (!m_state.active) {
+        m_ticker.stop();
+    } else if (!m_ticker.isActive()) {
+        m_ticker.start();
+    }
 }
 
 } // namespace tavrimex

@@ -30,7 +30,7 @@ struct KeepAwakeBannerState {
 KeepAwakeBannerState keepAwakeBannerState(const KeepAwakeState& state, const QDateTime& now);
 
 // The power tab's banner about this computer's keep-awake: the countdown and its ring
-// while active (moving with a 1 s tick), else the hint to pick a device.
+// while active (moving with a 1 s tick that runs only then), else the hint to pick a device.
 class KeepAwakeBannerViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool active READ active NOTIFY changed)
@@ -52,6 +52,7 @@ public:
 
     // Each tick repaints only while keep-awake is active.
     void onTick();
+    bool ticking() const { return m_ticker.isActive(); }
 
 public slots:
     void retranslate() { emit changed(); }
@@ -61,6 +62,7 @@ signals:
 
 private:
     void update(bool force);
+    void followState();
     QDateTime now() const;
 
     PowerSources& m_sources;
