@@ -6,10 +6,10 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/qml/netlog/language_models.h"
-#include "ui/qml/netlog/network_log_models.h"
-#include "ui/qml/welcome/welcome_wizard_model.h"
-#include "ui/viewmodels/settings/settings_flows.h"
+#include "ui/netlog/language_models.h"
+#include "ui/netlog/network_log_models.h"
+#include "ui/settings/settings_flows.h"
+#include "ui/welcome/welcome_wizard_model.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,12 +7,12 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/qml/netlog/language_models.h"
-#include "ui/qml/netlog/network_log_models.h"
-#include "ui/qml/welcome/welcome_wizard_model.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/netlog/language_models.h"
+#include "ui/netlog/network_log_models.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/ui_context.h"
+#include "ui/welcome/welcome_wizard_model.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

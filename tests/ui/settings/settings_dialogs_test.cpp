@@ -1,6 +1,6 @@
 #include "async_test.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_flows.h"
+#include "ui/settings/settings_flows.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_flows.h"
-#include "ui/viewmodels/settings/settings_view_models.h"
+#include "ui/settings/settings_flows.h"
+#include "ui/settings/settings_view_models.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 #include "core/history/power_history_notifier.h"
 #include "platform/firewall.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_view_models.h"
+#include "ui/settings/settings_view_models.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "core/providers/home_tab_notifier.h"
 #include "i18n/locale_settings.h"
-#include "ui/viewmodels/shell/shell_view_model.h"
+#include "ui/shell/shell_view_model.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
