@@ -11,7 +11,8 @@ DialogFrame {
     id: dialog
     objectName: "addDeviceDialog"
     title: qsTrId("addDevice.title")
-    readonly property var vm: request ? request.model : null
+    required property AddDeviceByAddressViewModel model
+    readonly property AddDeviceByAddressViewModel vm: model
 
     onOpened: addressField.forceActiveFocus()
 

@@ -10,7 +10,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "allowedActionsDialog"
-    readonly property var vm: request ? request.model : null
+    required property AllowedActionsViewModel model
+    readonly property AllowedActionsViewModel vm: model
     // The rows' wire-like names (objectNames) and icons, in the model's row order.
     readonly property var rowNames: ["sleep", "lock", "display", "restart", "shutdown", "logout", "keepAwake"]
     readonly property var rowIcons: [["MI", 0xEECB], ["MDI", 0xF0341], ["MDI", 0xF0D90], ["MDI", 0xF0709],

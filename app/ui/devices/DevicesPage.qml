@@ -10,7 +10,8 @@ Item {
     id: page
     objectName: "devicesPage"
 
-    readonly property var vm: DevicesScreens.devices
+    DevicesScreens { id: screens }
+    readonly property DevicesViewModel vm: screens.devices
     readonly property bool wide: (Window.window ? Window.window.width : width) >= 700
     // At most 500 wide and centred, at least 16 from each side.
     readonly property real sideMargin: Math.max(16, (width - 500) / 2)
@@ -18,7 +19,7 @@ Item {
     readonly property bool cardStyle: wide || contentWidth >= 500
 
     function actionButtonClicked() {
-        DevicesScreens.openNearbyDevices()
+        screens.openNearbyDevices()
     }
 
     Component {
@@ -27,7 +28,7 @@ Item {
             width: page.cardStyle ? page.contentWidth : page.width
             alias: page.vm ? page.vm.thisDeviceName : "-"
             wide: page.cardStyle
-            onRenameRequested: DevicesScreens.renameThisDevice()
+            onRenameRequested: screens.renameThisDevice()
         }
     }
 
@@ -51,15 +52,15 @@ Item {
         height: page.height - y - (page.cardStyle ? y : 0)
         spacing: page.cardStyle ? 8 : 0
         rowHeight: 72
-        model: DevicesScreens.order
+        model: screens.order
         header: headerCard
-        onDropped: (oldIndex, dropIndex) => DevicesScreens.drop(oldIndex, dropIndex)
+        onDropped: (oldIndex, dropIndex) => screens.drop(oldIndex, dropIndex)
 
         delegate: Item {
             id: slot
             required property int index
             required property string key
-            readonly property var info: DevicesScreens.favoriteInfo(key, DevicesScreens.revision)
+            readonly property var info: screens.favoriteInfo(key, screens.revision)
             readonly property string name: info.name !== undefined ? info.name : ""
             width: favorites.width
             height: favorites.rowHeight
@@ -78,7 +79,7 @@ Item {
                 MouseArea {
                     objectName: "favoriteOpen_" + slot.name
                     anchors.fill: parent
-                    onClicked: DevicesScreens.editFavorite(slot.key)
+                    onClicked: screens.editFavorite(slot.key)
                 }
 
                 RowLayout {
@@ -104,7 +105,7 @@ Item {
                         icon.color: Theme.error
                         ToolTip.visible: hovered
                         ToolTip.text: qsTrId("common.delete")
-                        onClicked: DevicesScreens.removeFavorite(slot.key)
+                        onClicked: screens.removeFavorite(slot.key)
                     }
                     DragHandle {
                         objectName: "favoriteDrag_" + slot.index

@@ -9,7 +9,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "nearbyDevicesDialog"
-    readonly property var vm: request ? request.model : null
+    required property NearbyDevicesViewModel model
+    readonly property NearbyDevicesViewModel vm: model
 
     onOpened: Qt.callLater(function() { if (dialog.vm) dialog.vm.opened() })
 

@@ -13,7 +13,8 @@ PageFrame {
     id: frame
     objectName: "pairingRequestPage"
     title: ""
-    readonly property var vm: request ? request.model : null
+    required property PairingRequestViewModel model
+    readonly property PairingRequestViewModel vm: model
     readonly property bool compact: vm ? vm.compact : true
     readonly property real gap: compact ? 8 : 16
 

@@ -1,4 +1,4 @@
-#include "devices_screens.h"
+#include "ui/devices/devices_screens.h"
 
 #include "network/server/server_state.h"
 #include "network/services/network_services.h"
@@ -45,8 +45,17 @@ QCoro::Task<std::optional<FavoriteDevice>> showAllowedActions(QPointer<UiContext
 
 } // namespace
 
-DevicesScreens::DevicesScreens(UiContext* context, QObject* parent)
-    : QObject(parent), m_context(context), m_order(std::make_unique<ReorderListModel>()) {
+DevicesScreens::DevicesScreens(QObject* parent)
+    : QObject(parent), m_order(std::make_unique<ReorderListModel>()) {}
+
+DevicesScreens::~DevicesScreens() = default;
+
+void DevicesScreens::classBegin() {
+    build(UiContext::attachedTo(qmlEngine(this)));
+}
+
+void DevicesScreens::build(UiContext* context) {
+    m_context = context;
     AppServices* services = context ? context->services() : nullptr;
     PowerSources* sources = context ? context->powerSources() : nullptr;
     if (!services || !sources) {
@@ -65,13 +74,7 @@ DevicesScreens::DevicesScreens(UiContext* context, QObject* parent)
     followPairingRequest();
 }
 
-DevicesScreens::~DevicesScreens() = default;
-
-DevicesScreens* DevicesScreens::create(QQmlEngine* qml, QJSEngine*) {
-    return new DevicesScreens(UiContext::attachedTo(qml));
-}
-
-QObject* DevicesScreens::devices() const {
+DevicesViewModel* DevicesScreens::devices() const {
     return m_devices.get();
 }
 

@@ -8,7 +8,7 @@ import Tavrimex.Ui
 Flickable {
     id: row
     objectName: "historyChipRow"
-    property var viewModel: null
+    property HistoryViewModel viewModel: null
     property real sidePadding: 16
     property int fadeDuration: 350
 

@@ -9,7 +9,8 @@ import Tavrimex.Ui
 BottomSheetFrame {
     id: sheet
     objectName: "historyDetailsSheet"
-    readonly property var details: request ? request.model : null
+    required property HistoryDetailsModel model
+    readonly property HistoryDetailsModel details: model
     title: details ? details.title : ""
     bodyMaxWidth: 440
     bodyTopInset: 16

@@ -12,7 +12,7 @@ Item {
     id: page
     objectName: "historyPage"
 
-    readonly property var viewModel: pageModel.viewModel
+    readonly property HistoryViewModel viewModel: pageModel.viewModel
     readonly property bool selectionMode: pageModel.selectionMode
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= 500
@@ -24,7 +24,7 @@ Item {
         pageModel.clearHistory()
     }
 
-    HistoryPageModel {
+    HistoryScreens {
         id: pageModel
     }
 

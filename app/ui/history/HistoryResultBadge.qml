@@ -7,7 +7,8 @@ Rectangle {
     id: badge
     property int result: 0
     property string label
-    readonly property color ink: result === 0 ? "#4CAF50" : result === 1 ? "#FF9800" : Theme.error
+    readonly property color ink: result === HistoryEntryListModel.Performed ? "#4CAF50"
+                                : result === HistoryEntryListModel.Ignored ? "#FF9800" : Theme.error
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 6

@@ -10,7 +10,7 @@ list(APPEND ui_qml_files
     history/HistoryDetailsSheet.qml
 )
 list(APPEND ui_qml_sources
-    history/history_page_model.cpp history/history_page_model.h
+    history/history_screens.cpp history/history_screens.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_history

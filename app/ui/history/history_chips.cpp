@@ -152,4 +152,8 @@ QList<PowerHistoryEntry> visibleHistoryEntries(const QList<PowerHistoryEntry>& h
     return visible;
 }
 
+ClearHistoryRequest clearHistoryRequestFor(const RememberedHistoryFilter& remembered) {
+    return {remembered.index == -1, remembered.deviceId, remembered.label};
+}
+
 } // namespace tavrimex

@@ -2,6 +2,7 @@
 
 #include "core/history/power_history_entry.h"
 #include "core/records/device.h"
+#include "ui/shared/clear_history.h"
 
 #include <QList>
 #include <QString>
@@ -70,5 +71,8 @@ void rememberHistoryChoice(const QList<HistoryDeviceFilter>& chips, int index,
 // The entries a choice shows, in history order.
 QList<PowerHistoryEntry> visibleHistoryEntries(const QList<PowerHistoryEntry>& history,
                                                const QList<HistoryDeviceFilter>& chips, int index);
+
+// The shell's clear button clears what the history page shows.
+ClearHistoryRequest clearHistoryRequestFor(const RememberedHistoryFilter& remembered);
 
 } // namespace tavrimex

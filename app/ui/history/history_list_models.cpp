@@ -4,6 +4,10 @@
 
 namespace tavrimex {
 
+static_assert(int(HistoryEntryListModel::Result::Performed) == int(PowerHistoryResult::performed) &&
+              int(HistoryEntryListModel::Result::Ignored) == int(PowerHistoryResult::ignored) &&
+              int(HistoryEntryListModel::Result::Failed) == int(PowerHistoryResult::failed));
+
 namespace {
 
 QStringList idsOf(const QList<HistoryRow>& rows) {

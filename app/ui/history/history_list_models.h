@@ -46,6 +46,10 @@ public:
     };
     Q_ENUM(Role)
 
+    // PowerHistoryResult's values, as the result role gives them to the views.
+    enum class Result { Performed, Ignored, Failed };
+    Q_ENUM(Result)
+
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -13,10 +13,11 @@ DialogFrame {
     objectName: "languageDialog"
     title: qsTrId("settingsTab.language")
 
-    readonly property bool hasOwnModel: !(request && request.model)
-    readonly property var vm: hasOwnModel ? ownModel : request.model
+    required property LanguageScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property LanguageScreens vm: hasOwnModel ? ownModel : model
 
-    LanguageDialogModel {
+    LanguageScreens {
         id: ownModel
         build: dialog.hasOwnModel
     }

@@ -12,11 +12,12 @@ PageFrame {
     objectName: "networkLogPage"
     title: qsTrId("networkLog.title")
 
-    readonly property bool hasOwnModel: !(request && request.model)
-    readonly property var vm: hasOwnModel ? ownModel : request.model
+    required property NetworkLogScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property NetworkLogScreens vm: hasOwnModel ? ownModel : model
     readonly property real columnWidth: Math.min(540, width - 32)
 
-    NetworkLogPageModel {
+    NetworkLogScreens {
         id: ownModel
         build: page.hasOwnModel
         window: page.parent ? page.parent.Window.window : null

@@ -8,6 +8,7 @@ import Tavrimex.Ui
 Item {
     id: root
     property DialogRequest request: null
+    required property LanguageScreens model
     property bool answered: false
     signal finished()
 
@@ -26,8 +27,8 @@ Item {
         id: fileDialog
         objectName: "translationSaveDialog"
         fileMode: FileDialog.SaveFile
-        currentFolder: root.request && root.request.model ? root.request.model.exportFolder : ""
-        selectedFile: root.request && root.request.model ? root.request.model.exportSuggestedFile : ""
+        currentFolder: root.model ? root.model.exportFolder : ""
+        selectedFile: root.model ? root.model.exportSuggestedFile : ""
         nameFilters: ["JSON (*.json)"]
         onAccepted: {
             root.answered = true

@@ -3,16 +3,14 @@
 list(APPEND ui_qml_files
     netlog/NetworkLogPage.qml
     netlog/LanguageDialog.qml
-    netlog/LanguageSelector.qml
     netlog/TranslationSaveDialog.qml
 )
 list(APPEND ui_qml_sources
-    netlog/pending_reply.h
-    netlog/language_models.cpp netlog/language_models.h
-    netlog/network_log_models.cpp netlog/network_log_models.h
+    netlog/language_screens.cpp netlog/language_screens.h
+    netlog/network_log_screens.cpp netlog/network_log_screens.h
 )
 list(APPEND ui_qml_links
-    tavrimex_ui_settings
+    tavrimex_ui_netlog
 )
 # The generated type registrations include the adapters' headers by their bare names.
 list(APPEND ui_qml_include_dirs ${CMAKE_CURRENT_LIST_DIR})

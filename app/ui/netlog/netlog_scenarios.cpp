@@ -84,7 +84,7 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             co_await wait(std::chrono::milliseconds(400));
             QObject* model = nullptr;
             for (QObject* object : window.findChildren<QObject*>()) {
-                if (object->inherits("tavrimex::LanguageDialogModel")) {
+                if (object->inherits("tavrimex::LanguageScreens")) {
                     model = object;
                     break;
                 }

@@ -10,7 +10,7 @@ ToolButton {
     id: button
     objectName: "deviceTypeMenuButton"
     property DeviceTypeMenuModel menuModel
-    property var powerScreens
+    property PowerScreens powerScreens
 
     ToolTip.visible: hovered && !popup.visible
     ToolTip.text: qsTrId("powerTab.filter")
@@ -51,7 +51,7 @@ ToolButton {
                     required property int modelData
                     width: 220
                     Rectangle {
-                        visible: modelData === 6
+                        visible: modelData === DeviceTypeMenuModel.ThisDevice
                         width: parent.width
                         height: visible ? 17 : 0
                         color: "transparent"

@@ -8,7 +8,7 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "keepAwakeDialog"
-    readonly property var model: request ? request.model : null
+    required property KeepAwakeDialogViewModel model
     title: qsTrId("keepAwakeDialog.title")
     padding: 16
 

@@ -9,8 +9,9 @@ import Tavrimex.Ui
 BottomSheetFrame {
     id: sheet
     objectName: "powerActionSheet"
-    readonly property var sheetModel: request ? request.model : null
-    readonly property var panel: sheetModel ? sheetModel.panel : null
+    required property PowerSheetModel model
+    readonly property PowerSheetModel sheetModel: model
+    readonly property PowerPanelViewModel panel: sheetModel ? sheetModel.panel : null
 
     title: panel ? panel.title : ""
     bodyLeftInset: 8

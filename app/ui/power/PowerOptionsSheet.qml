@@ -7,7 +7,8 @@ import Tavrimex.Ui
 BottomSheetFrame {
     id: sheet
     objectName: "powerOptionsSheet"
-    readonly property var screens: request ? request.model : null
+    required property PowerScreens model
+    readonly property PowerScreens screens: model
     title: qsTrId("powerTab.quickOptions")
 
     component SwitchRow: Item {

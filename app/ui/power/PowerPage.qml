@@ -12,7 +12,7 @@ Item {
     id: page
     objectName: "powerPage"
 
-    readonly property var tab: screens.tab
+    readonly property PowerTabModel tab: screens.tab
     readonly property real sideMargin: Math.max(16, (width - 500) / 2)
     readonly property real contentWidth: Math.max(0, width - 2 * sideMargin)
 

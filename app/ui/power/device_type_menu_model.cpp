@@ -9,6 +9,11 @@
 
 namespace tavrimex {
 
+static_assert(int(DeviceTypeMenuModel::Entry::Android) == int(DeviceType::android) &&
+              int(DeviceTypeMenuModel::Entry::Linux) == int(DeviceType::linux) &&
+              int(DeviceTypeMenuModel::Entry::Unknown) == int(DeviceType::unknown) &&
+              int(DeviceTypeMenuModel::Entry::ThisDevice) == int(DeviceType::thisDevice));
+
 DeviceTypeMenuModel::DeviceTypeMenuModel(PowerSources& sources, Store store, QObject* parent)
     : QObject(parent), m_sources(sources), m_store(std::move(store)),
       m_copy(hiddenDeviceTypes(sources.hideDeviceTypes())), m_stores(std::make_shared<SerialQueue>()) {

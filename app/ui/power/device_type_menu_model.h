@@ -34,7 +34,11 @@ public:
     // The sources must outlive the menu.
     DeviceTypeMenuModel(PowerSources& sources, Store store, QObject* parent = nullptr);
 
-    // The entries' types in menu order (DeviceType values; thisDevice after a divider).
+    // DeviceType's values, for the menu's view to compare the entries with.
+    enum class Entry { Android, Ios, Mac, Windows, Linux, Unknown, ThisDevice };
+    Q_ENUM(Entry)
+
+    // The entries' types in menu order (DeviceType values; ThisDevice after a divider).
     QList<int> entries() const;
     QList<int> hiddenTypes() const;
     Q_INVOKABLE bool isHidden(int type) const;

@@ -1,4 +1,4 @@
-#include "power_screens.h"
+#include "ui/power/power_screens.h"
 
 #include "core/history/power_history_notifier.h"
 #include "core/logging.h"

@@ -3,6 +3,7 @@
 #include "core/async/lifetime_token.h"
 #include "ui/power/device_type_menu_model.h"
 #include "ui/power/keep_awake_banner_view_model.h"
+#include "ui/power/keep_awake_dialog_view_model.h"
 #include "ui/power/power_action_flow.h"
 #include "ui/power/power_panel_view_model.h"
 #include "ui/power/power_tab_model.h"
@@ -44,6 +45,12 @@ struct PowerPanelViewModelForeign {
     Q_GADGET
     QML_FOREIGN(tavrimex::PowerPanelViewModel)
     QML_NAMED_ELEMENT(PowerPanelViewModel)
+    QML_UNCREATABLE("Made by PowerScreens")
+};
+struct KeepAwakeDialogViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::KeepAwakeDialogViewModel)
+    QML_NAMED_ELEMENT(KeepAwakeDialogViewModel)
     QML_UNCREATABLE("Made by PowerScreens")
 };
 

@@ -9,7 +9,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "networkSettingsDialog"
-    readonly property QtObject vm: request ? request.model : null
+    required property NetworkSettingsDialogViewModel model
+    readonly property NetworkSettingsDialogViewModel vm: model
     padding: 16
 
     function save() {

@@ -9,7 +9,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "primaryColorDialog"
-    readonly property QtObject vm: request ? request.model : null
+    required property PrimaryColorDialogViewModel model
+    readonly property PrimaryColorDialogViewModel vm: model
     readonly property color current: vm ? argb(vm.currentColor) : Theme.primary
     property int pageIndex: 0
     maxContentWidth: 258

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/async/lifetime_token.h"
 #include "core/settings/settings_state.h"
 #include "platform/firewall.h"
 #include "platform/wake_on_lan_status.h"
+#include "ui/shared/flow_ports.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -14,24 +14,6 @@
 #include <optional>
 
 namespace tavrimex {
-
-// What the settings flows need of the dialog and toast services, as plain functions so the
-// view models do not depend on how the screens implement them (tests script them). A
-// dialog closed without an answer yields none.
-using ConfirmDialogFn = std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)>;
-using TextInputDialogFn =
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString initial, bool numeric)>;
-using SaveFileDialogFn = std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)>;
-using ToastFn = std::function<void(QString text)>;
-// Waits; a port so tests decide when the time has passed.
-using DelayFn = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
-DelayFn realDelay();
-
-// Set while the screen that started a flow still exists; checked after every await.
-using Lifetime = LifetimeToken::Watch;
-inline bool alive(const Lifetime& token) {
-    return token.alive();
-}
 
 // The running server's name and port after a restart.
 struct RestartedServer {

@@ -1,14 +1,14 @@
-#include "settings_screens.h"
+#include "ui/settings/settings_screens.h"
 
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
 #include "i18n/locale_settings.h"
 #include "translations.h"
-#include "ui/history/clear_history.h"
 #include "ui/settings/settings_backend.h"
 #include "ui/settings/settings_view_models.h"
 #include "ui/shared/app_services.h"
+#include "ui/shared/clear_history.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/route_stack.h"
 #include "ui/shared/theme.h"
@@ -202,7 +202,7 @@ void SettingsScreens::clearHistory() {
         return dialogs ? dialogs->confirmDialog(title, message) : noAnswer();
     };
     QPointer<ToastPresenter> toasts(m_context->toasts());
-    InfoToastFn toast = [toasts](QString text) {
+    ToastFn toast = [toasts](QString text) {
         if (toasts) {
             toasts->showInfoToast(text);
         }

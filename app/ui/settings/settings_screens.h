@@ -1,9 +1,16 @@
 #pragma once
 
+// moc cannot parse the JSON library that the record headers pull in; it needs only the
+// declarations below, so it skips the view models' header.
+#ifndef Q_MOC_RUN
+#include "ui/settings/settings_view_models.h"
+#endif
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -14,6 +21,20 @@ class NetworkSettingsDialogViewModel;
 class PrimaryColorDialogViewModel;
 class SettingsPageViewModel;
 class UiContext;
+
+// The dialogs' models under their own names, for the views' typed properties.
+struct NetworkSettingsDialogViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::NetworkSettingsDialogViewModel)
+    QML_NAMED_ELEMENT(NetworkSettingsDialogViewModel)
+    QML_UNCREATABLE("Made by SettingsScreens")
+};
+struct PrimaryColorDialogViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::PrimaryColorDialogViewModel)
+    QML_NAMED_ELEMENT(PrimaryColorDialogViewModel)
+    QML_UNCREATABLE("Made by SettingsScreens")
+};
 
 // The settings page's link to the running app: made by the page, it builds the page's view
 // model over the app's services when the page is complete (none in component tests, where

@@ -26,8 +26,8 @@ SettingsPageViewModel::SettingsPageViewModel(SettingsNotifier& settings, TextSou
                                              SettingsPageBackend backend, TextInputDialogFn textInput,
                                              ToastFn errorToast, std::optional<ArgbColor> systemAccent,
                                              QObject* parent)
-    : QObject(parent), m_page(std::make_unique<SettingsPage>(settings, texts, std::move(backend),
-                                                             std::move(textInput), std::move(errorToast))),
+    : QObject(parent), m_page(std::make_unique<SettingsPageFlow>(
+                           settings, texts, std::move(backend), std::move(textInput), std::move(errorToast))),
       m_texts(std::move(texts)), m_systemAccent(systemAccent) {
     connect(&settings, &StateHolder::changed, this, &SettingsPageViewModel::settingsChanged);
     // The language row follows the stored tag.

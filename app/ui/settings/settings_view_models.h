@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
-#include "ui/settings/settings_flows.h"
+#include "ui/settings/network_settings_flow.h"
+#include "ui/settings/primary_color_flow.h"
+#include "ui/settings/settings_page_flow.h"
 
 #include <QObject>
 #include <QString>
@@ -59,7 +61,7 @@ public:
     ~SettingsPageViewModel() override;
 
     void setSources(Sources sources);
-    SettingsPage& flows() { return *m_page; }
+    SettingsPageFlow& flows() { return *m_page; }
 
     QString deviceName() const;
     int port() const;
@@ -114,7 +116,7 @@ signals:
 private:
     const SettingsState& state() const;
 
-    std::unique_ptr<SettingsPage> m_page;
+    std::unique_ptr<SettingsPageFlow> m_page;
     TextSource m_texts;
     std::optional<ArgbColor> m_systemAccent;
     Sources m_sources;
@@ -141,7 +143,7 @@ public:
                                    QObject* parent = nullptr);
     ~NetworkSettingsDialogViewModel() override;
 
-    NetworkSettingsDialog& flows() { return m_dialog; }
+    NetworkSettingsFlow& flows() { return m_dialog; }
 
     QString port() const { return m_dialog.fields.port; }
     QString multicast() const { return m_dialog.fields.multicast; }
@@ -174,7 +176,7 @@ signals:
 private:
     template <typename T> void setField(T NetworkDialogFields::*field, const T& value);
 
-    NetworkSettingsDialog m_dialog;
+    NetworkSettingsFlow m_dialog;
     bool m_saving = false;
     LifetimeToken m_alive;
 };
@@ -207,7 +209,7 @@ signals:
     void colorChanged();
 
 private:
-    PrimaryColorDialog m_dialog;
+    PrimaryColorFlow m_dialog;
 };
 
 } // namespace tavrimex

@@ -34,7 +34,10 @@ Item {
             const component = host.viewFor(request)
             if (component.status === Component.Error)
                 console.warn(component.errorString())
-            const view = component.createObject(host, { request: request })
+            // A screen's own view takes its model as a required property.
+            const view = request.kind === DialogRequest.View
+                ? component.createObject(host, { request: request, model: request.model })
+                : component.createObject(host, { request: request })
             if (!view) {
                 request.dismiss()
                 return

@@ -1,6 +1,7 @@
 # The shared elements of the screens (frames, buttons, the dialog host, the device tile) and
 # the shared C++ that joins the Tavrimex.Ui module: the UI context, the theme's QML side, the
-# dialog request and the dialog, toast and navigation services, the UI port's implementation.
+# dialog request and the dialog, toast and navigation services, the UI port's implementation,
+# the language list that the language dialog and the welcome wizard show.
 list(APPEND ui_qml_files
     shared/AppBackground.qml
     shared/BottomSheetFrame.qml
@@ -15,6 +16,7 @@ list(APPEND ui_qml_files
     shared/ElevatedButton.qml
     shared/FilledButton.qml
     shared/FloatingActionButton.qml
+    shared/LanguageSelector.qml
     shared/GradientPageFrame.qml
     shared/PageFrame.qml
     shared/Scrim.qml
@@ -27,8 +29,10 @@ list(APPEND ui_qml_sources
     shared/content_width_limiter.cpp shared/content_width_limiter.h
     shared/dialog_request.cpp shared/dialog_request.h
     shared/dialog_service.h
+    shared/language_list_model.cpp shared/language_list_model.h
     shared/navigator.h
     shared/notice_toaster.cpp shared/notice_toaster.h
+    shared/pending_reply.h
     shared/quick_dialog_service.cpp shared/quick_dialog_service.h
     shared/quick_ui_port.cpp shared/quick_ui_port.h
     shared/route_stack.cpp shared/route_stack.h

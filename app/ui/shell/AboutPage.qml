@@ -9,7 +9,8 @@ Item {
     objectName: "aboutPage"
     // True when pushed as a page of its own (the frame then has the back button).
     property bool asPage: false
-    readonly property var vm: ShellScreens.about
+    required property ShellScreens screens
+    readonly property AboutViewModel vm: screens.about
 
     function actionButtonClicked() {}
 
@@ -26,7 +27,7 @@ Item {
 
     Component {
         id: licenceComponent
-        LicencePage {}
+        LicencePage { about: page.vm }
     }
 
     Flickable {
@@ -55,8 +56,8 @@ Item {
                 sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
                 // Read once the start-up has finished (the shell's precache) or when shown,
                 // never before the first frame.
-                source: page.visible || (ShellScreens.shell && ShellScreens.shell.initialized)
-                        ? ShellScreens.iconUrl(Screen.devicePixelRatio) : ""
+                source: page.visible || (page.screens.shell && page.screens.shell.initialized)
+                        ? page.screens.iconUrl(Screen.devicePixelRatio) : ""
             }
             Item { width: 1; height: 16 }
             Text {

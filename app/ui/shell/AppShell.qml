@@ -12,12 +12,8 @@ Item {
     id: shell
     objectName: "appShell"
 
-    readonly property var vm: ShellScreens.shell
-    // ShellViewModel.ActionButton and ShellViewModel.Page, by value.
-    readonly property int actionNone: 0
-    readonly property int actionQuickOptions: 1
-    readonly property int actionClearHistory: 2
-    readonly property int pageAbout: 1
+    ShellScreens { id: shellScreens }
+    readonly property ShellViewModel vm: shellScreens.shell
     readonly property bool narrow: vm.narrow
     readonly property int panelWidth: 220
     readonly property int appBarHeight: 56
@@ -51,7 +47,7 @@ Item {
                 shell.Window.window.requestUpdate()
         }
         function onPageRequested(page) {
-            shell.pushPage(page === shell.pageAbout ? aboutPageComponent : settingsPageComponent)
+            shell.pushPage(page === ShellViewModel.About ? aboutPageComponent : settingsPageComponent)
         }
     }
 
@@ -76,7 +72,7 @@ Item {
         }
     }
     Component { id: settingsPageComponent; SettingsPage {} }
-    Component { id: aboutPageComponent; AboutPage {} }
+    Component { id: aboutPageComponent; AboutPage { screens: shellScreens } }
 
     // The five pages in tab order; the user switches them only through the navigation.
     StackLayout {
@@ -95,7 +91,7 @@ Item {
         HistoryPage { id: historyPage }
         DevicesPage {}
         SettingsPage {}
-        AboutPage {}
+        AboutPage { screens: shellScreens }
     }
 
     // Wide layout.
@@ -196,18 +192,18 @@ Item {
         id: actionButton
         objectName: "actionButton"
         readonly property int kind: shell.vm.actionButton
-        visible: kind !== shell.actionNone
+        visible: kind !== ShellViewModel.None
         anchors {
             right: parent.right
             rightMargin: 16
             bottom: parent.bottom
             bottomMargin: 16 + (shell.narrow ? shell.bottomBarHeight : 0)
         }
-        icon.source: kind === shell.actionQuickOptions ? UiContext.iconSource("MI", 0xE683)
-                   : kind === shell.actionClearHistory ? UiContext.iconSource("APP", 0xE904)
+        icon.source: kind === ShellViewModel.QuickOptions ? UiContext.iconSource("MI", 0xE683)
+                   : kind === ShellViewModel.ClearHistory ? UiContext.iconSource("APP", 0xE904)
                    : UiContext.iconSource("MI", 0xE047)
-        ToolTip.text: kind === shell.actionQuickOptions ? qsTrId("powerTab.quickOptions")
-                    : kind === shell.actionClearHistory ? qsTrId("historyTab.clear")
+        ToolTip.text: kind === ShellViewModel.QuickOptions ? qsTrId("powerTab.quickOptions")
+                    : kind === ShellViewModel.ClearHistory ? qsTrId("historyTab.clear")
                     : qsTrId("devicesTab.add")
         ToolTip.visible: hovered
         onClicked: {

@@ -8,13 +8,14 @@ PageFrame {
     id: frame
     objectName: "licencePage"
     title: qsTrId("aboutTab.licenses")
+    required property AboutViewModel about
 
     ListView {
         id: list
         objectName: "licenceList"
         anchors.fill: parent
         clip: true
-        model: ShellScreens.about ? ShellScreens.about.licences : null
+        model: frame.about ? frame.about.licences : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 

@@ -3,16 +3,13 @@
 #include "core/providers/home_tab_notifier.h"
 #include "i18n/locale_settings.h"
 #include "ui/shared/ui_context.h"
-#include "ui/shell/about_view_model.h"
 #include "ui/shell/app_icon.h"
 #include "ui/shell/shell_services.h"
-#include "ui/shell/shell_view_model.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QJSEngine>
 #include <QQmlEngine>
 
 namespace tavrimex {
@@ -31,7 +28,12 @@ void openInBrowser(const QUrl& url) {
 
 } // namespace
 
-ShellScreens::ShellScreens(QQmlEngine* engine) {
+ShellScreens::ShellScreens(QObject* parent) : QObject(parent) {}
+
+ShellScreens::~ShellScreens() = default;
+
+void ShellScreens::classBegin() {
+    const QQmlEngine* engine = qmlEngine(this);
     UiContext* context = UiContext::attachedTo(engine);
     AppServices* services = context ? context->services() : nullptr;
     m_shell = attachedTo(engine);
@@ -61,13 +63,6 @@ ShellScreens::ShellScreens(QQmlEngine* engine) {
     m_about = std::make_unique<AboutViewModel>(std::move(sources));
 }
 
-ShellScreens::~ShellScreens() = default;
-
-ShellScreens* ShellScreens::create(QQmlEngine* qml, QJSEngine*) {
-    // Owned by the engine, which destroys it with the window it serves.
-    return new ShellScreens(qml);
-}
-
 void ShellScreens::attach(QQmlEngine& engine, ShellViewModel* shell) {
     engine.setProperty(kShellProperty, QVariant::fromValue(static_cast<QObject*>(shell)));
 }
@@ -75,14 +70,6 @@ void ShellScreens::attach(QQmlEngine& engine, ShellViewModel* shell) {
 ShellViewModel* ShellScreens::attachedTo(const QQmlEngine* engine) {
     return engine ? qobject_cast<ShellViewModel*>(engine->property(kShellProperty).value<QObject*>())
                   : nullptr;
-}
-
-QObject* ShellScreens::shellObject() const {
-    return m_shell;
-}
-
-QObject* ShellScreens::aboutObject() const {
-    return m_about.get();
 }
 
 QUrl ShellScreens::iconUrl(double devicePixelRatio) const {

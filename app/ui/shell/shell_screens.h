@@ -1,40 +1,59 @@
 #pragma once
 
+#include "ui/shell/about_view_model.h"
+#include "ui/shell/shell_view_model.h"
+
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QUrl>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-class QJSEngine;
 class QQmlEngine;
 
 namespace tavrimex {
 
-class AboutViewModel;
 class HomeTabNotifier;
 class LocaleSettings;
-class ShellViewModel;
 class StateHolder;
 
-// What the shell's QML reads as the singleton `ShellScreens`: the tab shell's view model and
-// the about page's. The running app hands in its shell view model (attach, before the window
-// is built) because only the composition root knows the post-frame start-up it must run;
-// without one the shell is built over the UI context's services, or, in component tests
-// without services, over a home tab and a stopped server of its own.
-class ShellScreens : public QObject {
+// The shell's view models, seen from QML under their own names (and with their enums); made
+// by ShellScreens.
+struct ShellViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::ShellViewModel)
+    QML_NAMED_ELEMENT(ShellViewModel)
+    QML_UNCREATABLE("Made by ShellScreens")
+};
+struct AboutViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::AboutViewModel)
+    QML_NAMED_ELEMENT(AboutViewModel)
+    QML_UNCREATABLE("Made by ShellScreens")
+};
+
+// The shell's adapter: made by AppShell.qml, which hands it to the pages that need it. The
+// running app hands in its shell view model (attach, before the window is built) because only
+// the composition root knows the post-frame start-up it must run; without one the shell is
+// built over the UI context's services, or, in component tests without services, over a home
+// tab and a stopped server of its own. It builds as soon as it is made (classBegin), so the
+// shell's bindings never see it empty.
+class ShellScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
-    QML_SINGLETON
-    // Plain QObjects to QML: the view models live in a library of their own, outside this
-    // module's type registrations, and QML reaches their properties through their meta-objects.
-    Q_PROPERTY(QObject* shell READ shellObject CONSTANT)
-    Q_PROPERTY(QObject* about READ aboutObject CONSTANT)
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(tavrimex::ShellViewModel* shell READ shell CONSTANT)
+    Q_PROPERTY(tavrimex::AboutViewModel* about READ about CONSTANT)
 
 public:
+    explicit ShellScreens(QObject* parent = nullptr);
     ~ShellScreens() override;
 
-    static ShellScreens* create(QQmlEngine* qml, QJSEngine* js);
+    void classBegin() override;
+    void componentComplete() override {}
+
     // The shell view model the engine's window shows; it must outlive the engine's window.
     static void attach(QQmlEngine& engine, ShellViewModel* shell);
     // The one attached to the engine; null when none was.
@@ -42,15 +61,11 @@ public:
 
     ShellViewModel* shell() const { return m_shell; }
     AboutViewModel* about() const { return m_about.get(); }
-    QObject* shellObject() const;
-    QObject* aboutObject() const;
 
     // The app icon for a screen of this pixel ratio, from the data folder beside the host.
     Q_INVOKABLE QUrl iconUrl(double devicePixelRatio) const;
 
 private:
-    explicit ShellScreens(QQmlEngine* engine);
-
     // Only when nothing was attached and there are no services.
     std::unique_ptr<LocaleSettings> m_ownTexts;
     std::unique_ptr<HomeTabNotifier> m_ownHomeTab;

@@ -64,16 +64,16 @@ int ShellViewModel::bottomBarIndex() const {
 ShellViewModel::ActionButton ShellViewModel::actionButton() const {
     switch (m_tab) {
     case HomeTab::power:
-        return ActionButton::quickOptions;
+        return ActionButton::QuickOptions;
     case HomeTab::history:
-        return m_historySelection ? ActionButton::none : ActionButton::clearHistory;
+        return m_historySelection ? ActionButton::None : ActionButton::ClearHistory;
     case HomeTab::devices:
-        return ActionButton::addDevice;
+        return ActionButton::AddDevice;
     case HomeTab::settings:
     case HomeTab::about:
         break;
     }
-    return ActionButton::none;
+    return ActionButton::None;
 }
 
 bool ShellViewModel::serverFailed() const {
@@ -121,9 +121,9 @@ void ShellViewModel::switchTab(int index) {
 void ShellViewModel::menuSelected(int index, bool drawer) {
     if (drawer) {
         if (index == int(HomeTab::settings)) {
-            emit pageRequested(Page::settings);
+            emit pageRequested(Page::Settings);
         } else if (index == int(HomeTab::about)) {
-            emit pageRequested(Page::about);
+            emit pageRequested(Page::About);
         } else {
             switchTab(index);
         }

@@ -55,11 +55,11 @@ class ShellViewModel : public QObject {
 
 public:
     // The per-tab button at the bottom end corner.
-    enum class ActionButton { none, quickOptions, clearHistory, addDevice };
+    enum class ActionButton { None, QuickOptions, ClearHistory, AddDevice };
     Q_ENUM(ActionButton)
 
     // What the narrow layout pushes instead of showing a tab.
-    enum class Page { settings, about };
+    enum class Page { Settings, About };
     Q_ENUM(Page)
 
     // The holders and the text source must outlive the view model.

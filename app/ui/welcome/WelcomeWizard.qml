@@ -16,8 +16,9 @@ Popup {
     property bool answered: false
     signal finished()
 
-    readonly property bool hasOwnModel: !(request && request.model)
-    readonly property var vm: hasOwnModel ? ownModel : request.model
+    required property WelcomeScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property WelcomeScreens vm: hasOwnModel ? ownModel : model
 
     function answer(value) {
         if (answered || !visible)
@@ -29,7 +30,7 @@ Popup {
     }
     function dismiss() { close() }
 
-    WelcomeWizardModel {
+    WelcomeScreens {
         id: ownModel
         build: wizard.hasOwnModel
     }

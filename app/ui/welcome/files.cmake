@@ -6,10 +6,10 @@ list(APPEND ui_qml_files
 )
 list(APPEND ui_qml_sources
     welcome/welcome_gate.h
-    welcome/welcome_wizard_model.cpp welcome/welcome_wizard_model.h
+    welcome/welcome_screens.cpp welcome/welcome_screens.h
 )
 list(APPEND ui_qml_links
-    tavrimex_ui_settings
+    tavrimex_ui_welcome
 )
 # The generated type registrations include the adapters' headers by their bare names.
 list(APPEND ui_qml_include_dirs ${CMAKE_CURRENT_LIST_DIR})

@@ -22,7 +22,7 @@ QCoro::Task<> wait(std::chrono::milliseconds duration) {
 
 QObject* wizardModel(QQuickWindow& window) {
     for (QObject* object : window.findChildren<QObject*>()) {
-        if (object->inherits("tavrimex::WelcomeWizardModel")) {
+        if (object->inherits("tavrimex::WelcomeScreens")) {
             return object;
         }
     }

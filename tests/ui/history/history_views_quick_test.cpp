@@ -4,7 +4,7 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
-#include "ui/history/history_page_model.h"
+#include "ui/history/history_screens.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 

@@ -1,4 +1,4 @@
-#include "ui/history/history_page_model.h"
+#include "ui/history/history_screens.h"
 
 #include "core/favorites/favorites_notifier.h"
 #include "core/providers/provider_container.h"
@@ -9,9 +9,9 @@
 #include "network/power/local_power_executor.h"
 #include "network/services/network_services.h"
 #include "translations.h"
-#include "ui/history/clear_history.h"
 #include "ui/history/history_repeat_runner.h"
 #include "ui/shared/app_services.h"
+#include "ui/shared/clear_history.h"
 #include "ui/shared/power_sources.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/toast_presenter.h"
@@ -119,15 +119,15 @@ bool HistoryDetailsModel::performed() const {
     return m_details.value(QStringLiteral("result")).toInt() == int(PowerHistoryResult::performed);
 }
 
-HistoryPageModel::HistoryPageModel(QObject* parent) : QObject(parent) {}
+HistoryScreens::HistoryScreens(QObject* parent) : QObject(parent) {}
 
-HistoryPageModel::~HistoryPageModel() {
+HistoryScreens::~HistoryScreens() {
     m_alive.reset();
     // The view model tells the shell that selection mode is off as it goes.
     m_viewModel.reset();
 }
 
-void HistoryPageModel::componentComplete() {
+void HistoryScreens::componentComplete() {
     UiContext* context = UiContext::attachedTo(qmlEngine(this));
     if (!context || !context->services()) {
         return;
@@ -135,7 +135,7 @@ void HistoryPageModel::componentComplete() {
     build(*context, *context->services());
 }
 
-void HistoryPageModel::build(UiContext& context, AppServices& services) {
+void HistoryScreens::build(UiContext& context, AppServices& services) {
     m_context = &context;
     m_services = &services;
     m_backend = std::make_shared<NetworkHistoryRepeatBackend>(services);
@@ -186,12 +186,12 @@ void HistoryPageModel::build(UiContext& context, AppServices& services) {
     });
     QQmlEngine::setObjectOwnership(m_viewModel.get(), QQmlEngine::CppOwnership);
     connect(m_viewModel.get(), &HistoryViewModel::selectionModeChanged, this,
-            &HistoryPageModel::selectionModeChanged);
+            &HistoryScreens::selectionModeChanged);
     emit viewModelChanged();
     emit selectionModeChanged();
 }
 
-void HistoryPageModel::clearHistory() {
+void HistoryScreens::clearHistory() {
     if (!m_context || !m_services) {
         return;
     }

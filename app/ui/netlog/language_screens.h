@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/settings/settings_ports.h"
+#include "ui/shared/flow_ports.h"
+#include "ui/shared/language_list_model.h"
 #include "ui/shared/text_source.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
@@ -14,57 +14,15 @@
 
 namespace tavrimex {
 
-class LanguageDialog;
+class LanguageFlow;
 class LocaleSettings;
 class SettingsNotifier;
-
-// The 22 languages in their fixed order, each under its own name once its catalogue is
-// loaded (empty before), with its tag and badge code. Follows the locale settings' loads.
-class LanguageListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the language screens' models")
-    Q_PROPERTY(int count READ count CONSTANT)
-    // Counts the loads that changed names, so bindings over ownName() read them again.
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
-public:
-    enum Role { TagRole = Qt::UserRole + 1, ShortCodeRole, OwnNameRole, LoadedRole };
-    Q_ENUM(Role)
-
-    // Without locale settings every name stays empty (component tests).
-    explicit LanguageListModel(const LocaleSettings* locales, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const;
-    int revision() const { return m_revision; }
-
-    // The row of a tag, -1 for none or an unknown tag.
-    Q_INVOKABLE int indexOfTag(const QString& tag) const;
-    // The own name, empty while not loaded.
-    Q_INVOKABLE QString ownName(int row) const;
-
-signals:
-    void revisionChanged();
-
-private:
-    void namesChanged();
-    const LocaleSettings* m_locales;
-    int m_revision = 0;
-};
-
-// The language screens' shared wiring: the stored tag as the radio list marks it (empty
-// while the device language is followed, also when the stored text names no shipped
-// language) and the tag of the language now shown.
-QString storedLanguageTag(const SettingsNotifier& settings);
-QString shownLanguageTag(const LocaleSettings* locales);
 
 // The language dialog: the radio list over the stored language, the choice, and the
 // export of the stored language's shipped file. Made by its view: with `build` set it
 // builds its flows from the window's services when the view is complete; tests hand in
 // their own through setUp().
-class LanguageDialogModel : public QObject, public QQmlParserStatus {
+class LanguageScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -88,8 +46,8 @@ public:
         ToastFn errorToast;
     };
 
-    explicit LanguageDialogModel(QObject* parent = nullptr);
-    ~LanguageDialogModel() override;
+    explicit LanguageScreens(QObject* parent = nullptr);
+    ~LanguageScreens() override;
 
     void setUp(Deps deps);
 
@@ -108,7 +66,7 @@ public:
     Q_INVOKABLE void exportTranslation();
 
     // The flows, for tests.
-    LanguageDialog* flows() const { return m_flows.get(); }
+    LanguageFlow* flows() const { return m_flows.get(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -126,7 +84,7 @@ private:
     bool m_build = true;
     Deps m_deps;
     QPointer<LanguageListModel> m_languages;
-    std::unique_ptr<LanguageDialog> m_flows;
+    std::unique_ptr<LanguageFlow> m_flows;
 };
 
 } // namespace tavrimex

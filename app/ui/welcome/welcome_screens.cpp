@@ -1,5 +1,5 @@
-#include "welcome_wizard_model.h"
-#include "welcome_gate.h"
+#include "ui/welcome/welcome_screens.h"
+#include "ui/welcome/welcome_gate.h"
 
 #include "core/async/detach.h"
 #include "core/logging.h"
@@ -7,11 +7,11 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/locale_settings.h"
-#include "ui/netlog/pending_reply.h"
-#include "ui/settings/settings_flows.h"
 #include "ui/shared/app_services.h"
+#include "ui/shared/pending_reply.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
+#include "ui/welcome/welcome_flow.h"
 
 #include <QQmlEngine>
 
@@ -27,9 +27,9 @@ QCoro::Task<> waitForAnimation(std::shared_ptr<PendingReply> reply) {
 }
 } // namespace
 
-WelcomeWizardModel::WelcomeWizardModel(QObject* parent) : QObject(parent) {}
+WelcomeScreens::WelcomeScreens(QObject* parent) : QObject(parent) {}
 
-WelcomeWizardModel::~WelcomeWizardModel() {
+WelcomeScreens::~WelcomeScreens() {
     // A flow waiting for an animation of this view resumes and finds the wizard gone.
     const auto waiting = std::move(m_animations);
     for (const std::shared_ptr<PendingReply>& reply : waiting) {
@@ -37,7 +37,7 @@ WelcomeWizardModel::~WelcomeWizardModel() {
     }
 }
 
-void WelcomeWizardModel::setBuild(bool build) {
+void WelcomeScreens::setBuild(bool build) {
     if (m_build == build) {
         return;
     }
@@ -45,15 +45,15 @@ void WelcomeWizardModel::setBuild(bool build) {
     emit buildChanged();
 }
 
-void WelcomeWizardModel::setUp(Deps deps) {
+void WelcomeScreens::setUp(Deps deps) {
     m_deps = std::move(deps);
     if (!m_deps.persistence || !m_deps.settings) {
         return;
     }
     delete m_languages.data();
     m_languages = new LanguageListModel(m_deps.locales, this);
-    QPointer<WelcomeWizardModel> self(this);
-    m_flows = std::make_unique<WelcomeWizard>(
+    QPointer<WelcomeScreens> self(this);
+    m_flows = std::make_unique<WelcomeFlow>(
         *m_deps.persistence, *m_deps.settings,
         [self](int page, bool reset) -> QCoro::Task<> {
             return self ? self->animate(page, reset) : noAnimation();
@@ -64,10 +64,9 @@ void WelcomeWizardModel::setUp(Deps deps) {
                 emit self->closeRequested();
             }
         });
-    connect(m_deps.settings, &StateHolder::changed, this, &WelcomeWizardModel::localeChanged);
+    connect(m_deps.settings, &StateHolder::changed, this, &WelcomeScreens::localeChanged);
     if (m_deps.locales) {
-        connect(m_deps.locales, &LocaleSettings::currentLocaleChanged, this,
-                &WelcomeWizardModel::localeChanged);
+        connect(m_deps.locales, &LocaleSettings::currentLocaleChanged, this, &WelcomeScreens::localeChanged);
     }
     emit readyChanged();
     emit stateChanged();
@@ -78,28 +77,28 @@ void WelcomeWizardModel::setUp(Deps deps) {
     }
 }
 
-int WelcomeWizardModel::pageCount() const {
-    return WelcomeWizard::kPageCount;
+int WelcomeScreens::pageCount() const {
+    return WelcomeFlow::kPageCount;
 }
-int WelcomeWizardModel::currentPage() const {
+int WelcomeScreens::currentPage() const {
     return m_flows ? m_flows->currentPage() : 0;
 }
-bool WelcomeWizardModel::animating() const {
+bool WelcomeScreens::animating() const {
     return m_flows && m_flows->animating();
 }
-bool WelcomeWizardModel::finishing() const {
+bool WelcomeScreens::finishing() const {
     return m_flows && m_flows->finishing();
 }
 
-QString WelcomeWizardModel::storedTag() const {
+QString WelcomeScreens::storedTag() const {
     return m_deps.settings ? storedLanguageTag(*m_deps.settings) : QString();
 }
 
-QString WelcomeWizardModel::shownTag() const {
+QString WelcomeScreens::shownTag() const {
     return shownLanguageTag(m_deps.locales);
 }
 
-QCoro::Task<> WelcomeWizardModel::animate(int page, bool resetContent) {
+QCoro::Task<> WelcomeScreens::animate(int page, bool resetContent) {
     auto reply = std::make_shared<PendingReply>();
     m_animations.push_back(reply);
     emit stateChanged();
@@ -107,7 +106,7 @@ QCoro::Task<> WelcomeWizardModel::animate(int page, bool resetContent) {
     return waitForAnimation(reply);
 }
 
-void WelcomeWizardModel::animationFinished() {
+void WelcomeScreens::animationFinished() {
     const auto done = std::move(m_animations);
     m_animations.clear();
     for (const std::shared_ptr<PendingReply>& reply : done) {
@@ -116,7 +115,7 @@ void WelcomeWizardModel::animationFinished() {
 }
 
 namespace {
-QCoro::Task<> thenTell(QCoro::Task<> task, QPointer<WelcomeWizardModel> model) {
+QCoro::Task<> thenTell(QCoro::Task<> task, QPointer<WelcomeScreens> model) {
     std::exception_ptr failure;
     try {
         co_await task;
@@ -132,15 +131,15 @@ QCoro::Task<> thenTell(QCoro::Task<> task, QPointer<WelcomeWizardModel> model) {
 }
 } // namespace
 
-void WelcomeWizardModel::startTracked(QCoro::Task<> task) {
-    detach(thenTell(std::move(task), QPointer<WelcomeWizardModel>(this)), [](const std::exception& e) {
+void WelcomeScreens::startTracked(QCoro::Task<> task) {
+    detach(thenTell(std::move(task), QPointer<WelcomeScreens>(this)), [](const std::exception& e) {
         // The wizard stays and its finish controls work again; nothing else to undo.
         qCWarning(lcInit).noquote() << "The welcome wizard could not finish:" << e.what();
     });
     emit stateChanged();
 }
 
-void WelcomeWizardModel::primaryAction() {
+void WelcomeScreens::primaryAction() {
     if (lastPage()) {
         finish();
     } else {
@@ -148,19 +147,19 @@ void WelcomeWizardModel::primaryAction() {
     }
 }
 
-void WelcomeWizardModel::next() {
+void WelcomeScreens::next() {
     if (m_flows) {
         startTracked(m_flows->next());
     }
 }
 
-void WelcomeWizardModel::finish() {
+void WelcomeScreens::finish() {
     if (m_flows) {
         startTracked(m_flows->finish());
     }
 }
 
-void WelcomeWizardModel::pageSettled(int page) {
+void WelcomeScreens::pageSettled(int page) {
     if (!m_flows || m_flows->animating() || page < 0 || page >= pageCount() || page == currentPage()) {
         return;
     }
@@ -168,39 +167,39 @@ void WelcomeWizardModel::pageSettled(int page) {
     emit stateChanged();
 }
 
-bool WelcomeWizardModel::wheel(double dx, double dy, bool pointerOverPages, bool contentAtTop) {
+bool WelcomeScreens::wheel(double dx, double dy, bool pointerOverPages, bool contentAtTop) {
     if (!m_flows) {
         return false;
     }
-    const WelcomeWizard::WheelOutcome outcome = m_flows->wheel(dx, dy, pointerOverPages, contentAtTop);
+    const WelcomeFlow::WheelOutcome outcome = m_flows->wheel(dx, dy, pointerOverPages, contentAtTop);
     if (outcome.targetPage) {
         startTracked(m_flows->animateToPage(*outcome.targetPage, false));
     }
     return outcome.claimed;
 }
 
-double WelcomeWizardModel::viewportFraction(double contentWidth, double windowWidth) const {
-    return WelcomeWizard::viewportFraction(contentWidth, windowWidth);
+double WelcomeScreens::viewportFraction(double contentWidth, double windowWidth) const {
+    return WelcomeFlow::viewportFraction(contentWidth, windowWidth);
 }
 
-bool WelcomeWizardModel::takeViewportFraction(double fraction) {
+bool WelcomeScreens::takeViewportFraction(double fraction) {
     return m_flows && m_flows->takeViewportFraction(fraction);
 }
 
-void WelcomeWizardModel::changeLocale(const QString& tag) {
+void WelcomeScreens::changeLocale(const QString& tag) {
     const std::optional<AppLocale> locale = appLocaleFromTag(tag);
     if (m_flows && locale) {
         detach(m_flows->changeLocale(*locale));
     }
 }
 
-void WelcomeWizardModel::componentComplete() {
+void WelcomeScreens::componentComplete() {
     if (m_build && !m_flows) {
         buildFromServices();
     }
 }
 
-void WelcomeWizardModel::buildFromServices() {
+void WelcomeScreens::buildFromServices() {
     UiContext* context = UiContext::attachedTo(qmlEngine(this));
     AppServices* services = context ? context->services() : nullptr;
     if (!services) {

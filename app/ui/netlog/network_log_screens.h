@@ -2,8 +2,8 @@
 
 #include "core/network_log/network_log_notifier.h"
 #include "core/persistence/persistence_service.h"
-#include "ui/settings/settings_ports.h"
-#include "ui/settings/settings_rules.h"
+#include "ui/netlog/network_log_rules.h"
+#include "ui/shared/flow_ports.h"
 #include "ui/shared/text_source.h"
 
 #include <QAbstractListModel>
@@ -18,7 +18,7 @@
 
 namespace tavrimex {
 
-class NetworkLogPage;
+class NetworkLogFlow;
 class SettingsNotifier;
 class StateHolder;
 
@@ -26,7 +26,7 @@ class StateHolder;
 class NetworkLogLines : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by NetworkLogPageModel")
+    QML_UNCREATABLE("Made by NetworkLogScreens")
 public:
     enum Role { TimeRole = Qt::UserRole + 1, TextRole };
     Q_ENUM(Role)
@@ -49,7 +49,7 @@ private:
 // user's and the machine's names taken out. Made by its view: with `build` set it builds
 // from the window's services when the view is complete; tests hand in their own through
 // setUp().
-class NetworkLogPageModel : public QObject, public QQmlParserStatus {
+class NetworkLogScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -83,8 +83,8 @@ public:
         PrivateNames privateNames;
     };
 
-    explicit NetworkLogPageModel(QObject* parent = nullptr);
-    ~NetworkLogPageModel() override;
+    explicit NetworkLogScreens(QObject* parent = nullptr);
+    ~NetworkLogScreens() override;
 
     void setUp(Deps deps);
 
@@ -129,7 +129,7 @@ private:
     QPointer<QWindow> m_window;
     Deps m_deps;
     NetworkLogLines* m_lines;
-    std::unique_ptr<NetworkLogPage> m_page;
+    std::unique_ptr<NetworkLogFlow> m_page;
     LifetimeToken m_alive;
 };
 

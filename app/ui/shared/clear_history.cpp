@@ -1,4 +1,4 @@
-#include "ui/history/clear_history.h"
+#include "ui/shared/clear_history.h"
 
 #include "translations.h"
 
@@ -13,10 +13,6 @@ QCoro::Task<> removeDeviceEntries(PowerHistoryNotifier& history, ClearHistoryReq
     });
 }
 } // namespace
-
-ClearHistoryRequest clearHistoryRequestFor(const RememberedHistoryFilter& remembered) {
-    return {remembered.index == -1, remembered.deviceId, remembered.label};
-}
 
 std::optional<ClearHistoryPlan> planClearHistory(const Translations& texts, bool historyEmpty,
                                                  const ClearHistoryRequest& request) {
@@ -48,7 +44,7 @@ QCoro::Task<> nothingToClear() {
 }
 
 QCoro::Task<> runClearHistory(PowerHistoryNotifier& history, ClearHistoryPlan plan, ConfirmDialogFn confirm,
-                              InfoToastFn toast, std::function<bool()> stillShown) {
+                              ToastFn toast, std::function<bool()> stillShown) {
     const std::optional<bool> answer = co_await confirm(plan.question, plan.message);
     if (answer != true) {
         co_return;
@@ -67,7 +63,7 @@ QCoro::Task<> runClearHistory(PowerHistoryNotifier& history, ClearHistoryPlan pl
 // Not a coroutine: the texts are read now, so the caller's translations need not outlive the
 // dialog (and GCC 12 mishandles a std::optional copied into a coroutine frame).
 QCoro::Task<> confirmClearHistory(PowerHistoryNotifier& history, const Translations& texts,
-                                  ClearHistoryRequest request, ConfirmDialogFn confirm, InfoToastFn toast,
+                                  ClearHistoryRequest request, ConfirmDialogFn confirm, ToastFn toast,
                                   std::function<bool()> stillShown) {
     std::optional<ClearHistoryPlan> plan = planClearHistory(texts, history.state().isEmpty(), request);
     if (!plan) {

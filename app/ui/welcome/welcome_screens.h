@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/netlog/language_models.h"
+#include "ui/shared/language_list_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +20,7 @@ class LocaleSettings;
 class PersistenceService;
 class PendingReply;
 class SettingsNotifier;
-class WelcomeWizard;
+class WelcomeFlow;
 
 // The welcome wizard's view model: the page and its guards (one page animation at a time,
 // which wheel signals the page strip claims, when the viewport fraction needs a new page
@@ -29,7 +29,7 @@ class WelcomeWizard;
 // it is asked for (animateRequested) and reports their end (animationFinished). Made by its
 // view: with `build` set it builds from the window's services when the view is complete;
 // tests hand in their own through setUp().
-class WelcomeWizardModel : public QObject, public QQmlParserStatus {
+class WelcomeScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -52,8 +52,8 @@ public:
         std::function<QCoro::Task<>()> loadAllLocales;
     };
 
-    explicit WelcomeWizardModel(QObject* parent = nullptr);
-    ~WelcomeWizardModel() override;
+    explicit WelcomeScreens(QObject* parent = nullptr);
+    ~WelcomeScreens() override;
 
     void setUp(Deps deps);
 
@@ -86,7 +86,7 @@ public:
     // The page animation the view was asked for has ended (or was cut short).
     Q_INVOKABLE void animationFinished();
 
-    WelcomeWizard* flows() const { return m_flows.get(); }
+    WelcomeFlow* flows() const { return m_flows.get(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -110,7 +110,7 @@ private:
     Deps m_deps;
     QPointer<LanguageListModel> m_languages;
     std::vector<std::shared_ptr<PendingReply>> m_animations;
-    std::unique_ptr<WelcomeWizard> m_flows;
+    std::unique_ptr<WelcomeFlow> m_flows;
 };
 
 } // namespace tavrimex

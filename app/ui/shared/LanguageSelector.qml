@@ -10,7 +10,7 @@ import Tavrimex.Ui
 ComboBox {
     id: control
     objectName: "languageSelector"
-    property var languages: null
+    property LanguageListModel languages: null
     property string storedTag: ""
     property string shownTag: "en"
     signal chosen(string tag)

@@ -11,11 +11,27 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 namespace tavrimex {
+
+// The history page's view model, and its list's model for the Result values, under their own
+// names.
+struct HistoryViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::HistoryViewModel)
+    QML_NAMED_ELEMENT(HistoryViewModel)
+    QML_UNCREATABLE("Made by HistoryScreens")
+};
+struct HistoryEntryListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::HistoryEntryListModel)
+    QML_NAMED_ELEMENT(HistoryEntryListModel)
+    QML_UNCREATABLE("Made by the history view model")
+};
 
 struct AppServices;
 class HistoryRepeatBackend;
@@ -59,15 +75,15 @@ private:
 // repeat to the window's services, and runs the shell's clear button. Without services (a
 // component test) it has no view model. The page's `selectionMode` follows this object's,
 // for the shell to bind its historySelectionMode to.
-class HistoryPageModel : public QObject, public QQmlParserStatus {
+class HistoryScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(tavrimex::HistoryViewModel* viewModel READ viewModel NOTIFY viewModelChanged)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionModeChanged)
 public:
-    explicit HistoryPageModel(QObject* parent = nullptr);
-    ~HistoryPageModel() override;
+    explicit HistoryScreens(QObject* parent = nullptr);
+    ~HistoryScreens() override;
 
     HistoryViewModel* viewModel() const { return m_viewModel.get(); }
     bool selectionMode() const { return m_viewModel && m_viewModel->selectionMode(); }

@@ -1,4 +1,4 @@
-#include "network_log_models.h"
+#include "ui/netlog/network_log_screens.h"
 
 #include "core/async/detach.h"
 #include "core/providers/provider_container.h"
@@ -7,7 +7,7 @@
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
 #include "translations.h"
-#include "ui/settings/settings_flows.h"
+#include "ui/netlog/network_log_flow.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/toast_presenter.h"
@@ -78,12 +78,11 @@ QString windowMediaText(const QWindow* window) {
     return text + QLatin1Char('}');
 }
 
-NetworkLogPageModel::NetworkLogPageModel(QObject* parent)
-    : QObject(parent), m_lines(new NetworkLogLines(this)) {}
+NetworkLogScreens::NetworkLogScreens(QObject* parent) : QObject(parent), m_lines(new NetworkLogLines(this)) {}
 
-NetworkLogPageModel::~NetworkLogPageModel() = default;
+NetworkLogScreens::~NetworkLogScreens() = default;
 
-void NetworkLogPageModel::setBuild(bool build) {
+void NetworkLogScreens::setBuild(bool build) {
     if (m_build == build) {
         return;
     }
@@ -91,7 +90,7 @@ void NetworkLogPageModel::setBuild(bool build) {
     emit buildChanged();
 }
 
-void NetworkLogPageModel::setWindow(QWindow* window) {
+void NetworkLogScreens::setWindow(QWindow* window) {
     if (m_window == window) {
         return;
     }
@@ -100,16 +99,16 @@ void NetworkLogPageModel::setWindow(QWindow* window) {
     emit diagnosticsChanged();
 }
 
-void NetworkLogPageModel::setUp(Deps deps) {
+void NetworkLogScreens::setUp(Deps deps) {
     m_deps = std::move(deps);
     if (!m_deps.persistence || !m_deps.settings || !m_deps.log) {
         return;
     }
-    m_page = std::make_unique<NetworkLogPage>(*m_deps.persistence, m_deps.texts, m_deps.confirm);
-    connect(m_deps.log, &StateHolder::changed, this, &NetworkLogPageModel::refreshLog);
-    connect(m_deps.settings, &StateHolder::changed, this, &NetworkLogPageModel::diagnosticsChanged);
+    m_page = std::make_unique<NetworkLogFlow>(*m_deps.persistence, m_deps.texts, m_deps.confirm);
+    connect(m_deps.log, &StateHolder::changed, this, &NetworkLogScreens::refreshLog);
+    connect(m_deps.settings, &StateHolder::changed, this, &NetworkLogScreens::diagnosticsChanged);
     if (m_deps.networkState) {
-        connect(m_deps.networkState, &StateHolder::changed, this, &NetworkLogPageModel::diagnosticsChanged);
+        connect(m_deps.networkState, &StateHolder::changed, this, &NetworkLogScreens::diagnosticsChanged);
     }
     refreshLog();
     emit readyChanged();
@@ -117,24 +116,24 @@ void NetworkLogPageModel::setUp(Deps deps) {
     emit restartNeededChanged();
 }
 
-void NetworkLogPageModel::refreshLog() {
+void NetworkLogScreens::refreshLog() {
     m_lines->setEntries(m_deps.log ? m_deps.log->state() : NetworkLogList{});
     emit logChanged();
 }
 
-bool NetworkLogPageModel::empty() const {
+bool NetworkLogScreens::empty() const {
     return m_lines->entries().isEmpty();
 }
 
-bool NetworkLogPageModel::restartNeeded() const {
+bool NetworkLogScreens::restartNeeded() const {
     return m_page && m_page->restartNeeded();
 }
 
-QString NetworkLogPageModel::windowMediaText() const {
+QString NetworkLogScreens::windowMediaText() const {
     return m_deps.mediaText ? m_deps.mediaText() : tavrimex::windowMediaText(m_window);
 }
 
-DiagnosticsFacts NetworkLogPageModel::facts() const {
+DiagnosticsFacts NetworkLogScreens::facts() const {
     DiagnosticsFacts facts;
     if (!m_page) {
         return facts;
@@ -162,11 +161,11 @@ DiagnosticsFacts NetworkLogPageModel::facts() const {
     return facts;
 }
 
-QString NetworkLogPageModel::diagnosticsText() const {
+QString NetworkLogScreens::diagnosticsText() const {
     return m_page ? m_page->diagnostics(facts(), m_deps.privateNames) : QString();
 }
 
-QVariantList NetworkLogPageModel::diagnosticsItems() const {
+QVariantList NetworkLogScreens::diagnosticsItems() const {
     if (!m_page) {
         return {};
     }
@@ -187,7 +186,7 @@ QVariantList NetworkLogPageModel::diagnosticsItems() const {
     };
 }
 
-QString NetworkLogPageModel::logText() const {
+QString NetworkLogScreens::logText() const {
     QList<QDateTime> times;
     QStringList lines;
     for (const LogEntry& entry : m_lines->entries()) {
@@ -197,7 +196,7 @@ QString NetworkLogPageModel::logText() const {
     return networkLogCopyText(times, lines);
 }
 
-void NetworkLogPageModel::copyLog() {
+void NetworkLogScreens::copyLog() {
     if (!m_page || empty()) {
         return;
     }
@@ -209,13 +208,13 @@ void NetworkLogPageModel::copyLog() {
     }
 }
 
-void NetworkLogPageModel::clearLog() {
+void NetworkLogScreens::clearLog() {
     if (m_deps.log) {
         m_deps.log->clearNetworkLog();
     }
 }
 
-void NetworkLogPageModel::copyDiagnostics() {
+void NetworkLogScreens::copyDiagnostics() {
     if (!m_page) {
         return;
     }
@@ -228,8 +227,8 @@ void NetworkLogPageModel::copyDiagnostics() {
 }
 
 namespace {
-QCoro::Task<> resetThenTell(NetworkLogPage* page, LifetimeToken::Watch alive,
-                            QPointer<NetworkLogPageModel> model) {
+QCoro::Task<> resetThenTell(NetworkLogFlow* page, LifetimeToken::Watch alive,
+                            QPointer<NetworkLogScreens> model) {
     co_await page->resetSettingsStore();
     if (alive.alive() && model) {
         emit model->restartNeededChanged();
@@ -237,14 +236,14 @@ QCoro::Task<> resetThenTell(NetworkLogPage* page, LifetimeToken::Watch alive,
 }
 } // namespace
 
-void NetworkLogPageModel::resetSettings() {
+void NetworkLogScreens::resetSettings() {
     if (m_page) {
         // The flow keeps its own watch on the page; this one only tells the view afterwards.
-        detach(resetThenTell(m_page.get(), m_alive.watch(), QPointer<NetworkLogPageModel>(this)));
+        detach(resetThenTell(m_page.get(), m_alive.watch(), QPointer<NetworkLogScreens>(this)));
     }
 }
 
-void NetworkLogPageModel::componentComplete() {
+void NetworkLogScreens::componentComplete() {
     if (m_build && !m_page) {
         buildFromServices();
     }
@@ -260,7 +259,7 @@ QCoro::Task<std::optional<bool>> confirmWith(QPointer<QuickDialogService> dialog
 }
 } // namespace
 
-void NetworkLogPageModel::buildFromServices() {
+void NetworkLogScreens::buildFromServices() {
     UiContext* context = UiContext::attachedTo(qmlEngine(this));
     AppServices* services = context ? context->services() : nullptr;
     if (!services) {

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/history/power_history_notifier.h"
-#include "ui/history/history_chips.h"
-#include "ui/history/history_ports.h"
+#include "ui/shared/flow_ports.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -14,6 +13,9 @@ namespace tavrimex {
 
 class Translations;
 
+// Clearing the power history: the history page's clear button (what the page shows) and the
+// settings page's row (everything) ask the same question and show the same toast.
+
 // What to clear: the whole history, or one device's entries (no id: this computer's own).
 struct ClearHistoryRequest {
     bool all = true;
@@ -22,9 +24,6 @@ struct ClearHistoryRequest {
 
     bool operator==(const ClearHistoryRequest&) const = default;
 };
-
-// The shell's clear button clears what the history page shows.
-ClearHistoryRequest clearHistoryRequestFor(const RememberedHistoryFilter& remembered);
 
 // The question and the outcome of a clear.
 struct ClearHistoryPlan {
@@ -44,7 +43,7 @@ bool clearHistoryRemoves(const ClearHistoryRequest& request, const PowerHistoryE
 // Asks, clears, then shows the toast while `stillShown` says the calling view is on screen;
 // the clear itself completes either way. A failing write propagates.
 QCoro::Task<> confirmClearHistory(PowerHistoryNotifier& history, const Translations& texts,
-                                  ClearHistoryRequest request, ConfirmDialogFn confirm, InfoToastFn toast,
+                                  ClearHistoryRequest request, ConfirmDialogFn confirm, ToastFn toast,
                                   std::function<bool()> stillShown);
 
 } // namespace tavrimex
