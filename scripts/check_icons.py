@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every icon the screens name and every row of the icon table has its SVG file.
 
-usage: check_icons.py --icons assets/icons [--qml app/ui/qml ...]
+usage: check_icons.py --icons assets/icons [--qml app/ui ...]
 
 The rule for naming an icon (the same as iconFile() in app/ui/icons/icon_names.h):
   file name   = <font>_0x<hex>.svg, font one of MI, MDI, APP, hex upper case with at

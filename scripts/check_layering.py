@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Fails when an include of the app runs against its one-way module rules.
 
-Modules are the folders under app/ (and the parts of app/network/). Each may include only
-itself and the modules listed for it below; anything else, a cycle among them included, is
-reported with the file and line. Run by ctest, or by hand: python3 scripts/check_layering.py
+Modules are the folders under app/ (and the parts of app/network/ and app/ui/). Each may
+include only itself and the modules listed for it below; anything else, a cycle among them
+included, is reported with the file and line. An include by a bare name ("x.h") is followed
+too: to the including file's own folder, else to the one file of that name under app/ (the
+QML module puts every screen area's folder on its include path, so a bare name could reach
+into another area). Run by ctest, or by hand: python3 scripts/check_layering.py
 """
 import os
 import re
@@ -21,17 +24,31 @@ NETWORK_PARTS = {
     "network/commands": ["network/client", "network/power", "network/protocol", "network/server"],
     "network/services": ["network/*"],
 }
+# The screens: one folder per area. An area uses the shared folder, the theme and icon rules,
+# the window ports and the layers below, never another area. The scenario runner (test build
+# only) names every area's scenarios; each area's scenarios implement its interface.
+UI_AREAS = ["shell", "power", "devices", "history", "settings", "netlog", "welcome"]
+BELOW_UI = ["core", "i18n", "platform", "network/*"]
+UI_PARTS = {
+    "ui/theme": [],
+    "ui/icons": [],
+    "ui": ["core"],  # the window, screen and tray ports on Qt; system brightness
+    "ui/shared": BELOW_UI + ["ui", "ui/theme", "ui/icons"],
+    "ui/scenario": BELOW_UI + ["ui", "ui/shared", "ui/theme"],
+}
+for area in UI_AREAS:
+    UI_PARTS["ui/" + area] = BELOW_UI + ["ui", "ui/shared", "ui/theme", "ui/icons", "ui/scenario"]
 BASE = {
     "i18n": [],
     "core": ["i18n"],
     "platform": ["core", "i18n"],
-    "ui": ["core", "i18n", "platform", "network/*"],
-    "shell": ["core", "i18n", "platform", "network/*", "ui"],
+    "shell": ["core", "i18n", "platform"],
     "app": ["*"],  # app_main.cpp: the composition root
 }
 ALLOWED = dict(BASE)
 for part, deps in NETWORK_PARTS.items():
     ALLOWED[part] = ["core", "i18n", "platform"] + deps
+ALLOWED.update(UI_PARTS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -41,10 +58,8 @@ def module_of(path):
     parts = path.split("/")
     if len(parts) == 1:
         return "app"
-    if parts[0] == "network":
-        return "network/" + parts[1] if len(parts) > 2 else "network"
-    if parts[0] == "ui" and len(parts) > 2:
-        return "ui"
+    if parts[0] in ("network", "ui"):
+        return parts[0] + "/" + parts[1] if len(parts) > 2 else parts[0]
     return parts[0]
 
 
@@ -57,13 +72,29 @@ def allowed(src, dst):
     return False
 
 
+def resolve(rel, name, known, by_name):
+    """The file (relative to app/) an include names; None for generated or outside headers."""
+    if name in known:
+        return name
+    if "/" in name:
+        return None
+    beside = os.path.join(os.path.dirname(rel), name)
+    if beside in known:
+        return beside
+    found = by_name.get(name, [])
+    return found[0] if len(found) == 1 else None
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app")
     root = os.path.normpath(root)
     known = set()
+    by_name = {}
     for d, _, files in os.walk(root):
         for f in files:
-            known.add(os.path.relpath(os.path.join(d, f), root))
+            rel = os.path.relpath(os.path.join(d, f), root)
+            known.add(rel)
+            by_name.setdefault(f, []).append(rel)
     bad = []
     for rel in sorted(known):
         if not rel.endswith((".h", ".cpp")):
@@ -75,9 +106,12 @@ def main():
         with open(os.path.join(root, rel), encoding="utf-8") as fh:
             for n, line in enumerate(fh, 1):
                 m = INCLUDE.match(line)
-                if not m or m.group(1) not in known:
+                if not m:
+                    continue
+                target = resolve(rel, m.group(1), known, by_name)
+                if target is None:
                     continue  # generated, engine or system headers
-                dst = module_of(m.group(1))
+                dst = module_of(target)
                 if not allowed(src, dst):
                     bad.append(f"app/{rel}:{n}: {src} may not include {m.group(1)} ({dst})")
     for b in bad:

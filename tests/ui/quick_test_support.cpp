@@ -2,9 +2,9 @@
 
 #include "async_test.h"
 
-#include "ui/app_window_host.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/ui_context.h"
+#include "ui/shell/app_window_host.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

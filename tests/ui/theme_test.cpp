@@ -9,10 +9,10 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/ui_context.h"
 #include "ui/system_brightness.h"
 #include "ui/theme/theme_builder.h"
-#include "ui/viewmodels/theme.h"
-#include "ui/viewmodels/ui_context.h"
 
 #include <QSignalSpy>
 

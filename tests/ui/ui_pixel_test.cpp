@@ -4,10 +4,10 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/theme.h"
-#include "ui/viewmodels/toast_presenter.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/toast_presenter.h"
+#include "ui/shared/ui_context.h"
 
 #include "core/settings/settings_state.h"
 

@@ -4,11 +4,11 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
-#include "ui/app_window_host.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/toast_presenter.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/toast_presenter.h"
+#include "ui/shared/ui_context.h"
+#include "ui/shell/app_window_host.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -11,13 +11,13 @@
 #include "i18n/locale_settings.h"
 #include "network/commands/command_ports.h"
 #include "translations.h"
-#include "ui/ports/quick_ui_port.h"
-#include "ui/viewmodels/dialog_request.h"
-#include "ui/viewmodels/notice_toaster.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/this_device_model.h"
-#include "ui/viewmodels/toast_presenter.h"
+#include "ui/shared/dialog_request.h"
+#include "ui/shared/notice_toaster.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/quick_ui_port.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/this_device_model.h"
+#include "ui/shared/toast_presenter.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -5,10 +5,10 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "core/settings/settings_state.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/theme.h"
-#include "ui/viewmodels/toast_presenter.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/toast_presenter.h"
+#include "ui/shared/ui_context.h"
 
 #include <QCoroTimer>
 #include <QImage>

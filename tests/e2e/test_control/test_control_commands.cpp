@@ -11,7 +11,7 @@
 #include "test_control_output.h"
 #include "test_control_ui.h"
 #include "test_ui_port.h"
-#include "ui/pairing_flow.h"
+#include "ui/shared/pairing_flow.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>

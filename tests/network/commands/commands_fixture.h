@@ -13,7 +13,7 @@
 #include "network/commands/power_command_controller.h"
 #include "network/protocol/pair_id.h"
 #include "temp_settings_dir.h"
-#include "ui/pairing_flow.h"
+#include "ui/shared/pairing_flow.h"
 
 #include <QString>
 

@@ -6,4 +6,4 @@ tavrimex_add_test(network_commands_tests
         ${CMAKE_CURRENT_LIST_DIR}/api_client_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/pairing_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/power_command_test.cpp
-    LIBS tavrimex_network tavrimex_ui tavrimex_tls_test_client)
+    LIBS tavrimex_network tavrimex_ui_shared tavrimex_tls_test_client)

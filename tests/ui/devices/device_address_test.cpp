@@ -1,4 +1,4 @@
-#include "ui/viewmodels/devices/device_address.h"
+#include "ui/devices/device_address.h"
 
 #include <gtest/gtest.h>
 

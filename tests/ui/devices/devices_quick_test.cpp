@@ -7,14 +7,14 @@
 
 #include "network/server/server_state.h"
 #include "translations.h"
-#include "ui/viewmodels/devices/allowed_actions_view_model.h"
-#include "ui/viewmodels/devices/nearby_devices_view_model.h"
-#include "ui/viewmodels/devices/pairing_request_view_model.h"
-#include "ui/viewmodels/power/power_sources.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/shell/reorder_list_model.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/devices/allowed_actions_view_model.h"
+#include "ui/devices/nearby_devices_view_model.h"
+#include "ui/devices/pairing_request_view_model.h"
+#include "ui/shared/power_sources.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/reorder_list_model.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/ui_context.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>

@@ -7,9 +7,9 @@
 #include "core/settings/settings_notifier.h"
 #include "temp_settings_dir.h"
 #include "translations.h"
-#include "ui/viewmodels/devices/devices_ports.h"
-#include "ui/viewmodels/power/power_sources.h"
-#include "ui/viewmodels/power/text_source.h"
+#include "ui/devices/devices_ports.h"
+#include "ui/shared/power_sources.h"
+#include "ui/shared/text_source.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "async_test.h"
 #include "devices_test_support.h"
-#include "ui/viewmodels/devices/devices_view_model.h"
+#include "ui/devices/devices_view_model.h"
 
 #include <QCoroTimer>
 

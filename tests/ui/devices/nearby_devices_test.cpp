@@ -1,6 +1,6 @@
 #include "async_test.h"
 #include "devices_test_support.h"
-#include "ui/viewmodels/devices/nearby_devices_view_model.h"
+#include "ui/devices/nearby_devices_view_model.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "devices_test_support.h"
 #include "network/server/server_state.h"
-#include "ui/viewmodels/devices/pairing_request_view_model.h"
+#include "ui/devices/pairing_request_view_model.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>

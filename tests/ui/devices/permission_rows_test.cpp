@@ -1,4 +1,4 @@
-#include "ui/viewmodels/devices/allowed_actions_view_model.h"
+#include "ui/devices/allowed_actions_view_model.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/services/dialog_service.h"
+#include "ui/shared/dialog_service.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/services/navigator.h"
+#include "ui/shared/navigator.h"
 
 namespace tavrimex::test {
 

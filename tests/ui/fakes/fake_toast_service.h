@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/services/navigator.h"
-#include "ui/services/toast_service.h"
+#include "ui/shared/navigator.h"
+#include "ui/shared/toast_service.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "history_fixtures.h"
 #include "translations.h"
-#include "ui/viewmodels/history/history_chips.h"
+#include "ui/history/history_chips.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/viewmodels/history/history_date_format.h"
+#include "ui/history/history_date_format.h"
 
 #include <unicode/timezone.h>
 

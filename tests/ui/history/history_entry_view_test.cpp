@@ -2,8 +2,8 @@
 #include "history_fixtures.h"
 #include "i18n/translation_factory.h"
 #include "translations.h"
-#include "ui/viewmodels/history/history_date_format.h"
-#include "ui/viewmodels/history/history_entry_view.h"
+#include "ui/history/history_date_format.h"
+#include "ui/history/history_entry_view.h"
 
 #include <gtest/gtest.h>
 

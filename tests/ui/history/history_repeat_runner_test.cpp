@@ -3,7 +3,7 @@
 #include "history_fixtures.h"
 #include "temp_settings_dir.h"
 #include "translations.h"
-#include "ui/viewmodels/history/history_repeat_runner.h"
+#include "ui/history/history_repeat_runner.h"
 
 #include <QCoroTimer>
 

@@ -1,6 +1,6 @@
 #include "history_fixtures.h"
 #include "translations.h"
-#include "ui/viewmodels/history/history_repeat.h"
+#include "ui/history/history_repeat.h"
 
 #include <gtest/gtest.h>
 

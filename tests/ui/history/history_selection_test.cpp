@@ -1,4 +1,4 @@
-#include "ui/viewmodels/history/history_selection.h"
+#include "ui/history/history_selection.h"
 
 #include <gtest/gtest.h>
 

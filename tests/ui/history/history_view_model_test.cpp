@@ -5,8 +5,8 @@
 #include "history_fixtures.h"
 #include "i18n/locale_settings.h"
 #include "temp_settings_dir.h"
-#include "ui/viewmodels/history/clear_history.h"
-#include "ui/viewmodels/history/history_view_model.h"
+#include "ui/history/history_view_model.h"
+#include "ui/shared/clear_history.h"
 
 #include <QCoroTimer>
 #include <QMetaEnum>

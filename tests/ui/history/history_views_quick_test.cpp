@@ -4,9 +4,9 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
-#include "ui/qml/history/history_page_model.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/history/history_screens.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/ui_context.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>

@@ -6,10 +6,13 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/qml/netlog/language_models.h"
-#include "ui/qml/netlog/network_log_models.h"
-#include "ui/qml/welcome/welcome_wizard_model.h"
-#include "ui/viewmodels/settings/settings_flows.h"
+#include "ui/netlog/language_flow.h"
+#include "ui/netlog/language_screens.h"
+#include "ui/netlog/network_log_flow.h"
+#include "ui/netlog/network_log_rules.h"
+#include "ui/netlog/network_log_screens.h"
+#include "ui/welcome/welcome_flow.h"
+#include "ui/welcome/welcome_screens.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +32,7 @@ QCoro::Task<std::optional<bool>> answerConfirm(std::optional<bool> answer) {
 class NetworkLogModelTest : public SettingsFixture {
 protected:
     NetworkLogModelTest() {
-        NetworkLogPageModel::Deps deps;
+        NetworkLogScreens::Deps deps;
         deps.log = &log;
         deps.settings = &settings;
         deps.localIps = [this] { return ips; };
@@ -53,7 +56,7 @@ protected:
     NetworkLogNotifier log{[] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)); }};
     QStringList ips;
     QStringList clipboard;
-    NetworkLogPageModel model;
+    NetworkLogScreens model;
 };
 
 } // namespace
@@ -87,7 +90,7 @@ TEST_F(NetworkLogModelTest, TheCopiedDiagnosticsAreTheTabsFactsWithoutNames) {
     EXPECT_EQ(blocks.join(QStringLiteral("\n\n")).toStdString(), text.toStdString());
 
     // Addresses arrive: one per line, in the tab and in the copy.
-    QSignalSpy changed(&model, &NetworkLogPageModel::diagnosticsChanged);
+    QSignalSpy changed(&model, &NetworkLogScreens::diagnosticsChanged);
     ips = {QStringLiteral("192.0.2.4"), QStringLiteral("198.51.100.7")};
     runTask(settings.setPort(8080));
     EXPECT_GE(changed.count(), 1);
@@ -121,7 +124,7 @@ TEST_F(NetworkLogModelTest, CopyAndClearOfTheLog) {
 }
 
 TEST_F(NetworkLogModelTest, AConfirmedResetTellsThePageARestartIsNeeded) {
-    QSignalSpy restart(&model, &NetworkLogPageModel::restartNeededChanged);
+    QSignalSpy restart(&model, &NetworkLogScreens::restartNeededChanged);
     EXPECT_FALSE(model.restartNeeded());
     model.resetSettings();
     ASSERT_TRUE(runLoopUntil([&] { return restart.count() > 0; }));
@@ -138,7 +141,7 @@ QCoro::Task<std::optional<QString>> savePathAnswer(std::optional<QString> path) 
 class LanguageModelTest : public SettingsFixture {
 protected:
     void SetUp() override {
-        LanguageDialogModel::Deps deps;
+        LanguageScreens::Deps deps;
         deps.settings = &settings;
         deps.texts = texts();
         deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
@@ -160,7 +163,7 @@ protected:
         runLoopFor(std::chrono::milliseconds(20));
     }
 
-    LanguageDialogModel model;
+    LanguageScreens model;
     QStringList suggestions;
     std::optional<QString> savePath;
 };
@@ -194,8 +197,8 @@ TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
             runTask(store->remove(QStringLiteral("locale")));
         }
         SettingsNotifier started(persistence, nullptr);
-        LanguageDialogModel dialog;
-        LanguageDialogModel::Deps deps;
+        LanguageScreens dialog;
+        LanguageScreens::Deps deps;
         deps.settings = &started;
         deps.texts = texts();
         deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
@@ -243,7 +246,7 @@ TEST_F(LanguageModelTest, TheExportReplacesTheChosenFileWhole) {
 }
 
 TEST_F(LanguageModelTest, AChoiceIsStoredAndClosesTheDialog) {
-    QSignalSpy closed(&model, &LanguageDialogModel::closeRequested);
+    QSignalSpy closed(&model, &LanguageScreens::closeRequested);
     model.choose(QStringLiteral("zh-Hans"));
     ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hans"));
@@ -272,14 +275,14 @@ namespace {
 class WizardModelTest : public SettingsFixture {
 protected:
     void SetUp() override {
-        model = std::make_unique<WelcomeWizardModel>();
-        WelcomeWizardModel::Deps deps;
+        model = std::make_unique<WelcomeScreens>();
+        WelcomeScreens::Deps deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
         model->setUp(std::move(deps));
-        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeWizardModel::animateRequested);
+        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeScreens::animateRequested);
     }
-    std::unique_ptr<WelcomeWizardModel> model;
+    std::unique_ptr<WelcomeScreens> model;
     std::unique_ptr<QSignalSpy> animations;
 };
 
@@ -309,7 +312,7 @@ TEST_F(WizardModelTest, NextWaitsForTheViewsAnimationAndASecondPressIsIgnored) {
 }
 
 TEST_F(WizardModelTest, TheLastPagesButtonFinishesAndStoresWelcomeCompleted) {
-    QSignalSpy closed(model.get(), &WelcomeWizardModel::closeRequested);
+    QSignalSpy closed(model.get(), &WelcomeScreens::closeRequested);
     model->pageSettled(2); // swiped to the end
     ASSERT_TRUE(model->lastPage());
     model->primaryAction();

@@ -7,12 +7,12 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/qml/netlog/language_models.h"
-#include "ui/qml/netlog/network_log_models.h"
-#include "ui/qml/welcome/welcome_wizard_model.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/netlog/language_screens.h"
+#include "ui/netlog/network_log_screens.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/ui_context.h"
+#include "ui/welcome/welcome_screens.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -73,8 +73,8 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
     NetworkLogNotifier log;
     runTask(settings.setDeviceName(kHostile));
     log.appendNetworkLog(QStringLiteral("[TCP] ") + kHostile);
-    NetworkLogPageModel model;
-    NetworkLogPageModel::Deps deps;
+    NetworkLogScreens model;
+    NetworkLogScreens::Deps deps;
     deps.log = &log;
     deps.settings = &settings;
     deps.persistence = persistence;
@@ -106,8 +106,8 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
 }
 
 TEST_F(NetlogViewsTest, ALanguageEntryIsStoredAndClosesTheDialog) {
-    LanguageDialogModel model;
-    LanguageDialogModel::Deps deps;
+    LanguageScreens model;
+    LanguageScreens::Deps deps;
     deps.settings = &settings;
     deps.texts = texts();
     model.setUp(std::move(deps));
@@ -127,8 +127,8 @@ TEST_F(NetlogViewsTest, ALanguageEntryIsStoredAndClosesTheDialog) {
 // Two quick presses turn one page; each later press waits for the animation; the last
 // page's button stores welcome_completed and the wizard goes.
 TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
-    WelcomeWizardModel model;
-    WelcomeWizardModel::Deps deps;
+    WelcomeScreens model;
+    WelcomeScreens::Deps deps;
     deps.persistence = std::make_shared<PersistenceService>(persistence);
     deps.settings = &settings;
     model.setUp(std::move(deps));

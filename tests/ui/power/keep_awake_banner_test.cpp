@@ -1,7 +1,7 @@
 #include "network/power/keep_awake_notifier.h"
 #include "translations.h"
-#include "ui/viewmodels/power/keep_awake_banner_view_model.h"
-#include "ui/viewmodels/power/power_sources.h"
+#include "ui/power/keep_awake_banner_view_model.h"
+#include "ui/shared/power_sources.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 #include "core/persistence/persistence_service.h"
 #include "core/persistence/settings_store.h"
 #include "temp_settings_dir.h"
-#include "ui/viewmodels/power/keep_awake_dialog_view_model.h"
+#include "ui/power/keep_awake_dialog_view_model.h"
 
 #include <QDir>
 #include <QFile>

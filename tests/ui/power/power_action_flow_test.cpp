@@ -3,14 +3,14 @@
 #include "network/power/keep_awake_notifier.h"
 #include "power_test_support.h"
 #include "translations.h"
-#include "ui/services/dialog_service.h"
-#include "ui/services/toast_service.h"
-#include "ui/viewmodels/power/power_action_flow.h"
-#include "ui/viewmodels/power/power_flow_backend.h"
-#include "ui/viewmodels/power/power_panel_backend.h"
-#include "ui/viewmodels/power/power_panel_view_model.h"
-#include "ui/viewmodels/power/power_sources.h"
-#include "ui/viewmodels/power/power_tab_rows.h"
+#include "ui/power/power_action_flow.h"
+#include "ui/power/power_flow_backend.h"
+#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_view_model.h"
+#include "ui/power/power_tab_rows.h"
+#include "ui/shared/dialog_service.h"
+#include "ui/shared/power_sources.h"
+#include "ui/shared/toast_service.h"
 
 #include <gtest/gtest.h>
 

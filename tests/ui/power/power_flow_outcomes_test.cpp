@@ -1,6 +1,6 @@
 #include "power_test_support.h"
 #include "translations.h"
-#include "ui/viewmodels/power/power_flow_outcomes.h"
+#include "ui/power/power_flow_outcomes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "power_test_support.h"
 #include "translations.h"
-#include "ui/viewmodels/power/power_panel_rules.h"
+#include "ui/power/power_panel_rules.h"
 
 #include <gtest/gtest.h>
 

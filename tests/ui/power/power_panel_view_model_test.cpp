@@ -2,10 +2,10 @@
 #include "core/async/shared_result.h"
 #include "power_test_support.h"
 #include "translations.h"
-#include "ui/viewmodels/power/power_panel_backend.h"
-#include "ui/viewmodels/power/power_panel_view_model.h"
-#include "ui/viewmodels/power/power_sources.h"
-#include "ui/viewmodels/power/power_tab_rows.h"
+#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_view_model.h"
+#include "ui/power/power_tab_rows.h"
+#include "ui/shared/power_sources.h"
 
 #include <QSignalSpy>
 

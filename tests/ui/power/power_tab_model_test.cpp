@@ -4,9 +4,9 @@
 #include "power_test_support.h"
 #include "temp_settings_dir.h"
 #include "translations.h"
-#include "ui/viewmodels/power/device_type_menu_model.h"
-#include "ui/viewmodels/power/power_sources.h"
-#include "ui/viewmodels/power/power_tab_model.h"
+#include "ui/power/device_type_menu_model.h"
+#include "ui/power/power_tab_model.h"
+#include "ui/shared/power_sources.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
 #include "power_test_support.h"
-#include "ui/viewmodels/power/power_tab_rows.h"
+#include "ui/power/power_tab_rows.h"
 
 #include <gtest/gtest.h>
 

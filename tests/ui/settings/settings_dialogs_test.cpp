@@ -1,6 +1,11 @@
 #include "async_test.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_flows.h"
+#include "ui/netlog/language_flow.h"
+#include "ui/netlog/network_log_flow.h"
+#include "ui/settings/network_settings_flow.h"
+#include "ui/settings/primary_color_flow.h"
+#include "ui/settings/settings_page_flow.h"
+#include "ui/welcome/welcome_flow.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +19,9 @@ namespace {
 
 class NetworkDialogTest : public SettingsFixture {
 protected:
-    std::unique_ptr<NetworkSettingsDialog> dialog(std::function<void(int)> stored = {}) {
-        return std::make_unique<NetworkSettingsDialog>(settings, texts(), scriptedBackend(log), toast,
-                                                       std::move(stored));
+    std::unique_ptr<NetworkSettingsFlow> dialog(std::function<void(int)> stored = {}) {
+        return std::make_unique<NetworkSettingsFlow>(settings, texts(), scriptedBackend(log), toast,
+                                                     std::move(stored));
     }
 };
 
@@ -64,7 +69,7 @@ TEST_F(NetworkDialogTest, OkStoresEverythingAndABadRangeOnlyKeepsTheOldRange) {
 // Once OK has started, closing the dialog must not leave half the values stored while the
 // server keeps running on the old ones.
 TEST_F(NetworkDialogTest, ClosingDuringOkStillStoresEverythingAndRestarts) {
-    SettingsPage page(settings, texts(), scriptedBackend(log), {}, toast);
+    SettingsPageFlow page(settings, texts(), scriptedBackend(log), {}, toast);
     const Lifetime pageAlive = page.lifetime();
     std::vector<QCoro::Task<>> restarts;
     auto d = dialog([&](int) { restarts.push_back(page.networkSettingsStored()); });
@@ -115,7 +120,7 @@ protected:
 
 TEST_F(ResetTest, CancelOrDismissChangesNothing) {
     runTask(settings.setDeviceName(QStringLiteral("Desk")));
-    NetworkLogPage page(persistence, texts(), confirm);
+    NetworkLogFlow page(persistence, texts(), confirm);
     answered.open();
     for (const std::optional<bool> a : {std::optional<bool>(false), std::optional<bool>()}) {
         answer = a;
@@ -132,7 +137,7 @@ TEST_F(ResetTest, AConfirmedResetWipesTheStoreAndItStaysWiped) {
     runTask(settings.setDeviceName(QStringLiteral("Desk")));
     runTask(persistence.setWelcomeCompleted(true));
     runTask(store->setString(QStringLiteral("devices"), QStringLiteral("[]")));
-    NetworkLogPage page(persistence, texts(), confirm);
+    NetworkLogFlow page(persistence, texts(), confirm);
     answer = true;
     answered.open();
     runTask(page.resetSettingsStore());
@@ -153,7 +158,7 @@ TEST_F(ResetTest, AConfirmedResetWipesTheStoreAndItStaysWiped) {
 
 TEST_F(ResetTest, APageClosedBeforeTheAnswerResetsNothing) {
     runTask(settings.setDeviceName(QStringLiteral("Desk")));
-    auto page = std::make_unique<NetworkLogPage>(persistence, texts(), confirm);
+    auto page = std::make_unique<NetworkLogFlow>(persistence, texts(), confirm);
     answer = true;
     auto flow = page->resetSettingsStore();
     page.reset();
@@ -170,8 +175,8 @@ QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> path) {
 
 class LanguageTest : public SettingsFixture {
 protected:
-    std::unique_ptr<LanguageDialog> dialog() {
-        return std::make_unique<LanguageDialog>(
+    std::unique_ptr<LanguageFlow> dialog() {
+        return std::make_unique<LanguageFlow>(
             settings, texts(), QStringLiteral(TRANSLATION_ASSET_DIR), [this] { ++trays; },
             [this](QString suggested) {
                 suggestions << suggested;
@@ -240,14 +245,14 @@ TEST_F(LanguageTest, ExportCancelAndWriteFailure) {
 namespace {
 class WizardTest : public SettingsFixture {
 protected:
-    WelcomeWizard::AnimateFn animate = [this](int page, bool reset) -> QCoro::Task<> {
+    WelcomeFlow::AnimateFn animate = [this](int page, bool reset) -> QCoro::Task<> {
         animations.emplace_back(page, reset);
         co_await animationDone.wait();
     };
     std::vector<std::pair<int, bool>> animations;
     Gate animationDone;
     int finished = 0;
-    WelcomeWizard wizard{persistence, settings, animate, {}, [this] { ++finished; }};
+    WelcomeFlow wizard{persistence, settings, animate, {}, [this] { ++finished; }};
 };
 } // namespace
 
@@ -264,7 +269,7 @@ TEST_F(WizardTest, NextTwiceQuicklyMovesOnePage) {
 }
 
 TEST_F(WizardTest, WheelClaims) {
-    using O = WelcomeWizard::WheelOutcome;
+    using O = WelcomeFlow::WheelOutcome;
     const auto same = [](const O& a, const O& b) {
         return a.claimed == b.claimed && a.targetPage == b.targetPage;
     };
@@ -287,9 +292,9 @@ TEST_F(WizardTest, WheelClaims) {
 }
 
 TEST_F(WizardTest, ViewportFractionRule) {
-    EXPECT_DOUBLE_EQ(WelcomeWizard::viewportFraction(500, 1000), 0.44);
-    EXPECT_DOUBLE_EQ(WelcomeWizard::viewportFraction(500, 0), 0.88);
-    EXPECT_DOUBLE_EQ(WelcomeWizard::viewportFraction(500, 100), 1.0);
+    EXPECT_DOUBLE_EQ(WelcomeFlow::viewportFraction(500, 1000), 0.44);
+    EXPECT_DOUBLE_EQ(WelcomeFlow::viewportFraction(500, 0), 0.88);
+    EXPECT_DOUBLE_EQ(WelcomeFlow::viewportFraction(500, 100), 1.0);
     EXPECT_TRUE(wizard.takeViewportFraction(0.5));
     EXPECT_FALSE(wizard.takeViewportFraction(0.50009));
     EXPECT_TRUE(wizard.takeViewportFraction(0.50011));
@@ -321,7 +326,7 @@ TEST_F(ColorDialogTest, EveryPickIsStoredAndCancelRestoresTheOpeningColour) {
     for (const std::optional<ArgbColor> opening :
          {std::optional<ArgbColor>(ArgbColor{0xFF00897B}), std::optional<ArgbColor>()}) {
         runTask(settings.setPrimaryColor(opening));
-        PrimaryColorDialog dialog(settings, ArgbColor{0xFF0061A4});
+        PrimaryColorFlow dialog(settings, ArgbColor{0xFF0061A4});
         runTask(dialog.pick(ArgbColor{0xFF112233}));
         EXPECT_EQ(reopened()->getInt(QStringLiteral("primary_color")), 0xFF112233);
         runTask(dialog.pick(ArgbColor{0xFF445566}));
@@ -336,7 +341,7 @@ TEST_F(ColorDialogTest, EveryPickIsStoredAndCancelRestoresTheOpeningColour) {
 TEST_F(ColorDialogTest, DismissalKeepsAndTheToggleSwitchesDynamic) {
     runTask(settings.setPrimaryColor(ArgbColor{0xFFE64A19}));
     {
-        PrimaryColorDialog dialog(settings, std::nullopt);
+        PrimaryColorFlow dialog(settings, std::nullopt);
         EXPECT_FALSE(dialog.dynamicChecked());
         runTask(dialog.toggleDynamic());
         EXPECT_TRUE(dialog.dynamicChecked());

@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_flows.h"
-#include "ui/viewmodels/settings/settings_view_models.h"
+#include "ui/settings/settings_page_flow.h"
+#include "ui/settings/settings_view_models.h"
 
 #include <QSignalSpy>
 
@@ -26,8 +26,8 @@ protected:
                      .arg(title, initial, numeric ? QStringLiteral("numeric") : QString());
         return answerWith(reply);
     };
-    std::unique_ptr<SettingsPage> page() {
-        return std::make_unique<SettingsPage>(settings, texts(), scriptedBackend(log), textInput, toast);
+    std::unique_ptr<SettingsPageFlow> page() {
+        return std::make_unique<SettingsPageFlow>(settings, texts(), scriptedBackend(log), textInput, toast);
     }
 
     std::optional<QString> reply;
@@ -107,7 +107,7 @@ TEST_F(SettingsPageTest, AFailedRestartShowsItsTextOnlyWhileThePageLives) {
         co_await answer.wait();
         co_return QStringLiteral("Lab");
     };
-    auto closing = std::make_unique<SettingsPage>(settings, texts(), scriptedBackend(log), slow, toast);
+    auto closing = std::make_unique<SettingsPageFlow>(settings, texts(), scriptedBackend(log), slow, toast);
     auto flow = closing->editDeviceName();
     closing.reset();
     answer.open();
@@ -190,7 +190,7 @@ TEST_F(SettingsPageTest, WakeOnLanCardOverTheRealQueryWithAFakeHost) {
             [&answer](QString, QVariant) -> QCoro::Task<QVariant> { co_return answer; },
             std::chrono::milliseconds(5));
     };
-    SettingsPage p(settings, texts(), backend, textInput, toast);
+    SettingsPageFlow p(settings, texts(), backend, textInput, toast);
     const std::pair<QVariant, const char*> cases[] = {
         {QVariantMap{{"status", "enabled"}}, "enabled"},
         {QVariantMap{{"status", "disabled"}}, "disabled"},

@@ -4,9 +4,9 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/settings/settings_view_models.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/settings/settings_view_models.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/ui_context.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

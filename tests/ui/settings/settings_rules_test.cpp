@@ -2,7 +2,8 @@
 #include "core/channel/host_channel.h"
 #include "platform/firewall.h"
 #include "platform/wake_on_lan_status.h"
-#include "ui/viewmodels/settings/settings_rules.h"
+#include "ui/netlog/network_log_rules.h"
+#include "ui/settings/settings_rules.h"
 
 #include <QElapsedTimer>
 #include <QSysInfo>

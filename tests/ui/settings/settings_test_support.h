@@ -4,8 +4,8 @@
 #include "core/settings/settings_notifier.h"
 #include "temp_settings_dir.h"
 #include "translations.h"
-#include "ui/viewmodels/power/text_source.h"
-#include "ui/viewmodels/settings/settings_ports.h"
+#include "ui/settings/settings_ports.h"
+#include "ui/shared/text_source.h"
 
 #include <QStringList>
 

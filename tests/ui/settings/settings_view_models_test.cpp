@@ -2,7 +2,7 @@
 #include "core/history/power_history_notifier.h"
 #include "platform/firewall.h"
 #include "settings_test_support.h"
-#include "ui/viewmodels/settings/settings_view_models.h"
+#include "ui/settings/settings_view_models.h"
 
 #include <QSignalSpy>
 
@@ -109,8 +109,8 @@ TEST_F(NetworkDialogModelTest, OpensWithTheStoredValuesAndOkRunsOnce) {
 // on the old port: every value lands, and the server restarts with the stored port even
 // when the settings page has gone too.
 TEST_F(NetworkDialogModelTest, ClosedDuringOkStoresAllAndRestartsWithTheStoredPort) {
-    auto page =
-        std::make_unique<SettingsPage>(settings, texts(), scriptedBackend(log), TextInputDialogFn{}, toast);
+    auto page = std::make_unique<SettingsPageFlow>(settings, texts(), scriptedBackend(log),
+                                                   TextInputDialogFn{}, toast);
     auto m = model(page->networkSettingsStoredCallback());
     m->setPort(QStringLiteral("8080"));
     m->setMulticast(QStringLiteral("239.1.2.3:6000"));

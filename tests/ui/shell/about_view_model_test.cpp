@@ -1,5 +1,5 @@
 #include "i18n/locale_settings.h"
-#include "ui/viewmodels/shell/about_view_model.h"
+#include "ui/shell/about_view_model.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "ui/viewmodels/shell/app_icon.h"
-#include "ui/viewmodels/shell/content_width.h"
-#include "ui/viewmodels/shell/device_tile.h"
-#include "ui/viewmodels/shell/label_truncation.h"
-#include "ui/viewmodels/shell/reorder_list_model.h"
+#include "ui/shared/content_width.h"
+#include "ui/shared/device_tile.h"
+#include "ui/shared/label_truncation.h"
+#include "ui/shared/reorder_list_model.h"
+#include "ui/shell/app_icon.h"
 
 #include <QFile>
 #include <QSignalSpy>

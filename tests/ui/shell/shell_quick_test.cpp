@@ -5,13 +5,13 @@
 
 #include "core/providers/home_tab_notifier.h"
 #include "i18n/locale_settings.h"
-#include "ui/app_window_host.h"
-#include "ui/qml/shell/shell_screens.h"
-#include "ui/viewmodels/quick_dialog_service.h"
-#include "ui/viewmodels/route_stack.h"
-#include "ui/viewmodels/shell/shell_view_model.h"
-#include "ui/viewmodels/toast_presenter.h"
-#include "ui/viewmodels/ui_context.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/toast_presenter.h"
+#include "ui/shared/ui_context.h"
+#include "ui/shell/app_window_host.h"
+#include "ui/shell/shell_screens.h"
+#include "ui/shell/shell_view_model.h"
 
 #include "translations.h"
 

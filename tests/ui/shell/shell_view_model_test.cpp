@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "core/providers/home_tab_notifier.h"
 #include "i18n/locale_settings.h"
-#include "ui/viewmodels/shell/shell_view_model.h"
+#include "ui/shell/shell_view_model.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -144,8 +144,8 @@ TEST_F(ShellViewModelTest, DrawerPushesSettingsAndAboutWithoutChangingTheTab) {
     vm->menuSelected(int(HomeTab::settings), true);
     vm->menuSelected(int(HomeTab::about), true);
     ASSERT_EQ(pages.count(), 2);
-    EXPECT_EQ(pages.at(0).at(0).value<ShellViewModel::Page>(), ShellViewModel::Page::settings);
-    EXPECT_EQ(pages.at(1).at(0).value<ShellViewModel::Page>(), ShellViewModel::Page::about);
+    EXPECT_EQ(pages.at(0).at(0).value<ShellViewModel::Page>(), ShellViewModel::Page::Settings);
+    EXPECT_EQ(pages.at(1).at(0).value<ShellViewModel::Page>(), ShellViewModel::Page::About);
     EXPECT_EQ(vm->tab(), HomeTab::devices);
     vm->menuSelected(int(HomeTab::history), true);
     EXPECT_EQ(vm->tab(), HomeTab::history);
@@ -259,21 +259,21 @@ TEST_F(ShellViewModelTest, SecondPressWhileRestartingDoesNothing) {
 
 TEST_F(ShellViewModelTest, HistoryActionButtonHidesWhileSelecting) {
     auto vm = make();
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::quickOptions);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::QuickOptions);
     vm->switchTab(int(HomeTab::history));
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::clearHistory);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::ClearHistory);
     QSignalSpy changed(vm.get(), &ShellViewModel::actionButtonChanged);
     vm->setHistorySelectionMode(true);
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::none);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::None);
     vm->setHistorySelectionMode(true);
     EXPECT_EQ(changed.count(), 1);
     vm->setHistorySelectionMode(false);
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::clearHistory);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::ClearHistory);
     vm->switchTab(int(HomeTab::devices));
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::addDevice);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::AddDevice);
     vm->setWindowWidth(900);
     vm->switchTab(int(HomeTab::about));
-    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::none);
+    EXPECT_EQ(vm->actionButton(), ShellViewModel::ActionButton::None);
 }
 
 TEST_F(ShellViewModelTest, TabLabelsComeFromTheCatalogue) {

@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Tavrimex.Ui
+
+// What one paired device may do on this computer, its name here and whether the power tab
+// hides it. Edits stay in the model until OK, which answers with the edited device; Cancel,
+// Escape or a tap outside answer nothing.
+DialogFrame {
+    id: dialog
+    objectName: "allowedActionsDialog"
+    required property AllowedActionsViewModel model
+    readonly property AllowedActionsViewModel vm: model
+    // The rows' wire-like names (objectNames) and icons, in the model's row order.
+    readonly property var rowNames: ["sleep", "lock", "display", "restart", "shutdown", "logout", "keepAwake"]
+    readonly property var rowIcons: [["MI", 0xEECB], ["MDI", 0xF0341], ["MDI", 0xF0D90], ["MDI", 0xF0709],
+                                     ["MI", 0xE4E3], ["MI", 0xE3B3], ["MDI", 0xF06CA]]
+
+    RowLayout {
+        width: parent ? parent.width : 0
+        spacing: 8
+        visible: dialog.vm && !dialog.vm.editingName
+        Text {
+            objectName: "allowedActionsName"
+            Layout.fillWidth: true
+            text: dialog.vm ? dialog.vm.name : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 24
+        }
+        ToolButton {
+            objectName: "allowedActionsEditName"
+            icon.source: UiContext.iconSource("MI", 0xE21A)
+            icon.color: Theme.onSurfaceVariant
+            ToolTip.visible: hovered
+            ToolTip.text: qsTrId("devicesTab.editName")
+            onClicked: {
+                dialog.vm.startEditingName()
+                nameField.forceActiveFocus()
+            }
+        }
+    }
+    RowLayout {
+        width: parent ? parent.width : 0
+        spacing: 8
+        visible: dialog.vm && dialog.vm.editingName
+        TextField {
+            id: nameField
+            objectName: "allowedActionsNameField"
+            Layout.fillWidth: true
+            text: dialog.vm ? dialog.vm.nameField : ""
+            color: Theme.onSurface
+            onTextEdited: dialog.vm.nameField = text
+            onAccepted: dialog.vm.commitName()
+        }
+        ToolButton {
+            objectName: "allowedActionsNameDone"
+            icon.source: UiContext.iconSource("MI", 0xE159)
+            icon.color: Theme.primary
+            ToolTip.visible: hovered
+            ToolTip.text: qsTrId("common.done")
+            onClicked: dialog.vm.commitName()
+        }
+    }
+
+    Text {
+        width: parent ? parent.width : 0
+        text: qsTrId("permissions.title")
+        textFormat: Text.PlainText
+        color: Theme.onSurface
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        font.weight: Font.Medium
+    }
+
+    Column {
+        width: parent ? parent.width : 0
+        spacing: 0
+        Repeater {
+            model: dialog.vm ? dialog.vm.rows : null
+            delegate: RowLayout {
+                required property int index
+                required property string labelKey
+                required property bool ticked
+                width: parent ? parent.width : 0
+                spacing: 4
+                CheckBox {
+                    objectName: "permission_" + dialog.rowNames[index]
+                    checked: ticked
+                    onToggled: dialog.vm.rows.setTicked(index, checked)
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: qsTrId(labelKey)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                IconImage {
+                    color: Theme.onSurface
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    Layout.rightMargin: 8
+                    sourceSize.width: 24
+                    sourceSize.height: 24
+                    source: UiContext.iconSource(dialog.rowIcons[index][0], dialog.rowIcons[index][1])
+                    opacity: ticked ? 1 : 0.5
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        width: parent ? parent.width : 0
+        height: 1
+        color: Theme.outlineVariant
+    }
+
+    RowLayout {
+        width: parent ? parent.width : 0
+        Text {
+            Layout.fillWidth: true
+            text: qsTrId("devicesTab.hideFromList")
+            textFormat: Text.PlainText
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+        Switch {
+            objectName: "allowedActionsHidden"
+            checked: dialog.vm ? dialog.vm.hidden : false
+            onToggled: dialog.vm.hidden = checked
+        }
+    }
+
+    actions: [
+        TextButton {
+            objectName: "allowedActionsCancel"
+            text: qsTrId("common.cancel")
+            onClicked: dialog.dismiss()
+        },
+        FilledButton {
+            objectName: "allowedActionsOk"
+            text: qsTrId("common.ok")
+            onClicked: {
+                dialog.vm.ok()
+                dialog.answer(true)
+            }
+        }
+    ]
+}

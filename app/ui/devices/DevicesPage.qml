@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavrimex.Ui
+
+// The devices tab: this computer's name with its rename, and the paired devices in the user's
+// order; a row moves by its handle, opens its allowed actions when tapped, and is deleted
+// after a confirmation. The shell's action button opens the nearby devices.
+Item {
+    id: page
+    objectName: "devicesPage"
+
+    DevicesScreens { id: screens }
+    readonly property DevicesViewModel vm: screens.devices
+    readonly property bool wide: (Window.window ? Window.window.width : width) >= 700
+    // At most 500 wide and centred, at least 16 from each side.
+    readonly property real sideMargin: Math.max(16, (width - 500) / 2)
+    readonly property real contentWidth: Math.max(0, width - 2 * sideMargin)
+    readonly property bool cardStyle: wide || contentWidth >= 500
+
+    function actionButtonClicked() {
+        screens.openNearbyDevices()
+    }
+
+    Component {
+        id: headerCard
+        ThisDeviceHeaderCard {
+            width: page.cardStyle ? page.contentWidth : page.width
+            alias: page.vm ? page.vm.thisDeviceName : "-"
+            wide: page.cardStyle
+            onRenameRequested: screens.renameThisDevice()
+        }
+    }
+
+    DevicesEmptyList {
+        objectName: "devicesEmptyList"
+        visible: !page.vm || page.vm.empty
+        x: page.cardStyle ? page.sideMargin : 0
+        y: page.cardStyle ? (page.wide ? 16 : 8) : 0
+        width: page.cardStyle ? page.contentWidth : page.width
+        height: page.height - y
+        header: headerCard
+    }
+
+    ReorderableItems {
+        id: favorites
+        objectName: "favoriteList"
+        visible: page.vm && !page.vm.empty
+        x: page.cardStyle ? page.sideMargin : 0
+        y: page.cardStyle ? (page.wide ? 16 : 8) : 0
+        width: page.cardStyle ? page.contentWidth : page.width
+        height: page.height - y - (page.cardStyle ? y : 0)
+        spacing: page.cardStyle ? 8 : 0
+        rowHeight: 72
+        model: screens.order
+        header: headerCard
+        onDropped: (oldIndex, dropIndex) => screens.drop(oldIndex, dropIndex)
+
+        delegate: Item {
+            id: slot
+            required property int index
+            required property string key
+            readonly property var info: screens.favoriteInfo(key, screens.revision)
+            readonly property string name: info.name !== undefined ? info.name : ""
+            width: favorites.width
+            height: favorites.rowHeight
+
+            Rectangle {
+                id: row
+                objectName: "favoriteRow_" + slot.name
+                width: slot.width
+                height: slot.height
+                radius: page.cardStyle ? 16 : 0
+                readonly property bool lifted: favorites.draggedIndex === slot.index
+                color: lifted ? Theme.surfaceContainerHighest : page.cardStyle ? Theme.surfaceContainer : "transparent"
+                border.width: lifted ? 1 : 0
+                border.color: Theme.outlineVariant
+
+                MouseArea {
+                    objectName: "favoriteOpen_" + slot.name
+                    anchors.fill: parent
+                    onClicked: screens.editFavorite(slot.key)
+                }
+
+                RowLayout {
+                    anchors { fill: parent; leftMargin: 16; rightMargin: 4 }
+                    spacing: 12
+                    DevicesTypeIcon {
+                        deviceType: slot.info.deviceType !== undefined ? slot.info.deviceType : 5
+                        size: 40
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: slot.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.onSurface
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 18
+                    }
+                    ToolButton {
+                        objectName: "favoriteDelete_" + slot.name
+                        icon.source: UiContext.iconSource("MDI", 0xF0A7A)
+                        icon.color: Theme.error
+                        ToolTip.visible: hovered
+                        ToolTip.text: qsTrId("common.delete")
+                        onClicked: screens.removeFavorite(slot.key)
+                    }
+                    DragHandle {
+                        objectName: "favoriteDrag_" + slot.index
+                        index: slot.index
+                        target: row
+                        list: favorites
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "network/server/pairing_decision.h"
+
+// moc cannot parse the JSON library that the record headers pull in; it needs only the
+// declarations below, so it skips the view models' headers.
+#ifndef Q_MOC_RUN
+#include "ui/devices/allowed_actions_view_model.h"
+#include "ui/devices/devices_view_model.h"
+#include "ui/devices/nearby_devices_view_model.h"
+#include "ui/devices/pairing_request_view_model.h"
+#endif
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace tavrimex {
+
+class DevicesViewModel;
+class ReorderListModel;
+class UiContext;
+struct DevicesDialogs;
+
+// The tab's, the dialogs' and the pairing page's models under their own names, for the views'
+// typed properties.
+struct DevicesViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::DevicesViewModel)
+    QML_NAMED_ELEMENT(DevicesViewModel)
+    QML_UNCREATABLE("Made by DevicesScreens")
+};
+struct AllowedActionsViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::AllowedActionsViewModel)
+    QML_NAMED_ELEMENT(AllowedActionsViewModel)
+    QML_UNCREATABLE("Made by DevicesScreens")
+};
+struct NearbyDevicesViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::NearbyDevicesViewModel)
+    QML_NAMED_ELEMENT(NearbyDevicesViewModel)
+    QML_UNCREATABLE("Made by DevicesScreens")
+};
+struct AddDeviceByAddressViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::AddDeviceByAddressViewModel)
+    QML_NAMED_ELEMENT(AddDeviceByAddressViewModel)
+    QML_UNCREATABLE("Made by DevicesScreens")
+};
+struct PairingRequestViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::PairingRequestViewModel)
+    QML_NAMED_ELEMENT(PairingRequestViewModel)
+    QML_UNCREATABLE("Made by DevicesScreens")
+};
+
+// The devices tab's adapter, made by DevicesPage.qml: the tab's model and its reorderable copy
+// of the favourites, the nearby and add-by-address dialogs, and the pairing request page,
+// which opens by itself over everything as soon as a request starts to wait. It builds over
+// the window's UI context as soon as it is made (classBegin), so the page's bindings never see
+// it empty; without the app's services (component tests) it has no tab model and opens nothing.
+class DevicesScreens : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(tavrimex::DevicesViewModel* devices READ devices CONSTANT)
+    // The favourites' ids in the order shown; a drop repaints it before the store confirms.
+    Q_PROPERTY(QAbstractListModel* order READ order CONSTANT)
+    // Bumped whenever a favourite's shown data may have changed (favouriteInfo bindings).
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    explicit DevicesScreens(QObject* parent = nullptr);
+    ~DevicesScreens() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
+
+    DevicesViewModel* devices() const;
+    QAbstractListModel* order() const;
+    int revision() const { return m_revision; }
+
+    // Name, device type and stored row of the favourite with that id; empty when none.
+    Q_INVOKABLE QVariantMap favoriteInfo(const QString& id, int revision) const;
+    // The list's drop, as the view reports it (see finalReorderIndex).
+    Q_INVOKABLE void drop(int oldIndex, int dropIndex);
+    Q_INVOKABLE void editFavorite(const QString& id);
+    Q_INVOKABLE void removeFavorite(const QString& id);
+    Q_INVOKABLE void renameThisDevice();
+    // The tab's action button.
+    Q_INVOKABLE void openNearbyDevices();
+
+    // The nearby dialog (and the add-by-address dialog it may lead to), for callers that wait.
+    QCoro::Task<> nearbyDevicesFlow();
+    QCoro::Task<> addByAddressFlow();
+
+signals:
+    void revisionChanged();
+
+private:
+    // Over the window's context; null builds nothing.
+    void build(UiContext* context);
+    DevicesDialogs dialogs();
+    int storedRow(const QString& id) const;
+    void followFavorites();
+    void followPairingRequest();
+    QCoro::Task<> showPairingPage();
+
+    QPointer<UiContext> m_context;
+    std::unique_ptr<DevicesViewModel> m_devices;
+    std::unique_ptr<ReorderListModel> m_order;
+    int m_revision = 0;
+    // The request whose page was opened last, so each request opens one page.
+    std::optional<PairingDecision> m_shownPairing;
+    // The page on screen, closed when a newer request replaces it.
+    QPointer<QObject> m_pairingPage;
+    bool m_nearbyOpen = false;
+};
+
+} // namespace tavrimex

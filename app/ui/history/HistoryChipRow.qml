@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrimex.Ui
+
+// The history page's one row of filter chips, scrolled sideways when it is wider than the
+// page. A mouse has only a vertical wheel, so a vertical turn over the row scrolls it
+// sideways (clamped to its range) and is not passed on to the list below.
+Flickable {
+    id: row
+    objectName: "historyChipRow"
+    property HistoryViewModel viewModel: null
+    property real sidePadding: 16
+    property int fadeDuration: 350
+
+    implicitHeight: chips.implicitHeight + 16
+    contentWidth: chips.implicitWidth + 2 * sidePadding
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    readonly property real scrollRange: Math.max(0, contentWidth - width)
+
+    // The wheel's vertical distance: the finer pixel distance where the device gives one,
+    // else about 50 pixels a notch.
+    function scrollByWheel(wheel) {
+        if (scrollRange <= 0) {
+            wheel.accepted = false
+            return
+        }
+        const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
+                    : wheel.angleDelta.y !== 0 ? wheel.angleDelta.y / 120 * 50
+                    : wheel.angleDelta.x / 120 * 50
+        contentX = Math.max(0, Math.min(scrollRange, contentX - delta))
+        wheel.accepted = true
+    }
+
+    Row {
+        id: chips
+        x: row.sidePadding
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        HistoryFilterChip {
+            objectName: "historyChipAll"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.viewModel ? row.viewModel.allChipVisible : true
+            label: row.viewModel ? row.viewModel.allChipLabel : qsTrId("historyTab.all")
+            selected: row.viewModel ? row.viewModel.allDevicesShown : true
+            onChosen: if (row.viewModel) row.viewModel.chooseChip(-1)
+        }
+        Repeater {
+            model: row.viewModel ? row.viewModel.chips : null
+            delegate: HistoryFilterChip {
+                objectName: "historyChip_" + model.index
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                label: model.label
+                selected: model.selected
+                onChosen: row.viewModel.chooseChip(model.index)
+            }
+        }
+        TextButton {
+            id: selectButton
+            objectName: "historySelectButton"
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTrId("panel.select")
+            readonly property bool offered: row.viewModel ? row.viewModel.selectEnabled : false
+            enabled: offered
+            opacity: offered ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: row.fadeDuration } }
+            onClicked: row.viewModel.startSelection()
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => row.scrollByWheel(wheel)
+    }
+}

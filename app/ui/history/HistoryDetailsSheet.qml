@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The details of one history entry as a bottom sheet: its title, the device, time and status
+// lines, and a button that closes the sheet asking for a repeat. Closed any other way it
+// answers nothing.
+BottomSheetFrame {
+    id: sheet
+    objectName: "historyDetailsSheet"
+    required property HistoryDetailsModel model
+    readonly property HistoryDetailsModel details: model
+    title: details ? details.title : ""
+    bodyMaxWidth: 440
+    bodyTopInset: 16
+    bodyBottomInset: 16
+
+    Repeater {
+        model: sheet.details ? sheet.details.lines : []
+        delegate: Row {
+            id: line
+            required property var modelData
+            readonly property bool failedStatus: modelData.kind === "status" && !sheet.details.performed
+            readonly property color ink: failedStatus ? Theme.error : Theme.onSurface
+            objectName: "historyDetail_" + modelData.kind
+            width: parent ? parent.width : 0
+            spacing: 12
+            IconImage {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                sourceSize: Qt.size(28, 28)
+                // No glyph of its own (a device type): the generic device glyph.
+                source: line.modelData.iconFont.length > 0
+                        ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
+                        : UiContext.iconSource("MI", 0xE1CB)
+                color: line.failedStatus ? Theme.error : Theme.onSurfaceVariant
+            }
+            Text {
+                objectName: "historyDetailText_" + line.modelData.kind
+                anchors.verticalCenter: parent.verticalCenter
+                width: line.width - 28 - line.spacing
+                text: line.modelData.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: line.ink
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+            }
+        }
+    }
+
+    Item {
+        width: parent ? parent.width : 0
+        height: repeatButton.implicitHeight + 16
+        FilledButton {
+            id: repeatButton
+            objectName: "historyDetailsRepeat"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            leftPadding: 24
+            rightPadding: 24
+            topPadding: 16
+            bottomPadding: 16
+            text: qsTrId("historyTab.repeat")
+            contentItem: Row {
+                spacing: 8
+                IconImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    sourceSize: Qt.size(20, 20)
+                    source: UiContext.iconSource("MI", 0xE523)
+                    color: repeatButton.labelColor
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: repeatButton.text
+                    textFormat: Text.PlainText
+                    font: repeatButton.font
+                    color: repeatButton.labelColor
+                }
+            }
+            onClicked: sheet.answer(sheet.details ? sheet.details.repeatAnswer() : true)
+        }
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The language dialog: follow the device, or one of the 22 languages under its own name
+// (empty until its catalogue has loaded); a choice is stored and closes the dialog. The
+// title row's button exports the stored language's shipped file. Its model is
+// request.model when the opener gives one, else the dialog builds its own from the
+// window's services (the settings page opens it with none).
+DialogFrame {
+    id: dialog
+    objectName: "languageDialog"
+    title: qsTrId("settingsTab.language")
+
+    required property LanguageScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property LanguageScreens vm: hasOwnModel ? ownModel : model
+
+    LanguageScreens {
+        id: ownModel
+        build: dialog.hasOwnModel
+    }
+
+    Connections {
+        target: dialog.vm
+        function onCloseRequested() { dialog.dismiss() }
+    }
+
+    // The frame's own background, with the export button at the end of the title row.
+    background: Rectangle {
+        objectName: "dialogBackground"
+        radius: 28
+        color: Theme.surfaceContainer
+        ToolButton {
+            id: exportButton
+            objectName: "languageExport"
+            anchors { right: parent.right; rightMargin: 12; top: parent.top; topMargin: 16 }
+            icon.source: UiContext.iconSource("MI", 0xF04F6)
+            icon.color: Theme.onSurfaceVariant
+            ToolTip.visible: hovered
+            ToolTip.text: qsTrId("languagePicker.editTranslation")
+            onClicked: if (dialog.vm) dialog.vm.exportTranslation()
+        }
+    }
+
+    ButtonGroup { id: choices }
+
+    Column {
+        width: parent ? parent.width : 0
+        spacing: 0
+
+        RadioButton {
+            objectName: "languageChoice_system"
+            width: parent.width
+            ButtonGroup.group: choices
+            checkable: false
+            checked: dialog.vm ? dialog.vm.storedTag === "" : false
+            text: qsTrId("settingsTab.languageChoice.system")
+            contentItem: Text {
+                leftPadding: parent.indicator.width + parent.spacing
+                text: parent.text
+                textFormat: Text.PlainText
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                verticalAlignment: Text.AlignVCenter
+                // A right-to-left name keeps to the list's side like the others.
+                horizontalAlignment: Text.AlignLeft
+                elide: Text.ElideRight
+            }
+            onClicked: dialog.vm.choose("")
+        }
+        Repeater {
+            model: dialog.vm ? dialog.vm.languages : null
+            delegate: RadioButton {
+                objectName: "languageChoice_" + model.tag
+                width: parent.width
+                ButtonGroup.group: choices
+                checkable: false
+                checked: dialog.vm.storedTag === model.tag
+                text: model.ownName
+                contentItem: Text {
+                    leftPadding: parent.indicator.width + parent.spacing
+                    text: parent.text
+                    textFormat: Text.PlainText
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: Text.AlignLeft
+                    elide: Text.ElideRight
+                }
+                onClicked: dialog.vm.choose(model.tag)
+            }
+        }
+    }
+
+    actions: [
+        TextButton {
+            objectName: "languageDialogCancel"
+            text: qsTrId("common.cancel")
+            onClicked: dialog.dismiss()
+        }
+    ]
+}

@@ -1,0 +1,215 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The network log page: the log (oldest line first) with Copy and Clear, and the
+// information about this installation with Copy and Reset, as two tabs that swipe sideways.
+// Its model is request.model when the opener gives one, else the page builds its own from
+// the window's services (the settings page opens it with none).
+PageFrame {
+    id: page
+    objectName: "networkLogPage"
+    title: qsTrId("networkLog.title")
+
+    required property NetworkLogScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property NetworkLogScreens vm: hasOwnModel ? ownModel : model
+    readonly property real columnWidth: Math.min(540, width - 32)
+
+    NetworkLogScreens {
+        id: ownModel
+        build: page.hasOwnModel
+        window: page.parent ? page.parent.Window.window : null
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "networkLogTabs"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        currentIndex: swipe.currentIndex
+        Material.accent: Theme.primary
+        background: Rectangle {
+            color: "transparent"
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 1
+                color: Theme.outlineVariant
+            }
+        }
+        TabButton {
+            objectName: "networkLogTabLog"
+            display: AbstractButton.IconOnly
+            icon.source: UiContext.iconSource("MI", 0xE314)
+            icon.color: tabs.currentIndex === 0 ? Theme.primary : Theme.onSurfaceVariant
+        }
+        TabButton {
+            objectName: "networkLogTabInfo"
+            display: AbstractButton.IconOnly
+            icon.source: UiContext.iconSource("MI", 0xE33D)
+            icon.color: tabs.currentIndex === 1 ? Theme.primary : Theme.onSurfaceVariant
+        }
+    }
+
+    SwipeView {
+        id: swipe
+        objectName: "networkLogSwipe"
+        anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
+        currentIndex: tabs.currentIndex
+        clip: true
+
+        // The log tab.
+        Flickable {
+            id: logTab
+            objectName: "networkLogLogTab"
+            contentWidth: width
+            contentHeight: logColumn.implicitHeight + 32
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: logColumn
+                x: (logTab.width - width) / 2
+                y: 16
+                width: page.columnWidth
+                spacing: 0
+
+                Item { width: 1; height: 20 }
+                Repeater {
+                    model: page.vm ? page.vm.lines : null
+                    delegate: Item {
+                        objectName: "networkLogLine"
+                        width: logColumn.width
+                        height: Math.max(timeText.implicitHeight, lineText.implicitHeight) + 2
+                        Text {
+                            id: timeText
+                            text: "[" + model.time + "] "
+                            textFormat: Text.PlainText
+                            color: Theme.onSurface
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.Bold
+                        }
+                        Text {
+                            id: lineText
+                            objectName: "networkLogLineText"
+                            anchors { left: timeText.right; right: parent.right }
+                            text: model.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.onSurface
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+                Text {
+                    objectName: "networkLogEmpty"
+                    visible: !page.vm || page.vm.empty
+                    width: logColumn.width
+                    topPadding: 20
+                    bottomPadding: 20
+                    text: qsTrId("networkLog.empty")
+                    textFormat: Text.PlainText
+                    color: Theme.onSurfaceVariant
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Item { width: 1; height: 20 }
+                Flow {
+                    width: logColumn.width
+                    spacing: 10
+                    FilledButton {
+                        objectName: "networkLogCopy"
+                        text: qsTrId("networkLog.copy")
+                        enabled: page.vm ? !page.vm.empty : false
+                        onClicked: page.vm.copyLog()
+                    }
+                    ElevatedButton {
+                        objectName: "networkLogClear"
+                        text: qsTrId("networkLog.clear")
+                        enabled: page.vm ? !page.vm.empty : false
+                        onClicked: page.vm.clearLog()
+                    }
+                }
+                Item { width: 1; height: 10 }
+            }
+        }
+
+        // The information tab.
+        Flickable {
+            id: infoTab
+            objectName: "networkLogInfoTab"
+            contentWidth: width
+            contentHeight: infoColumn.implicitHeight + 32
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: infoColumn
+                x: (infoTab.width - width) / 2
+                y: 16
+                width: page.columnWidth
+
+                Repeater {
+                    model: page.vm ? page.vm.diagnostics : []
+                    delegate: Column {
+                        objectName: "diagnosticsItem"
+                        width: infoColumn.width
+                        Item { width: 1; height: 20 }
+                        Text {
+                            objectName: "diagnosticsLabel"
+                            width: parent.width
+                            text: modelData.label
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.onSurface
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.Bold
+                        }
+                        Text {
+                            objectName: "diagnosticsValue"
+                            width: parent.width
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: Theme.onSurface
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+                Item { width: 1; height: 20 }
+                Flow {
+                    width: infoColumn.width
+                    spacing: 10
+                    FilledButton {
+                        objectName: "networkLogCopyDiagnostics"
+                        text: qsTrId("networkLog.copyDiagnostics")
+                        onClicked: page.vm.copyDiagnostics()
+                    }
+                    FilledButton {
+                        objectName: "networkLogReset"
+                        destructive: true
+                        text: qsTrId("common.reset")
+                        onClicked: page.vm.resetSettings()
+                    }
+                }
+                Text {
+                    objectName: "networkLogRestartNeeded"
+                    visible: page.vm ? page.vm.restartNeeded : false
+                    width: infoColumn.width
+                    topPadding: 12
+                    text: qsTrId("networkLog.restartNeeded")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.error
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Item { width: 1; height: 10 }
+            }
+        }
+    }
+}

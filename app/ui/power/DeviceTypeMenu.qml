@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The filter button of the power tab and its pop-up: one entry per listed type with a box
+// ticked while the type is shown, and, after a divider, this computer's card. A pick toggles
+// the box at once and stores the setting; the pop-up stays open for the next pick.
+ToolButton {
+    id: button
+    objectName: "deviceTypeMenuButton"
+    property DeviceTypeMenuModel menuModel
+    property PowerScreens powerScreens
+
+    ToolTip.visible: hovered && !popup.visible
+    ToolTip.text: qsTrId("powerTab.filter")
+    icon.source: UiContext.iconSource("MI", 0xF06E)
+    icon.color: Theme.onSurfaceVariant
+    icon.width: 24
+    icon.height: 24
+    onClicked: {
+        if (!menuModel)
+            return
+        menuModel.open()
+        popup.open()
+    }
+
+    Popup {
+        id: popup
+        objectName: "deviceTypeMenu"
+        y: button.height
+        x: button.width - width
+        padding: 0
+        topPadding: 8
+        bottomPadding: 8
+        closePolicy: Popup.CloseOnPressOutside
+        background: Rectangle {
+            radius: 4
+            color: Theme.surfaceContainer
+            border.width: 1
+            border.color: Theme.outlineVariant
+        }
+        onAboutToShow: UiContext.navigator.push(popup, RouteStack.Dialog)
+        onAboutToHide: UiContext.navigator.remove(popup)
+        function dismiss() { close() }
+
+        contentItem: Column {
+            Repeater {
+                model: button.menuModel ? button.menuModel.entries : []
+                delegate: Column {
+                    required property int modelData
+                    width: 220
+                    Rectangle {
+                        visible: modelData === DeviceTypeMenuModel.ThisDevice
+                        width: parent.width
+                        height: visible ? 17 : 0
+                        color: "transparent"
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: Theme.outlineVariant
+                        }
+                    }
+                    ItemDelegate {
+                        id: entry
+                        objectName: "deviceTypeEntry_" + modelData
+                        width: parent.width
+                        height: 48
+                        readonly property bool shown: button.menuModel ? !button.menuModel.hiddenTypes.includes(modelData) : true
+                        onClicked: button.powerScreens.toggleType(modelData)
+                        contentItem: Row {
+                            spacing: 12
+                            IconImage {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 24
+                                height: 24
+                                sourceSize: Qt.size(24, 24)
+                                source: UiContext.iconSource("MI", entry.shown ? 0xEF46 : 0xE158)
+                                color: entry.shown ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: qsTrId("deviceTypeLabels." + modelData)
+                                textFormat: Text.PlainText
+                                color: Theme.onSurface
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 14
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

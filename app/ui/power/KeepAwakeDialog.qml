@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrimex.Ui
+
+// How long to keep a computer awake: minutes or hours, and a whole number on a slider. It
+// opens on the last confirmed choice; Set stores it and answers with the seconds, Cancel
+// and dismissing answer nothing.
+DialogFrame {
+    id: dialog
+    objectName: "keepAwakeDialog"
+    required property KeepAwakeDialogViewModel model
+    title: qsTrId("keepAwakeDialog.title")
+    padding: 16
+
+    onAboutToShow: if (model) model.load()
+
+    Connections {
+        target: dialog.model
+        function onAccepted(seconds) { dialog.answer(seconds) }
+    }
+
+    Row {
+        objectName: "keepAwakeUnit"
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        spacing: 0
+        Repeater {
+            model: [false, true]
+            delegate: Rectangle {
+                required property bool modelData
+                required property int index
+                readonly property bool selected: dialog.model ? dialog.model.hoursMode === modelData : !modelData
+                objectName: modelData ? "keepAwakeHours" : "keepAwakeMinutes"
+                width: 120
+                height: 40
+                radius: 20
+                color: selected ? Theme.secondaryContainer : "transparent"
+                border.width: 1
+                border.color: Theme.outline
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
+                    textFormat: Text.PlainText
+                    color: selected ? Theme.onSecondaryContainer : Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: if (dialog.model) dialog.model.hoursMode = modelData
+                }
+            }
+        }
+    }
+    Item { width: 1; height: 16 }
+    Text {
+        objectName: "keepAwakeValue"
+        width: parent ? parent.width : 0
+        horizontalAlignment: Text.AlignHCenter
+        text: dialog.model ? String(dialog.model.value) : ""
+        textFormat: Text.PlainText
+        color: Theme.onSurface
+        font.family: Theme.fontFamily
+        font.pixelSize: 40
+        font.weight: 600
+    }
+    Slider {
+        id: slider
+        objectName: "keepAwakeSlider"
+        width: parent ? parent.width : 0
+        implicitHeight: 40
+        from: dialog.model ? dialog.model.minimum : 1
+        to: dialog.model ? dialog.model.maximum : 60
+        stepSize: 1
+        snapMode: Slider.SnapAlways
+        value: dialog.model ? dialog.model.value : 30
+        onMoved: if (dialog.model) dialog.model.setValue(value)
+        // Drawn here, so the slider looks the same in every style and renderer.
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 200
+            implicitHeight: 4
+            width: slider.availableWidth
+            height: 4
+            radius: 2
+            color: Theme.surfaceContainerHighest
+            Rectangle {
+                width: slider.visualPosition * parent.width
+                height: parent.height
+                radius: 2
+                color: Theme.primary
+            }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 20
+            implicitHeight: 20
+            width: 20
+            height: 20
+            radius: 10
+            color: Theme.primary
+        }
+        ToolTip {
+            parent: slider.handle
+            visible: slider.pressed
+            text: String(Math.round(slider.value))
+        }
+    }
+    Text {
+        width: parent ? parent.width : 0
+        horizontalAlignment: Text.AlignHCenter
+        text: qsTrId("keepAwakeDialog.duration")
+        textFormat: Text.PlainText
+        color: Theme.onSurfaceVariant
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+    }
+
+    actions: [
+        TextButton {
+            objectName: "keepAwakeCancel"
+            text: qsTrId("common.cancel")
+            onClicked: dialog.dismiss()
+        },
+        FilledButton {
+            objectName: "keepAwakeSet"
+            text: qsTrId("common.set")
+            onClicked: if (dialog.model) dialog.model.submit()
+        }
+    ]
+}

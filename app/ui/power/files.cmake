@@ -1,0 +1,27 @@
+# The power screens: QML files, the C++ sources that join the Tavrimex.Ui module, and the
+# view-model libraries they need.
+list(APPEND ui_qml_files
+    power/PowerPage.qml
+    power/PowerDeviceTile.qml
+    power/PlaceholderShimmer.qml
+    power/DevicePlaceholder.qml
+    power/DeterminateRing.qml
+    power/PullToRefresh.qml
+    power/KeepAwakeBanner.qml
+    power/DeviceTypeMenu.qml
+    power/ScanRefreshButton.qml
+    power/PowerActionSheet.qml
+    power/PowerActionTile.qml
+    power/KeepAwakeDialog.qml
+    power/PowerOptionsSheet.qml
+)
+list(APPEND ui_qml_sources
+    power/network_power_flow_backend.cpp power/network_power_flow_backend.h
+    power/power_screens.cpp power/power_screens.h
+    power/power_sheet_model.cpp power/power_sheet_model.h
+)
+list(APPEND ui_qml_links
+    tavrimex_ui_power
+)
+# The module's generated type registrations include each header by its bare name.
+list(APPEND ui_qml_include_dirs ${CMAKE_CURRENT_LIST_DIR})

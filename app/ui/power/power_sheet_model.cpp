@@ -1,0 +1,48 @@
+#include "ui/power/power_sheet_model.h"
+
+#include "ui/power/power_panel_backend.h"
+
+namespace tavrimex {
+
+namespace {
+
+void detach(QCoro::Task<FlowOutcome> task) {
+    [](QCoro::Task<FlowOutcome> t) -> QCoro::Task<> { co_await t; }(std::move(task));
+}
+
+} // namespace
+
+PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelBackend> backend, PowerPanelContext context,
+                                 PowerFlowEnv env, FavoriteDevice favorite, std::optional<Device> device,
+                                 bool isThisDevice, QObject* parent)
+    : QObject(parent), m_backend(std::move(backend)), m_env(std::move(env)) {
+    context.backend = m_backend.get();
+    m_panel = std::make_unique<PowerPanelViewModel>(std::move(context), std::move(favorite),
+                                                    std::move(device), isThisDevice);
+}
+
+PowerSheetModel::~PowerSheetModel() = default;
+
+void PowerSheetModel::tap(int row) {
+    const QList<ActionTile>& tiles = m_panel->tiles()->tiles();
+    if (row < 0 || row >= tiles.size() || !tiles[row].enabled) {
+        return;
+    }
+    const ActionTile tile = tiles[row];
+    QPointer<PowerPanelViewModel> panel(m_panel.get());
+    if (tile.displayToggle) {
+        detach(power_flow::toggleDisplayFromPanel(m_env, panel));
+    } else {
+        detach(power_flow::sendPowerActionFromPanel(m_env, panel, tile.action));
+    }
+}
+
+void PowerSheetModel::opened() {
+    m_panel->start();
+}
+
+void PowerSheetModel::closed() {
+    m_panel->dispose();
+}
+
+} // namespace tavrimex

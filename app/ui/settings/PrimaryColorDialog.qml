@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Tavrimex.Ui
+
+// The accent colour dialog: swatches or a colour wheel, the colour code, and the dynamic
+// colour toggle. Every pick is stored at once, so the whole app re-themes while it is open;
+// Cancel puts back the colour it opened with, OK and a dismissal keep the last one.
+DialogFrame {
+    id: dialog
+    objectName: "primaryColorDialog"
+    required property PrimaryColorDialogViewModel model
+    readonly property PrimaryColorDialogViewModel vm: model
+    readonly property color current: vm ? argb(vm.currentColor) : Theme.primary
+    property int pageIndex: 0
+    maxContentWidth: 258
+
+    function argb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
+    function valueOf(c) {
+        return 0xFF000000 + Math.round(c.r * 255) * 65536 + Math.round(c.g * 255) * 256 + Math.round(c.b * 255)
+    }
+
+    // The picker's pages.
+    Row {
+        spacing: 8
+        Repeater {
+            model: [qsTrId("colorPicker.custom"), qsTrId("colorPicker.palette")]
+            delegate: AbstractButton {
+                id: tab
+                required property string modelData
+                required property int index
+                readonly property bool selected: dialog.pageIndex === index
+                objectName: index === 0 ? "colorPageCustom" : "colorPagePalette"
+                height: 32
+                width: tabLabel.implicitWidth + 32
+                onClicked: dialog.pageIndex = index
+                background: Rectangle {
+                    radius: 8
+                    color: tab.selected ? Theme.secondaryContainer : "transparent"
+                    border.width: tab.selected ? 0 : 1
+                    border.color: Theme.outline
+                }
+                contentItem: Text {
+                    id: tabLabel
+                    text: tab.modelData
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: tab.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                }
+            }
+        }
+    }
+
+    Grid {
+        objectName: "colorSwatches"
+        visible: dialog.pageIndex === 0
+        columns: 5
+        spacing: 4
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        Repeater {
+            model: dialog.vm ? dialog.vm.swatches : []
+            delegate: AbstractButton {
+                id: swatch
+                required property var modelData
+                required property int index
+                readonly property color swatchColor: dialog.argb(modelData)
+                readonly property bool chosen: dialog.vm !== null && (dialog.vm.currentColor % 0x1000000) === (modelData % 0x1000000)
+                objectName: "colorSwatch_" + index
+                width: 40
+                height: 40
+                onClicked: dialog.vm.pick(modelData)
+                background: Rectangle {
+                    radius: 8
+                    color: swatch.swatchColor
+                    border.width: 1
+                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.5)
+                }
+                contentItem: Item {
+                    IconImage {
+                        visible: swatch.chosen
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        sourceSize: Qt.size(22, 22)
+                        source: UiContext.iconSource("MI", 0xE156)
+                        color: swatch.swatchColor.hslLightness > 0.6 ? "black" : "white"
+                    }
+                }
+            }
+        }
+    }
+
+    ColorWheel {
+        objectName: "colorWheel"
+        visible: dialog.pageIndex === 1
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        width: 216
+        height: 216
+        color: dialog.current
+        onPicked: c => dialog.vm.pick(dialog.valueOf(c))
+    }
+
+    // The colour code, RRGGBB without alpha; typing a whole code picks it.
+    Row {
+        spacing: 8
+        Rectangle {
+            objectName: "colorCurrentSwatch"
+            width: 32
+            height: 32
+            radius: 16
+            anchors.verticalCenter: parent.verticalCenter
+            color: dialog.current
+            border.width: 1
+            border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.2)
+        }
+        SettingsTextField {
+            id: hexField
+            objectName: "colorHexField"
+            width: 140
+            maximumLength: 7
+            font.family: "monospace"
+            validator: RegularExpressionValidator { regularExpression: /#?[0-9A-Fa-f]{0,6}/ }
+            text: dialog.vm ? dialog.vm.currentHex : ""
+            onTextEdited: {
+                if (text.replace("#", "").length === 6)
+                    dialog.vm.pickHex(text)
+            }
+        }
+    }
+
+    AbstractButton {
+        id: dynamicToggle
+        objectName: "colorDynamicToggle"
+        height: 40
+        width: parent ? parent.width : 0
+        onClicked: dialog.vm.toggleDynamic()
+        background: Rectangle {
+            radius: 20
+            color: Theme.onSurface
+            opacity: dynamicToggle.pressed ? 0.10 : dynamicToggle.hovered ? 0.06 : 0
+        }
+        contentItem: Row {
+            spacing: 8
+            leftPadding: 8
+            IconImage {
+                objectName: "colorDynamicIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                sourceSize: Qt.size(24, 24)
+                source: UiContext.iconSource("MI", dialog.vm && dialog.vm.dynamicChecked ? 0xE157 : 0xE158)
+                color: Theme.onSurfaceVariant
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTrId("colorPicker.dynamicColor")
+                textFormat: Text.PlainText
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    // Ctrl+C copies the colour code, Ctrl+V reads one; inside the code field the field's own
+    // keys apply.
+    TextInput {
+        id: clipboard
+        visible: false
+    }
+    Shortcut {
+        sequences: [StandardKey.Copy]
+        enabled: dialog.visible && !hexField.activeFocus
+        onActivated: {
+            clipboard.text = dialog.vm ? dialog.vm.currentHex : ""
+            clipboard.selectAll()
+            clipboard.copy()
+        }
+    }
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        enabled: dialog.visible && !hexField.activeFocus
+        onActivated: {
+            clipboard.text = ""
+            clipboard.paste()
+            if (dialog.vm)
+                dialog.vm.pickHex(clipboard.text)
+        }
+    }
+
+    actions: [
+        TextButton {
+            objectName: "colorDialogCancel"
+            text: qsTrId("common.cancel")
+            onClicked: {
+                // Started before the close: the model goes with the dialog.
+                if (dialog.vm)
+                    dialog.vm.cancel()
+                dialog.dismiss()
+            }
+        },
+        FilledButton {
+            objectName: "colorDialogOk"
+            text: qsTrId("common.ok")
+            onClicked: dialog.answer(true)
+        }
+    ]
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The language drop-down of the welcome wizard: the 22 languages, each as its code badge
+// and its own name (its tag while its catalogue is not loaded). It shows `storedTag`; with
+// none it shows the language now displayed as a hint, with no entry selected. It stores
+// nothing: a choice is handed to `chosen`.
+ComboBox {
+    id: control
+    objectName: "languageSelector"
+    property LanguageListModel languages: null
+    property string storedTag: ""
+    property string shownTag: "en"
+    signal chosen(string tag)
+
+    readonly property string displayTag: storedTag !== "" ? storedTag : shownTag
+    readonly property int displayRow: languages ? languages.indexOfTag(displayTag) : -1
+    // What the layout offers, less the field's padding, the arrow, the badge and the gaps.
+    readonly property real nameWidth: Math.max(0, width - 92)
+
+    function nameOf(row, tag, revision) {
+        const name = languages ? languages.ownName(row) : ""
+        return name !== "" ? name : tag
+    }
+
+    model: languages
+    textRole: "tag"
+    valueRole: "tag"
+    currentIndex: storedTag !== "" && languages ? languages.indexOfTag(storedTag) : -1
+    implicitHeight: 48
+    hoverEnabled: true
+    ToolTip.visible: hovered && !popup.visible
+    ToolTip.text: qsTrId("settingsTab.language")
+    ToolTip.delay: 600
+
+    onActivated: function(index) {
+        const tag = languages.data(languages.index(index, 0), LanguageListModel.TagRole)
+        currentIndex = Qt.binding(function() {
+            return control.storedTag !== "" && control.languages ? control.languages.indexOfTag(control.storedTag) : -1
+        })
+        control.chosen(tag)
+    }
+
+    component Badge: Rectangle {
+        property string code
+        width: 32
+        height: 32
+        radius: 10
+        color: Theme.primary
+        Text {
+            anchors.centerIn: parent
+            text: parent.code
+            textFormat: Text.PlainText
+            color: Theme.onPrimary
+            font.family: Theme.fontFamily
+            font.weight: 700
+            font.pixelSize: parent.code.length < 4 ? 17.92 : 12.8
+            lineHeight: 1.0
+        }
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.surfaceContainerHigh
+    }
+
+    contentItem: Item {
+        implicitWidth: 200
+        implicitHeight: 48
+        Row {
+            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+            spacing: 8
+            opacity: control.storedTag !== "" ? 1 : 0.7
+            Badge {
+                objectName: "languageSelectorBadge"
+                code: control.languages && control.displayRow >= 0
+                      ? control.languages.data(control.languages.index(control.displayRow, 0), LanguageListModel.ShortCodeRole)
+                      : ""
+            }
+            Text {
+                objectName: "languageSelectorName"
+                width: control.nameWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.displayRow >= 0 ? control.nameOf(control.displayRow, control.displayTag, control.languages.revision) : ""
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+        }
+    }
+
+    delegate: ItemDelegate {
+        objectName: "languageItem_" + model.tag
+        width: ListView.view ? ListView.view.width : control.width
+        highlighted: control.highlightedIndex === index
+        contentItem: Row {
+            spacing: 8
+            Badge { code: model.shortCode }
+            Text {
+                width: control.nameWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: model.ownName !== "" ? model.ownName : model.tag
+                textFormat: Text.PlainText
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+        }
+    }
+}

@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls
+import Tavrimex.Ui
+
+// The about tab (or, pushed in the narrow layout, the about page): the app icon, name,
+// version, the maker's link, what the app does, and the licences, terms and privacy links.
+Item {
+    id: page
+    objectName: "aboutPage"
+    // True when pushed as a page of its own (the frame then has the back button).
+    property bool asPage: false
+    required property ShellScreens screens
+    readonly property AboutViewModel vm: screens.about
+
+    function actionButtonClicked() {}
+
+    // Read again on a language change (qsTrId makes the binding follow it).
+    readonly property string appName: { qsTrId("appName"); return vm ? vm.appName : "" }
+    readonly property string versionLine: { qsTrId("aboutTab.version"); return vm ? vm.versionLine : "" }
+
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: page.width
+        minimum: 16
+        extra: page.asPage ? 16 : 0
+    }
+
+    Component {
+        id: licenceComponent
+        LicencePage { about: page.vm }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "aboutScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: limiter.leftPadding
+            width: limiter.contentWidth
+            topPadding: page.asPage ? 0 : 16
+            bottomPadding: 16
+
+            Image {
+                objectName: "aboutIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 256
+                height: 256
+                fillMode: Image.PreserveAspectFit
+                sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
+                // Read once the start-up has finished (the shell's precache) or when shown,
+                // never before the first frame.
+                source: page.visible || (page.screens.shell && page.screens.shell.initialized)
+                        ? page.screens.iconUrl(Screen.devicePixelRatio) : ""
+            }
+            Item { width: 1; height: 16 }
+            Text {
+                objectName: "aboutAppName"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: page.appName
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 32
+            }
+            Item { width: 1; height: 16 }
+            Text {
+                objectName: "aboutVersion"
+                width: parent.width
+                visible: page.versionLine.length > 0
+                horizontalAlignment: Text.AlignHCenter
+                text: page.versionLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "aboutCopyright"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: page.vm ? page.vm.copyrightLine : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            Item { width: 1; height: 8 }
+            TextButton {
+                objectName: "aboutHomePage"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: page.vm ? page.vm.makerAddress : ""
+                onClicked: page.vm.openHomePage()
+            }
+            Text {
+                objectName: "aboutDescription"
+                width: parent.width - 16
+                x: 8
+                topPadding: 16
+                bottomPadding: 16
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTrId("aboutTab.description")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.45
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+            Text {
+                objectName: "aboutPlatforms"
+                width: parent.width - 16
+                x: 8
+                bottomPadding: 32
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTrId("aboutTab.supportedPlatforms")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.45
+                color: Theme.onSurfaceVariant
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+            Item {
+                width: parent.width
+                height: links.implicitHeight + 8
+                Flow {
+                    id: links
+                    // Centred while the three fit on one line; wrapped below one another else.
+                    readonly property real rowWidth: licences.implicitWidth + terms.implicitWidth
+                                                     + privacy.implicitWidth
+                    width: Math.min(parent.width - 16, rowWidth + 1)
+                    x: (parent.width - width) / 2
+                    TextButton {
+                        id: licences
+                        objectName: "aboutLicenses"
+                        text: qsTrId("aboutTab.licenses")
+                        onClicked: {
+                            const licencePage = licenceComponent.createObject(page)
+                            licencePage.finished.connect(function() { licencePage.destroy() })
+                            licencePage.open()
+                        }
+                    }
+                    TextButton {
+                        id: terms
+                        objectName: "aboutTermsOfUse"
+                        text: qsTrId("aboutTab.termsOfUse")
+                        onClicked: page.vm.openTermsOfUse()
+                    }
+                    TextButton {
+                        id: privacy
+                        objectName: "aboutPrivacyPolicy"
+                        text: qsTrId("aboutTab.privacyPolicy")
+                        onClicked: page.vm.openPrivacyPolicy()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,260 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Tavrimex.Ui
+
+// The main window's frame: the five tab pages, and around them either the side panel (from
+// 700 px) or the app bar, drawer and bottom bar (below it); the per-tab action button; and
+// the server-failure entry once the start-up has finished without a running server. The
+// decisions are the shell view model's; this file lays them out.
+Item {
+    id: shell
+    objectName: "appShell"
+
+    ShellScreens { id: shellScreens }
+    readonly property ShellViewModel vm: shellScreens.shell
+    readonly property bool narrow: vm.narrow
+    readonly property int panelWidth: 220
+    readonly property int appBarHeight: 56
+    readonly property int bottomBarHeight: 80
+    readonly property var titleKeys: ["powerTab.title", "historyTab.title", "devicesTab.title",
+                                      "settingsTab.title", "aboutTab.title"]
+
+    Binding {
+        target: shell.vm
+        property: "windowWidth"
+        value: shell.width
+    }
+    // The history page says when it is selecting entries (its `selectionMode`); the clear
+    // button hides meanwhile.
+    Binding {
+        target: shell.vm
+        property: "historySelectionMode"
+        value: historyPage.selectionMode === true
+    }
+
+    // A narrow window on settings or about goes to power once the frame is drawn.
+    Connections {
+        target: shell.Window.window
+        enabled: shell.vm.powerSwitchPending
+        function onFrameSwapped() { shell.vm.applyPendingPowerSwitch() }
+    }
+    Connections {
+        target: shell.vm
+        function onPowerSwitchRequested() {
+            if (shell.Window.window)
+                shell.Window.window.requestUpdate()
+        }
+        function onPageRequested(page) {
+            shell.pushPage(page === ShellViewModel.About ? aboutPageComponent : settingsPageComponent)
+        }
+    }
+
+    // Settings and about as pages of their own over the narrow layout.
+    function pushPage(component) {
+        const frame = pushedPageComponent.createObject(shell)
+        const page = component.createObject(frame.contentHolder)
+        if (page.asPage !== undefined)
+            page.asPage = true
+        page.anchors.fill = frame.contentHolder
+        frame.finished.connect(function() { frame.destroy() })
+        frame.open()
+    }
+    Component {
+        id: pushedPageComponent
+        PageFrame {
+            objectName: "shellPushedPage"
+            backNavigation: true
+            gradientBackground: true
+            readonly property Item contentHolder: holder
+            Item { id: holder; anchors.fill: parent }
+        }
+    }
+    Component { id: settingsPageComponent; SettingsPage {} }
+    Component { id: aboutPageComponent; AboutPage { screens: shellScreens } }
+
+    // The five pages in tab order; the user switches them only through the navigation.
+    StackLayout {
+        id: pages
+        objectName: "shellPages"
+        anchors {
+            top: parent.top
+            bottom: parent.bottom
+            left: shell.narrow ? parent.left : panel.right
+            right: parent.right
+            topMargin: shell.narrow ? shell.appBarHeight : 0
+            bottomMargin: shell.narrow ? shell.bottomBarHeight : 0
+        }
+        currentIndex: shell.vm.currentTab
+        PowerPage {}
+        HistoryPage { id: historyPage }
+        DevicesPage {}
+        SettingsPage {}
+        AboutPage { screens: shellScreens }
+    }
+
+    // Wide layout.
+    SideNavigationPanel {
+        id: panel
+        visible: !shell.narrow
+        width: shell.narrow ? 0 : shell.panelWidth
+        anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+        Flickable {
+            anchors.fill: parent
+            contentHeight: panelList.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ShellNavigationList {
+                id: panelList
+                width: parent.width
+                selectedIndex: shell.vm.currentTab
+                showFailure: shell.vm.serverFailed
+                onSelected: (index) => shell.vm.menuSelected(index, false)
+            }
+        }
+    }
+
+    // Narrow layout: the app bar.
+    Item {
+        id: appBar
+        objectName: "appBar"
+        visible: shell.narrow
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: shell.appBarHeight
+        ToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            implicitWidth: 48
+            implicitHeight: 48
+            icon.source: UiContext.iconSource("MI", 0xE3DC)
+            icon.color: Theme.onSurface
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: qsTrId("common.menu")
+            ToolTip.visible: hovered
+            onClicked: drawer.open()
+        }
+        Text {
+            objectName: "appBarTitle"
+            anchors {
+                left: menuButton.right; leftMargin: 8
+                right: trailingButton.left; rightMargin: 8
+                verticalCenter: parent.verticalCenter
+            }
+            text: qsTrId(shell.titleKeys[shell.vm.currentTab])
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 22
+        }
+        ToolButton {
+            id: trailingButton
+            // The warning replaces the settings button while the server is not running.
+            objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
+            anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+            implicitWidth: 48
+            implicitHeight: 48
+            icon.source: UiContext.iconSource("MI", shell.vm.serverFailed ? 0xF02A1 : 0xE57F)
+            icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
+            ToolTip.visible: hovered
+            onClicked: {
+                if (shell.vm.serverFailed)
+                    shell.vm.restartServerFromIndicator()
+                else
+                    shell.vm.menuSelected(3, true)
+            }
+        }
+    }
+
+    // Narrow layout: the bottom bar with the first three tabs.
+    BottomTabBar {
+        id: bottomBar
+        visible: shell.narrow
+        anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
+        height: shell.bottomBarHeight
+        selectedIndex: shell.vm.bottomBarIndex
+        destinations: [
+            { name: "power", label: qsTrId("powerTab.title"), icon: UiContext.iconSource("MI", 0xE4E3) },
+            { name: "history", label: qsTrId("historyTab.title"), icon: UiContext.iconSource("MI", 0xE314) },
+            { name: "devices", label: qsTrId("devicesTab.title"), icon: UiContext.iconSource("MI", 0xE1CB) }
+        ]
+        onSelected: (index) => shell.vm.switchTab(index)
+    }
+
+    // The per-tab action button at the bottom end corner.
+    FloatingActionButton {
+        id: actionButton
+        objectName: "actionButton"
+        readonly property int kind: shell.vm.actionButton
+        visible: kind !== ShellViewModel.None
+        anchors {
+            right: parent.right
+            rightMargin: 16
+            bottom: parent.bottom
+            bottomMargin: 16 + (shell.narrow ? shell.bottomBarHeight : 0)
+        }
+        icon.source: kind === ShellViewModel.QuickOptions ? UiContext.iconSource("MI", 0xE683)
+                   : kind === ShellViewModel.ClearHistory ? UiContext.iconSource("APP", 0xE904)
+                   : UiContext.iconSource("MI", 0xE047)
+        ToolTip.text: kind === ShellViewModel.QuickOptions ? qsTrId("powerTab.quickOptions")
+                    : kind === ShellViewModel.ClearHistory ? qsTrId("historyTab.clear")
+                    : qsTrId("devicesTab.add")
+        ToolTip.visible: hovered
+        onClicked: {
+            const page = pages.children[shell.vm.currentTab]
+            if (page && typeof page.actionButtonClicked === "function")
+                page.actionButtonClicked()
+        }
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "shellDrawer"
+        edge: Theme.rightToLeft ? Qt.RightEdge : Qt.LeftEdge
+        width: Math.min(304, shell.width * 0.85)
+        height: shell.height
+        interactive: shell.narrow
+        modal: true
+        // Escape goes through the navigator, like every other route.
+        closePolicy: Popup.CloseOnPressOutside
+        Overlay.modal: Scrim {}
+        padding: 0
+        background: Rectangle {
+            objectName: "drawerBackground"
+            color: Theme.surfaceContainerLow
+        }
+        function dismiss() { close() }
+        onAboutToShow: UiContext.navigator.push(drawer, RouteStack.Sheet)
+        onAboutToHide: UiContext.navigator.remove(drawer)
+
+        Flickable {
+            anchors.fill: parent
+            contentHeight: drawerList.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ShellNavigationList {
+                id: drawerList
+                width: parent.width
+                drawerForm: true
+                selectedIndex: shell.vm.currentTab
+                onSelected: (index) => {
+                    drawer.close()
+                    shell.vm.menuSelected(index, true)
+                }
+            }
+        }
+        // The window getting wide leaves no drawer behind.
+        Connections {
+            target: shell
+            function onNarrowChanged() {
+                if (!shell.narrow)
+                    drawer.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/shell/about_config.h"
+#include "ui/shell/licence_list_model.h"
+#include "ui/shell/shell_ports.h"
+
+#include <QDate>
+#include <QObject>
+#include <QUrl>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+
+namespace tavrimex {
+
+// What the about page reads and what it needs to act.
+struct AboutSources {
+    AboutConfig config = defaultAboutConfig();
+    // Empty while unknown: the version line then stays empty.
+    QString version = buildVersion();
+    ShellTextSource texts;
+    // Today, read at every build of the page so the year turns over with the calendar.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Hands an address to the system's URL handler; its outcome is ignored.
+    std::function<void(QUrl)> openUrl;
+};
+
+// The about page: the name, the version line, the maker's links and the licence list.
+class AboutViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the UI context")
+
+    Q_PROPERTY(QString appName READ appName NOTIFY textsChanged)
+    Q_PROPERTY(QString versionLine READ versionLine NOTIFY textsChanged)
+    Q_PROPERTY(QString makerAddress READ makerAddress CONSTANT)
+    Q_PROPERTY(QString copyrightLine READ copyrightLine NOTIFY textsChanged)
+    Q_PROPERTY(QAbstractItemModel* licences READ licences CONSTANT)
+
+public:
+    explicit AboutViewModel(AboutSources sources, QObject* parent = nullptr);
+
+    QString appName() const;
+    QString versionLine() const;
+    QString makerAddress() const { return m_sources.config.displayedAddress(); }
+    QString copyrightLine() const;
+    QAbstractItemModel* licences() { return &m_licences; }
+    const LicenceListModel& licenceModel() const { return m_licences; }
+
+    // The icon file for the screen's pixel ratio.
+    Q_INVOKABLE QString iconAsset(double devicePixelRatio) const;
+    Q_INVOKABLE void openHomePage() const;
+    Q_INVOKABLE void openTermsOfUse() const;
+    Q_INVOKABLE void openPrivacyPolicy() const;
+    // The language changed, or the page is built again (the year may have turned).
+    Q_INVOKABLE void refresh();
+
+signals:
+    void textsChanged();
+
+private:
+    void open(const QUrl& url) const;
+
+    AboutSources m_sources;
+    LicenceListModel m_licences;
+};
+
+} // namespace tavrimex

@@ -1,0 +1,117 @@
+#include "ui/shell/app_window_host.h"
+
+#include "core/logging.h"
+#include "i18n/catalogue_translator.h"
+#include "ui/shared/ui_context.h"
+#include "ui/shell/window_focus.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace tavrimex {
+
+namespace {
+
+const QUrl kWindowUrl(QStringLiteral("qrc:/Tavrimex/Ui/AppWindow.qml"));
+bool topLevelVisible(QWindow* window) {
+    QWindow* top = window;
+    while (top && top->parent()) {
+        top = top->parent();
+    }
+    return top && top->isVisible();
+}
+
+} // namespace
+
+AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
+    : QObject(parent), m_context(context), m_translator(translator), m_engine(std::make_unique<QQmlEngine>()),
+      m_firstFrameTimeout(kFirstFrameTimeout) {
+    m_firstFrameTimer.setSingleShot(true);
+    connect(&m_firstFrameTimer, &QTimer::timeout, this, [this] { m_firstFrameDone.setValue(); });
+    // The screens are drawn for the Material style; without it each platform's default
+    // (Fusion here) would draw the stock controls. Set before the first Controls import.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    UiContext::attach(*m_engine, &m_context);
+    if (m_translator) {
+        QCoreApplication::installTranslator(m_translator);
+        // Every qsTrId binding is evaluated again when the language changes.
+        connect(m_translator, &CatalogueTranslator::textsChanged, m_engine.get(), &QQmlEngine::retranslate);
+    }
+}
+
+AppWindowHost::~AppWindowHost() {
+    m_firstFrameTimer.stop();
+    m_context.setMounted(false);
+    m_focus.reset();
+    delete m_window.data();
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator);
+    }
+    // Last: whoever still waits for a frame ends now instead of never.
+    SharedResult<> done = m_firstFrameDone;
+    done.setValue();
+}
+
+void AppWindowHost::create(QWindow* view) {
+    QQmlComponent component(m_engine.get(), kWindowUrl);
+    QObject* object = component.create();
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        delete object;
+        QStringList errors;
+        for (const QQmlError& error : component.errors()) {
+            errors.push_back(error.toString());
+        }
+        throw std::runtime_error("the app window could not be built: " +
+                                 errors.join(QStringLiteral("; ")).toStdString());
+    }
+    m_window = window;
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        if (!m_framesShown) {
+            m_framesShown = true;
+            m_firstFrameTimer.stop();
+            // Start-up to this line is what a person waits for (the benchmarks time it).
+            qCInfo(lcInit) << "First frame shown";
+            emit firstFrameSwapped();
+            // Waiters resume from the loop, not inside the renderer's frame.
+            QMetaObject::invokeMethod(
+                this, [this] { m_firstFrameDone.setValue(); }, Qt::QueuedConnection);
+        }
+    });
+    if (view) {
+        follow(view);
+    }
+    m_focus = std::make_unique<WindowFocusHandOff>(window);
+    window->show();
+    m_context.setMounted(true);
+    m_focus->handOff();
+}
+
+void AppWindowHost::follow(QWindow* view) {
+    QQuickWindow* window = m_window;
+    window->setParent(view);
+    window->setPosition(0, 0);
+    window->resize(view->size());
+    connect(view, &QWindow::widthChanged, window, &QWindow::setWidth);
+    connect(view, &QWindow::heightChanged, window, &QWindow::setHeight);
+}
+
+QCoro::Task<> AppWindowHost::firstFrame() {
+    if (m_framesShown || !m_window || !topLevelVisible(m_window)) {
+        co_return;
+    }
+    if (!m_firstFrameDone.isDone() && !m_firstFrameTimer.isActive()) {
+        m_firstFrameTimer.start(m_firstFrameTimeout);
+    }
+    const SharedResult<> done = m_firstFrameDone;
+    co_await done;
+}
+
+} // namespace tavrimex

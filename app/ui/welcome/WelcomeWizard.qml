@@ -1,0 +1,426 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tavrimex.Ui
+
+// The welcome wizard over the whole window: the language selector and the close button on
+// top, the headline and introduction, the three pages as a strip that swipes, the page
+// dots and one button (Next, then Get started). Finishing stores "welcome_completed" and
+// fades the wizard out. Its model is request.model when the opener gives one, else it
+// builds its own from the window's services (the first start and the settings page open
+// it with none). Not a navigator route: Escape does not skip it, only Finish ends it.
+Popup {
+    id: wizard
+    objectName: "welcomeWizard"
+    property DialogRequest request: null
+    property bool answered: false
+    signal finished()
+
+    required property WelcomeScreens model
+    readonly property bool hasOwnModel: !model
+    readonly property WelcomeScreens vm: hasOwnModel ? ownModel : model
+
+    function answer(value) {
+        if (answered || !visible)
+            return
+        answered = true
+        if (request)
+            request.answer(value)
+        close()
+    }
+    function dismiss() { close() }
+
+    WelcomeScreens {
+        id: ownModel
+        build: wizard.hasOwnModel
+    }
+
+    // Layout metrics: the content-width rule, the page width and the strip's height.
+    readonly property real windowWidth: width
+    readonly property real layoutWidth: Math.max(0, Math.min(500, windowWidth - 32))
+    readonly property real pageWidth: layoutWidth * 0.88
+    readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
+    readonly property real buttonGap: 16
+    readonly property real bottomBand: buttonHeight + buttonGap + 8
+    readonly property real stripHeight: {
+        let tallest = 0
+        for (let i = 0; i < measures.count; ++i) {
+            const m = measures.itemAt(i)
+            if (m)
+                tallest = Math.max(tallest, 176 + m.titleHeight + m.descriptionHeight)
+        }
+        return Math.ceil(tallest)
+    }
+
+    readonly property var pages: [
+        { icon: 0xE4E3, title: qsTrId("welcome.pages.control.title"), description: qsTrId("welcome.pages.control.description") },
+        { icon: 0xF47D, title: qsTrId("welcome.pages.pairing.title"), description: qsTrId("welcome.pages.pairing.description") },
+        { icon: 0xE314, title: qsTrId("welcome.pages.history.title"), description: qsTrId("welcome.pages.history.description") }
+    ]
+
+    // A new page controller when the viewport fraction moved by 1e-4 or more: the strip
+    // stands on the current page again.
+    onWindowWidthChanged: relayout()
+    onPageWidthChanged: relayout()
+    function relayout() {
+        if (!vm)
+            return
+        if (vm.takeViewportFraction(vm.viewportFraction(layoutWidth, windowWidth))) {
+            pageTurn.stop()
+            strip.position = vm.currentPage
+        }
+    }
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+    Material.elevation: 0
+    enter: null
+    // The home page fades the wizard out once it is finished.
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutCubic } }
+    Overlay.modal: Item {}
+
+    background: Rectangle {
+        objectName: "welcomeBackground"
+        color: Theme.surface
+        AppBackground { anchors.fill: parent }
+    }
+
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontFamily
+        font.pixelSize: 22
+        font.weight: Font.Bold
+    }
+
+    // Measures each page's title and description at the card's text width.
+    Repeater {
+        id: measures
+        model: wizard.pages.length
+        delegate: Item {
+            readonly property real titleHeight: titleMeasure.implicitHeight
+            readonly property real descriptionHeight: descriptionMeasure.implicitHeight
+            visible: false
+            Text {
+                id: titleMeasure
+                width: wizard.pageWidth - 60
+                text: wizard.pages[index].title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: 24
+                font.weight: Font.Bold
+            }
+            Text {
+                id: descriptionMeasure
+                width: wizard.pageWidth - 60
+                text: wizard.pages[index].description
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.45
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+        }
+    }
+
+    Connections {
+        target: wizard.vm
+        function onCloseRequested() { wizard.answer(true) }
+        function onAnimateRequested(page, resetContent) {
+            pageTurn.stop()
+            pageTurn.from = strip.position
+            pageTurn.to = page
+            contentReset.stop()
+            contentReset.from = content.contentY
+            if (resetContent && content.contentY >= 1)
+                contentReset.start()
+            pageTurn.start()
+        }
+    }
+
+    NumberAnimation {
+        id: pageTurn
+        target: strip
+        property: "position"
+        duration: 700
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        onStopped: wizard.animationEnded(contentReset.running)
+    }
+    NumberAnimation {
+        id: contentReset
+        target: content
+        property: "contentY"
+        to: 0
+        duration: 700
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        onStopped: wizard.animationEnded(pageTurn.running)
+    }
+    // An animation's own running flag may still be set inside its stopped handler: each
+    // asks only about the other one.
+    function animationEnded(otherRunning) {
+        if (!otherRunning && vm)
+            vm.animationFinished()
+    }
+
+    contentItem: Item {
+        Flickable {
+            id: content
+            objectName: "welcomeContent"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bottomBand)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Item {
+                id: titleBar
+                objectName: "welcomeTitleBar"
+                x: (content.width - width) / 2
+                width: wizard.layoutWidth
+                height: 56
+                LanguageSelector {
+                    objectName: "welcomeLanguageSelector"
+                    anchors { left: parent.left; right: closeButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    languages: wizard.vm ? wizard.vm.languages : null
+                    storedTag: wizard.vm ? wizard.vm.storedTag : ""
+                    shownTag: wizard.vm ? wizard.vm.shownTag : "en"
+                    onChosen: function(tag) { wizard.vm.changeLocale(tag) }
+                }
+                ToolButton {
+                    id: closeButton
+                    objectName: "welcomeClose"
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    enabled: wizard.vm ? !wizard.vm.finishing : false
+                    icon.source: UiContext.iconSource("MI", 0xE16A)
+                    icon.color: Theme.onSurface
+                    onClicked: wizard.vm.finish()
+                }
+            }
+
+            // The rest fills at least the remaining height, its items spread evenly.
+            Column {
+                id: rest
+                y: titleBar.height
+                width: content.width
+                readonly property real available: content.height - titleBar.height - wizard.bottomBand
+                readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
+                spacing: Math.max(16, (available - itemsHeight) / 5)
+                topPadding: spacing
+                bottomPadding: spacing
+
+                Text {
+                    id: headline
+                    objectName: "welcomeHeadline"
+                    x: (rest.width - width) / 2
+                    width: wizard.layoutWidth
+                    text: qsTrId("welcome.startUsing")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.onSurface
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 32
+                    font.weight: Font.Bold
+                }
+                Text {
+                    id: intro
+                    objectName: "welcomeIntro"
+                    x: (rest.width - width) / 2
+                    width: wizard.layoutWidth
+                    text: qsTrId("aboutTab.description")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    lineHeight: 1.45
+                    color: Theme.onSurfaceVariant
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                }
+
+                // The page strip: the current page centred, its neighbours peeking in.
+                Item {
+                    id: stripArea
+                    objectName: "welcomePages"
+                    width: rest.width
+                    height: wizard.stripHeight
+                    clip: true
+
+                    HoverHandler { id: stripHover }
+
+                    Item {
+                        id: strip
+                        property real position: 0
+                        readonly property real start: (stripArea.width - wizard.pageWidth) / 2
+                        x: start - position * wizard.pageWidth
+                        width: wizard.pageWidth * wizard.pages.length
+                        height: parent.height
+                        Repeater {
+                            model: wizard.pages.length
+                            FeatureCard {
+                                objectName: "welcomePage" + index
+                                x: index * wizard.pageWidth
+                                width: wizard.pageWidth
+                                height: wizard.stripHeight
+                                iconSource: UiContext.iconSource("MI", wizard.pages[index].icon)
+                                title: wizard.pages[index].title
+                                description: wizard.pages[index].description
+                            }
+                        }
+                    }
+
+                    DragHandler {
+                        id: swipe
+                        target: null
+                        xAxis.enabled: true
+                        yAxis.enabled: false
+                        enabled: wizard.vm ? !wizard.vm.animating : false
+                        property real startPosition: 0
+                        onActiveChanged: {
+                            if (active) {
+                                settle.stop()
+                                startPosition = strip.position
+                            } else {
+                                const moved = strip.position - startPosition
+                                let target = Math.round(strip.position)
+                                if (Math.abs(moved) > 0.15 && target === Math.round(startPosition))
+                                    target += moved > 0 ? 1 : -1
+                                settle.to = Math.max(0, Math.min(wizard.pages.length - 1, target))
+                                settle.start()
+                            }
+                        }
+                        onTranslationChanged: {
+                            if (active && wizard.pageWidth > 0) {
+                                const next = startPosition - translation.x / wizard.pageWidth
+                                strip.position = Math.max(-0.25, Math.min(wizard.pages.length - 0.75, next))
+                            }
+                        }
+                    }
+                    NumberAnimation {
+                        id: settle
+                        target: strip
+                        property: "position"
+                        duration: 300
+                        easing.type: Easing.OutCubic
+                        onStopped: if (wizard.vm) wizard.vm.pageSettled(Math.round(strip.position))
+                    }
+                }
+
+                Row {
+                    id: dots
+                    objectName: "welcomeDots"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    height: 8
+                    Repeater {
+                        model: wizard.pages.length
+                        Rectangle {
+                            objectName: "welcomeDot" + index
+                            readonly property bool current: wizard.vm ? wizard.vm.currentPage === index : index === 0
+                            width: current ? 24 : 8
+                            height: 8
+                            radius: 4
+                            color: current ? Theme.primary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.28)
+                            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The wheel turns the page over the strip or at the top of the content; a claimed
+        // signal does not scroll the content.
+        MouseArea {
+            anchors.fill: content
+            acceptedButtons: Qt.NoButton
+            onWheel: function(wheel) {
+                if (!wizard.vm) {
+                    wheel.accepted = false
+                    return
+                }
+                // Qt's positive delta scrolls up: the next page lies the other way.
+                wheel.accepted = wizard.vm.wheel(-wheel.angleDelta.x, -wheel.angleDelta.y,
+                                                 stripHover.hovered, content.contentY <= 0)
+            }
+        }
+
+        // The bottom bar: one full-width button.
+        Item {
+            objectName: "welcomeBottomBar"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: wizard.buttonHeight + wizard.buttonGap
+            FilledButton {
+                id: primaryButton
+                objectName: "welcomePrimary"
+                x: (parent.width - width) / 2
+                width: wizard.layoutWidth
+                height: wizard.buttonHeight
+                enabled: wizard.vm ? !(wizard.vm.lastPage && wizard.vm.finishing) : false
+                font.pixelSize: 22
+                font.weight: Font.Bold
+                onClicked: wizard.vm.primaryAction()
+                contentItem: Item {
+                    readonly property bool last: wizard.vm ? wizard.vm.lastPage : false
+                    readonly property bool busy: wizard.vm ? wizard.vm.finishing : false
+                    Text {
+                        anchors.fill: parent
+                        text: qsTrId("welcome.next")
+                        textFormat: Text.PlainText
+                        font: primaryButton.font
+                        color: primaryButton.labelColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        opacity: !parent.busy && !parent.last ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                    }
+                    Text {
+                        objectName: "welcomeGetStarted"
+                        anchors.fill: parent
+                        text: qsTrId("welcome.getStarted")
+                        textFormat: Text.PlainText
+                        font: primaryButton.font
+                        color: primaryButton.labelColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        opacity: !parent.busy && parent.last ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        running: parent.busy
+                        visible: parent.busy
+                        Material.accent: primaryButton.labelColor
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: wizard.request
+        function onFinished() {
+            if (wizard.visible)
+                wizard.close()
+        }
+    }
+
+    onClosed: {
+        if (!answered && request)
+            request.dismiss()
+        finished()
+    }
+    Component.onDestruction: {
+        if (!answered && request)
+            request.dismiss()
+    }
+}
