@@ -9,25 +9,13 @@ import Tavrimex.Ui
 // fades the wizard out. Its model is request.model when the opener gives one, else it
 // builds its own from the window's services (the first start and the settings page open
 // it with none). Not a navigator route: Escape does not skip it, only Finish ends it.
-Popup {
+RoutePopup {
     id: wizard
     objectName: "welcomeWizard"
-    property DialogRequest request: null
-    property bool answered: false
-    signal finished()
+    navigatorRoute: false
 
     readonly property bool hasOwnModel: !(request && request.model)
     readonly property var vm: hasOwnModel ? ownModel : request.model
-
-    function answer(value) {
-        if (answered || !visible)
-            return
-        answered = true
-        if (request)
-            request.answer(value)
-        close()
-    }
-    function dismiss() { close() }
 
     WelcomeWizardModel {
         id: ownModel
@@ -70,16 +58,12 @@ Popup {
         }
     }
 
-    parent: Overlay.overlay
     x: 0
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
-    modal: true
-    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    Material.elevation: 0
     enter: null
     // The home page fades the wizard out once it is finished.
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutCubic } }
@@ -403,23 +387,5 @@ Popup {
                 }
             }
         }
-    }
-
-    Connections {
-        target: wizard.request
-        function onFinished() {
-            if (wizard.visible)
-                wizard.close()
-        }
-    }
-
-    onClosed: {
-        if (!answered && request)
-            request.dismiss()
-        finished()
-    }
-    Component.onDestruction: {
-        if (!answered && request)
-            request.dismiss()
     }
 }
