@@ -160,6 +160,12 @@ class Theme : public QObject {
     Q_PROPERTY(int cornerSheet READ cornerSheet CONSTANT)
     Q_PROPERTY(int cornerExtraLarge READ cornerExtraLarge CONSTANT)
     Q_PROPERTY(int cornerFull READ cornerFull CONSTANT)
+    // A language's code badge and a skeleton bar standing in for text.
+    Q_PROPERTY(int cornerBadge READ cornerBadge CONSTANT)
+    Q_PROPERTY(int cornerSkeleton READ cornerSkeleton CONSTANT)
+    // The code badge's two type sizes: a short code and one of four letters or more.
+    Q_PROPERTY(qreal codeBadgeLarge READ codeBadgeLarge CONSTANT)
+    Q_PROPERTY(qreal codeBadgeSmall READ codeBadgeSmall CONSTANT)
 
     // Motion: Material 3 durations in milliseconds, and easing curves as the control points
     // of a cubic Bezier followed by its end point (the form Easing.BezierSpline takes).
@@ -291,6 +297,10 @@ public:
     static constexpr int cornerSheet() { return 24; }
     static constexpr int cornerExtraLarge() { return 28; }
     static constexpr int cornerFull() { return 999; }
+    static constexpr int cornerBadge() { return 10; }
+    static constexpr int cornerSkeleton() { return 5; }
+    static constexpr qreal codeBadgeLarge() { return 17.92; }
+    static constexpr qreal codeBadgeSmall() { return 12.8; }
 
     static constexpr int durationShort2() { return 100; }
     static constexpr int durationShort3() { return 150; }

@@ -12,17 +12,14 @@ Rectangle {
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 6
     radius: height / 2
-    color: Qt.rgba(ink.r, ink.g, ink.b, Theme.dark ? 0.22 : 0.12)
+    color: Theme.alpha(ink, Theme.dark ? 0.22 : 0.12)
 
-    Text {
+    AppText {
         id: text
         objectName: "historyBadgeText"
         anchors.centerIn: parent
         text: badge.label
-        textFormat: Text.PlainText
         color: badge.ink
-        font.family: Theme.fontFamily
-        font.pixelSize: 11
-        font.weight: Font.Medium
+        textStyle: Theme.labelSmall
     }
 }

@@ -2,7 +2,6 @@
 # view-model libraries they need.
 list(APPEND ui_qml_files
     qml/power/PowerPage.qml
-    qml/power/PowerDeviceTile.qml
     qml/power/PlaceholderShimmer.qml
     qml/power/DevicePlaceholder.qml
     qml/power/DeterminateRing.qml

@@ -24,7 +24,11 @@ RoutePopup {
 
     // Layout metrics: the content-width rule, the page width and the strip's height.
     readonly property real windowWidth: width
-    readonly property real layoutWidth: Math.max(0, Math.min(500, windowWidth - 32))
+    readonly property real layoutWidth: limiter.contentWidth
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: wizard.windowWidth
+    }
     readonly property real pageWidth: layoutWidth * 0.88
     readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
     readonly property real buttonGap: 16
@@ -40,9 +44,9 @@ RoutePopup {
     }
 
     readonly property var pages: [
-        { icon: 0xE4E3, title: qsTrId("welcome.pages.control.title"), description: qsTrId("welcome.pages.control.description") },
-        { icon: 0xF47D, title: qsTrId("welcome.pages.pairing.title"), description: qsTrId("welcome.pages.pairing.description") },
-        { icon: 0xE314, title: qsTrId("welcome.pages.history.title"), description: qsTrId("welcome.pages.history.description") }
+        { icon: Icons.power, title: qsTrId("welcome.pages.control.title"), description: qsTrId("welcome.pages.control.description") },
+        { icon: Icons.verifiedUser, title: qsTrId("welcome.pages.pairing.title"), description: qsTrId("welcome.pages.pairing.description") },
+        { icon: Icons.history, title: qsTrId("welcome.pages.history.title"), description: qsTrId("welcome.pages.history.description") }
     ]
 
     // A new page controller when the viewport fraction moved by 1e-4 or more: the strip
@@ -66,7 +70,7 @@ RoutePopup {
     padding: 0
     enter: null
     // The home page fades the wizard out once it is finished.
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.durationMedium2; easing.type: Easing.OutCubic } }
     Overlay.modal: Item {}
 
     background: Rectangle {
@@ -77,8 +81,8 @@ RoutePopup {
 
     FontMetrics {
         id: labelMetrics
-        font.family: Theme.fontFamily
-        font.pixelSize: 22
+        font.family: Theme.titleLarge.family
+        font.pixelSize: Theme.titleLarge.pixelSize
         font.weight: Font.Bold
     }
 
@@ -90,25 +94,21 @@ RoutePopup {
             readonly property real titleHeight: titleMeasure.implicitHeight
             readonly property real descriptionHeight: descriptionMeasure.implicitHeight
             visible: false
-            Text {
+            AppText {
                 id: titleMeasure
                 width: wizard.pageWidth - 60
                 text: wizard.pages[index].title
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: Theme.fontFamily
-                font.pixelSize: 24
+                textStyle: Theme.headlineSmall
                 font.weight: Font.Bold
             }
-            Text {
+            AppText {
                 id: descriptionMeasure
                 width: wizard.pageWidth - 60
                 text: wizard.pages[index].description
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.45
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
         }
     }
@@ -132,9 +132,9 @@ RoutePopup {
         id: pageTurn
         target: strip
         property: "position"
-        duration: 700
+        duration: Theme.durationExtraLong1
         easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        easing.bezierCurve: Theme.fastOutSlowIn
         onStopped: wizard.animationEnded(contentReset.running)
     }
     NumberAnimation {
@@ -142,9 +142,9 @@ RoutePopup {
         target: content
         property: "contentY"
         to: 0
-        duration: 700
+        duration: Theme.durationExtraLong1
         easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        easing.bezierCurve: Theme.fastOutSlowIn
         onStopped: wizard.animationEnded(pageTurn.running)
     }
     // An animation's own running flag may still be set inside its stopped handler: each
@@ -178,13 +178,11 @@ RoutePopup {
                     shownTag: wizard.vm ? wizard.vm.shownTag : "en"
                     onChosen: function(tag) { wizard.vm.changeLocale(tag) }
                 }
-                ToolButton {
+                CloseIconButton {
                     id: closeButton
                     objectName: "welcomeClose"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     enabled: wizard.vm ? !wizard.vm.finishing : false
-                    icon.source: UiContext.iconSource("MI", 0xE16A)
-                    icon.color: Theme.onSurface
                     onClicked: wizard.vm.finish()
                 }
             }
@@ -200,33 +198,29 @@ RoutePopup {
                 topPadding: spacing
                 bottomPadding: spacing
 
-                Text {
+                AppText {
                     id: headline
                     objectName: "welcomeHeadline"
                     x: (rest.width - width) / 2
                     width: wizard.layoutWidth
                     text: qsTrId("welcome.startUsing")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 32
+                    textStyle: Theme.headlineLarge
                     font.weight: Font.Bold
                 }
-                Text {
+                AppText {
                     id: intro
                     objectName: "welcomeIntro"
                     x: (rest.width - width) / 2
                     width: wizard.layoutWidth
                     text: qsTrId("aboutTab.description")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     lineHeight: 1.45
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    textStyle: Theme.bodyLarge
                 }
 
                 // The page strip: the current page centred, its neighbours peeking in.
@@ -253,7 +247,7 @@ RoutePopup {
                                 x: index * wizard.pageWidth
                                 width: wizard.pageWidth
                                 height: wizard.stripHeight
-                                iconSource: UiContext.iconSource("MI", wizard.pages[index].icon)
+                                iconSource: wizard.pages[index].icon
                                 title: wizard.pages[index].title
                                 description: wizard.pages[index].description
                             }
@@ -291,7 +285,7 @@ RoutePopup {
                         id: settle
                         target: strip
                         property: "position"
-                        duration: 300
+                        duration: Theme.durationMedium2
                         easing.type: Easing.OutCubic
                         onStopped: if (wizard.vm) wizard.vm.pageSettled(Math.round(strip.position))
                     }
@@ -310,9 +304,9 @@ RoutePopup {
                             readonly property bool current: wizard.vm ? wizard.vm.currentPage === index : index === 0
                             width: current ? 24 : 8
                             height: 8
-                            radius: 4
-                            color: current ? Theme.primary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.28)
-                            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                            radius: Theme.cornerExtraSmall
+                            color: current ? Theme.primary : Theme.alpha(Theme.onSurface, 0.28)
+                            Behavior on width { NumberAnimation { duration: Theme.durationShort4; easing.type: Easing.OutCubic } }
                         }
                     }
                 }
@@ -347,7 +341,7 @@ RoutePopup {
                 width: wizard.layoutWidth
                 height: wizard.buttonHeight
                 enabled: wizard.vm ? !(wizard.vm.lastPage && wizard.vm.finishing) : false
-                font.pixelSize: 22
+                font.pixelSize: Theme.titleLarge.pixelSize
                 font.weight: Font.Bold
                 onClicked: wizard.vm.primaryAction()
                 contentItem: Item {
@@ -362,7 +356,7 @@ RoutePopup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         opacity: !parent.busy && !parent.last ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                        Behavior on opacity { NumberAnimation { duration: Theme.durationMedium1 } }
                     }
                     Text {
                         objectName: "welcomeGetStarted"
@@ -374,7 +368,7 @@ RoutePopup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         opacity: !parent.busy && parent.last ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                        Behavior on opacity { NumberAnimation { duration: Theme.durationMedium1 } }
                     }
                     BusyIndicator {
                         anchors.centerIn: parent
