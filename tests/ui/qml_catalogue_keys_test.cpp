@@ -76,11 +76,11 @@ const KeyIndexEntry* resolve(const QString& path) {
 
 // The checks on made-up QML, so that the scan itself is known to find what it must.
 TEST(QmlCatalogueKeysTest, TheScanFindsLiteralKeysCountsAndComputedArguments) {
-    const std::vector<KeyUse> uses = keyUses(
-        QStringLiteral("text: qsTrId(\"powerTab.title\")\n"
-                       "a: qsTrId( \"duration.minutes\", n) + qsTrId(\"x.y\")\n"
-                       "b: qsTrId(model.labelKey)\n"),
-        QStringLiteral("T.qml"));
+    const std::vector<KeyUse> uses =
+        keyUses(QStringLiteral("text: qsTrId(\"powerTab.title\")\n"
+                               "a: qsTrId( \"duration.minutes\", n) + qsTrId(\"x.y\")\n"
+                               "b: qsTrId(model.labelKey)\n"),
+                QStringLiteral("T.qml"));
     ASSERT_EQ(uses.size(), 4u);
     EXPECT_EQ(uses[0].key, QStringLiteral("powerTab.title"));
     EXPECT_FALSE(uses[0].withCount);

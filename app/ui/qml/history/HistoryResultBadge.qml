@@ -7,7 +7,7 @@ Rectangle {
     id: badge
     property int result: 0
     property string label
-    readonly property color ink: result === 0 ? "#4CAF50" : result === 1 ? "#FF9800" : Theme.error
+    readonly property color ink: result === 0 ? Theme.success : result === 1 ? Theme.warning : Theme.error
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 6
