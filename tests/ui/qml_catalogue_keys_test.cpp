@@ -24,6 +24,8 @@ struct KeyUse {
     QString key;   // empty when the argument is not a string literal
     QString argument;
     bool withCount = false;
+    // The literal is the start of a computed key ("deviceTypeLabels." + type).
+    bool prefix = false;
 };
 
 // The QML files of the screens, by their path under the source tree.
@@ -41,7 +43,7 @@ QStringList qmlFiles() {
 // Every qsTrId call of a QML text: its literal key (or the expression it was given), and
 // whether a count follows the key.
 std::vector<KeyUse> keyUses(const QString& text, const QString& file) {
-    static const QRegularExpression call(QStringLiteral(R"(\bqsTrId\(\s*("([^"\\]*)"\s*(,)?|[^)]*))"));
+    static const QRegularExpression call(QStringLiteral(R"re(\bqsTrId\(\s*("([^"\\]*)"\s*(,|\+)?|[^)]*))re"));
     std::vector<KeyUse> uses;
     const QStringList lines = text.split(u'\n');
     for (int i = 0; i < lines.size(); ++i) {
@@ -53,7 +55,8 @@ std::vector<KeyUse> keyUses(const QString& text, const QString& file) {
             use.argument = m.captured(1).trimmed();
             if (m.capturedStart(2) >= 0) {
                 use.key = m.captured(2);
-                use.withCount = m.capturedStart(3) >= 0;
+                use.withCount = m.captured(3) == u',';
+                use.prefix = m.captured(3) == u'+';
             }
             uses.push_back(use);
         }
@@ -79,9 +82,9 @@ TEST(QmlCatalogueKeysTest, TheScanFindsLiteralKeysCountsAndComputedArguments) {
     const std::vector<KeyUse> uses =
         keyUses(QStringLiteral("text: qsTrId(\"powerTab.title\")\n"
                                "a: qsTrId( \"duration.minutes\", n) + qsTrId(\"x.y\")\n"
-                               "b: qsTrId(model.labelKey)\n"),
+                               "b: qsTrId(model.labelKey) + qsTrId(\"deviceTypeLabels.\" + type)\n"),
                 QStringLiteral("T.qml"));
-    ASSERT_EQ(uses.size(), 4u);
+    ASSERT_EQ(uses.size(), 5u);
     EXPECT_EQ(uses[0].key, QStringLiteral("powerTab.title"));
     EXPECT_FALSE(uses[0].withCount);
     EXPECT_EQ(uses[1].key, QStringLiteral("duration.minutes"));
@@ -89,6 +92,8 @@ TEST(QmlCatalogueKeysTest, TheScanFindsLiteralKeysCountsAndComputedArguments) {
     EXPECT_EQ(uses[2].where, QStringLiteral("T.qml:2"));
     EXPECT_TRUE(uses[3].key.isEmpty());
     EXPECT_EQ(uses[3].argument, QStringLiteral("model.labelKey"));
+    EXPECT_TRUE(uses[4].prefix);
+    EXPECT_EQ(uses[4].key, QStringLiteral("deviceTypeLabels."));
 
     EXPECT_NE(resolve(QStringLiteral("powerTab.title")), nullptr);
     EXPECT_NE(resolve(QStringLiteral("powerTab.listHint")), nullptr) << "an alias";
@@ -115,6 +120,13 @@ TEST(QmlCatalogueKeysTest, EveryKeyTheQmlReadsIsInTheCatalogueAndReadAsItIsStore
                 continue;
             }
             ++literalKeys;
+            if (use.prefix) {
+                // Only a list key is read by a computed item number.
+                const KeyIndexEntry* list = findKey(QStringView(use.key).chopped(1));
+                EXPECT_TRUE(use.key.endsWith(u'.') && list && list->kind == TextKind::list)
+                    << "qsTrId(" << use.argument.toStdString() << "): not an item of a list key";
+                continue;
+            }
             const KeyIndexEntry* entry = resolve(use.key);
             if (!entry) {
                 ADD_FAILURE() << "not in the catalogue: " << use.key.toStdString();

@@ -19,7 +19,7 @@ Popup {
     // Closed, answered or not: the host destroys the view.
     signal finished()
 
-    function answer(value: var) {
+    function answer(value) {
         if (answered || !visible)
             return
         answered = true

@@ -59,7 +59,7 @@ DialogFrame {
             wrapMode: Text.Wrap
             color: Theme.error
             textStyle: Theme.bodyMedium
-            font.bold: true
+            font.weight: Font.Bold
         }
     }
 

@@ -61,7 +61,7 @@ DialogFrame {
         text: qsTrId("nearbyDevices.empty")
         color: Theme.onSurface
         textStyle: Theme.bodyMedium
-        font.bold: true
+        font.weight: Font.Bold
     }
 
     Column {

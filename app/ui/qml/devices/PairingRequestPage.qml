@@ -136,7 +136,7 @@ PageFrame {
                 wrapMode: Text.Wrap
                 color: Theme.error
                 textStyle: Theme.bodyMedium
-                font.bold: true
+                font.weight: Font.Bold
             }
 
             RowLayout {
