@@ -1,6 +1,7 @@
 // The Theme view model: the seed, the effective brightness of each theme mode (with "system"
-// following the platform while the app runs), the fonts by language, and UiContext keeping it
-// in step with the stored settings.
+// following the platform while the app runs), the fonts by language and the type scale over
+// them, the surface tint of raised surfaces, and UiContext keeping it in step with the stored
+// settings.
 #include "async_test.h"
 #include "temp_settings_dir.h"
 
@@ -89,6 +90,43 @@ TEST(ThemeTest, TheFontFollowsTheLanguageAndArabicRunsRightToLeft) {
             << appLocaleName(row.locale).toStdString();
         EXPECT_EQ(theme.isRightToLeft(), row.rtl) << appLocaleName(row.locale).toStdString();
     }
+}
+
+TEST(ThemeTest, TheTypeScaleTakesTheLanguagesFamilyAndTellsWhenItChanges) {
+    Theme theme(nullptr);
+    QSignalSpy fontChanged(&theme, &Theme::fontChanged);
+    theme.setLocale(AppLocale::ja);
+    EXPECT_EQ(fontChanged.count(), 1);
+    const QFont title = theme.titleLarge();
+    EXPECT_EQ(title.family(), QStringLiteral("Yu Gothic UI"));
+    EXPECT_EQ(title.pixelSize(), 22);
+    EXPECT_EQ(theme.labelSmall().weight(), QFont::Medium);
+    EXPECT_EQ(theme.headlineMedium().pixelSize(), 28) << "the device tile's title size";
+}
+
+TEST(ThemeTest, ARaisedSurfaceTakesTheTintOfTheElevationStepBelowIt) {
+    const struct {
+        qreal elevation;
+        qreal opacity;
+    } rows[] = {
+        {0, 0}, {0.5, 0}, {1, 0.05}, {3, 0.08}, {5.9, 0.08}, {6, 0.11}, {8, 0.12}, {12, 0.14}, {40, 0.14},
+    };
+    for (const auto& row : rows) {
+        EXPECT_DOUBLE_EQ(surfaceTintOpacity(row.elevation), row.opacity) << row.elevation;
+    }
+
+    Theme theme(nullptr);
+    theme.setMode(AppThemeMode::dark);
+    const QColor base = theme.secondaryContainer();
+    const QColor tint = theme.surfaceTint();
+    const QColor raised = theme.elevated(base, 3);
+    // Qt.tint(base, tint at 8 %), channel by channel, to within one step of eight bits.
+    EXPECT_NEAR(raised.red(), base.red() * 0.92 + tint.red() * 0.08, 1);
+    EXPECT_NEAR(raised.green(), base.green() * 0.92 + tint.green() * 0.08, 1);
+    EXPECT_NEAR(raised.blue(), base.blue() * 0.92 + tint.blue() * 0.08, 1);
+    EXPECT_EQ(theme.elevated(base, 0), base);
+    EXPECT_NEAR(Theme::alpha(base, 0.3).alphaF(), 0.3, 0.001);
+    EXPECT_EQ(Theme::alpha(base, 0.3).rgb(), base.rgb());
 }
 
 class UiContextThemeTest : public test::SettingsDirTest {};

@@ -21,14 +21,12 @@ DialogFrame {
         function onCloseRequested() { dialog.answer(true) }
     }
 
-    Text {
+    AppText {
         width: parent ? parent.width : 0
         text: dialog.vm ? dialog.vm.portHint : ""
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
+        textStyle: Theme.bodyMedium
     }
 
     TextField {
@@ -53,18 +51,16 @@ DialogFrame {
             Layout.preferredHeight: 24
             sourceSize.width: 24
             sourceSize.height: 24
-            source: UiContext.iconSource("MI", 0xF02A0)
+            source: Icons.error
         }
-        Text {
+        AppText {
             objectName: "addDeviceError"
             Layout.fillWidth: true
             text: dialog.vm ? dialog.vm.errorText : ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.error
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.bold: true
+            textStyle: Theme.bodyMedium
+            font.weight: Font.Bold
         }
     }
 

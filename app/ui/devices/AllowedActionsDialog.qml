@@ -14,28 +14,26 @@ DialogFrame {
     readonly property AllowedActionsViewModel vm: model
     // The rows' wire-like names (objectNames) and icons, in the model's row order.
     readonly property var rowNames: ["sleep", "lock", "display", "restart", "shutdown", "logout", "keepAwake"]
-    readonly property var rowIcons: [["MI", 0xEECB], ["MDI", 0xF0341], ["MDI", 0xF0D90], ["MDI", 0xF0709],
-                                     ["MI", 0xE4E3], ["MI", 0xE3B3], ["MDI", 0xF06CA]]
+    readonly property var rowIcons: [Icons.sleep, Icons.lock, Icons.monitorOff, Icons.restart, Icons.power,
+                                     Icons.logout, Icons.coffee]
 
     RowLayout {
         width: parent ? parent.width : 0
         spacing: 8
         visible: dialog.vm && !dialog.vm.editingName
-        Text {
+        AppText {
             objectName: "allowedActionsName"
             Layout.fillWidth: true
             text: dialog.vm ? dialog.vm.name : ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 24
+            textStyle: Theme.headlineSmall
         }
         ToolButton {
             objectName: "allowedActionsEditName"
-            icon.source: UiContext.iconSource("MI", 0xE21A)
+            icon.source: Icons.edit
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("devicesTab.editName")
@@ -60,7 +58,7 @@ DialogFrame {
         }
         ToolButton {
             objectName: "allowedActionsNameDone"
-            icon.source: UiContext.iconSource("MI", 0xE159)
+            icon.source: Icons.checkCircle
             icon.color: Theme.primary
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("common.done")
@@ -68,14 +66,11 @@ DialogFrame {
         }
     }
 
-    Text {
+    AppText {
         width: parent ? parent.width : 0
         text: qsTrId("permissions.title")
-        textFormat: Text.PlainText
         color: Theme.onSurface
-        font.family: Theme.fontFamily
-        font.pixelSize: 16
-        font.weight: Font.Medium
+        textStyle: Theme.titleMedium
     }
 
     Column {
@@ -94,14 +89,12 @@ DialogFrame {
                     checked: ticked
                     onToggled: dialog.vm.rows.setTicked(index, checked)
                 }
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     text: qsTrId(labelKey)
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 IconImage {
                     color: Theme.onSurface
@@ -110,7 +103,7 @@ DialogFrame {
                     Layout.rightMargin: 8
                     sourceSize.width: 24
                     sourceSize.height: 24
-                    source: UiContext.iconSource(dialog.rowIcons[index][0], dialog.rowIcons[index][1])
+                    source: dialog.rowIcons[index]
                     opacity: ticked ? 1 : 0.5
                 }
             }
@@ -125,13 +118,11 @@ DialogFrame {
 
     RowLayout {
         width: parent ? parent.width : 0
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: qsTrId("devicesTab.hideFromList")
-            textFormat: Text.PlainText
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
+            textStyle: Theme.bodyMedium
         }
         Switch {
             objectName: "allowedActionsHidden"

@@ -15,16 +15,14 @@ Flickable {
         width: empty.width
         sourceComponent: empty.header
     }
-    Text {
+    AppText {
         id: emptyText
         objectName: "devicesEmptyText"
         anchors.horizontalCenter: parent.horizontalCenter
         y: headerLoader.height + Math.max(16, (empty.contentHeight - headerLoader.height - implicitHeight) / 2)
         text: qsTrId("devicesTab.noPairedDevices")
-        textFormat: Text.PlainText
         color: Theme.onSurface
         opacity: 0.5
-        font.family: Theme.fontFamily
-        font.pixelSize: 16
+        textStyle: Theme.bodyLarge
     }
 }

@@ -13,19 +13,22 @@ Item {
     DevicesScreens { id: screens }
     readonly property DevicesViewModel vm: screens.devices
     readonly property bool wide: (Window.window ? Window.window.width : width) >= 700
-    // At most 500 wide and centred, at least 16 from each side.
-    readonly property real sideMargin: Math.max(16, (width - 500) / 2)
-    readonly property real contentWidth: Math.max(0, width - 2 * sideMargin)
-    readonly property bool cardStyle: wide || contentWidth >= 500
+    readonly property bool cardStyle: wide || limiter.contentWidth >= limiter.maxWidth
 
     function actionButtonClicked() {
         screens.openNearbyDevices()
     }
 
+    // The content-width rule: at most 500 wide and centred, at least 16 from each side.
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: page.width
+    }
+
     Component {
         id: headerCard
         ThisDeviceHeaderCard {
-            width: page.cardStyle ? page.contentWidth : page.width
+            width: page.cardStyle ? limiter.contentWidth : page.width
             alias: page.vm ? page.vm.thisDeviceName : "-"
             wide: page.cardStyle
             onRenameRequested: screens.renameThisDevice()
@@ -35,9 +38,9 @@ Item {
     DevicesEmptyList {
         objectName: "devicesEmptyList"
         visible: !page.vm || page.vm.empty
-        x: page.cardStyle ? page.sideMargin : 0
+        x: page.cardStyle ? limiter.leftPadding : 0
         y: page.cardStyle ? (page.wide ? 16 : 8) : 0
-        width: page.cardStyle ? page.contentWidth : page.width
+        width: page.cardStyle ? limiter.contentWidth : page.width
         height: page.height - y
         header: headerCard
     }
@@ -46,9 +49,9 @@ Item {
         id: favorites
         objectName: "favoriteList"
         visible: page.vm && !page.vm.empty
-        x: page.cardStyle ? page.sideMargin : 0
+        x: page.cardStyle ? limiter.leftPadding : 0
         y: page.cardStyle ? (page.wide ? 16 : 8) : 0
-        width: page.cardStyle ? page.contentWidth : page.width
+        width: page.cardStyle ? limiter.contentWidth : page.width
         height: page.height - y - (page.cardStyle ? y : 0)
         spacing: page.cardStyle ? 8 : 0
         rowHeight: 72
@@ -89,19 +92,17 @@ Item {
                         deviceType: slot.info.deviceType !== undefined ? slot.info.deviceType : 5
                         size: 40
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: slot.name
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 18
+                        textStyle: Theme.bodyLarge
                     }
                     ToolButton {
                         objectName: "favoriteDelete_" + slot.name
-                        icon.source: UiContext.iconSource("MDI", 0xF0A7A)
+                        icon.source: Icons.deleteOutline
                         icon.color: Theme.error
                         ToolTip.visible: hovered
                         ToolTip.text: qsTrId("common.delete")

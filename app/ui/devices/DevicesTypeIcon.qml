@@ -14,5 +14,5 @@ IconImage {
     sourceSize.width: size
     sourceSize.height: size
     color: Theme.onSurface
-    source: UiContext.iconSource("MI", 0xE1CB)
+    source: Icons.devices
 }

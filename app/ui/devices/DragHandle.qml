@@ -21,7 +21,7 @@ Item {
             Rectangle {
                 width: 22
                 height: 2
-                radius: 1
+                radius: Theme.cornerFull
                 color: Theme.onSurfaceVariant
             }
         }

@@ -21,14 +21,12 @@ DialogFrame {
 
     RowLayout {
         width: parent ? parent.width : 0
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: qsTrId("nearbyDevices.title")
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 24
+            textStyle: Theme.headlineSmall
         }
         Item {
             implicitWidth: 48
@@ -37,7 +35,7 @@ DialogFrame {
                 objectName: "nearbyScan"
                 anchors.fill: parent
                 visible: !(dialog.vm && dialog.vm.scanningNow)
-                icon.source: UiContext.iconSource("MI", 0xE514)
+                icon.source: Icons.refresh
                 icon.color: Theme.onSurfaceVariant
                 ToolTip.visible: hovered
                 ToolTip.text: qsTrId("common.refresh")
@@ -54,7 +52,7 @@ DialogFrame {
         }
     }
 
-    Text {
+    AppText {
         objectName: "nearbyEmpty"
         width: parent ? parent.width : 0
         visible: !dialog.vm || dialog.vm.empty
@@ -62,11 +60,9 @@ DialogFrame {
         bottomPadding: 14
         horizontalAlignment: Text.AlignHCenter
         text: qsTrId("nearbyDevices.empty")
-        textFormat: Text.PlainText
         color: Theme.onSurface
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
-        font.bold: true
+        textStyle: Theme.bodyMedium
+        font.weight: Font.Bold
     }
 
     Column {
@@ -81,21 +77,19 @@ DialogFrame {
                 width: parent ? parent.width : 0
                 onClicked: dialog.vm.pair(index)
                 background: Rectangle {
-                    radius: 8
+                    radius: Theme.cornerSmall
                     color: Theme.onSurface
-                    opacity: parent.down ? 0.12 : parent.hovered ? 0.08 : 0
+                    opacity: parent.down ? Theme.pressedOpacity : parent.hovered ? Theme.hoverOpacity : 0
                 }
                 contentItem: RowLayout {
                     spacing: 16
                     DevicesTypeIcon { deviceType: parent.parent.deviceType; size: 24 }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: alias
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 16
+                        textStyle: Theme.bodyLarge
                     }
                 }
             }
@@ -113,9 +107,9 @@ DialogFrame {
         width: parent ? parent.width : 0
         onClicked: dialog.vm.lookUpAddress()
         background: Rectangle {
-            radius: 8
+            radius: Theme.cornerSmall
             color: Theme.onSurface
-            opacity: parent.down ? 0.12 : parent.hovered ? 0.08 : 0
+            opacity: parent.down ? Theme.pressedOpacity : parent.hovered ? Theme.hoverOpacity : 0
         }
         contentItem: RowLayout {
             spacing: 16
@@ -125,16 +119,14 @@ DialogFrame {
                 Layout.preferredHeight: 24
                 sourceSize.width: 24
                 sourceSize.height: 24
-                source: UiContext.iconSource("MI", 0xE567)
+                source: Icons.search
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: qsTrId("addDevice.lookUp")
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
         }
     }

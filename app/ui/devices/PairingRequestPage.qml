@@ -18,7 +18,7 @@ PageFrame {
     readonly property bool compact: vm ? vm.compact : true
     readonly property real gap: compact ? 8 : 16
 
-    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 } }
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.durationMedium2 } }
 
     Binding {
         target: frame.vm
@@ -32,6 +32,12 @@ PageFrame {
         function onCloseRequested() { frame.answer(true) }
     }
 
+    // The content-width rule: at most 500 wide and centred, at least 16 from each side.
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: scroller.width
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -41,23 +47,20 @@ PageFrame {
 
         ColumnLayout {
             id: column
-            width: Math.min(500, scroller.width - 32)
+            width: limiter.contentWidth
             height: Math.max(implicitHeight, scroller.height - 2 * frame.gap)
             x: (scroller.width - width) / 2
             y: frame.gap
             spacing: frame.gap
 
-            Text {
+            AppText {
                 objectName: "pairingTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("pairingRequest.title")
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: frame.compact ? 16 : 22
-                font.weight: Font.Medium
+                textStyle: frame.compact ? Theme.titleMedium : Theme.titleLarge
             }
 
             Item { Layout.fillHeight: true }
@@ -68,39 +71,34 @@ PageFrame {
                 size: frame.compact ? 80 : 140
                 color: Theme.primary
             }
-            Text {
+            AppText {
                 objectName: "pairingName"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: frame.vm ? frame.vm.displayName : ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: frame.compact ? 28 : 32
+                textStyle: frame.compact ? Theme.headlineMedium : Theme.headlineLarge
             }
             Flow {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: implicitWidth
                 spacing: 12
-                Text {
+                AppText {
                     objectName: "pairingAddress"
                     text: frame.vm ? frame.vm.address : ""
-                    textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: frame.compact ? 14 : 16
+                    textStyle: frame.compact ? Theme.bodyMedium : Theme.bodyLarge
                 }
-                Text {
+                AppText {
                     objectName: "pairingFingerprint"
                     text: frame.vm ? frame.vm.fingerprint : ""
-                    textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
+                    textStyle: frame.compact ? Theme.bodyMedium : Theme.bodyLarge
                     font.family: "monospace"
-                    font.pixelSize: frame.compact ? 14 : 16
                 }
             }
 
@@ -118,33 +116,28 @@ PageFrame {
                         Layout.preferredWidth: 20
                         Layout.preferredHeight: 20
                         sourceSize: Qt.size(20, 20)
-                        source: UiContext.iconSource("MI", 0xE57F)
+                        source: Icons.settings
                         color: Theme.primary
                     }
-                    Text {
+                    AppText {
                         text: qsTrId("settingsTab.sections.advanced")
-                        textFormat: Text.PlainText
                         color: Theme.primary
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
+                        textStyle: Theme.labelLarge
                     }
                 }
                 onClicked: frame.vm.editPermissions()
             }
 
-            Text {
+            AppText {
                 objectName: "pairingStatus"
                 Layout.fillWidth: true
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignHCenter
                 text: frame.vm ? frame.vm.statusText : ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                font.bold: true
+                textStyle: Theme.bodyMedium
+                font.weight: Font.Bold
             }
 
             RowLayout {
@@ -156,8 +149,8 @@ PageFrame {
 
                 Repeater {
                     model: [
-                        { name: "pairingApprove", key: "pairingRequest.approve", glyph: 0xE156, fill: "#4CAF50" },
-                        { name: "pairingDecline", key: "pairingRequest.decline", glyph: 0xE16A, fill: "#F44336" }
+                        { name: "pairingApprove", label: qsTrId("pairingRequest.approve"), icon: Icons.check, fill: Theme.success },
+                        { name: "pairingDecline", label: qsTrId("pairingRequest.decline"), icon: Icons.close, fill: Theme.danger }
                     ]
                     delegate: Button {
                         id: decision
@@ -175,14 +168,14 @@ PageFrame {
                                 frame.vm.decline()
                         }
                         background: Rectangle {
-                            radius: 16
+                            radius: Theme.cornerLarge
                             color: decision.modelData.fill
                             opacity: decision.enabled ? 1 : 0.5
                             Rectangle {
                                 anchors.fill: parent
                                 radius: parent.radius
                                 color: "white"
-                                opacity: decision.down ? 0.16 : decision.hovered || decision.visualFocus ? 0.08 : 0
+                                opacity: decision.down ? 0.16 : decision.hovered || decision.visualFocus ? Theme.hoverOpacity : 0
                             }
                         }
                         contentItem: RowLayout {
@@ -193,16 +186,14 @@ PageFrame {
                                 Layout.preferredWidth: side
                                 Layout.preferredHeight: side
                                 sourceSize: Qt.size(side, side)
-                                source: UiContext.iconSource("MI", decision.modelData.glyph)
+                                source: decision.modelData.icon
                                 color: "white"
                             }
-                            Text {
-                                text: qsTrId(decision.modelData.key)
-                                textFormat: Text.PlainText
+                            AppText {
+                                text: decision.modelData.label
                                 color: "white"
                                 elide: Text.ElideRight
-                                font.family: Theme.fontFamily
-                                font.pixelSize: frame.compact ? 18 : 22
+                                textStyle: frame.compact ? Theme.titleMedium : Theme.titleLarge
                                 font.weight: Font.Medium
                             }
                             Item { Layout.fillWidth: true }

@@ -44,6 +44,6 @@ ListView {
         Qt.callLater(function() { list.dropped(from, slot) })
     }
 
-    move: Transition { NumberAnimation { properties: "y"; duration: 150; easing.type: Easing.OutCubic } }
-    displaced: Transition { NumberAnimation { properties: "y"; duration: 150; easing.type: Easing.OutCubic } }
+    move: Transition { NumberAnimation { properties: "y"; duration: Theme.durationShort3; easing.type: Easing.OutCubic } }
+    displaced: Transition { NumberAnimation { properties: "y"; duration: Theme.durationShort3; easing.type: Easing.OutCubic } }
 }

@@ -25,40 +25,36 @@ Item {
             topMargin: card.wide ? 0 : 8
         }
         implicitHeight: column.implicitHeight + 32
-        radius: 16
+        radius: Theme.cornerLarge
         color: Theme.surfaceContainerHigh
 
         ColumnLayout {
             id: column
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
             spacing: 4
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: qsTrId("devicesTab.seenAs")
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                AppText {
                     objectName: "thisDeviceName"
                     Layout.fillWidth: true
                     text: card.alias
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 22
+                    textStyle: Theme.titleLarge
                 }
                 ToolButton {
                     objectName: "renameThisDevice"
-                    icon.source: UiContext.iconSource("MI", 0xE21A)
+                    icon.source: Icons.edit
                     icon.color: Theme.onSurfaceVariant
                     icon.width: 20
                     icon.height: 20

@@ -34,19 +34,17 @@ BottomSheetFrame {
                 // No glyph of its own (a device type): the generic device glyph.
                 source: line.modelData.iconFont.length > 0
                         ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
-                        : UiContext.iconSource("MI", 0xE1CB)
+                        : Icons.devices
                 color: line.failedStatus ? Theme.error : Theme.onSurfaceVariant
             }
-            Text {
+            AppText {
                 objectName: "historyDetailText_" + line.modelData.kind
                 anchors.verticalCenter: parent.verticalCenter
                 width: line.width - 28 - line.spacing
                 text: line.modelData.text
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: line.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
+                textStyle: Theme.bodyLarge
             }
         }
     }
@@ -71,7 +69,7 @@ BottomSheetFrame {
                     width: 20
                     height: 20
                     sourceSize: Qt.size(20, 20)
-                    source: UiContext.iconSource("MI", 0xE523)
+                    source: Icons.replay
                     color: repeatButton.labelColor
                 }
                 Text {

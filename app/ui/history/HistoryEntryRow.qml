@@ -48,7 +48,7 @@ Item {
             anchors.fill: parent
             radius: parent.radius
             color: Theme.onSurface
-            opacity: touch.pressed ? 0.10 : touch.containsMouse ? 0.04 : 0
+            opacity: touch.pressed ? Theme.pressedOpacity : touch.containsMouse ? Theme.hoverOpacity : 0
         }
     }
 
@@ -86,19 +86,16 @@ Item {
         Row {
             width: parent.width
             spacing: 8
-            Text {
+            AppText {
                 id: titleText
                 objectName: "historyRowTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - badge.width - parent.spacing)
                 text: row.title
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
-                font.weight: Font.Medium
+                textStyle: Theme.titleMedium
             }
             HistoryResultBadge {
                 id: badge
@@ -107,17 +104,15 @@ Item {
                 label: row.resultLabel
             }
         }
-        Text {
+        AppText {
             objectName: "historyRowSummary"
             width: parent.width
             text: row.summary
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
+            textStyle: Theme.bodyMedium
         }
     }
 
@@ -138,7 +133,7 @@ Item {
             visible: opacity > 0
             enabled: !row.selecting
             Behavior on opacity { NumberAnimation { duration: row.fadeDuration } }
-            icon.source: UiContext.iconSource("MI", 0xE402)
+            icon.source: Icons.moreHoriz
             icon.color: Theme.onSurfaceVariant
             onClicked: rowMenu.open()
 
@@ -152,16 +147,16 @@ Item {
                 y: menuButton.height
                 background: Rectangle {
                     implicitWidth: 200
-                    radius: 4
+                    radius: Theme.cornerExtraSmall
                     color: Theme.surfaceContainer
                     border.width: 1
-                    border.color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
+                    border.color: Theme.alpha(Theme.outline, 0.3)
                 }
                 MenuItem {
                     objectName: "historyRowRepeat"
                     height: 48
                     text: qsTrId("historyTab.repeat")
-                    icon.source: UiContext.iconSource("MI", 0xE523)
+                    icon.source: Icons.replay
                     icon.color: Theme.onSurface
                     onTriggered: row.repeatChosen()
                 }
@@ -169,7 +164,7 @@ Item {
                     objectName: "historyRowDetails"
                     height: 48
                     text: qsTrId("historyTab.details")
-                    icon.source: UiContext.iconSource("MI", 0xE33D)
+                    icon.source: Icons.info
                     icon.color: Theme.onSurface
                     onTriggered: row.detailsChosen()
                 }
@@ -186,7 +181,7 @@ Item {
                     objectName: "historyRowDelete"
                     height: 48
                     text: qsTrId("panel.delete")
-                    icon.source: UiContext.iconSource("MDI", 0xF0A7A)
+                    icon.source: Icons.deleteOutline
                     icon.color: Theme.error
                     Material.foreground: Theme.error
                     onTriggered: row.deleteChosen()
@@ -200,7 +195,7 @@ Item {
             visible: opacity > 0
             enabled: row.selecting
             Behavior on opacity { NumberAnimation { duration: row.fadeDuration } }
-            icon.source: UiContext.iconSource("MI", row.selected ? 0xEF48 : 0xEF53)
+            icon.source: row.selected ? Icons.checkCircleOutlined : Icons.circleOutlined
             icon.color: row.selected ? Theme.primary : Theme.onSurfaceVariant
             onClicked: row.toggled()
         }

@@ -36,23 +36,20 @@ AbstractButton {
             source: chip.iconSource
             color: chip.ink
         }
-        Text {
+        AppText {
             objectName: "chipLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
-            textFormat: Text.PlainText
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight
             color: chip.ink
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.weight: Font.Medium
+            textStyle: Theme.labelLarge
         }
     }
 
     background: Rectangle {
-        radius: 8
+        radius: Theme.cornerSmall
         color: chip.selected ? Theme.secondaryContainer : "transparent"
         border.width: chip.selected ? 0 : 1
         border.color: Theme.outline
@@ -60,7 +57,7 @@ AbstractButton {
             anchors.fill: parent
             radius: parent.radius
             color: chip.ink
-            opacity: chip.down ? 0.12 : chip.hovered || chip.visualFocus ? 0.08 : 0
+            opacity: chip.down ? Theme.pressedOpacity : chip.hovered || chip.visualFocus ? Theme.hoverOpacity : 0
         }
     }
 }

@@ -15,8 +15,14 @@ Item {
     readonly property HistoryViewModel viewModel: pageModel.viewModel
     readonly property bool selectionMode: pageModel.selectionMode
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
-    readonly property bool cardLayout: wideWindow || width >= 500
-    readonly property real contentWidth: cardLayout ? Math.max(0, Math.min(500, width - 32)) : width
+    readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth
+
+    // The content-width rule: at most 500 wide and centred, at least 16 from each side.
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: page.width
+    }
+    readonly property real contentWidth: cardLayout ? limiter.contentWidth : width
     readonly property real contentX: (width - contentWidth) / 2
     readonly property bool empty: !viewModel || viewModel.visibleCount === 0
 
@@ -49,17 +55,15 @@ Item {
             width: 128
             height: 128
             sourceSize: Qt.size(128, 128)
-            source: UiContext.iconSource("MDI", 0xF162A)
-            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.4)
+            source: Icons.databaseClock
+            color: Theme.alpha(Theme.onSurface, 0.4)
         }
-        Text {
+        AppText {
             objectName: "historyEmptyText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("historyTab.empty")
-            textFormat: Text.PlainText
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
+            textStyle: Theme.bodyLarge
         }
     }
 

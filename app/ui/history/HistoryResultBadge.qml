@@ -7,23 +7,20 @@ Rectangle {
     id: badge
     property int result: 0
     property string label
-    readonly property color ink: result === HistoryEntryListModel.Performed ? "#4CAF50"
-                                : result === HistoryEntryListModel.Ignored ? "#FF9800" : Theme.error
+    readonly property color ink: result === HistoryEntryListModel.Performed ? Theme.success
+                                : result === HistoryEntryListModel.Ignored ? Theme.warning : Theme.error
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 6
     radius: height / 2
-    color: Qt.rgba(ink.r, ink.g, ink.b, Theme.dark ? 0.22 : 0.12)
+    color: Theme.alpha(ink, Theme.dark ? 0.22 : 0.12)
 
-    Text {
+    AppText {
         id: text
         objectName: "historyBadgeText"
         anchors.centerIn: parent
         text: badge.label
-        textFormat: Text.PlainText
         color: badge.ink
-        font.family: Theme.fontFamily
-        font.pixelSize: 11
-        font.weight: Font.Medium
+        textStyle: Theme.labelSmall
     }
 }

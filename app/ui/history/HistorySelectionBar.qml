@@ -15,10 +15,10 @@ Item {
     property bool canDelete: false
     readonly property color fill: Theme.dark ? Theme.primaryContainer : Theme.primary
     readonly property color ink: Theme.dark ? Theme.onPrimaryContainer : Theme.onPrimary
-    readonly property color iconInk: Qt.rgba(ink.r, ink.g, ink.b, 205 / 255)
-    readonly property color disabledInk: Qt.rgba(ink.r, ink.g, ink.b, 80 / 255)
+    readonly property color iconInk: Theme.alpha(ink, 205 / 255)
+    readonly property color disabledInk: Theme.alpha(ink, 80 / 255)
     // Showing and hiding: 350 ms, ease-out cubic (0.215, 0.61, 0.355, 1.0).
-    property int animationDuration: 350
+    property int animationDuration: Theme.durationMedium3
 
     signal closeClicked()
     signal selectAllClicked()
@@ -26,7 +26,12 @@ Item {
     signal deleteClicked()
 
     height: 56
-    width: Math.min(500, parent ? parent.width - 32 : 500)
+    width: limiter.contentWidth
+    // At most 500 wide, at least 16 from the page's sides.
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: bar.parent ? bar.parent.width : limiter.maxWidth
+    }
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
     anchors.bottomMargin: 16
@@ -48,7 +53,7 @@ Item {
     Rectangle {
         objectName: "historySelectionBarBackground"
         anchors.fill: parent
-        radius: 16
+        radius: Theme.cornerLarge
         color: bar.fill
     }
 
@@ -62,7 +67,7 @@ Item {
             id: closeButton
             objectName: "historySelectionClose"
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: UiContext.iconSource("MI", 0xE16A)
+            icon.source: Icons.close
             icon.color: bar.iconInk
             icon.width: 24
             icon.height: 24
@@ -71,17 +76,15 @@ Item {
             ToolTip.delay: 600
             onClicked: bar.closeClicked()
         }
-        Text {
+        AppText {
             objectName: "historySelectionCount"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - closeButton.width - deleteButton.width - menuButton.width
             leftPadding: 8
             text: String(bar.selectedCount)
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: bar.ink
-            font.family: Theme.fontFamily
-            font.pixelSize: 20
+            textStyle: Theme.titleLarge
             font.weight: Font.Medium
         }
         ToolButton {
@@ -89,7 +92,7 @@ Item {
             objectName: "historySelectionDelete"
             anchors.verticalCenter: parent.verticalCenter
             enabled: bar.canDelete
-            icon.source: UiContext.iconSource("MDI", 0xF0A7A)
+            icon.source: Icons.deleteOutline
             icon.color: enabled ? bar.iconInk : bar.disabledInk
             icon.width: 24
             icon.height: 24
@@ -102,7 +105,7 @@ Item {
             id: menuButton
             objectName: "historySelectionMenuButton"
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: UiContext.iconSource("MI", 0xE404)
+            icon.source: Icons.moreVert
             icon.color: bar.iconInk
             icon.width: 24
             icon.height: 24
@@ -124,10 +127,10 @@ Item {
                 exit: null
                 background: Rectangle {
                     implicitWidth: 200
-                    radius: 4
+                    radius: Theme.cornerExtraSmall
                     color: Theme.surfaceContainer
                     border.width: 1
-                    border.color: Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.3)
+                    border.color: Theme.alpha(Theme.outline, 0.3)
                 }
                 MenuItem {
                     objectName: "historySelectAll"

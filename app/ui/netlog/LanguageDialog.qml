@@ -30,13 +30,13 @@ DialogFrame {
     // The frame's own background, with the export button at the end of the title row.
     background: Rectangle {
         objectName: "dialogBackground"
-        radius: 28
+        radius: Theme.cornerExtraLarge
         color: Theme.surfaceContainer
         ToolButton {
             id: exportButton
             objectName: "languageExport"
             anchors { right: parent.right; rightMargin: 12; top: parent.top; topMargin: 16 }
-            icon.source: UiContext.iconSource("MI", 0xF04F6)
+            icon.source: Icons.editNote
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("languagePicker.editTranslation")
@@ -57,13 +57,11 @@ DialogFrame {
             checkable: false
             checked: dialog.vm ? dialog.vm.storedTag === "" : false
             text: qsTrId("settingsTab.languageChoice.system")
-            contentItem: Text {
+            contentItem: AppText {
                 leftPadding: parent.indicator.width + parent.spacing
                 text: parent.text
-                textFormat: Text.PlainText
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
                 verticalAlignment: Text.AlignVCenter
                 // A right-to-left name keeps to the list's side like the others.
                 horizontalAlignment: Text.AlignLeft
@@ -80,13 +78,11 @@ DialogFrame {
                 checkable: false
                 checked: dialog.vm.storedTag === model.tag
                 text: model.ownName
-                contentItem: Text {
+                contentItem: AppText {
                     leftPadding: parent.indicator.width + parent.spacing
                     text: parent.text
-                    textFormat: Text.PlainText
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    textStyle: Theme.bodyLarge
                     verticalAlignment: Text.AlignVCenter
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight

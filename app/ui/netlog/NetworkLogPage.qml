@@ -40,13 +40,13 @@ PageFrame {
         TabButton {
             objectName: "networkLogTabLog"
             display: AbstractButton.IconOnly
-            icon.source: UiContext.iconSource("MI", 0xE314)
+            icon.source: Icons.history
             icon.color: tabs.currentIndex === 0 ? Theme.primary : Theme.onSurfaceVariant
         }
         TabButton {
             objectName: "networkLogTabInfo"
             display: AbstractButton.IconOnly
-            icon.source: UiContext.iconSource("MI", 0xE33D)
+            icon.source: Icons.info
             icon.color: tabs.currentIndex === 1 ? Theme.primary : Theme.onSurfaceVariant
         }
     }
@@ -81,39 +81,33 @@ PageFrame {
                         objectName: "networkLogLine"
                         width: logColumn.width
                         height: Math.max(timeText.implicitHeight, lineText.implicitHeight) + 2
-                        Text {
+                        AppText {
                             id: timeText
                             text: "[" + model.time + "] "
-                            textFormat: Text.PlainText
                             color: Theme.onSurface
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            textStyle: Theme.bodyMedium
                             font.weight: Font.Bold
                         }
-                        Text {
+                        AppText {
                             id: lineText
                             objectName: "networkLogLineText"
                             anchors { left: timeText.right; right: parent.right }
                             text: model.text
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            textStyle: Theme.bodyMedium
                         }
                     }
                 }
-                Text {
+                AppText {
                     objectName: "networkLogEmpty"
                     visible: !page.vm || page.vm.empty
                     width: logColumn.width
                     topPadding: 20
                     bottomPadding: 20
                     text: qsTrId("networkLog.empty")
-                    textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 Item { width: 1; height: 20 }
                 Flow {
@@ -157,26 +151,22 @@ PageFrame {
                         objectName: "diagnosticsItem"
                         width: infoColumn.width
                         Item { width: 1; height: 20 }
-                        Text {
+                        AppText {
                             objectName: "diagnosticsLabel"
                             width: parent.width
                             text: modelData.label
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            textStyle: Theme.bodyMedium
                             font.weight: Font.Bold
                         }
-                        Text {
+                        AppText {
                             objectName: "diagnosticsValue"
                             width: parent.width
                             text: modelData.value
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            textStyle: Theme.bodyMedium
                         }
                     }
                 }
@@ -196,17 +186,15 @@ PageFrame {
                         onClicked: page.vm.resetSettings()
                     }
                 }
-                Text {
+                AppText {
                     objectName: "networkLogRestartNeeded"
                     visible: page.vm ? page.vm.restartNeeded : false
                     width: infoColumn.width
                     topPadding: 12
                     text: qsTrId("networkLog.restartNeeded")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.error
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 Item { width: 1; height: 10 }
             }

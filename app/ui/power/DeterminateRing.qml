@@ -11,7 +11,7 @@ Item {
     property bool indeterminate: false
     property real strokeWidth: 3
     property color color: Theme.primary
-    property color trackColor: Qt.rgba(color.r, color.g, color.b, 0.2)
+    property color trackColor: Theme.alpha(color, 0.2)
     property bool roundCap: false
 
     implicitWidth: 24

@@ -9,24 +9,22 @@ Item {
     id: placeholder
     objectName: "devicePlaceholder"
     property bool scanning: false
-    readonly property color barColor: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.07)
+    readonly property color barColor: Theme.alpha(Theme.onSurface, 0.07)
 
     implicitHeight: card.implicitHeight
 
     component SkeletonBar: Rectangle {
         property string sample
-        property int fontSize: 14
-        radius: 5
+        property font textStyle: Theme.bodyMedium
+        radius: Theme.cornerSkeleton
         color: placeholder.barColor
         width: sampleText.implicitWidth + 10
         height: sampleText.implicitHeight
-        Text {
+        AppText {
             id: sampleText
             anchors.centerIn: parent
             text: parent.sample
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: parent.fontSize
+            textStyle: parent.textStyle
             opacity: 0
         }
     }
@@ -36,9 +34,9 @@ Item {
         width: parent.width
         implicitHeight: Math.max(60, content.implicitHeight) + 32
         height: implicitHeight
-        radius: 16
+        radius: Theme.cornerLarge
         clip: true
-        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.3)
+        color: Theme.alpha(Theme.surface, 0.3)
 
         Row {
             id: content
@@ -51,14 +49,14 @@ Item {
                 width: 40
                 height: 40
                 sourceSize: Qt.size(40, 40)
-                source: UiContext.iconSource("MI", 0xE163)
+                source: Icons.dot
                 color: placeholder.barColor
             }
             Column {
                 spacing: 6
                 Row {
                     spacing: 10
-                    SkeletonBar { sample: "PC, Mac, Windows"; fontSize: 28 }
+                    SkeletonBar { sample: "PC, Mac, Windows"; textStyle: Theme.headlineMedium }
                     SkeletonBar { sample: "Offline"; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Row {

@@ -14,7 +14,7 @@ ToolButton {
 
     ToolTip.visible: hovered && !popup.visible
     ToolTip.text: qsTrId("powerTab.filter")
-    icon.source: UiContext.iconSource("MI", 0xF06E)
+    icon.source: Icons.filter
     icon.color: Theme.onSurfaceVariant
     icon.width: 24
     icon.height: 24
@@ -35,7 +35,7 @@ ToolButton {
         bottomPadding: 8
         closePolicy: Popup.CloseOnPressOutside
         background: Rectangle {
-            radius: 4
+            radius: Theme.cornerExtraSmall
             color: Theme.surfaceContainer
             border.width: 1
             border.color: Theme.outlineVariant
@@ -76,16 +76,14 @@ ToolButton {
                                 width: 24
                                 height: 24
                                 sourceSize: Qt.size(24, 24)
-                                source: UiContext.iconSource("MI", entry.shown ? 0xEF46 : 0xE158)
+                                source: entry.shown ? Icons.checkBoxOutlined : Icons.checkBoxBlank
                                 color: entry.shown ? Theme.primary : Theme.onSurfaceVariant
                             }
-                            Text {
+                            AppText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTrId("deviceTypeLabels." + modelData)
-                                textFormat: Text.PlainText
                                 color: Theme.onSurface
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 14
+                                textStyle: Theme.bodyMedium
                             }
                         }
                     }

@@ -14,10 +14,10 @@ Rectangle {
     readonly property bool active: model ? model.active : false
 
     implicitHeight: Math.max(48, row.implicitHeight) + 24
-    radius: 16
-    color: Qt.tint(Theme.surfaceContainerLow, Qt.rgba(Theme.surfaceTint.r, Theme.surfaceTint.g, Theme.surfaceTint.b, 0.05))
+    radius: Theme.cornerLarge
+    color: Theme.elevated(Theme.surfaceContainerLow, 1)
     border.width: 2
-    border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, Theme.dark ? 0.45 : 0.55)
+    border.color: Theme.alpha(Theme.primary, Theme.dark ? 0.45 : 0.55)
 
     Row {
         id: row
@@ -43,20 +43,18 @@ Rectangle {
                 anchors.fill: parent
                 visible: !banner.active
                 sourceSize: Qt.size(24, 24)
-                source: UiContext.iconSource("MI", 0xE33D)
+                source: Icons.info
                 color: Theme.primary
             }
         }
-        Text {
+        AppText {
             objectName: "keepAwakeBannerText"
             anchors.verticalCenter: parent.verticalCenter
             width: row.width - 24 - row.spacing - (stopButton.visible ? stopButton.width + row.spacing : 0)
             text: banner.model ? banner.model.text : qsTrId("powerTab.selectDevice")
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
+            textStyle: Theme.bodyMedium
         }
         TextButton {
             id: stopButton

@@ -32,18 +32,15 @@ DialogFrame {
                 objectName: modelData ? "keepAwakeHours" : "keepAwakeMinutes"
                 width: 120
                 height: 40
-                radius: 20
+                radius: Theme.cornerLargeIncreased
                 color: selected ? Theme.secondaryContainer : "transparent"
                 border.width: 1
                 border.color: Theme.outline
-                Text {
+                AppText {
                     anchors.centerIn: parent
                     text: modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
-                    textFormat: Text.PlainText
                     color: selected ? Theme.onSecondaryContainer : Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
+                    textStyle: Theme.labelLarge
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -53,16 +50,14 @@ DialogFrame {
         }
     }
     Item { width: 1; height: 16 }
-    Text {
+    AppText {
         objectName: "keepAwakeValue"
         width: parent ? parent.width : 0
         horizontalAlignment: Text.AlignHCenter
         text: dialog.model ? String(dialog.model.value) : ""
-        textFormat: Text.PlainText
         color: Theme.onSurface
-        font.family: Theme.fontFamily
-        font.pixelSize: 40
-        font.weight: 600
+        textStyle: Theme.displaySmall
+        font.weight: Font.DemiBold
     }
     Slider {
         id: slider
@@ -83,12 +78,12 @@ DialogFrame {
             implicitHeight: 4
             width: slider.availableWidth
             height: 4
-            radius: 2
+            radius: Theme.cornerFull
             color: Theme.surfaceContainerHighest
             Rectangle {
                 width: slider.visualPosition * parent.width
                 height: parent.height
-                radius: 2
+                radius: Theme.cornerFull
                 color: Theme.primary
             }
         }
@@ -99,7 +94,7 @@ DialogFrame {
             implicitHeight: 20
             width: 20
             height: 20
-            radius: 10
+            radius: Theme.cornerFull
             color: Theme.primary
         }
         ToolTip {
@@ -108,14 +103,12 @@ DialogFrame {
             text: String(Math.round(slider.value))
         }
     }
-    Text {
+    AppText {
         width: parent ? parent.width : 0
         horizontalAlignment: Text.AlignHCenter
         text: qsTrId("keepAwakeDialog.duration")
-        textFormat: Text.PlainText
         color: Theme.onSurfaceVariant
-        font.family: Theme.fontFamily
-        font.pixelSize: 12
+        textStyle: Theme.bodySmall
     }
 
     actions: [

@@ -11,7 +11,7 @@ Shape {
     property bool running: false
     property int period: 3000
     property real strength: 0.3
-    property real radius: 16
+    property real radius: Theme.cornerLarge
     // 0..1 across one pass.
     property real phase: 0
 

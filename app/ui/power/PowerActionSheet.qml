@@ -12,6 +12,7 @@ BottomSheetFrame {
     required property PowerSheetModel model
     readonly property PowerSheetModel sheetModel: model
     readonly property PowerPanelViewModel panel: sheetModel ? sheetModel.panel : null
+    readonly property bool wakeOnly: panel ? panel.wakeOnly : false
 
     title: panel ? panel.title : ""
     bodyLeftInset: 8
@@ -31,55 +32,41 @@ BottomSheetFrame {
         function onCloseRequested() { sheet.dismiss() }
     }
 
-    Grid {
-        id: grid
-        objectName: "powerActionGrid"
-        visible: sheet.panel && !sheet.panel.wakeOnly
-        width: parent.width
-        columns: width >= 400 ? 4 : 3
-        spacing: 8
-        readonly property real tileWidth: (width - (columns - 1) * spacing) / columns
-        Repeater {
-            model: grid.visible ? sheet.panel.tiles : null
-            delegate: PowerActionTile {
-                objectName: model.tileObjectName
-                width: grid.tileWidth
-                height: 120
-                label: model.label
-                iconSource: sheet.iconFor(model.iconFont, model.iconCodePoint)
-                available: model.enabled
-                busy: model.busy
-                secondLine: model.secondLine
-                hasSecondLine: model.hasSecondLine
-                onTapped: sheet.sheetModel.tap(index)
-            }
-        }
-    }
-
+    // The actions' tiles; a paired device off the network has the wake tile alone, full
+    // width, between gaps and above a note on Wake-on-LAN.
     Column {
-        objectName: "powerWakeOnly"
-        visible: sheet.panel && sheet.panel.wakeOnly
         width: parent.width
-        spacing: 0
-        Item { width: 1; height: 16 }
-        Repeater {
-            model: parent.visible ? sheet.panel.tiles : null
-            delegate: PowerActionTile {
-                objectName: model.tileObjectName
-                width: parent.width
-                height: 112
-                label: model.label
-                iconSource: sheet.iconFor(model.iconFont, model.iconCodePoint)
-                available: model.enabled
-                busy: model.busy
-                secondLine: model.secondLine
-                hasSecondLine: model.hasSecondLine
-                onTapped: sheet.sheetModel.tap(index)
+        Item { width: 1; height: sheet.wakeOnly ? Theme.spacingL : 0 }
+        Grid {
+            id: grid
+            objectName: sheet.wakeOnly ? "powerWakeOnly" : "powerActionGrid"
+            width: parent.width
+            columns: sheet.wakeOnly ? 1 : width >= 400 ? 4 : 3
+            spacing: Theme.spacingS
+            readonly property real tileWidth: (width - (columns - 1) * spacing) / columns
+            Repeater {
+                model: sheet.panel ? sheet.panel.tiles : null
+                delegate: PowerActionTile {
+                    required property int index
+                    // The tile's roles; some share a name with the tile's own properties.
+                    required property var model
+                    objectName: model.tileObjectName
+                    width: grid.tileWidth
+                    height: sheet.wakeOnly ? 112 : 120
+                    label: model.label
+                    iconSource: sheet.iconFor(model.iconFont, model.iconCodePoint)
+                    available: model.enabled
+                    busy: model.busy
+                    secondLine: model.secondLine
+                    hasSecondLine: model.hasSecondLine
+                    onTapped: sheet.sheetModel.tap(index)
+                }
             }
         }
-        Item { width: 1; height: 12 }
+        Item { width: 1; height: sheet.wakeOnly ? Theme.spacingM : 0 }
         Text {
             objectName: "wakeOnLanNote"
+            visible: sheet.wakeOnly
             width: parent.width
             leftPadding: 16
             rightPadding: 16
@@ -92,11 +79,10 @@ BottomSheetFrame {
                 link: sheet.escapeMarkup(qsTrId("powerTab.learnMore")) })
             linkColor: Theme.primary
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font: Theme.bodyMedium
             onLinkActivated: Qt.openUrlExternally("https://www.kestro.com/tavrimex/wake-on-lan")
         }
-        Item { width: 1; height: 8 }
+        Item { width: 1; height: sheet.wakeOnly ? Theme.spacingS : 0 }
     }
 
     function escapeMarkup(text) {

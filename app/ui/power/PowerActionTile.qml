@@ -16,12 +16,12 @@ Rectangle {
 
     signal tapped()
 
-    readonly property color contentColor: available ? Theme.primary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
+    readonly property color contentColor: available ? Theme.primary : Theme.alpha(Theme.onSurface, 0.38)
 
-    radius: 8
-    color: available ? Qt.tint(Theme.surfaceContainerLow, Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12))
+    radius: Theme.cornerSmall
+    color: available ? Qt.tint(Theme.surfaceContainerLow, Theme.alpha(Theme.primary, 0.12))
                      : Theme.surfaceContainerHighest
-    Behavior on color { ColorAnimation { duration: 200 } }
+    Behavior on color { ColorAnimation { duration: Theme.durationShort4 } }
 
     Column {
         anchors.centerIn: parent
@@ -48,34 +48,28 @@ Rectangle {
                 color: tile.contentColor
             }
         }
-        Text {
+        AppText {
             width: parent.width
             text: tile.label
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 4
             elide: Text.ElideRight
             color: tile.available ? Theme.onSurface : tile.contentColor
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            font.weight: Font.Medium
+            textStyle: Theme.labelLarge
         }
-        Text {
+        AppText {
             objectName: "powerActionSecondLine"
             visible: tile.hasSecondLine
             width: parent.width
             text: tile.secondLine
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 2
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
             color: tile.available ? Theme.onSurfaceVariant : tile.contentColor
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.weight: Font.Normal
+            textStyle: Theme.bodySmall
         }
     }
 
@@ -83,7 +77,7 @@ Rectangle {
         anchors.fill: parent
         radius: parent.radius
         color: Theme.primary
-        opacity: area.pressed ? 0.12 : area.containsMouse && tile.available ? 0.06 : 0
+        opacity: area.pressed ? Theme.pressedOpacity : area.containsMouse && tile.available ? Theme.hoverOpacity : 0
     }
     MouseArea {
         id: area

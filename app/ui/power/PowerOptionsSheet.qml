@@ -18,17 +18,15 @@ BottomSheetFrame {
         signal toggled(bool on)
         width: parent ? parent.width : 0
         height: 56
-        Text {
+        AppText {
             id: label
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.right: toggle.left
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
+            textStyle: Theme.bodyLarge
         }
         Switch {
             id: toggle

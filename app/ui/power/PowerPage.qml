@@ -13,13 +13,17 @@ Item {
     objectName: "powerPage"
 
     readonly property PowerTabModel tab: screens.tab
-    readonly property real sideMargin: Math.max(16, (width - 500) / 2)
-    readonly property real contentWidth: Math.max(0, width - 2 * sideMargin)
 
     function actionButtonClicked() { screens.openOptions() }
 
     PowerScreens {
         id: screens
+    }
+
+    // The content-width rule: at most 500 wide and centred, at least 16 from each side.
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: page.width
     }
 
     Connections {
@@ -57,16 +61,16 @@ Item {
             id: scrollAnimation
             target: list
             property: "contentY"
-            duration: 700
+            duration: Theme.durationExtraLong1
             easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            easing.bezierCurve: Theme.easeOut
         }
 
         Column {
             id: content
-            x: page.sideMargin
+            x: limiter.leftPadding
             y: 12
-            width: page.contentWidth
+            width: limiter.contentWidth
             spacing: 10
 
             KeepAwakeBanner {
@@ -79,17 +83,14 @@ Item {
                 objectName: "deviceListHeader"
                 width: parent.width
                 height: 48
-                Text {
+                AppText {
                     anchors.left: parent.left
                     anchors.right: headerButtons.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTrId("powerTab.nearbyDevices")
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.Medium
+                    textStyle: Theme.titleMedium
                 }
                 Row {
                     id: headerButtons
@@ -118,11 +119,11 @@ Item {
                 visible: height > 0
                 Behavior on height {
                     enabled: placeholderBox.animate
-                    NumberAnimation { duration: 350; easing.type: Easing.OutCubic }
+                    NumberAnimation { duration: Theme.durationMedium3; easing.type: Easing.OutCubic }
                 }
                 Behavior on opacity {
                     enabled: placeholderBox.animate
-                    NumberAnimation { duration: 350 }
+                    NumberAnimation { duration: Theme.durationMedium3 }
                 }
                 DevicePlaceholder {
                     id: placeholder
@@ -131,21 +132,34 @@ Item {
                 }
             }
 
+            // One tile per row. A hidden row's tile moves into the hidden section (after the
+            // Repeater has placed it here); the rows are rebuilt whenever one changes section,
+            // so both keep the model's order.
             Repeater {
                 model: page.tab
-                delegate: PowerDeviceTile {
+                delegate: DeviceTile {
+                    id: tile
+                    required property int index
+                    // The row's roles; several share a name with the tile's own properties.
+                    required property var model
+                    readonly property Item home: model.hidden ? hiddenRows : content
                     objectName: "powerTile_" + model.alias
-                    visible: !model.hidden
+                    visible: parent === home
                     width: content.width
-                    height: visible ? implicitHeight : 0
+                    typeIcon: Icons.monitor
                     title: model.title
                     subtitle: model.subtitle
-                    ip: model.ip
+                    subtitleSecond: model.ip
                     showBadge: model.showStatus
                     online: model.online
-                    statusText: model.statusText
                     accentCard: model.accentCard
                     onTapped: screens.tapRow(index)
+                    Binding {
+                        target: tile
+                        property: "parent"
+                        value: tile.home
+                        delayed: true
+                    }
                 }
             }
 
@@ -153,15 +167,13 @@ Item {
                 objectName: "hiddenDevicesToggle"
                 width: parent.width
                 height: 40
-                Text {
+                AppText {
                     anchors.left: parent.left
                     anchors.leftMargin: 16
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.tab && page.tab.hiddenSectionOpen ? qsTrId("powerTab.showLess") : qsTrId("powerTab.showMore")
-                    textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 ToolButton {
                     id: expandButton
@@ -178,15 +190,15 @@ Item {
                             width: 14
                             height: 8
                             rotation: page.tab && page.tab.hiddenSectionOpen ? 180 : 0
-                            Behavior on rotation { NumberAnimation { duration: 200 } }
+                            Behavior on rotation { NumberAnimation { duration: Theme.durationShort4 } }
                             Rectangle {
-                                x: 0; y: 2; width: 9; height: 2; radius: 1
+                                x: 0; y: 2; width: 9; height: 2; radius: Theme.cornerFull
                                 color: Theme.onSurfaceVariant
                                 rotation: 40
                                 transformOrigin: Item.Left
                             }
                             Rectangle {
-                                x: 14 - 9; y: 2; width: 9; height: 2; radius: 1
+                                x: 14 - 9; y: 2; width: 9; height: 2; radius: Theme.cornerFull
                                 color: Theme.onSurfaceVariant
                                 rotation: -40
                                 transformOrigin: Item.Right
@@ -205,35 +217,21 @@ Item {
                 visible: opacity > 0
                 opacity: open ? 1 : 0
                 height: open ? implicitHeight : 0
-                Behavior on opacity { NumberAnimation { duration: 500 } }
+                Behavior on opacity { NumberAnimation { duration: Theme.durationLong2 } }
 
-                Repeater {
-                    model: hiddenSection.open ? page.tab : null
-                    delegate: PowerDeviceTile {
-                        objectName: "powerTile_" + model.alias
-                        visible: model.hidden
-                        width: hiddenSection.width
-                        height: visible ? implicitHeight : 0
-                        title: model.title
-                        subtitle: model.subtitle
-                        ip: model.ip
-                        showBadge: model.showStatus
-                        online: model.online
-                        statusText: model.statusText
-                        accentCard: model.accentCard
-                        onTapped: screens.tapRow(index)
-                    }
+                Column {
+                    id: hiddenRows
+                    width: parent.width
+                    spacing: parent.spacing
                 }
-                Text {
+                AppText {
                     objectName: "powerListHint"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: qsTrId("powerTab.emptyHint")
-                    textFormat: Text.PlainText
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 TextButton {
                     objectName: "powerNeedHelp"

@@ -38,7 +38,7 @@ Item {
         objectName: "pullToRefreshIndicator"
         width: 40
         height: 40
-        radius: 20
+        radius: Theme.cornerLargeIncreased
         anchors.horizontalCenter: parent.horizontalCenter
         y: pull.refreshing ? 8 : Math.min(pull.pulled, pull.threshold) - 32
         color: Theme.surfaceContainerHigh

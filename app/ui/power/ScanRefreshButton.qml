@@ -11,7 +11,7 @@ ToolButton {
 
     ToolTip.visible: hovered
     ToolTip.text: qsTrId("common.refresh")
-    icon.source: scanning ? "" : UiContext.iconSource("MI", 0xE514)
+    icon.source: scanning ? "" : Icons.refresh
     icon.color: Theme.onSurfaceVariant
     icon.width: 24
     icon.height: 24

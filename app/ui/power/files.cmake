@@ -2,7 +2,6 @@
 # view-model libraries they need.
 list(APPEND ui_qml_files
     power/PowerPage.qml
-    power/PowerDeviceTile.qml
     power/PlaceholderShimmer.qml
     power/DevicePlaceholder.qml
     power/DeterminateRing.qml

@@ -87,7 +87,7 @@ Item {
             y: (1 - wheel.color.hsvValue) * square.height - height / 2
             width: 14
             height: 14
-            radius: 7
+            radius: Theme.cornerFull
             color: "transparent"
             border.width: 2
             border.color: wheel.color.hsvValue > 0.5 ? "black" : "white"

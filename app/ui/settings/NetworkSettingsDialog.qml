@@ -26,17 +26,15 @@ DialogFrame {
     Item {
         width: parent ? parent.width : 0
         height: Math.max(titleText.implicitHeight, firewallLink.implicitHeight)
-        Text {
+        AppText {
             id: titleText
             objectName: "networkSettingsTitle"
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             text: qsTrId("networkSettings.port")
-            textFormat: Text.PlainText
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 24
+            textStyle: Theme.headlineSmall
         }
-        Text {
+        AppText {
             id: firewallLink
             objectName: "networkSettingsFirewall"
             anchors {
@@ -47,10 +45,8 @@ DialogFrame {
             }
             horizontalAlignment: Text.AlignRight
             text: qsTrId("networkSettings.updateFirewall")
-            textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
+            textStyle: Theme.bodyMedium
             font.underline: true
             color: Theme.primary
             MouseArea {

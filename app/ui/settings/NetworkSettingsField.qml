@@ -38,7 +38,7 @@ SettingsTextField {
             width: 20
             height: 20
             sourceSize: Qt.size(20, 20)
-            source: UiContext.iconSource("MI", 0xE33D)
+            source: Icons.info
             color: Theme.onSurfaceVariant
         }
         background: null
@@ -47,17 +47,15 @@ SettingsTextField {
             visible: info.hovered || info.tapped
             padding: 10
             width: Math.min(300, tipText.implicitWidth + 2 * padding)
-            contentItem: Text {
+            contentItem: AppText {
                 id: tipText
                 text: field.tip
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.inverseOnSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 13
+                textStyle: Theme.bodySmall
             }
             background: Rectangle {
-                radius: 6
+                radius: Theme.cornerExtraSmall
                 color: Theme.inverseSurface
             }
         }

@@ -35,21 +35,18 @@ DialogFrame {
                 width: tabLabel.implicitWidth + 32
                 onClicked: dialog.pageIndex = index
                 background: Rectangle {
-                    radius: 8
+                    radius: Theme.cornerSmall
                     color: tab.selected ? Theme.secondaryContainer : "transparent"
                     border.width: tab.selected ? 0 : 1
                     border.color: Theme.outline
                 }
-                contentItem: Text {
+                contentItem: AppText {
                     id: tabLabel
                     text: tab.modelData
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: tab.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
+                    textStyle: Theme.labelLarge
                 }
             }
         }
@@ -74,10 +71,10 @@ DialogFrame {
                 height: 40
                 onClicked: dialog.vm.pick(modelData)
                 background: Rectangle {
-                    radius: 8
+                    radius: Theme.cornerSmall
                     color: swatch.swatchColor
                     border.width: 1
-                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.5)
+                    border.color: Theme.alpha(Theme.outlineVariant, 0.5)
                 }
                 contentItem: Item {
                     IconImage {
@@ -86,7 +83,7 @@ DialogFrame {
                         width: 22
                         height: 22
                         sourceSize: Qt.size(22, 22)
-                        source: UiContext.iconSource("MI", 0xE156)
+                        source: Icons.check
                         color: swatch.swatchColor.hslLightness > 0.6 ? "black" : "white"
                     }
                 }
@@ -111,11 +108,11 @@ DialogFrame {
             objectName: "colorCurrentSwatch"
             width: 32
             height: 32
-            radius: 16
+            radius: Theme.cornerLarge
             anchors.verticalCenter: parent.verticalCenter
             color: dialog.current
             border.width: 1
-            border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.2)
+            border.color: Theme.alpha(Theme.onSurface, 0.2)
         }
         SettingsTextField {
             id: hexField
@@ -139,9 +136,9 @@ DialogFrame {
         width: parent ? parent.width : 0
         onClicked: dialog.vm.toggleDynamic()
         background: Rectangle {
-            radius: 20
+            radius: Theme.cornerLargeIncreased
             color: Theme.onSurface
-            opacity: dynamicToggle.pressed ? 0.10 : dynamicToggle.hovered ? 0.06 : 0
+            opacity: dynamicToggle.pressed ? Theme.pressedOpacity : dynamicToggle.hovered ? Theme.hoverOpacity : 0
         }
         contentItem: Row {
             spacing: 8
@@ -152,16 +149,14 @@ DialogFrame {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: UiContext.iconSource("MI", dialog.vm && dialog.vm.dynamicChecked ? 0xE157 : 0xE158)
+                source: dialog.vm && dialog.vm.dynamicChecked ? Icons.checkBox : Icons.checkBoxBlank
                 color: Theme.onSurfaceVariant
             }
-            Text {
+            AppText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTrId("colorPicker.dynamicColor")
-                textFormat: Text.PlainText
                 color: Theme.onSurfaceVariant
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
         }
     }

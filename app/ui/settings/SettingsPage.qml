@@ -13,7 +13,6 @@ Item {
     readonly property QtObject vm: screens.page
 
     function actionButtonClicked() {}
-    function icon(font, glyph) { return UiContext.iconSource(font, glyph) }
     // A stored 0xAARRGGBB value as a colour (shown opaque).
     function argb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
 
@@ -41,29 +40,30 @@ Item {
         ScrollBar.vertical: ScrollBar {}
 
         // The content-width rule: at most 500 wide and centred, at least 16 from each side.
-        readonly property real contentWidthLimit: Math.min(500, Math.max(0, width - 32))
+        ContentWidthLimiter {
+            id: limiter
+            availableWidth: scroller.width
+        }
 
-        Text {
+        AppText {
             id: pageTitle
             objectName: "settingsPageTitle"
             visible: page.asPage
-            x: (scroller.width - scroller.contentWidthLimit) / 2
+            x: limiter.leftPadding
             y: 16
             height: visible ? 40 : 0
-            width: scroller.contentWidthLimit
+            width: limiter.contentWidth
             text: qsTrId("settingsTab.title")
-            textFormat: Text.PlainText
             verticalAlignment: Text.AlignVCenter
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
+            textStyle: Theme.titleLarge
         }
 
         Column {
             id: content
             x: (scroller.width - width) / 2
             y: page.asPage ? pageTitle.y + pageTitle.height + 8 : 16
-            width: scroller.contentWidthLimit
+            width: limiter.contentWidth
             spacing: 16
             enabled: page.vm !== null
 
@@ -74,18 +74,16 @@ Item {
                 visible: page.vm !== null && page.vm.restartNeeded
                 width: parent.width
                 height: visible ? restartText.implicitHeight + 24 : 0
-                radius: 12
+                radius: Theme.cornerMedium
                 color: Theme.errorContainer
-                Text {
+                AppText {
                     id: restartText
                     objectName: "restartNeededText"
                     anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
                     text: qsTrId("settingsTab.restartNeeded")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.onErrorContainer
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
             }
 
@@ -94,7 +92,7 @@ Item {
                 title: qsTrId("powerTab.title")
                 SettingsSwitchRow {
                     objectName: "settingConfirmPowerActions"
-                    iconSource: page.icon("MI", 0xF47D)
+                    iconSource: Icons.verifiedUser
                     title: qsTrId("settingsTab.confirmPowerActions")
                     subtitle: qsTrId("settingsTab.confirmPowerActionsHint")
                     value: page.vm ? page.vm.confirmPowerActions : false
@@ -102,7 +100,7 @@ Item {
                 }
                 SettingsSwitchRow {
                     objectName: "settingWakeOnLan"
-                    iconSource: page.icon("MI", 0xE4E3)
+                    iconSource: Icons.power
                     title: qsTrId("settingsTab.enableWakeOnLan")
                     subtitle: qsTrId("settingsTab.allowWakeOnLan")
                     value: page.vm ? page.vm.allowWakeOnLan : false
@@ -118,14 +116,14 @@ Item {
                 title: qsTrId("historyTab.title")
                 SettingsSwitchRow {
                     objectName: "settingSaveHistory"
-                    iconSource: page.icon("MI", 0xE314)
+                    iconSource: Icons.history
                     title: qsTrId("settingsTab.saveHistory")
                     value: page.vm ? page.vm.saveHistory : false
                     onChanged: value => page.vm.setSaveHistory(value)
                 }
                 SettingsRow {
                     objectName: "settingHistoryDepth"
-                    iconSource: page.icon("MDI", 0xF162A)
+                    iconSource: Icons.databaseClock
                     title: qsTrId("settingsTab.historyDepth")
                     subtitle: page.vm ? String(page.vm.historyDepth) : ""
                     onClicked: page.vm.editHistoryDepth()
@@ -134,10 +132,10 @@ Item {
                     id: clearRow
                     objectName: "settingClearHistory"
                     readonly property bool hasEntries: page.vm !== null && !page.vm.historyEmpty
-                    iconSource: page.icon("MDI", 0xF0A7A)
+                    iconSource: Icons.deleteOutline
                     title: qsTrId("historyTab.clearNow")
                     titleColor: hasEntries ? Theme.error
-                                           : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.5)
+                                           : Theme.alpha(Theme.onSurface, 0.5)
                     clickable: hasEntries
                     opacity: 1
                     onClicked: screens.clearHistory()
@@ -149,7 +147,7 @@ Item {
                 title: qsTrId("settingsTab.sections.network")
                 SettingsRow {
                     objectName: "settingDeviceName"
-                    iconSource: page.icon("MI", 0xE21A)
+                    iconSource: Icons.edit
                     title: qsTrId("settingsTab.deviceName")
                     subtitle: page.vm ? page.vm.deviceName : ""
                     subtitleLines: 1
@@ -157,7 +155,7 @@ Item {
                 }
                 SettingsRow {
                     objectName: "settingNetwork"
-                    iconSource: page.icon("MI", 0xE683)
+                    iconSource: Icons.tune
                     title: qsTrId("networkSettings.title")
                     subtitle: page.vm ? String(page.vm.port) : ""
                     subtitleLines: 1
@@ -165,21 +163,21 @@ Item {
                 }
                 SettingsSwitchRow {
                     objectName: "settingHideUnpaired"
-                    iconSource: page.icon("MI", 0xE1CB)
+                    iconSource: Icons.devices
                     title: qsTrId("settingsTab.hideUnpaired")
                     value: page.vm ? page.vm.hideUnpaired : false
                     onChanged: value => page.vm.setHideUnpaired(value)
                 }
                 SettingsSwitchRow {
                     objectName: "settingBlockUnpaired"
-                    iconSource: page.icon("MDI", 0xF0341)
+                    iconSource: Icons.lock
                     title: qsTrId("settingsTab.blockUnpaired")
                     value: page.vm ? page.vm.blockUnpaired : false
                     onChanged: value => page.vm.setBlockUnpaired(value)
                 }
                 SettingsRow {
                     objectName: "settingNetworkLog"
-                    iconSource: page.icon("MI", 0xE33D)
+                    iconSource: Icons.info
                     title: qsTrId("networkLog.title")
                     onClicked: screens.openNetworkLog()
                 }
@@ -190,7 +188,7 @@ Item {
                 title: qsTrId("settingsTab.sections.colors")
                 SettingsRow {
                     objectName: "settingLanguage"
-                    iconSource: page.icon("MI", 0xE57F)
+                    iconSource: Icons.settings
                     title: qsTrId("settingsTab.language")
                     subtitle: page.vm ? page.vm.languageSubtitle : ""
                     subtitleLines: 1
@@ -198,7 +196,7 @@ Item {
                 }
                 SettingsThemeRow {
                     objectName: "settingTheme"
-                    iconSource: page.icon("MDI", 0xF050E)
+                    iconSource: Icons.themeLightDark
                     title: qsTrId("settingsTab.theme")
                     subtitle: page.vm ? page.vm.themeSubtitle : ""
                     mode: page.vm ? page.vm.themeMode : 0
@@ -207,7 +205,7 @@ Item {
                 }
                 SettingsRow {
                     objectName: "settingAccentColor"
-                    iconSource: page.icon("MI", 0xF4BC)
+                    iconSource: Icons.wake
                     title: qsTrId("colorDialog.title")
                     subtitle: page.vm ? page.vm.accentSubtitle : ""
                     onClicked: screens.openColorDialog()
@@ -215,10 +213,10 @@ Item {
                         objectName: "accentSwatch"
                         width: 48
                         height: 48
-                        radius: 24
+                        radius: Theme.cornerSheet
                         color: page.vm ? page.argb(page.vm.accentColor) : Theme.primary
                         border.width: 1
-                        border.color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.2)
+                        border.color: Theme.alpha(Theme.onSurface, 0.2)
                     }
                 }
             }
@@ -228,33 +226,33 @@ Item {
                 title: qsTrId("settingsTab.sections.application")
                 SettingsSwitchRow {
                     objectName: "settingAutostart"
-                    iconSource: page.icon("MDI", 0xF0709)
+                    iconSource: Icons.restart
                     title: qsTrId("settingsTab.autostart")
                     value: page.vm ? page.vm.autostart : false
                     onChanged: value => page.vm.setAutostart(value)
                 }
                 SettingsSwitchRow {
                     objectName: "settingCloseToTray"
-                    iconSource: page.icon("MDI", 0xF0379)
+                    iconSource: Icons.monitor
                     title: qsTrId("settingsTab.closeToTray")
                     value: page.vm ? page.vm.closeToTray : false
                     onChanged: value => page.vm.setCloseToTray(value)
                 }
                 SettingsRow {
                     objectName: "settingShowWelcome"
-                    iconSource: page.icon("MI", 0xE523)
+                    iconSource: Icons.replay
                     title: qsTrId("settingsTab.showWelcome")
                     onClicked: screens.openWelcomeWizard()
                 }
                 SettingsRow {
                     objectName: "settingSendFeedback"
-                    iconSource: page.icon("MI", 0xF04F6)
+                    iconSource: Icons.editNote
                     title: qsTrId("settingsTab.sendFeedback")
                     onClicked: screens.openFeedback()
                 }
                 SettingsRow {
                     objectName: "settingHomepage"
-                    iconSource: page.icon("MI", 0xF128)
+                    iconSource: Icons.infoOutlined
                     title: qsTrId("settingsTab.homepage")
                     onClicked: screens.openHomepage()
                 }

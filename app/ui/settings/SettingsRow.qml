@@ -27,7 +27,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: Theme.onSurface
-        opacity: !row.clickable || !row.enabled ? 0 : mouse.pressed ? 0.10 : mouse.containsMouse ? 0.06 : 0
+        opacity: !row.clickable || !row.enabled ? 0 : mouse.pressed ? Theme.pressedOpacity : mouse.containsMouse ? Theme.hoverOpacity : 0
     }
 
     MouseArea {
@@ -60,28 +60,24 @@ Item {
             verticalCenter: parent.verticalCenter
         }
         spacing: 2
-        Text {
+        AppText {
             objectName: "rowTitle"
             width: parent.width
             text: row.title
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: row.titleColor
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
+            textStyle: Theme.bodyLarge
         }
-        Text {
+        AppText {
             objectName: "rowSubtitle"
             width: parent.width
             visible: text.length > 0
             text: row.subtitle
-            textFormat: Text.PlainText
             wrapMode: row.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
             maximumLineCount: row.subtitleLines
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
+            textStyle: Theme.bodyMedium
         }
     }
 

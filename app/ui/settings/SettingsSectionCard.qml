@@ -9,26 +9,23 @@ Rectangle {
 
     width: parent ? parent.width : 0
     implicitHeight: column.implicitHeight + 16
-    radius: 16
+    radius: Theme.cornerLarge
     color: "transparent"
     border.width: 1
-    border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, Theme.dark ? 0.30 : 0.40)
+    border.color: Theme.alpha(Theme.primary, Theme.dark ? 0.30 : 0.40)
 
     Column {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 16 }
         spacing: 10
-        Text {
+        AppText {
             objectName: "sectionTitle"
             x: 16
             width: parent.width - 32
             text: card.title
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-            font.weight: Font.Medium
+            textStyle: Theme.titleMedium
         }
         Column {
             id: rowColumn

@@ -30,7 +30,7 @@ SettingsRow {
             implicitHeight: 32
             x: 0
             y: 0
-            radius: 16
+            radius: Theme.cornerLarge
             color: parent.checked ? Theme.primary : Theme.surfaceContainerHighest
             border.width: parent.checked ? 0 : 2
             border.color: Theme.outline
@@ -42,7 +42,7 @@ SettingsRow {
                 anchors.verticalCenter: parent.verticalCenter
                 x: parent.parent.checked ? parent.width - width - 4 : 8
                 color: parent.parent.checked ? Theme.onPrimary : Theme.outline
-                Behavior on x { NumberAnimation { duration: 120 } }
+                Behavior on x { NumberAnimation { duration: Theme.durationShort2 } }
             }
         }
         contentItem: null

@@ -17,11 +17,10 @@ TextField {
     placeholderTextColor: Theme.onSurfaceVariant
     selectionColor: Theme.primary
     selectedTextColor: Theme.onPrimary
-    font.family: Theme.fontFamily
-    font.pixelSize: 16
+    font: Theme.bodyLarge
     opacity: enabled ? 1 : 0.5
     background: Rectangle {
-        radius: 4
+        radius: Theme.cornerExtraSmall
         color: "transparent"
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.primary : Theme.outline

@@ -19,9 +19,9 @@ SettingsRow {
         Repeater {
             // In the row's order: light, system, dark.
             model: [
-                { mode: 1, font: "MI", glyph: 0xE37A, name: "light" },
-                { mode: 0, font: "MDI", glyph: 0xF050E, name: "system" },
-                { mode: 2, font: "MI", glyph: 0xE1B0, name: "dark" }
+                { mode: 1, icon: Icons.lightMode, name: "light" },
+                { mode: 0, icon: Icons.themeLightDark, name: "system" },
+                { mode: 2, icon: Icons.darkMode, name: "dark" }
             ]
             delegate: AbstractButton {
                 id: toggle
@@ -36,12 +36,12 @@ SettingsRow {
                     color: toggle.selected ? Theme.secondaryContainer : "transparent"
                     border.width: toggle.selected ? 0 : 1
                     border.color: Theme.outline
-                    radius: 10
+                    radius: Theme.cornerMedium
                     Rectangle {
                         anchors.fill: parent
                         radius: parent.radius
                         color: Theme.onSurface
-                        opacity: toggle.pressed ? 0.10 : toggle.hovered ? 0.06 : 0
+                        opacity: toggle.pressed ? Theme.pressedOpacity : toggle.hovered ? Theme.hoverOpacity : 0
                     }
                 }
                 contentItem: Item {
@@ -50,7 +50,7 @@ SettingsRow {
                         width: 20
                         height: 20
                         sourceSize: Qt.size(20, 20)
-                        source: UiContext.iconSource(toggle.modelData.font, toggle.modelData.glyph)
+                        source: toggle.modelData.icon
                         color: toggle.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                     }
                 }

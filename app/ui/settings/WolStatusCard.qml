@@ -14,7 +14,7 @@ Item {
     readonly property color iconColor: {
         const role = model ? model.wolColorRole : "onSurfaceVariant"
         if (role === "green")
-            return Qt.rgba(76 / 255, 175 / 255, 80 / 255, 1)
+            return Theme.success
         if (role === "error")
             return Theme.error
         return Theme.onSurfaceVariant
@@ -28,10 +28,10 @@ Item {
 
     ParallelAnimation {
         id: fade
-        NumberAnimation { target: statusIcon; property: "opacity"; from: 0; to: 1; duration: 220 }
-        NumberAnimation { target: statusIcon; property: "scale"; from: 0.6; to: 1; duration: 220; easing.type: Easing.OutCubic }
-        NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: 220 }
-        NumberAnimation { target: trailing; property: "opacity"; from: 0; to: 1; duration: 220 }
+        NumberAnimation { target: statusIcon; property: "opacity"; from: 0; to: 1; duration: Theme.durationShort4 }
+        NumberAnimation { target: statusIcon; property: "scale"; from: 0.6; to: 1; duration: Theme.durationShort4; easing.type: Easing.OutCubic }
+        NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: Theme.durationShort4 }
+        NumberAnimation { target: trailing; property: "opacity"; from: 0; to: 1; duration: Theme.durationShort4 }
     }
 
     IconImage {
@@ -42,7 +42,7 @@ Item {
         height: 24
         sourceSize: Qt.size(24, 24)
         source: card.model ? UiContext.iconSource(card.model.wolIconFont, card.model.wolIcon)
-                           : UiContext.iconSource("MDI", 0xF1978)
+                           : Icons.dotsCircle
         color: card.iconColor
     }
 
@@ -56,26 +56,21 @@ Item {
             verticalCenter: parent.verticalCenter
         }
         spacing: 2
-        Text {
+        AppText {
             objectName: "wol-status-title-" + card.state_
             width: parent.width
             text: card.model ? card.model.wolTitle : ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-            font.weight: Font.Medium
+            textStyle: Theme.titleMedium
         }
-        Text {
+        AppText {
             objectName: "wol-status-message-" + card.state_
             width: parent.width
             text: card.model ? card.model.wolMessage : ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
+            textStyle: Theme.bodyMedium
         }
     }
 
@@ -123,7 +118,7 @@ Item {
             objectName: "wol-status-refresh"
             visible: !card.pending
             anchors.fill: parent
-            icon.source: UiContext.iconSource("MI", 0xE514)
+            icon.source: Icons.refresh
             icon.color: Theme.onSurfaceVariant
             icon.width: 24
             icon.height: 24

@@ -12,7 +12,7 @@ Shape {
     readonly property real halfX: Math.sin(-angle) * height / 2
     readonly property real halfY: Math.cos(angle) * height / 2
 
-    function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function withAlpha(c, a) { return Theme.alpha(c, a) }
 
     ShapePath {
         strokeColor: "transparent"

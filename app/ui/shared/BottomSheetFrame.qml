@@ -7,53 +7,36 @@ import Tavrimex.Ui
 // body (at most 440 wide, top corners rounded) centred in it. A press on the strips beside the
 // body, like one on the dimmed area above, dismisses the sheet; presses on the body do not.
 // A destructive sheet takes the error-container colours. A route of the navigator while open.
-Popup {
+RoutePopup {
     id: sheet
+    routeKind: RouteStack.Sheet
     property string title
     property string message
     property bool hasMessage: false
     property bool destructive: false
-    property DialogRequest request: null
     property real bodyMaxWidth: 440
     property real bodyLeftInset: 24
     property real bodyTopInset: 24
     property real bodyRightInset: 24
     property real bodyBottomInset: 24
     default property alias content: contentColumn.data
-    property bool answered: false
     readonly property bool hasHeader: title.length > 0 || hasMessage
     readonly property color headerColor: destructive ? Theme.onErrorContainer : Theme.onSurface
 
-    signal finished()
-
-    function answer(value) {
-        if (answered || !visible)
-            return
-        answered = true
-        if (request)
-            request.answer(value)
-        close()
-    }
-    function dismiss() { close() }
-
-    parent: Overlay.overlay
     x: 0
     y: parent ? parent.height - height : 0
     width: parent ? parent.width : bodyMaxWidth
     height: Math.min(bodyColumn.implicitHeight, parent ? parent.height * 0.9 : bodyColumn.implicitHeight)
-    modal: true
-    focus: true
     closePolicy: Popup.CloseOnPressOutside
     padding: 0
-    Material.elevation: 0
     Overlay.modal: Scrim {}
     background: Item {}
 
     enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.durationShort3 }
     }
     exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 100 }
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.durationShort2 }
     }
 
     contentItem: Item {
@@ -69,7 +52,7 @@ Popup {
             width: Math.min(parent.width, sheet.bodyMaxWidth)
             height: parent.height
             anchors.horizontalCenter: parent.horizontalCenter
-            radius: 24
+            radius: Theme.cornerSheet
             color: sheet.destructive ? Theme.errorContainer : Theme.surfaceContainer
             // Only the top corners are round: the bottom half is covered square.
             Rectangle {
@@ -91,30 +74,26 @@ Popup {
                 leftPadding: sheet.bodyLeftInset
                 rightPadding: sheet.bodyRightInset
                 spacing: 8
-                Text {
+                AppText {
                     objectName: "sheetTitle"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     visible: sheet.title.length > 0
                     text: sheet.title
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: sheet.headerColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 22
+                    textStyle: Theme.titleLarge
                     font.weight: Font.Bold
                 }
-                Text {
+                AppText {
                     objectName: "sheetMessage"
                     width: parent.width - parent.leftPadding - parent.rightPadding
                     visible: sheet.hasMessage
                     text: sheet.message
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: sheet.headerColor
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
+                    textStyle: Theme.bodyMedium
                 }
                 Item {
                     width: 1
@@ -127,26 +106,5 @@ Popup {
                 }
             }
         }
-    }
-
-    // A request ended elsewhere (the window going, the service dismissing it) closes the view.
-    Connections {
-        target: sheet.request
-        function onFinished() {
-            if (sheet.visible)
-                sheet.close()
-        }
-    }
-
-    onAboutToShow: UiContext.navigator.push(sheet, RouteStack.Sheet)
-    onAboutToHide: UiContext.navigator.remove(sheet)
-    onClosed: {
-        if (!answered && request)
-            request.dismiss()
-        finished()
-    }
-    Component.onDestruction: {
-        if (!answered && request)
-            request.dismiss()
     }
 }

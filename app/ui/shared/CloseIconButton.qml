@@ -8,7 +8,7 @@ ToolButton {
     objectName: "closeIconButton"
     implicitWidth: Math.max(48, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
-    icon.source: UiContext.iconSource("MI", 0xE16A)
+    icon.source: Icons.close
     icon.color: Theme.onSurface
     icon.width: 24
     icon.height: 24

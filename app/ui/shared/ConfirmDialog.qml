@@ -8,15 +8,13 @@ DialogFrame {
     objectName: "confirmDialog"
     title: request ? request.title : ""
 
-    Text {
+    AppText {
         objectName: "confirmDialogMessage"
         width: parent ? parent.width : 0
         text: dialog.request ? dialog.request.message : ""
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
+        textStyle: Theme.bodyMedium
     }
 
     actions: [

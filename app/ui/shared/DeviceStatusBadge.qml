@@ -8,6 +8,7 @@ Row {
     id: badge
     objectName: "deviceStatusBadge"
     property bool online: false
+    property color labelColor: Theme.onSurface
     spacing: 6
 
     IconImage {
@@ -16,15 +17,12 @@ Row {
         width: 10
         height: 10
         sourceSize: Qt.size(10, 10)
-        source: UiContext.iconSource("MI", 0xE163)
-        color: badge.online ? "#4CAF50" : Theme.error
+        source: Icons.dot
+        color: badge.online ? Theme.success : Theme.error
     }
-    Text {
+    AppText {
         anchors.verticalCenter: parent.verticalCenter
         text: badge.online ? qsTrId("devicesTab.online") : qsTrId("devicesTab.offline")
-        textFormat: Text.PlainText
-        color: Theme.onSurface
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
+        color: badge.labelColor
     }
 }

@@ -8,55 +8,35 @@ import Tavrimex.Ui
 // route of the navigator while open. It never closes on Escape itself: the window's one
 // Escape shortcut closes the top route through dismiss(). Closed without answer() it
 // dismisses its request, which the caller reads as "no value".
-Popup {
+RoutePopup {
     id: frame
     property string title
-    property DialogRequest request: null
     property real maxContentWidth: 372
     default property alias content: body.data
     property alias actions: actionRow.data
-    property bool answered: false
 
-    signal finished()
-
-    function answer(value) {
-        if (answered || !visible)
-            return
-        answered = true
-        if (request)
-            request.answer(value)
-        close()
-    }
-    function dismiss() { close() }
-
-    parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
-    focus: true
     closePolicy: Popup.CloseOnPressOutside
     padding: 24
     width: Math.min(parent ? parent.width - 48 : maxContentWidth + 2 * padding, maxContentWidth + leftPadding + rightPadding)
-    Material.elevation: 0
     Overlay.modal: Scrim {}
 
     background: Rectangle {
         objectName: "dialogBackground"
-        radius: 28
+        radius: Theme.cornerExtraLarge
         color: Theme.surfaceContainer
     }
 
     contentItem: Column {
         spacing: 16
-        Text {
+        AppText {
             objectName: "dialogTitle"
             width: parent.width
             visible: text.length > 0
             text: frame.title
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 24
+            textStyle: Theme.headlineSmall
         }
         Flickable {
             id: scroller
@@ -79,26 +59,5 @@ Popup {
             anchors.right: parent.right
             spacing: 8
         }
-    }
-
-    // A request ended elsewhere (the window going, the service dismissing it) closes the view.
-    Connections {
-        target: frame.request
-        function onFinished() {
-            if (frame.visible)
-                frame.close()
-        }
-    }
-
-    onAboutToShow: UiContext.navigator.push(frame, RouteStack.Dialog)
-    onAboutToHide: UiContext.navigator.remove(frame)
-    onClosed: {
-        if (!answered && request)
-            request.dismiss()
-        finished()
-    }
-    Component.onDestruction: {
-        if (!answered && request)
-            request.dismiss()
     }
 }

@@ -31,12 +31,12 @@ Button {
         radius: height / 2
         color: Theme.surfaceContainerLow
         border.width: Theme.dark ? 0 : 1
-        border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.6)
+        border.color: Theme.alpha(Theme.outlineVariant, 0.6)
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: control.labelColor
-            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+            opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
         }
     }
 }

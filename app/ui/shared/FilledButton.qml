@@ -34,12 +34,12 @@ Button {
         implicitWidth: 64
         implicitHeight: 40
         radius: height / 2
-        color: control.enabled ? control.fillColor : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+        color: control.enabled ? control.fillColor : Theme.alpha(Theme.onSurface, 0.12)
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: control.labelColor
-            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+            opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
         }
     }
 }

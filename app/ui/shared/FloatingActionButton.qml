@@ -30,7 +30,7 @@ RoundButton {
             anchors.fill: parent
             radius: parent.radius
             color: control.inkColor
-            opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+            opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
         }
     }
 }

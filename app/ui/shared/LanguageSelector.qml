@@ -47,22 +47,20 @@ ComboBox {
         property string code
         width: 32
         height: 32
-        radius: 10
+        radius: Theme.cornerBadge
         color: Theme.primary
-        Text {
+        AppText {
             anchors.centerIn: parent
             text: parent.code
-            textFormat: Text.PlainText
             color: Theme.onPrimary
-            font.family: Theme.fontFamily
-            font.weight: 700
-            font.pixelSize: parent.code.length < 4 ? 17.92 : 12.8
+            font.weight: Font.Bold
+            font.pixelSize: parent.code.length < 4 ? Theme.codeBadgeLarge : Theme.codeBadgeSmall
             lineHeight: 1.0
         }
     }
 
     background: Rectangle {
-        radius: 12
+        radius: Theme.cornerMedium
         color: Theme.surfaceContainerHigh
     }
 
@@ -79,19 +77,17 @@ ComboBox {
                       ? control.languages.data(control.languages.index(control.displayRow, 0), LanguageListModel.ShortCodeRole)
                       : ""
             }
-            Text {
+            AppText {
                 objectName: "languageSelectorName"
                 width: control.nameWidth
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.displayRow >= 0 ? control.nameOf(control.displayRow, control.displayTag, control.languages.revision) : ""
-                textFormat: Text.PlainText
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
         }
     }
@@ -103,18 +99,16 @@ ComboBox {
         contentItem: Row {
             spacing: 8
             Badge { code: model.shortCode }
-            Text {
+            AppText {
                 width: control.nameWidth
                 anchors.verticalCenter: parent.verticalCenter
                 text: model.ownName !== "" ? model.ownName : model.tag
-                textFormat: Text.PlainText
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
         }
     }

@@ -9,10 +9,10 @@ import Tavrimex.Ui
 // arrow in a lower bar instead, and the app's gradient behind it. A route of the navigator
 // while open; Escape (the navigator) and the close
 // button dismiss it. Closed without answer() it dismisses its request.
-Popup {
+RoutePopup {
     id: frame
+    routeKind: RouteStack.Page
     property string title
-    property DialogRequest request: null
     // A page that must be answered (the pairing request) hides the close button.
     property bool showCloseButton: true
     // A back arrow (mirrored under right-to-left text) in a 56-pixel bar instead of the close
@@ -22,30 +22,13 @@ Popup {
     property bool gradientBackground: false
     default property alias content: body.data
     property alias headerActions: actionRow.data
-    property bool answered: false
 
-    signal finished()
-
-    function answer(value) {
-        if (answered || !visible)
-            return
-        answered = true
-        if (request)
-            request.answer(value)
-        close()
-    }
-    function dismiss() { close() }
-
-    parent: Overlay.overlay
     x: 0
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
-    modal: true
-    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    Material.elevation: 0
     enter: null
     exit: null
 
@@ -69,7 +52,7 @@ Popup {
                 objectName: frame.backNavigation ? "pageBackButton" : "pageCloseButton"
                 visible: frame.showCloseButton
                 anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
-                icon.source: UiContext.iconSource("MI", frame.backNavigation ? 0xE092 : 0xE16A)
+                icon.source: frame.backNavigation ? Icons.arrowBack : Icons.close
                 icon.color: Theme.onSurface
                 icon.width: 24
                 icon.height: 24
@@ -80,7 +63,7 @@ Popup {
                 }
                 onClicked: frame.dismiss()
             }
-            Text {
+            AppText {
                 objectName: "pageTitle"
                 anchors {
                     left: closeButton.visible ? closeButton.right : parent.left
@@ -90,11 +73,9 @@ Popup {
                     verticalCenter: parent.verticalCenter
                 }
                 text: frame.title
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 22
+                textStyle: Theme.titleLarge
             }
             Row {
                 id: actionRow
@@ -106,25 +87,5 @@ Popup {
             id: body
             anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
         }
-    }
-
-    Connections {
-        target: frame.request
-        function onFinished() {
-            if (frame.visible)
-                frame.close()
-        }
-    }
-
-    onAboutToShow: UiContext.navigator.push(frame, RouteStack.Page)
-    onAboutToHide: UiContext.navigator.remove(frame)
-    onClosed: {
-        if (!answered && request)
-            request.dismiss()
-        finished()
-    }
-    Component.onDestruction: {
-        if (!answered && request)
-            request.dismiss()
     }
 }

@@ -32,6 +32,6 @@ Button {
         implicitHeight: 40
         radius: height / 2
         color: control.labelColor
-        opacity: control.down ? 0.12 : control.hovered || control.visualFocus ? 0.08 : 0
+        opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
     }
 }

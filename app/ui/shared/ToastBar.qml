@@ -52,25 +52,23 @@ Popup {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: UiContext.iconSource("MI", bar.error ? 0xF02A0 : 0xF128)
+                source: bar.error ? Icons.error : Icons.infoOutlined
                 color: bar.ink
             }
-            Text {
+            AppText {
                 objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - 24 - closeButton.width - 2 * row.spacing
                 text: bar.presenter ? bar.presenter.text : ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: bar.ink
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
             ToolButton {
                 id: closeButton
                 objectName: "toastClose"
                 anchors.verticalCenter: parent.verticalCenter
-                icon.source: UiContext.iconSource("MI", 0xE16A)
+                icon.source: Icons.close
                 icon.color: bar.ink
                 icon.width: 20
                 icon.height: 20

@@ -4,6 +4,7 @@
 # the language list that the language dialog and the welcome wizard show.
 list(APPEND ui_qml_files
     shared/AppBackground.qml
+    shared/AppText.qml
     shared/BottomSheetFrame.qml
     shared/CloseIconButton.qml
     shared/ConfirmDialog.qml
@@ -18,7 +19,9 @@ list(APPEND ui_qml_files
     shared/FloatingActionButton.qml
     shared/LanguageSelector.qml
     shared/GradientPageFrame.qml
+    shared/Icons.qml
     shared/PageFrame.qml
+    shared/RoutePopup.qml
     shared/Scrim.qml
     shared/TextButton.qml
     shared/TextInputDialog.qml

@@ -6,7 +6,64 @@
 
 #include <QJSEngine>
 
+#include <array>
+#include <utility>
+
 namespace tavrimex {
+
+TypeStyle typeStyle(TypeRole role) {
+    switch (role) {
+    case TypeRole::DisplayLarge:
+        return {57, QFont::Normal};
+    case TypeRole::DisplayMedium:
+        return {45, QFont::Normal};
+    case TypeRole::DisplaySmall:
+        return {36, QFont::Normal};
+    case TypeRole::HeadlineLarge:
+        return {32, QFont::Normal};
+    case TypeRole::HeadlineMedium:
+        return {28, QFont::Normal};
+    case TypeRole::HeadlineSmall:
+        return {24, QFont::Normal};
+    case TypeRole::TitleLarge:
+        return {22, QFont::Normal};
+    case TypeRole::TitleMedium:
+        return {16, QFont::Medium};
+    case TypeRole::TitleSmall:
+        return {14, QFont::Medium};
+    case TypeRole::BodyLarge:
+        return {16, QFont::Normal};
+    case TypeRole::BodyMedium:
+        return {14, QFont::Normal};
+    case TypeRole::BodySmall:
+        return {12, QFont::Normal};
+    case TypeRole::LabelLarge:
+        return {14, QFont::Medium};
+    case TypeRole::LabelMedium:
+        return {12, QFont::Medium};
+    case TypeRole::LabelSmall:
+        return {11, QFont::Medium};
+    }
+    return {};
+}
+
+qreal surfaceTintOpacity(qreal elevation) {
+    static constexpr std::array<std::pair<qreal, qreal>, 6> kLevels{{
+        {0, 0},
+        {1, 0.05},
+        {3, 0.08},
+        {6, 0.11},
+        {8, 0.12},
+        {12, 0.14},
+    }};
+    qreal opacity = 0;
+    for (const auto& [from, value] : kLevels) {
+        if (elevation >= from) {
+            opacity = value;
+        }
+    }
+    return opacity;
+}
 
 QString themeFontFamily(AppLocale locale) {
     switch (locale) {
@@ -67,6 +124,29 @@ void Theme::setLocale(AppLocale locale) {
     m_fontFamily = family;
     m_rightToLeft = rtl;
     emit fontChanged();
+}
+
+QFont Theme::font(TypeRole role) const {
+    const TypeStyle style = typeStyle(role);
+    QFont font(m_fontFamily);
+    font.setPixelSize(style.pixelSize);
+    font.setWeight(style.weight);
+    return font;
+}
+
+QColor Theme::alpha(const QColor& color, qreal opacity) {
+    QColor result = color;
+    result.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return result;
+}
+
+QColor Theme::elevated(const QColor& base, qreal elevation) const {
+    // Qt.tint's rule: the tint laid over the base by its own alpha, the base's alpha kept.
+    const QColor tint = surfaceTint();
+    const qreal a = surfaceTintOpacity(elevation);
+    const auto mix = [a](float under, float over) { return float(under * (1 - a) + over * a); };
+    return QColor::fromRgbF(mix(base.redF(), tint.redF()), mix(base.greenF(), tint.greenF()),
+                            mix(base.blueF(), tint.blueF()), base.alphaF());
 }
 
 QColor Theme::role(const QString& name) const {

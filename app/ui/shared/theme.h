@@ -3,6 +3,8 @@
 #include "ui/theme/theme_builder.h"
 
 #include <QColor>
+#include <QFont>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -22,11 +24,44 @@ enum class AppLocale;
 // toolkit's default).
 QString themeFontFamily(AppLocale locale);
 
-// The colours and fonts every screen draws with: the Material 3 scheme of the effective
+// One step of the type scale: its size in logical pixels and its weight.
+struct TypeStyle {
+    int pixelSize = 14;
+    QFont::Weight weight = QFont::Normal;
+};
+
+// The Material 3 type scale the screens use, by role.
+enum class TypeRole {
+    DisplayLarge,
+    DisplayMedium,
+    DisplaySmall,
+    HeadlineLarge,
+    HeadlineMedium,
+    HeadlineSmall,
+    TitleLarge,
+    TitleMedium,
+    TitleSmall,
+    BodyLarge,
+    BodyMedium,
+    BodySmall,
+    LabelLarge,
+    LabelMedium,
+    LabelSmall,
+};
+TypeStyle typeStyle(TypeRole role);
+
+// How much of the surface tint a surface raised by `elevation` logical pixels takes, as
+// Material 3 steps it (0, 1, 3, 6, 8 and 12 are its levels 0 to 5; between two levels the
+// lower one holds, above the top one the top one).
+qreal surfaceTintOpacity(qreal elevation);
+
+// The design values every screen draws with: the Material 3 scheme of the effective
 // brightness built from one seed (the user's accent colour, else the system's, else the
-// default), the font of the current language and its text direction. The effective
-// brightness is the stored theme mode, or for "system" the platform's preference, followed
-// while the app runs. QML reads it as the singleton `Theme`.
+// default), the font of the current language with the type scale over it, and the text
+// direction; spacing, corner radii, motion and state-layer opacities as named tokens. The
+// effective brightness is the stored theme mode, or for "system" the platform's preference,
+// followed while the app runs. QML reads it as the singleton `Theme`; a screen names no
+// literal font size, radius or duration of its own.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -84,6 +119,75 @@ class Theme : public QObject {
     Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY schemeChanged)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY schemeChanged)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY schemeChanged)
+    // Status colours that stay the same in both brightnesses: an online device and a
+    // performed command, an ignored command, a declined request.
+    Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+
+    // The type scale: family of the language, size and weight of the role.
+    Q_PROPERTY(QFont displayLarge READ displayLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont displayMedium READ displayMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont displaySmall READ displaySmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont headlineLarge READ headlineLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont headlineMedium READ headlineMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont headlineSmall READ headlineSmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleLarge READ titleLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleMedium READ titleMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleSmall READ titleSmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodyLarge READ bodyLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodyMedium READ bodyMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodySmall READ bodySmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont labelLarge READ labelLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont labelMedium READ labelMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont labelSmall READ labelSmall NOTIFY fontChanged)
+
+    // Spacing on the 4-pixel grid.
+    Q_PROPERTY(int spacingXs READ spacingXs CONSTANT)
+    Q_PROPERTY(int spacingS READ spacingS CONSTANT)
+    Q_PROPERTY(int spacingM READ spacingM CONSTANT)
+    Q_PROPERTY(int spacingL READ spacingL CONSTANT)
+    Q_PROPERTY(int spacingXl READ spacingXl CONSTANT)
+    Q_PROPERTY(int spacingXxl READ spacingXxl CONSTANT)
+
+    // Corner radii: the Material 3 shape scale, the bottom sheet's top corners, and a pill
+    // (a rectangle's radius stops at half its shorter side).
+    Q_PROPERTY(int cornerExtraSmall READ cornerExtraSmall CONSTANT)
+    Q_PROPERTY(int cornerSmall READ cornerSmall CONSTANT)
+    Q_PROPERTY(int cornerMedium READ cornerMedium CONSTANT)
+    Q_PROPERTY(int cornerLarge READ cornerLarge CONSTANT)
+    Q_PROPERTY(int cornerLargeIncreased READ cornerLargeIncreased CONSTANT)
+    Q_PROPERTY(int cornerSheet READ cornerSheet CONSTANT)
+    Q_PROPERTY(int cornerExtraLarge READ cornerExtraLarge CONSTANT)
+    Q_PROPERTY(int cornerFull READ cornerFull CONSTANT)
+    // A language's code badge and a skeleton bar standing in for text.
+    Q_PROPERTY(int cornerBadge READ cornerBadge CONSTANT)
+    Q_PROPERTY(int cornerSkeleton READ cornerSkeleton CONSTANT)
+    // The code badge's two type sizes: a short code and one of four letters or more.
+    Q_PROPERTY(qreal codeBadgeLarge READ codeBadgeLarge CONSTANT)
+    Q_PROPERTY(qreal codeBadgeSmall READ codeBadgeSmall CONSTANT)
+
+    // Motion: Material 3 durations in milliseconds, and easing curves as the control points
+    // of a cubic Bezier followed by its end point (the form Easing.BezierSpline takes).
+    Q_PROPERTY(int durationShort2 READ durationShort2 CONSTANT)
+    Q_PROPERTY(int durationShort3 READ durationShort3 CONSTANT)
+    Q_PROPERTY(int durationShort4 READ durationShort4 CONSTANT)
+    Q_PROPERTY(int durationMedium1 READ durationMedium1 CONSTANT)
+    Q_PROPERTY(int durationMedium2 READ durationMedium2 CONSTANT)
+    Q_PROPERTY(int durationMedium3 READ durationMedium3 CONSTANT)
+    Q_PROPERTY(int durationLong2 READ durationLong2 CONSTANT)
+    Q_PROPERTY(int durationExtraLong1 READ durationExtraLong1 CONSTANT)
+    Q_PROPERTY(QList<qreal> easeOut READ easeOut CONSTANT)
+    Q_PROPERTY(QList<qreal> easeInOut READ easeInOut CONSTANT)
+    Q_PROPERTY(QList<qreal> easeOutCubic READ easeOutCubic CONSTANT)
+    Q_PROPERTY(QList<qreal> fastOutSlowIn READ fastOutSlowIn CONSTANT)
+
+    // State layers: the opacity of the content colour laid over a hovered, focused or
+    // pressed control.
+    Q_PROPERTY(qreal hoverOpacity READ hoverOpacity CONSTANT)
+    Q_PROPERTY(qreal focusOpacity READ focusOpacity CONSTANT)
+    Q_PROPERTY(qreal pressedOpacity READ pressedOpacity CONSTANT)
+    Q_PROPERTY(qreal draggedOpacity READ draggedOpacity CONSTANT)
 public:
     // No default: Qt 6.4 would build a QML singleton of a default-constructible type itself
     // instead of calling create().
@@ -156,6 +260,71 @@ public:
     QColor outlineVariant() const { return color(m_scheme.outlineVariant); }
     QColor shadow() const { return color(m_scheme.shadow); }
     QColor scrim() const { return color(m_scheme.scrim); }
+    static QColor success() { return QColor::fromRgba(0xFF4CAF50); }
+    static QColor warning() { return QColor::fromRgba(0xFFFF9800); }
+    static QColor danger() { return QColor::fromRgba(0xFFF44336); }
+
+    // The font of a role of the type scale in the current language's family.
+    QFont font(TypeRole role) const;
+    QFont displayLarge() const { return font(TypeRole::DisplayLarge); }
+    QFont displayMedium() const { return font(TypeRole::DisplayMedium); }
+    QFont displaySmall() const { return font(TypeRole::DisplaySmall); }
+    QFont headlineLarge() const { return font(TypeRole::HeadlineLarge); }
+    QFont headlineMedium() const { return font(TypeRole::HeadlineMedium); }
+    QFont headlineSmall() const { return font(TypeRole::HeadlineSmall); }
+    QFont titleLarge() const { return font(TypeRole::TitleLarge); }
+    QFont titleMedium() const { return font(TypeRole::TitleMedium); }
+    QFont titleSmall() const { return font(TypeRole::TitleSmall); }
+    QFont bodyLarge() const { return font(TypeRole::BodyLarge); }
+    QFont bodyMedium() const { return font(TypeRole::BodyMedium); }
+    QFont bodySmall() const { return font(TypeRole::BodySmall); }
+    QFont labelLarge() const { return font(TypeRole::LabelLarge); }
+    QFont labelMedium() const { return font(TypeRole::LabelMedium); }
+    QFont labelSmall() const { return font(TypeRole::LabelSmall); }
+
+    static constexpr int spacingXs() { return 4; }
+    static constexpr int spacingS() { return 8; }
+    static constexpr int spacingM() { return 12; }
+    static constexpr int spacingL() { return 16; }
+    static constexpr int spacingXl() { return 24; }
+    static constexpr int spacingXxl() { return 32; }
+
+    static constexpr int cornerExtraSmall() { return 4; }
+    static constexpr int cornerSmall() { return 8; }
+    static constexpr int cornerMedium() { return 12; }
+    static constexpr int cornerLarge() { return 16; }
+    static constexpr int cornerLargeIncreased() { return 20; }
+    static constexpr int cornerSheet() { return 24; }
+    static constexpr int cornerExtraLarge() { return 28; }
+    static constexpr int cornerFull() { return 999; }
+    static constexpr int cornerBadge() { return 10; }
+    static constexpr int cornerSkeleton() { return 5; }
+    static constexpr qreal codeBadgeLarge() { return 17.92; }
+    static constexpr qreal codeBadgeSmall() { return 12.8; }
+
+    static constexpr int durationShort2() { return 100; }
+    static constexpr int durationShort3() { return 150; }
+    static constexpr int durationShort4() { return 200; }
+    static constexpr int durationMedium1() { return 250; }
+    static constexpr int durationMedium2() { return 300; }
+    static constexpr int durationMedium3() { return 350; }
+    static constexpr int durationLong2() { return 500; }
+    static constexpr int durationExtraLong1() { return 700; }
+    static QList<qreal> easeOut() { return {0, 0, 0.58, 1, 1, 1}; }
+    static QList<qreal> easeInOut() { return {0.42, 0, 0.58, 1, 1, 1}; }
+    static QList<qreal> easeOutCubic() { return {0.215, 0.61, 0.355, 1, 1, 1}; }
+    static QList<qreal> fastOutSlowIn() { return {0.4, 0, 0.2, 1, 1, 1}; }
+
+    static constexpr qreal hoverOpacity() { return 0.08; }
+    static constexpr qreal focusOpacity() { return 0.10; }
+    static constexpr qreal pressedOpacity() { return 0.10; }
+    static constexpr qreal draggedOpacity() { return 0.16; }
+
+    // A colour at another opacity (its own alpha replaced).
+    Q_INVOKABLE static QColor alpha(const QColor& color, qreal opacity);
+    // A surface of this colour raised by `elevation` logical pixels: the surface tint laid
+    // over it as Material 3 does, so raised cards read lighter in the dark theme.
+    Q_INVOKABLE QColor elevated(const QColor& base, qreal elevation) const;
 
 signals:
     void schemeChanged();

@@ -60,40 +60,34 @@ Item {
                         ? page.screens.iconUrl(Screen.devicePixelRatio) : ""
             }
             Item { width: 1; height: 16 }
-            Text {
+            AppText {
                 objectName: "aboutAppName"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: page.appName
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 32
+                textStyle: Theme.headlineLarge
             }
             Item { width: 1; height: 16 }
-            Text {
+            AppText {
                 objectName: "aboutVersion"
                 width: parent.width
                 visible: page.versionLine.length > 0
                 horizontalAlignment: Text.AlignHCenter
                 text: page.versionLine
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
-            Text {
+            AppText {
                 objectName: "aboutCopyright"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: page.vm ? page.vm.copyrightLine : ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
             Item { width: 1; height: 8 }
             TextButton {
@@ -102,7 +96,7 @@ Item {
                 text: page.vm ? page.vm.makerAddress : ""
                 onClicked: page.vm.openHomePage()
             }
-            Text {
+            AppText {
                 objectName: "aboutDescription"
                 width: parent.width - 16
                 x: 8
@@ -110,26 +104,22 @@ Item {
                 bottomPadding: 16
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("aboutTab.description")
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.45
                 color: Theme.onSurfaceVariant
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
-            Text {
+            AppText {
                 objectName: "aboutPlatforms"
                 width: parent.width - 16
                 x: 8
                 bottomPadding: 32
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("aboutTab.supportedPlatforms")
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.45
                 color: Theme.onSurfaceVariant
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
             Item {
                 width: parent.width

@@ -18,8 +18,9 @@ Item {
     readonly property int panelWidth: 220
     readonly property int appBarHeight: 56
     readonly property int bottomBarHeight: 80
-    readonly property var titleKeys: ["powerTab.title", "historyTab.title", "devicesTab.title",
-                                      "settingsTab.title", "aboutTab.title"]
+    // Read again on a language change (the bindings call qsTrId).
+    readonly property var tabTitles: [qsTrId("powerTab.title"), qsTrId("historyTab.title"), qsTrId("devicesTab.title"),
+                                      qsTrId("settingsTab.title"), qsTrId("aboutTab.title")]
 
     Binding {
         target: shell.vm
@@ -128,7 +129,7 @@ Item {
             anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
             implicitWidth: 48
             implicitHeight: 48
-            icon.source: UiContext.iconSource("MI", 0xE3DC)
+            icon.source: Icons.menu
             icon.color: Theme.onSurface
             icon.width: 24
             icon.height: 24
@@ -136,19 +137,17 @@ Item {
             ToolTip.visible: hovered
             onClicked: drawer.open()
         }
-        Text {
+        AppText {
             objectName: "appBarTitle"
             anchors {
                 left: menuButton.right; leftMargin: 8
                 right: trailingButton.left; rightMargin: 8
                 verticalCenter: parent.verticalCenter
             }
-            text: qsTrId(shell.titleKeys[shell.vm.currentTab])
-            textFormat: Text.PlainText
+            text: shell.tabTitles[shell.vm.currentTab]
             elide: Text.ElideRight
             color: Theme.onSurface
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
+            textStyle: Theme.titleLarge
         }
         ToolButton {
             id: trailingButton
@@ -157,7 +156,7 @@ Item {
             anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
             implicitWidth: 48
             implicitHeight: 48
-            icon.source: UiContext.iconSource("MI", shell.vm.serverFailed ? 0xF02A1 : 0xE57F)
+            icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
             icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
             icon.width: 24
             icon.height: 24
@@ -180,9 +179,9 @@ Item {
         height: shell.bottomBarHeight
         selectedIndex: shell.vm.bottomBarIndex
         destinations: [
-            { name: "power", label: qsTrId("powerTab.title"), icon: UiContext.iconSource("MI", 0xE4E3) },
-            { name: "history", label: qsTrId("historyTab.title"), icon: UiContext.iconSource("MI", 0xE314) },
-            { name: "devices", label: qsTrId("devicesTab.title"), icon: UiContext.iconSource("MI", 0xE1CB) }
+            { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
+            { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
+            { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices }
         ]
         onSelected: (index) => shell.vm.switchTab(index)
     }
@@ -199,9 +198,9 @@ Item {
             bottom: parent.bottom
             bottomMargin: 16 + (shell.narrow ? shell.bottomBarHeight : 0)
         }
-        icon.source: kind === ShellViewModel.QuickOptions ? UiContext.iconSource("MI", 0xE683)
-                   : kind === ShellViewModel.ClearHistory ? UiContext.iconSource("APP", 0xE904)
-                   : UiContext.iconSource("MI", 0xE047)
+        icon.source: kind === ShellViewModel.QuickOptions ? Icons.tune
+                   : kind === ShellViewModel.ClearHistory ? Icons.clearHistory
+                   : Icons.add
         ToolTip.text: kind === ShellViewModel.QuickOptions ? qsTrId("powerTab.quickOptions")
                     : kind === ShellViewModel.ClearHistory ? qsTrId("historyTab.clear")
                     : qsTrId("devicesTab.add")

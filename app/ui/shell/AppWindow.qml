@@ -21,7 +21,7 @@ ApplicationWindow {
     LayoutMirroring.enabled: Theme.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Linear } }
+    Behavior on color { ColorAnimation { duration: Theme.durationShort4; easing.type: Easing.Linear } }
 
     AppBackground {
         anchors.fill: parent

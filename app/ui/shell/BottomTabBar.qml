@@ -36,13 +36,13 @@ Item {
                         y: 12
                         width: 64
                         height: 32
-                        radius: 16
+                        radius: Theme.cornerLarge
                         color: destination.current ? Theme.secondaryContainer : "transparent"
                         Rectangle {
                             anchors.fill: parent
                             radius: parent.radius
                             color: Theme.onSurface
-                            opacity: destination.down ? 0.12 : destination.hovered ? 0.08 : 0
+                            opacity: destination.down ? Theme.pressedOpacity : destination.hovered ? Theme.hoverOpacity : 0
                         }
                         IconImage {
                             anchors.centerIn: parent
@@ -53,16 +53,13 @@ Item {
                             color: destination.current ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                         }
                     }
-                    Text {
+                    AppText {
                         anchors { top: pill.bottom; topMargin: 4; left: parent.left; right: parent.right }
                         horizontalAlignment: Text.AlignHCenter
                         text: bar.destinations[destination.index].label
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: destination.current ? Theme.onSurface : Theme.onSurfaceVariant
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
+                        textStyle: Theme.labelMedium
                     }
                 }
                 background: Item {}

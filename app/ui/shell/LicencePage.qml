@@ -34,33 +34,26 @@ PageFrame {
             topPadding: 12
             bottomPadding: 12
             spacing: 2
-            Text {
+            AppText {
                 width: parent.width
                 text: name
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
-                font.weight: Font.Medium
+                textStyle: Theme.titleMedium
             }
-            Text {
+            AppText {
                 width: parent.width
                 text: licence
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.primary
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
-            Text {
+            AppText {
                 width: parent.width
                 text: usage
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
+                textStyle: Theme.bodyMedium
             }
         }
     }

@@ -16,11 +16,11 @@ Column {
     signal selected(int index)
 
     readonly property var tabs: [
-        { name: "power", label: qsTrId("powerTab.title"), icon: UiContext.iconSource("MI", 0xE4E3) },
-        { name: "history", label: qsTrId("historyTab.title"), icon: UiContext.iconSource("MI", 0xE314) },
-        { name: "devices", label: qsTrId("devicesTab.title"), icon: UiContext.iconSource("MI", 0xE1CB) },
-        { name: "settings", label: qsTrId("settingsTab.title"), icon: UiContext.iconSource("MI", 0xE57F) },
-        { name: "about", label: qsTrId("aboutTab.title"), icon: UiContext.iconSource("MI", 0xE33D) }
+        { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
+        { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
+        { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices },
+        { name: "settings", label: qsTrId("settingsTab.title"), icon: Icons.settings },
+        { name: "about", label: qsTrId("aboutTab.title"), icon: Icons.info }
     ]
 
     // Inline components do not see this file's ids: their users give them the width.
@@ -49,7 +49,7 @@ Column {
         background: Rectangle {
             radius: height / 2
             color: entry.checked ? Theme.secondaryContainer : Theme.onSurface
-            opacity: entry.checked ? 1 : entry.down ? 0.12 : entry.hovered ? 0.08 : 0
+            opacity: entry.checked ? 1 : entry.down ? Theme.pressedOpacity : entry.hovered ? Theme.hoverOpacity : 0
         }
         contentItem: Row {
             spacing: 12
@@ -61,16 +61,13 @@ Column {
                 source: entry.iconSource
                 color: entry.inkColor
             }
-            Text {
+            AppText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: entry.availableWidth - 36
                 text: entry.text
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: entry.inkColor
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.Medium
+                textStyle: Theme.labelLarge
             }
         }
     }
@@ -79,15 +76,13 @@ Column {
     Item {
         width: list.width
         height: list.drawerForm ? header.implicitHeight + 48 : 12
-        Text {
+        AppText {
             id: header
             visible: list.drawerForm
             anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: 32 }
             text: "Tavrimex"
-            textFormat: Text.PlainText
             color: Theme.onSurfaceVariant
-            font.family: Theme.fontFamily
-            font.pixelSize: 22
+            textStyle: Theme.titleLarge
         }
     }
 
@@ -115,7 +110,7 @@ Column {
         width: list.width
         visible: list.showFailure && !list.drawerForm
         text: qsTrId("common.error")
-        iconSource: UiContext.iconSource("MI", 0xF02A1)
+        iconSource: Icons.warning
         inkColor: Theme.error
         checked: false
         onClicked: list.selected(5)

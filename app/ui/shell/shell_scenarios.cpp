@@ -86,27 +86,27 @@ Rectangle {
             width: parent.width
             title: '<b>Living room</b> <img src="http://127.0.0.1:9/x.png">'
             subtitle: "ThinkPad X1"; subtitleSecond: "192.168.1.20"
-            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            typeIcon: Icons.devices
             showBadge: true; online: true; accentCard: true
         }
         DeviceTile {
             width: parent.width
             title: "Office desktop"
             subtitle: "Windows"; subtitleSecond: "192.168.1.31"
-            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            typeIcon: Icons.devices
             showBadge: true; online: false
         }
         DeviceTile {
             width: parent.width
             title: "Kitchen tablet *"
             subtitle: "Android"; subtitleSecond: "192.168.1.44"
-            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            typeIcon: Icons.devices
         }
         DeviceCardLayout {
             width: parent.width
             title: "A flat card without a tap action"
             subtitle: "no border"
-            typeIcon: UiContext.iconSource("MI", 0xE1CB)
+            typeIcon: Icons.devices
         }
         CloseIconButton {}
     }

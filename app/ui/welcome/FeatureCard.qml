@@ -27,7 +27,7 @@ Item {
             width: card.width + spread
             height: card.height + spread
             radius: card.radius + spread / 2
-            color: Qt.rgba(Theme.shadow.r, Theme.shadow.g, Theme.shadow.b, root.shadowAlpha / 6)
+            color: Theme.alpha(Theme.shadow, root.shadowAlpha / 6)
         }
     }
 
@@ -38,11 +38,11 @@ Item {
         y: 12
         width: root.width - 12
         height: root.height - 12 - 36
-        radius: 28
-        // The surface with the tint of elevation 3 (11 % of the surface tint).
-        color: Qt.tint(Theme.surface, Qt.rgba(Theme.surfaceTint.r, Theme.surfaceTint.g, Theme.surfaceTint.b, 0.11))
+        radius: Theme.cornerExtraLarge
+        // The surface raised to level 3 (6 pixels: 11 % of the surface tint).
+        color: Theme.elevated(Theme.surface, 6)
         border.width: 1
-        border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
+        border.color: Theme.alpha(Theme.primary, 0.25)
 
         Item {
             anchors.fill: parent
@@ -55,7 +55,7 @@ Item {
                 id: tile
                 width: 28 + 2 * 14
                 height: width
-                radius: 20
+                radius: Theme.cornerLargeIncreased
                 color: Theme.secondaryContainer
                 IconImage {
                     anchors.centerIn: parent
@@ -72,27 +72,23 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 spacing: 12
-                Text {
+                AppText {
                     objectName: "featureCardTitle"
                     width: parent.width
                     text: root.title
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 24
+                    textStyle: Theme.headlineSmall
                     font.weight: Font.Bold
                 }
-                Text {
+                AppText {
                     objectName: "featureCardDescription"
                     width: parent.width
                     text: root.description
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     lineHeight: 1.45
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    textStyle: Theme.bodyLarge
                 }
             }
         }

@@ -9,26 +9,14 @@ import Tavrimex.Ui
 // fades the wizard out. Its model is request.model when the opener gives one, else it
 // builds its own from the window's services (the first start and the settings page open
 // it with none). Not a navigator route: Escape does not skip it, only Finish ends it.
-Popup {
+RoutePopup {
     id: wizard
     objectName: "welcomeWizard"
-    property DialogRequest request: null
-    property bool answered: false
-    signal finished()
+    navigatorRoute: false
 
     required property WelcomeScreens model
     readonly property bool hasOwnModel: !model
     readonly property WelcomeScreens vm: hasOwnModel ? ownModel : model
-
-    function answer(value) {
-        if (answered || !visible)
-            return
-        answered = true
-        if (request)
-            request.answer(value)
-        close()
-    }
-    function dismiss() { close() }
 
     WelcomeScreens {
         id: ownModel
@@ -37,7 +25,11 @@ Popup {
 
     // Layout metrics: the content-width rule, the page width and the strip's height.
     readonly property real windowWidth: width
-    readonly property real layoutWidth: Math.max(0, Math.min(500, windowWidth - 32))
+    readonly property real layoutWidth: limiter.contentWidth
+    ContentWidthLimiter {
+        id: limiter
+        availableWidth: wizard.windowWidth
+    }
     readonly property real pageWidth: layoutWidth * 0.88
     readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
     readonly property real buttonGap: 16
@@ -53,9 +45,9 @@ Popup {
     }
 
     readonly property var pages: [
-        { icon: 0xE4E3, title: qsTrId("welcome.pages.control.title"), description: qsTrId("welcome.pages.control.description") },
-        { icon: 0xF47D, title: qsTrId("welcome.pages.pairing.title"), description: qsTrId("welcome.pages.pairing.description") },
-        { icon: 0xE314, title: qsTrId("welcome.pages.history.title"), description: qsTrId("welcome.pages.history.description") }
+        { icon: Icons.power, title: qsTrId("welcome.pages.control.title"), description: qsTrId("welcome.pages.control.description") },
+        { icon: Icons.verifiedUser, title: qsTrId("welcome.pages.pairing.title"), description: qsTrId("welcome.pages.pairing.description") },
+        { icon: Icons.history, title: qsTrId("welcome.pages.history.title"), description: qsTrId("welcome.pages.history.description") }
     ]
 
     // A new page controller when the viewport fraction moved by 1e-4 or more: the strip
@@ -71,19 +63,15 @@ Popup {
         }
     }
 
-    parent: Overlay.overlay
     x: 0
     y: 0
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
-    modal: true
-    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    Material.elevation: 0
     enter: null
     // The home page fades the wizard out once it is finished.
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.durationMedium2; easing.type: Easing.OutCubic } }
     Overlay.modal: Item {}
 
     background: Rectangle {
@@ -94,8 +82,8 @@ Popup {
 
     FontMetrics {
         id: labelMetrics
-        font.family: Theme.fontFamily
-        font.pixelSize: 22
+        font.family: Theme.titleLarge.family
+        font.pixelSize: Theme.titleLarge.pixelSize
         font.weight: Font.Bold
     }
 
@@ -107,25 +95,21 @@ Popup {
             readonly property real titleHeight: titleMeasure.implicitHeight
             readonly property real descriptionHeight: descriptionMeasure.implicitHeight
             visible: false
-            Text {
+            AppText {
                 id: titleMeasure
                 width: wizard.pageWidth - 60
                 text: wizard.pages[index].title
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: Theme.fontFamily
-                font.pixelSize: 24
+                textStyle: Theme.headlineSmall
                 font.weight: Font.Bold
             }
-            Text {
+            AppText {
                 id: descriptionMeasure
                 width: wizard.pageWidth - 60
                 text: wizard.pages[index].description
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.45
-                font.family: Theme.fontFamily
-                font.pixelSize: 16
+                textStyle: Theme.bodyLarge
             }
         }
     }
@@ -149,9 +133,9 @@ Popup {
         id: pageTurn
         target: strip
         property: "position"
-        duration: 700
+        duration: Theme.durationExtraLong1
         easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        easing.bezierCurve: Theme.fastOutSlowIn
         onStopped: wizard.animationEnded(contentReset.running)
     }
     NumberAnimation {
@@ -159,9 +143,9 @@ Popup {
         target: content
         property: "contentY"
         to: 0
-        duration: 700
+        duration: Theme.durationExtraLong1
         easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
+        easing.bezierCurve: Theme.fastOutSlowIn
         onStopped: wizard.animationEnded(pageTurn.running)
     }
     // An animation's own running flag may still be set inside its stopped handler: each
@@ -195,13 +179,11 @@ Popup {
                     shownTag: wizard.vm ? wizard.vm.shownTag : "en"
                     onChosen: function(tag) { wizard.vm.changeLocale(tag) }
                 }
-                ToolButton {
+                CloseIconButton {
                     id: closeButton
                     objectName: "welcomeClose"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     enabled: wizard.vm ? !wizard.vm.finishing : false
-                    icon.source: UiContext.iconSource("MI", 0xE16A)
-                    icon.color: Theme.onSurface
                     onClicked: wizard.vm.finish()
                 }
             }
@@ -217,33 +199,29 @@ Popup {
                 topPadding: spacing
                 bottomPadding: spacing
 
-                Text {
+                AppText {
                     id: headline
                     objectName: "welcomeHeadline"
                     x: (rest.width - width) / 2
                     width: wizard.layoutWidth
                     text: qsTrId("welcome.startUsing")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 32
+                    textStyle: Theme.headlineLarge
                     font.weight: Font.Bold
                 }
-                Text {
+                AppText {
                     id: intro
                     objectName: "welcomeIntro"
                     x: (rest.width - width) / 2
                     width: wizard.layoutWidth
                     text: qsTrId("aboutTab.description")
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     lineHeight: 1.45
                     color: Theme.onSurfaceVariant
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
+                    textStyle: Theme.bodyLarge
                 }
 
                 // The page strip: the current page centred, its neighbours peeking in.
@@ -270,7 +248,7 @@ Popup {
                                 x: index * wizard.pageWidth
                                 width: wizard.pageWidth
                                 height: wizard.stripHeight
-                                iconSource: UiContext.iconSource("MI", wizard.pages[index].icon)
+                                iconSource: wizard.pages[index].icon
                                 title: wizard.pages[index].title
                                 description: wizard.pages[index].description
                             }
@@ -308,7 +286,7 @@ Popup {
                         id: settle
                         target: strip
                         property: "position"
-                        duration: 300
+                        duration: Theme.durationMedium2
                         easing.type: Easing.OutCubic
                         onStopped: if (wizard.vm) wizard.vm.pageSettled(Math.round(strip.position))
                     }
@@ -327,9 +305,9 @@ Popup {
                             readonly property bool current: wizard.vm ? wizard.vm.currentPage === index : index === 0
                             width: current ? 24 : 8
                             height: 8
-                            radius: 4
-                            color: current ? Theme.primary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.28)
-                            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                            radius: Theme.cornerExtraSmall
+                            color: current ? Theme.primary : Theme.alpha(Theme.onSurface, 0.28)
+                            Behavior on width { NumberAnimation { duration: Theme.durationShort4; easing.type: Easing.OutCubic } }
                         }
                     }
                 }
@@ -364,7 +342,7 @@ Popup {
                 width: wizard.layoutWidth
                 height: wizard.buttonHeight
                 enabled: wizard.vm ? !(wizard.vm.lastPage && wizard.vm.finishing) : false
-                font.pixelSize: 22
+                font.pixelSize: Theme.titleLarge.pixelSize
                 font.weight: Font.Bold
                 onClicked: wizard.vm.primaryAction()
                 contentItem: Item {
@@ -379,7 +357,7 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         opacity: !parent.busy && !parent.last ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                        Behavior on opacity { NumberAnimation { duration: Theme.durationMedium1 } }
                     }
                     Text {
                         objectName: "welcomeGetStarted"
@@ -391,7 +369,7 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         opacity: !parent.busy && parent.last ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: 250 } }
+                        Behavior on opacity { NumberAnimation { duration: Theme.durationMedium1 } }
                     }
                     BusyIndicator {
                         anchors.centerIn: parent
@@ -404,23 +382,5 @@ Popup {
                 }
             }
         }
-    }
-
-    Connections {
-        target: wizard.request
-        function onFinished() {
-            if (wizard.visible)
-                wizard.close()
-        }
-    }
-
-    onClosed: {
-        if (!answered && request)
-            request.dismiss()
-        finished()
-    }
-    Component.onDestruction: {
-        if (!answered && request)
-            request.dismiss()
     }
 }
