@@ -46,6 +46,8 @@ step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 16
 # A peer's share of answered requests while another address attacks the server.
 step bench/availability.sh --seconds "$attack_seconds"
+# Store writes while anyone floods the power route with requests it refuses.
+step bench/refusal_flood.sh --seconds "$attack_seconds"
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
 step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh
