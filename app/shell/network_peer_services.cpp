@@ -1,6 +1,7 @@
 #include "shell/network_peer_services.h"
 
 #include "core/identity/stored_security_context.h"
+#include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
 #include "shell/single_instance_probe.h"
 
