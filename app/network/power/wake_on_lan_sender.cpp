@@ -8,7 +8,6 @@
 
 #include <QCoroTimer>
 
-
 namespace tavrimex {
 
 bool enableBroadcast(QUdpSocket& socket) {
