@@ -23,9 +23,11 @@ export BENCH_BUILD=$build_dir
 
 if [ $short -eq 1 ]; then
     micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10 attack_seconds=3
+    attack_addresses="32" session_handshakes=300
     scale_peers="25" scale_window=15
 else
     micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60 attack_seconds=10
+    attack_addresses="8 16 32" session_handshakes=3000
     scale_peers="25 50 100 200" scale_window=60
 fi
 
@@ -44,8 +46,10 @@ step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 # One connection at a time: the handshake latency a single peer sees (full form only).
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 1
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 16
-# A peer's share of answered requests while another address attacks the server.
-step bench/availability.sh --seconds "$attack_seconds"
+# A peer's share of answered requests while one address, then many, attack the server.
+step bench/availability.sh --seconds "$attack_seconds" --addresses "$attack_addresses"
+# What TLS 1.2 handshakes with large client chains leave in the server's memory.
+step bench/tls_sessions.sh --handshakes "$session_handshakes"
 # Store writes while anyone floods the power route with requests it refuses.
 step bench/refusal_flood.sh --seconds "$attack_seconds"
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"

@@ -42,6 +42,8 @@ packages=(
     qt6-svg-dev
     libgl1-mesa-dri
     libxcb1-dev
+    # the Linux host switches an X11 display off and on through DPMS
+    libxcb-dpms0-dev
     # glyphs for the Chinese, Japanese and Korean texts (the language list shows every language
     # in its own script)
     fonts-noto-cjk

@@ -1,25 +1,20 @@
 #include "platform/autostart.h"
 
+#include "autostart_entry.h"
+
 namespace tavrimex {
 
 QString autostartCommandLine(const QString& executablePath) {
-    // Qt gives the executable's path with forward slashes; the Run value is a Windows command
-    // line. Spelled out rather than QDir::toNativeSeparators, which changes nothing off Windows
-    // where this line is also built (tests).
-    QString path = executablePath;
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QLatin1Char('"') + path + QLatin1String("\" /startup");
+    return QString::fromStdU16String(win::AutoStartCommandLine(executablePath.toStdU16String()));
 }
 
 AutoStartChange decideAutoStartChange(const std::optional<QString>& currentData, bool wanted,
                                       const QString& expectedData) {
-    if (!wanted) {
-        return currentData ? AutoStartChange::remove : AutoStartChange::none;
+    std::optional<std::u16string> current;
+    if (currentData) {
+        current = currentData->toStdU16String();
     }
-    if (currentData && *currentData == expectedData) {
-        return AutoStartChange::none;
-    }
-    return AutoStartChange::write;
+    return win::DecideAutoStartChange(current, wanted, expectedData.toStdU16String());
 }
 
 QString desktopEntryExec(const QString& executablePath) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "autostart_entry.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -20,7 +22,7 @@ public:
 // The command line the entry starts: the quoted executable path and "/startup".
 QString autostartCommandLine(const QString& executablePath);
 
-enum class AutoStartChange { none, write, remove };
+using win::AutoStartChange;
 
 // What to do with the entry given what is there now. A present entry whose command line is
 // not the current one (the app moved, or an older install) is rewritten.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firewall_commands.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -8,8 +10,8 @@
 
 namespace tavrimex {
 
-inline constexpr int kDefaultTcpPort = 41285;
-inline constexpr int kMdnsPort = 5353;
+inline constexpr int kDefaultTcpPort = win::kDefaultTcpPort;
+inline constexpr int kMdnsPort = win::kMdnsPort;
 
 // The ports the rules open, read from the network settings dialog's fields as typed: the
 // port field as an integer ("0x" hex allowed) in 1..65535, else 41285; the UDP port from
@@ -40,10 +42,13 @@ QStringList elevatedLauncherArguments(const QString& script);
 struct FirewallResult {
     bool ok = false;
     QString reason;
+    // This system has no firewall step at all; `ports` are the ones the user would open by hand.
+    bool unsupported = false;
+    FirewallPorts ports;
 };
 
 // Replaces the app's inbound firewall rules. On Windows one elevated prompt runs the
-// commands; other systems have no such step and answer false with the reason.
+// commands; other systems have no such step and answer false, unsupported, with the reason.
 class FirewallRules {
 public:
     virtual ~FirewallRules() = default;

@@ -11,11 +11,11 @@ namespace {
 // to apply on the user's behalf, so the operation reports that clearly instead.
 class UnsupportedFirewallRules final : public FirewallRules {
 public:
-    QCoro::Task<FirewallResult> update(QString, QString) override {
+    QCoro::Task<FirewallResult> update(QString portField, QString multicastField) override {
         const QString reason =
             QStringLiteral("Firewall rules are managed by the system's own firewall tools on this platform");
         qCInfo(lcCmdHelper).noquote() << reason;
-        co_return FirewallResult{false, reason};
+        co_return FirewallResult{false, reason, true, firewallPortsFromFields(portField, multicastField)};
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/sleep_events.h"
 
+#include "session_events.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 
@@ -10,7 +12,8 @@ namespace tavrimex {
 namespace {
 
 // Power broadcasts and end-of-session messages reach every top-level window of the app's
-// thread, the host's window among them; a native event filter sees them on the way.
+// thread, the host's window among them; a native event filter sees them on the way. What a
+// message means is decided in win::DecodeSessionMessage.
 class WindowsSleepEvents final : public SleepEventSource, public QAbstractNativeEventFilter {
 public:
     explicit WindowsSleepEvents(QObject* parent) : SleepEventSource(parent) {
@@ -27,14 +30,8 @@ public:
             return false;
         }
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message == WM_POWERBROADCAST) {
-            if (msg->wParam == PBT_APMSUSPEND) {
-                emit eventReceived(kSleepEvent);
-            } else if (msg->wParam == PBT_APMRESUMEAUTOMATIC || msg->wParam == PBT_APMRESUMESUSPEND) {
-                emit eventReceived(kWokeUpEvent);
-            }
-        } else if (msg->message == WM_ENDSESSION && msg->wParam == TRUE) {
-            emit eventReceived(kTerminateEvent);
+        if (const auto event = win::DecodeSessionMessage(msg->message, msg->wParam)) {
+            emit eventReceived(QString::fromLatin1(win::SessionEventName(*event)));
         }
         return false;
     }

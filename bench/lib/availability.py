@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Availability under attack: while one address (127.0.0.1) runs an attack on the HTTPS server, a
-legitimate peer at another address (127.0.0.2) sends one GET every --interval seconds with a 2 s
-time-out, as the app's own clients do. Prints one line per attack:
-  attack=<name> answered=<n> attempted=<n> share=<percent> p50_ms=<ms> max_ms=<ms>
-Everything goes to 127.0.0.x; every loop ends by --seconds (and each wait by a time-out)."""
+"""Availability under attack: while attackers run an attack on the HTTPS server, a legitimate peer
+at another address (127.0.0.2) sends one GET every --interval seconds with a 2 s time-out, as the
+app's own clients do. The attack comes from one address (127.0.0.1, --connections in all) or from
+--attackers addresses 127.0.1.1, 127.0.1.2, ... (--per-address connections each), and runs in a
+process of its own so that the peer's timing is its own. Prints one line per attack:
+  attack=<name> attackers=<n> answered=<n> attempted=<n> share=<percent> p50_ms=<ms> max_ms=<ms>
+Everything goes to 127.x addresses; every loop ends by --seconds (and each wait by a time-out)."""
 import argparse
 import asyncio
+import multiprocessing
 import socket
 import ssl
 import struct
 import time
 
 SERVER = "127.0.0.1"
-ATTACKER = "127.0.0.1"
 PEER = "127.0.0.2"
 PEER_TIMEOUT = 2.0
 
@@ -54,26 +56,30 @@ async def peer(port, path, stop_at, interval):
     return answered, attempted, latencies
 
 
-def raw_socket():
+def attacker_addresses(count):
+    return ["127.0.0.1"] if count <= 1 else [f"127.0.1.{i}" for i in range(1, count + 1)]
+
+
+def raw_socket(source):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setblocking(False)
-    s.bind((ATTACKER, 0))
+    s.bind((source, 0))
     return s
 
 
-async def connect_raw(port):
-    s = raw_socket()
+async def connect_raw(port, source):
+    s = raw_socket(source)
     await asyncio.wait_for(asyncio.get_running_loop().sock_connect(s, (SERVER, port)), 2)
     return s
 
 
-async def resets(port, stop_at, count):
+async def resets(port, stop_at, count, source):
     """Rounds of `count` plain TCP connections, held 0.5 s, then closed with a reset."""
     while time.monotonic() < stop_at:
         sockets = []
         for _ in range(count):
             try:
-                sockets.append(await connect_raw(port))
+                sockets.append(await connect_raw(port, source))
             except (OSError, asyncio.TimeoutError):
                 pass
         await asyncio.sleep(0.5)
@@ -82,7 +88,7 @@ async def resets(port, stop_at, count):
             s.close()
 
 
-async def holder(port, stop_at, kind):
+async def holder(port, stop_at, kind, source):
     """Holds one connection open without finishing a request; opens another when it is closed."""
     loop = asyncio.get_running_loop()
     while time.monotonic() < stop_at:
@@ -90,14 +96,14 @@ async def holder(port, stop_at, kind):
         s = None
         try:
             if kind == "idle-tcp":
-                s = await connect_raw(port)
+                s = await connect_raw(port, source)
                 while time.monotonic() < stop_at:
                     data = await asyncio.wait_for(loop.sock_recv(s, 1024), max(0.1, stop_at - time.monotonic()))
                     if not data:
                         break
             else:
                 reader, writer = await asyncio.wait_for(asyncio.open_connection(
-                    SERVER, port, ssl=tls_context(), local_addr=(ATTACKER, 0), server_hostname=None), 2)
+                    SERVER, port, ssl=tls_context(), local_addr=(source, 0), server_hostname=None), 2)
                 request = b"GET /kestro/remote/info HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"a" * 10000
                 sent = 0
                 while time.monotonic() < stop_at and not reader.at_eof():
@@ -119,24 +125,42 @@ async def holder(port, stop_at, kind):
         await asyncio.sleep(0.05)
 
 
-async def run(port, path, attack, seconds, interval, connections):
-    stop_at = time.monotonic() + seconds
-    attackers = []
+async def attack_all(port, attack, stop_at, sources, per_source):
     if attack == "resets":
-        attackers.append(asyncio.create_task(resets(port, stop_at, connections)))
-    elif attack != "none":
-        attackers = [asyncio.create_task(holder(port, stop_at, attack)) for _ in range(connections)]
-        await asyncio.sleep(min(1.0, seconds / 4))  # let the attack take its places first
+        tasks = [asyncio.create_task(resets(port, stop_at, per_source, source)) for source in sources]
+    else:
+        tasks = [asyncio.create_task(holder(port, stop_at, attack, source))
+                 for source in sources for _ in range(per_source)]
+    await asyncio.gather(*tasks, return_exceptions=True)
+
+
+def attacker_process(port, attack, seconds, sources, per_source):
+    stop_at = time.monotonic() + seconds
+    asyncio.run(attack_all(port, attack, stop_at, sources, per_source))
+
+
+async def run(port, path, attack, seconds, interval, attackers, per_source):
+    sources = attacker_addresses(attackers)
+    process = None
+    if attack != "none":
+        # The attack outlasts the peer's window a little, so the peer never sees it end.
+        process = multiprocessing.Process(target=attacker_process,
+                                          args=(port, attack, seconds + 1.5, sources, per_source))
+        process.start()
+        await asyncio.sleep(1.0 if attack == "resets" else min(1.5, seconds / 2))  # the attack takes its places
+    stop_at = time.monotonic() + seconds
     answered, attempted, latencies = await peer(port, path, stop_at, interval)
-    for task in attackers:
-        task.cancel()
-    await asyncio.gather(*attackers, return_exceptions=True)
+    if process is not None:
+        process.join(10)
+        if process.is_alive():
+            process.terminate()
+            process.join(5)
     latencies.sort()
     p50 = latencies[len(latencies) // 2] if latencies else 0
     peak = latencies[-1] if latencies else 0
     share = 100.0 * answered / attempted if attempted else 0
-    print(f"attack={attack} answered={answered} attempted={attempted} share={share:.1f} "
-          f"p50_ms={p50:.1f} max_ms={peak:.1f}", flush=True)
+    print(f"attack={attack} attackers={len(sources)} answered={answered} attempted={attempted} "
+          f"share={share:.1f} p50_ms={p50:.1f} max_ms={peak:.1f}", flush=True)
 
 
 def main():
@@ -146,10 +170,17 @@ def main():
     parser.add_argument("--attack", choices=["none", "resets", "idle-tcp", "idle-tls", "slowloris"])
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--interval", type=float, default=0.2)
-    parser.add_argument("--connections", type=int, default=128)
+    parser.add_argument("--attackers", type=int, default=1,
+                        help="attacking addresses: 1 is 127.0.0.1, more are 127.0.1.1 and on")
+    parser.add_argument("--connections", type=int, default=128,
+                        help="connections of a single attacking address")
+    parser.add_argument("--per-address", type=int, default=16,
+                        help="connections of each address when there are several")
     args = parser.parse_args()
+    attackers = max(1, min(args.attackers, 64))
+    per_source = min(args.connections, 512) if attackers == 1 else min(args.per_address, 64)
     asyncio.run(run(args.port, args.path, args.attack, min(args.seconds, 300), args.interval,
-                    min(args.connections, 512)))
+                    attackers, per_source))
 
 
 if __name__ == "__main__":

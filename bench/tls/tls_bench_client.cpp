@@ -2,13 +2,17 @@
 // connection, does a full TLS 1.3 handshake with X25519 (no session is ever offered, so nothing is
 // resumed; the tickets the server sends are counted and dropped), sends
 // one GET with "Connection: close", reads the answer to the end and starts again, until --seconds
-// have passed. Prints fresh connections per second and the handshake-to-answer latencies.
+// have passed (or --count exchanges are done). Prints fresh connections per second and the
+// handshake-to-answer latencies. For the session benchmark it can also speak TLS 1.2 only
+// (--tls12), refuse tickets (--no-tickets) and present a client certificate chain from a PEM
+// file (--client-chain, leaf first, with --client-key).
 // Bench tool only: blocking sockets and threads are the point here.
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -36,7 +40,15 @@ struct Options {
     std::string path = "/kestro/remote/info";
     int concurrency = 4;
     double seconds = 10;
+    long long count = 0; // 0: no limit but the time
+    bool tls12 = false;
+    bool noTickets = false;
+    std::string clientChain;
+    std::string clientKey;
 };
+
+// Exchanges begun so far, for --count.
+std::atomic<long long> g_begun{0};
 
 struct Totals {
     std::mutex mutex;
@@ -124,6 +136,9 @@ void worker(SSL_CTX* ctx, const Options& options, Clock::time_point deadline, To
     long long ok = 0;
     long long failed = 0;
     while (Clock::now() < deadline) {
+        if (options.count > 0 && g_begun.fetch_add(1) >= options.count) {
+            break;
+        }
         const auto start = Clock::now();
         if (oneExchange(ctx, options, request, totals, first, slot)) {
             ++ok;
@@ -165,21 +180,49 @@ int main(int argc, char** argv) {
             options.concurrency = std::clamp(std::atoi(value), 1, 64);
         } else if (key == "--seconds") {
             options.seconds = std::clamp(std::atof(value), 0.1, 600.0);
+        } else if (key == "--count") {
+            options.count = std::clamp(std::atoll(value), 0LL, 1000000LL);
+        } else if (key == "--tls12") {
+            options.tls12 = std::string(value) == "1";
+        } else if (key == "--no-tickets") {
+            options.noTickets = std::string(value) == "1";
+        } else if (key == "--client-chain") {
+            options.clientChain = value;
+        } else if (key == "--client-key") {
+            options.clientKey = value;
         } else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             return 2;
         }
     }
     if (options.port <= 0) {
-        std::fprintf(stderr, "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S]\n",
+        std::fprintf(stderr,
+                     "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S] [--count N]\n"
+                     "       [--tls12 1] [--no-tickets 1] [--client-chain PEM --client-key PEM]\n",
                      argv[0]);
         return 2;
     }
 
+    // A server that refuses the handshake closes while the client still writes its flight.
+    std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr); // same self-signed identity on both servers
-    SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+    if (options.tls12) {
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    } else {
+        SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+    }
     SSL_CTX_set1_groups_list(ctx, "X25519");
+    if (options.noTickets) {
+        SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    }
+    if (!options.clientChain.empty() &&
+        (SSL_CTX_use_certificate_chain_file(ctx, options.clientChain.c_str()) != 1 ||
+         SSL_CTX_use_PrivateKey_file(ctx, options.clientKey.c_str(), SSL_FILETYPE_PEM) != 1)) {
+        std::fprintf(stderr, "cannot use the client chain %s\n", options.clientChain.c_str());
+        return 2;
+    }
     // Tickets are seen (to count them) but never stored or offered.
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(ctx, countTicket);

@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -134,8 +135,11 @@ void LogindPowerBackend::logout(Done done) {
     callOwnSession(QStringLiteral("Terminate"), "ExitWindowsEx", std::move(done));
 }
 
-void LogindPowerBackend::setDisplayPower(bool, Done done) {
-    done(ApiResult::failure("SetDisplayPower"));
+void LogindPowerBackend::setDisplayPower(bool on, Done done) {
+    if (!m_display) {
+        m_display = createDisplayPower(QGuiApplication::platformName());
+    }
+    m_display->setDisplayPower(on, std::move(done));
 }
 
 } // namespace tavrimex::host

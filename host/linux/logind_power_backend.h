@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display_power.h"
 #include "power_backend.h"
 
 #include <QDBusUnixFileDescriptor>
@@ -26,7 +27,8 @@ public:
     void restart(Done done) override;
     void shutdown(Done done) override;
     void logout(Done done) override;
-    // logind has no display power control: answers as the failing Windows call does.
+    // logind has no display power control: the desktop's own does it (DPMS on X11), chosen on the
+    // first call, when the window system is known.
     void setDisplayPower(bool on, Done done) override;
 
 private:
@@ -37,6 +39,7 @@ private:
 
     std::unique_ptr<QObject> m_watchers; // parent of the pending-call watchers
     QDBusUnixFileDescriptor m_inhibitor;
+    std::unique_ptr<DisplayPower> m_display;
     // Counts cancels, so that an inhibitor granted after a later cancel is let go at once.
     quint64 m_cancels = 0;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,27 +24,6 @@ std::string readFirstLine(const std::filesystem::path& path) {
     std::string line;
     std::getline(in, line);
     return line;
-}
-
-AdapterWakeInfo queryAdapter(int socketFd, const std::string& name) {
-    AdapterWakeInfo info;
-    info.name = name;
-    if (name.size() >= IFNAMSIZ) {
-        return info;
-    }
-    ethtool_wolinfo wol{};
-    wol.cmd = ETHTOOL_GWOL;
-    ifreq request{};
-    std::memcpy(request.ifr_name, name.c_str(), name.size());
-    request.ifr_data = reinterpret_cast<char*>(&wol);
-    // Needs CAP_NET_ADMIN on most kernels; a refusal leaves the adapter unread.
-    if (ioctl(socketFd, SIOCETHTOOL, &request) != 0) {
-        return info;
-    }
-    info.queried = true;
-    info.supportsMagic = (wol.supported & WAKE_MAGIC) != 0;
-    info.magicEnabled = (wol.wolopts & WAKE_MAGIC) != 0;
-    return info;
 }
 
 } // namespace
@@ -65,6 +45,66 @@ codec::EncodableValue wakeOnLanStatusFrom(const std::vector<AdapterWakeInfo>& ad
     };
 }
 
+WolAnswer queryWolByIoctl(const std::string& name) {
+    if (name.empty() || name.size() >= IFNAMSIZ) {
+        return {WolAnswer::Kind::failed, 0, 0, ENODEV};
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return {WolAnswer::Kind::failed, 0, 0, errno};
+    }
+    ethtool_wolinfo wol{};
+    wol.cmd = ETHTOOL_GWOL;
+    ifreq request{};
+    std::memcpy(request.ifr_name, name.c_str(), name.size());
+    request.ifr_data = reinterpret_cast<char*>(&wol);
+    const int rc = ioctl(fd, SIOCETHTOOL, &request);
+    const int error = rc != 0 ? errno : 0;
+    close(fd);
+    if (rc == 0) {
+        return {WolAnswer::Kind::answered, wol.supported, wol.wolopts, 0};
+    }
+    if (error == EOPNOTSUPP) {
+        return {WolAnswer::Kind::notSupported, 0, 0, error};
+    }
+    if (error == EPERM || error == EACCES) {
+        return {WolAnswer::Kind::refused, 0, 0, error};
+    }
+    return {WolAnswer::Kind::failed, 0, 0, error};
+}
+
+WolAnswer queryAdapterWol(EthtoolNetlink* link, const std::string& name) {
+    return link ? link->queryWol(name) : queryWolByIoctl(name);
+}
+
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer) {
+    AdapterWakeInfo info;
+    info.name = name;
+    info.queried = answer.kind == WolAnswer::Kind::answered;
+    info.supportsMagic = info.queried && (answer.supported & WAKE_MAGIC) != 0;
+    info.magicEnabled = info.queried && (answer.enabled & WAKE_MAGIC) != 0;
+    return info;
+}
+
+std::optional<bool> deviceWakeupSetting(const std::filesystem::path& interfaceDir) {
+    const std::string value = readFirstLine(interfaceDir / "device" / "power" / "wakeup");
+    if (value == "enabled") {
+        return true;
+    }
+    if (value == "disabled") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer,
+                                    std::optional<bool> deviceWakeup) {
+    if (answer.kind == WolAnswer::Kind::refused && deviceWakeup) {
+        return {name, true, true, *deviceWakeup};
+    }
+    return adapterWakeInfoFrom(name, answer);
+}
+
 bool isWakeCapableAdapter(int arpType, bool hasDevice, const std::string& hardwareAddress) {
     // Wireless interfaces report ARPHRD_ETHER as well; virtual ones (bridges, veth, tun) have no
     // backing device.
@@ -80,7 +120,7 @@ codec::EncodableValue readWakeOnLanStatus() {
     std::vector<AdapterWakeInfo> adapters;
     std::error_code ec;
     const fs::path root("/sys/class/net");
-    const int socketFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::optional<EthtoolNetlink> link = EthtoolNetlink::open();
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dir = it->path();
         int type = -1;
@@ -94,11 +134,9 @@ codec::EncodableValue readWakeOnLanStatus() {
         if (!isWakeCapableAdapter(type, hasDevice, readFirstLine(dir / "address"))) {
             continue;
         }
-        adapters.push_back(socketFd >= 0 ? queryAdapter(socketFd, dir.filename().string())
-                                         : AdapterWakeInfo{dir.filename().string()});
-    }
-    if (socketFd >= 0) {
-        close(socketFd);
+        const std::string name = dir.filename().string();
+        adapters.push_back(adapterWakeInfoFrom(name, queryAdapterWol(link ? &*link : nullptr, name),
+                                               deviceWakeupSetting(dir)));
     }
     std::sort(adapters.begin(), adapters.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return wakeOnLanStatusFrom(adapters);

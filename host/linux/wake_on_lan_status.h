@@ -1,13 +1,16 @@
 #pragma once
 
 #include "encodable_value.h"
+#include "ethtool_netlink.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tavrimex::host {
 
-// What one wake-capable adapter's driver told about Wake-on-LAN (ETHTOOL_GWOL).
+// What one wake-capable adapter's driver told about Wake-on-LAN.
 struct AdapterWakeInfo {
     std::string name;
     bool queried = false;       // the driver answered the query
@@ -25,7 +28,23 @@ codec::EncodableValue wakeOnLanStatusFrom(const std::vector<AdapterWakeInfo>& ad
 // hardware address; the arguments are what /sys/class/net/<name> shows.
 bool isWakeCapableAdapter(int arpType, bool hasDevice, const std::string& hardwareAddress);
 
-// This machine: the wake-capable adapters under /sys/class/net, each asked through SIOCETHTOOL.
+// One adapter's answer through ethtool netlink; through the SIOCETHTOOL ioctl (ETHTOOL_GWOL) only
+// when `link` is null: the kernel has no ethtool family.
+WolAnswer queryAdapterWol(EthtoolNetlink* link, const std::string& name);
+// The ioctl alone.
+WolAnswer queryWolByIoctl(const std::string& name);
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer);
+
+// The device's own wake setting, /sys/class/net/<name>/device/power/wakeup ("enabled" or
+// "disabled"), which any user may read; network drivers switch it together with their Wake-on-LAN
+// modes. None when the device has no such setting.
+std::optional<bool> deviceWakeupSetting(const std::filesystem::path& interfaceDir);
+// Both queries ask for CAP_NET_ADMIN (the netlink request is an admin-only one as well), so a
+// desktop user is refused; the device's wake setting then stands in as the adapter's one property.
+AdapterWakeInfo adapterWakeInfoFrom(const std::string& name, const WolAnswer& answer,
+                                    std::optional<bool> deviceWakeup);
+
+// This machine: the wake-capable adapters under /sys/class/net, each asked as above.
 codec::EncodableValue readWakeOnLanStatus();
 
 } // namespace tavrimex::host

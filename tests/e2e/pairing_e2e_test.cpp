@@ -1,6 +1,8 @@
 // Pairing over real TLS between two installations: declined, then approved.
 #include "e2e_fixture.h"
 
+#include "async_test.h"
+
 using namespace tavrimex::e2e;
 
 namespace {
@@ -26,6 +28,9 @@ TEST_F(PairingE2eTest, DeclinedStoresNothingThenApprovedStoresBothSides) {
     EXPECT_TRUE(favoriteOf(*a, fingerprintB).is_null()) << E2E_OUTPUT;
     EXPECT_TRUE(favoriteOf(*b, fingerprintA).is_null()) << E2E_OUTPUT;
     EXPECT_GE(b->waitLineContaining(QStringLiteral("Declined pairing with Alpha"), 0, 5s), 0) << E2E_OUTPUT;
+
+    // After a refusal B makes the same peer wait 15 s (kPairingRetryBackoff) before it may ask again.
+    tavrimex::test::runLoopFor(16s);
 
     // Approved: both sides store the other, each with the identifier the other expects, and
     // the stores on disk hold it too.

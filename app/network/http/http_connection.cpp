@@ -74,12 +74,14 @@ HttpConnection::~HttpConnection() {
         auto afterSent = std::move(m_afterSent);
         afterSent();
     }
+    m_presence.markGone(false);
 }
 
 void HttpConnection::abort() {
     if (m_finished) {
         return;
     }
+    m_closedHere = true;
     m_socket->abort();
     finish();
 }
@@ -90,6 +92,13 @@ std::chrono::milliseconds HttpConnection::age() const {
 
 bool HttpConnection::isIdle() const {
     return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
+}
+
+ConnectionPhase HttpConnection::phase() const {
+    if (isIdle()) {
+        return ConnectionPhase::idle;
+    }
+    return m_busy || m_lingering || m_finished ? ConnectionPhase::busy : ConnectionPhase::reading;
 }
 
 void HttpConnection::startRequest() {
@@ -164,6 +173,7 @@ void HttpConnection::dispatch() {
     HttpRequest request = std::move(framed.request);
     request.remoteAddress = m_socket->peerAddress();
     request.peerFingerprint = m_peerFingerprint;
+    request.client = m_presence;
     serve(QPointer<HttpConnection>(this), m_handler, std::move(request), framed.keepAlive, framed.isHead);
 }
 
@@ -239,6 +249,7 @@ void HttpConnection::finishWrite() {
         return;
     }
     if (m_closeAfterWrite) {
+        m_closedHere = true;
         m_timer.start(m_limits.requestReadTimeout);
         m_socket->disconnectFromHost();
         return;
@@ -266,6 +277,7 @@ void HttpConnection::finish() {
         m_afterSent = nullptr;
         afterSent();
     }
+    m_presence.markGone(!m_closedHere);
     emit closed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/http/admission_policy.h"
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 #include "network/http/http_request_framer.h"
@@ -36,6 +37,7 @@ public:
     // In its handshake, or waiting for a request of which no byte has arrived: closing it
     // loses nothing the peer has sent.
     bool isIdle() const;
+    ConnectionPhase phase() const;
     // Since the connection was accepted (zero before start()).
     std::chrono::milliseconds age() const;
 
@@ -70,6 +72,9 @@ private:
     bool m_requestBegun = false;
     bool m_spoken = false;
     std::optional<QString> m_peerFingerprint;
+    ClientPresence m_presence = ClientPresence::forConnection();
+    // The server, not the client, ended the connection.
+    bool m_closedHere = false;
     bool m_busy = false;
     bool m_writing = false;
     bool m_closeAfterWrite = false;

@@ -12,11 +12,15 @@ using namespace std::chrono_literals;
 inline constexpr std::size_t kMaxBodyBytes = 65536;
 // The request line and headers together; larger gets 431 and the connection closes.
 inline constexpr std::size_t kMaxHeaderBytes = 8192;
+// The certificate chain a client presents. A peer sends one self-signed certificate (about
+// 1 KB for RSA 2048, under 2 KB for RSA 4096); a larger chain fails the handshake.
+inline constexpr std::size_t kMaxPeerCertificateBytes = 16 * 1024;
 // Bytes Qt buffers from one socket while a request is being handled (back-pressure).
 inline constexpr long long kSocketReadBufferBytes = 64 * 1024;
-// Open connections (handshaking or established). At the cap a new connection takes the place
-// of the oldest idle one (in its handshake, or waiting for a request with no byte of it yet);
-// when none is idle it is closed at once.
+// Open connections (handshaking or established). At the cap a newcomer takes the place of a
+// connection of an address that holds more than its share, or of the oldest idle one (in its
+// handshake, or waiting for a request with no byte of it yet); otherwise it is closed at once
+// (decideAdmission says which).
 inline constexpr int kMaxConnections = 64;
 // At the cap, only a connection idle this long since it was accepted makes room: when many
 // peers connect within a moment (all answering one announcement), each newcomer closing the

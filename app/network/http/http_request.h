@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/http/client_presence.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
@@ -22,6 +24,8 @@ struct HttpRequest {
     // Lower-case hex SHA-1 of the certificate the client presented during the TLS
     // handshake; nullopt when it presented none.
     std::optional<QString> peerFingerprint;
+    // Tells a handler that waits long when the client has hung up.
+    ClientPresence client;
 
     // Decoded query value, nullopt when the key is absent.
     std::optional<QString> queryValue(const QString& key) const;

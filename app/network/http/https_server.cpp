@@ -1,8 +1,8 @@
 #include "network/http/https_server.h"
 
 #include "core/logging.h"
+#include "network/http/admission_policy.h"
 #include "network/http/http_connection.h"
-
 #include "network/http/tls_context.h"
 #include "network/http/tls_socket.h"
 
@@ -88,34 +88,20 @@ void HttpsServer::onIncomingConnection(qintptr descriptor) {
 }
 
 bool HttpsServer::makeRoomFor(const QHostAddress& address) {
-    const auto isFrom = [&](const HttpConnection* c) {
-        return c->remoteAddress().isEqual(address, QHostAddress::ConvertV4MappedToIPv4);
-    };
-    // Oldest first in both cases: a connection that has said nothing for longest goes before a
-    // new one is turned away, so connections that only hold a place cannot keep anyone out.
-    if (std::count_if(m_connections.begin(), m_connections.end(), isFrom) >=
-        m_limits.maxConnectionsPerAddress) {
-        // An address at its own cap makes room only among its own connections.
-        return closeOldestIdle([&](const HttpConnection* c) { return isFrom(c); },
-                               "too many open connections from one address");
+    std::vector<OpenConnection> open;
+    open.reserve(m_connections.size());
+    for (const HttpConnection* c : m_connections) {
+        open.push_back({c->remoteAddress(), c->age(), c->phase()});
     }
-    if (int(m_connections.size()) < m_limits.maxConnections) {
-        return true;
-    }
-    return closeOldestIdle([&](const HttpConnection* c) { return c->age() >= m_limits.evictionGrace; },
-                           "too many open connections");
-}
-
-bool HttpsServer::closeOldestIdle(const std::function<bool(const HttpConnection*)>& among,
-                                  const char* reason) {
-    const auto idle = std::find_if(m_connections.begin(), m_connections.end(),
-                                   [&](const HttpConnection* c) { return among(c) && c->isIdle(); });
-    if (idle == m_connections.end()) {
-        qCDebug(lcServer) << "Connection refused:" << reason;
+    const AdmissionDecision decision = decideAdmission(open, address, m_limits);
+    if (!decision.admit) {
+        qCDebug(lcServer) << "Connection refused:" << decision.reason;
         return false;
     }
-    qCDebug(lcServer) << "Closing the oldest idle connection to make room:" << reason;
-    (*idle)->abort(); // leaves m_connections through onConnectionClosed
+    if (decision.evict) {
+        qCDebug(lcServer) << "Closing a connection to make room:" << decision.reason;
+        m_connections[*decision.evict]->abort(); // leaves m_connections through onConnectionClosed
+    }
     return true;
 }
 

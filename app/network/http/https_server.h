@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -49,7 +48,6 @@ private:
     void onIncomingConnection(qintptr descriptor);
     void onConnectionClosed(HttpConnection* connection);
     bool makeRoomFor(const QHostAddress& address);
-    bool closeOldestIdle(const std::function<bool(const HttpConnection*)>& among, const char* reason);
 
     HttpHandler m_handler;
     HttpServerLimits m_limits;

@@ -1,6 +1,7 @@
 #include "network/http/tls_context.h"
 
 #include "core/identity/openssl_ptr.h"
+#include "network/http/http_limits.h"
 #include "network/http/https_server.h"
 
 #include <openssl/err.h>
@@ -52,12 +53,21 @@ TlsContext::TlsContext(const QByteArray& privateKeyPem, const QByteArray& certif
     ERR_clear_error(); // the end of the PEM text reads as an error
 
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &acceptAnyClientCertificate);
+    // A peer presents one self-signed certificate; a longer chain is refused while it is read
+    // instead of being held (OpenSSL's default lets 100 KB in).
+    SSL_CTX_set_max_cert_list(context, long(kMaxPeerCertificateBytes));
+    // No sessions kept on this side: OpenSSL's cache would hold up to 20,480 of them, each with
+    // the peer's chain, for two hours, for anyone who connects. Resumption still works through
+    // session tickets, which the client keeps.
+    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
     // Resuming a session of a connection that was asked for its certificate needs a session
     // id context; without one OpenSSL fails such a handshake.
     static const unsigned char kSessionContext[] = "tavrimex-https";
     SSL_CTX_set_session_id_context(context, kSessionContext, sizeof kSessionContext - 1);
     // A peer that closes without close_notify has simply gone; requests are framed by length.
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // The certificate a route sees is the one of the first handshake: no renegotiation may
+    // bring another in (nor cost a handshake per request).
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                   SSL_MODE_RELEASE_BUFFERS);
 }

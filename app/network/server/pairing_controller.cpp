@@ -27,7 +27,8 @@ const QString kCertificateMismatch = QStringLiteral("Certificate mismatch");
 PairingController::PairingController(ServerStateAccess& access, PairingPorts ports,
                                      const MonotonicClock& clock, std::chrono::milliseconds decisionTimeout)
     : m_access(access), m_env(ports), m_decisionTimeout(decisionTimeout),
-      m_infoLimiter(kInfoRequestsPerMinute, clock), m_pairLimiter(kPairRequestsPerMinute, clock) {}
+      m_infoLimiter(kInfoRequestsPerMinute, clock), m_pairLimiter(kPairRequestsPerMinute, clock),
+      m_backoff(clock) {}
 
 void PairingController::registerRoutes(Router& router, const ServerRunValues& values) {
     router.add("GET", apiRoutePath(ApiRoute::info),
@@ -184,7 +185,7 @@ FavoriteDevice PairingController::candidateFavorite(const PairDto& dto, const Ht
 
 QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, ServerRunValues values) {
     const QString ip = request.remoteAddressText();
-    if (!m_pairLimiter.takeToken(ip)) {
+    if (!m_pairLimiter.takeToken(ip) || m_backoff.addressWaits(ip)) {
         co_return errorResponse(429, kTooMany);
     }
     if (!m_env.peers->isDiscoverable()) {
@@ -204,6 +205,9 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     // later command to this peer.
     if (dto.info.port && (*dto.info.port < 1 || *dto.info.port > 65535)) {
         co_return errorResponse(400, QStringLiteral("Sender port is invalid"));
+    }
+    if (m_backoff.fingerprintWaits(dto.info.fingerprint)) {
+        co_return errorResponse(429, kTooMany);
     }
     // From here to publishing the pending request nothing waits, so no second request
     // can become pending in between.
@@ -234,6 +238,10 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         next.pairResponseHandler = decision;
         return next;
     });
+
+    // A requester that hangs up takes its request with it: the page then reads it as expired,
+    // and the next requester need not wait for the user to answer one that no one awaits.
+    const auto hangUp = request.client.whenGone([decision]() mutable { decision.withdraw(); });
 
     const auto alive = m_lifetime.watch();
     bool approved = false;
@@ -267,8 +275,17 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     }
     const QString alias = logSafe(dto.info.alias);
     if (!approved) {
-        m_env.networkLog->appendNetworkLog(
-            QStringLiteral("[TCP] Declined pairing with %1, %2").arg(alias, ip));
+        // A connection this server dropped (a stop, a restart) is no reason to make the peer wait.
+        if (!decision.isWithdrawn() || request.client.hungUp()) {
+            m_backoff.recordRefusal(ip, fingerprint);
+        }
+        QString line = QStringLiteral("[TCP] Declined pairing with %1, %2");
+        if (decision.isWithdrawn()) {
+            line = request.client.hungUp()
+                       ? QStringLiteral("[TCP] Pairing request from %1, %2 ended: the requester hung up")
+                       : QStringLiteral("[TCP] Pairing request from %1, %2 ended: the connection was closed");
+        }
+        m_env.networkLog->appendNetworkLog(line.arg(alias, ip));
         co_return errorResponse(403, QStringLiteral("Pairing request declined"));
     }
     m_env.networkLog->appendNetworkLog(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(alias, ip));

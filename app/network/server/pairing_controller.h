@@ -5,6 +5,7 @@
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/protocol/pair_dto.h"
+#include "network/server/pairing_backoff.h"
 #include "network/server/rate_limiter.h"
 #include "network/server/server_environment.h"
 #include "network/server/server_state.h"
@@ -33,7 +34,9 @@ inline constexpr int kPairRequestsPerMinute = 10;
 inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono::seconds(300);
 
 // Serves info, hello, pair and show; limits info and pair requests per address and
-// keeps at most one pairing request waiting for the user. Built once by the server
+// keeps at most one pairing request waiting for the user. A request whose requester hangs up
+// ends at once; after one that ended without approval, its address and fingerprint wait a
+// short while before they may ask again. Built once by the server
 // notifier, so its buckets outlive restarts.
 class PairingController {
 public:
@@ -70,6 +73,7 @@ private:
     std::chrono::milliseconds m_decisionTimeout;
     RateLimiter m_infoLimiter;
     RateLimiter m_pairLimiter;
+    PairingBackoff m_backoff;
     // Expires with the controller; a pairing request still waiting then ends without
     // touching it.
     LifetimeToken m_lifetime;

@@ -10,6 +10,7 @@ namespace tavrimex {
 struct PairingDecision::State {
     SharedResult<bool> result;
     bool closed = false;
+    bool withdrawn = false;
 };
 
 PairingDecision::PairingDecision() : m_state(std::make_shared<State>()) {}
@@ -32,6 +33,20 @@ void PairingDecision::close() {
 
 bool PairingDecision::isClosed() const {
     return m_state->closed;
+}
+
+void PairingDecision::withdraw() {
+    if (m_state->closed) {
+        return;
+    }
+    m_state->closed = true;
+    m_state->withdrawn = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [s = m_state] { s->result.setValue(false); }, Qt::QueuedConnection);
+}
+
+bool PairingDecision::isWithdrawn() const {
+    return m_state->withdrawn;
 }
 
 QCoro::Task<bool> PairingDecision::wait(std::chrono::milliseconds limit) const {

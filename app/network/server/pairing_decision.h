@@ -17,6 +17,11 @@ public:
     void answer(bool approve);
     void close();
     bool isClosed() const;
+    // The requester has gone: closes the sink unless it is answered, and the wait then reads
+    // false from the event loop (never inside the caller).
+    void withdraw();
+    // Ended by withdraw() rather than by a decision, a time-out or close().
+    bool isWithdrawn() const;
 
     // The first decision, or false when none arrives within the time or the sink closes.
     QCoro::Task<bool> wait(std::chrono::milliseconds limit) const;

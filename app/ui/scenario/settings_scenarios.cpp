@@ -82,6 +82,11 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
         NetworkSettingsDialogViewModel* shown = model.release();
         shown->setParent(&context);
         context.dialogs()->showView(QStringLiteral("NetworkSettingsDialog"), shown);
+        if (name.startsWith(QStringLiteral("settings-network-firewall"))) {
+            // The firewall link: this system's answer, as the user reads it.
+            shown->updateFirewallRules();
+            co_await QCoro::sleepFor(400ms);
+        }
         co_return true;
     }
     auto model = SettingsScreens::colorDialogModel(context);
@@ -106,8 +111,8 @@ UiScenarioArea settingsScenarios() {
     return {{QStringLiteral("settings-light"), QStringLiteral("settings-dark"),
              QStringLiteral("settings-end-light"), QStringLiteral("settings-end-dark"),
              QStringLiteral("settings-reset-light"), QStringLiteral("settings-network-light"),
-             QStringLiteral("settings-network-dark"), QStringLiteral("settings-color-light"),
-             QStringLiteral("settings-color-dark")},
+             QStringLiteral("settings-network-dark"), QStringLiteral("settings-network-firewall-light"),
+             QStringLiteral("settings-color-light"), QStringLiteral("settings-color-dark")},
             run};
 }
 

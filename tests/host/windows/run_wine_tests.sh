@@ -2,15 +2,16 @@
 # Runs the Win32 host (tavrimex.exe) under Wine with the test engine, which drives the native channel
 # from inside the host's message loop and writes a report. Everything runs in a throw-away Wine prefix
 # and, when this machine allows it, in a network namespace of its own with two dummy Ethernet adapters,
-# so the adapter and Wake-on-LAN checks see known adapters and nothing leaves the namespace.
+# so the adapter and Wake-on-LAN checks see known adapters and nothing leaves the namespace. Before the
+# host, platform_windows_checks.exe checks the app's Windows platform logic in the same prefix.
 #
 # Usage: tests/host/windows/run_wine_tests.sh [build/mingw/bin]
 # The power actions that would end the session (sleep, restart, shutdown, logout) are never called.
 set -euo pipefail
 
 bin_dir=$(cd "${1:-build/mingw/bin}" && pwd)
-[ -f "$bin_dir/tavrimex.exe" ] && [ -f "$bin_dir/tavrimex_engine.dll" ] || {
-    echo "tavrimex.exe or tavrimex_engine.dll missing in $bin_dir" >&2
+[ -f "$bin_dir/tavrimex.exe" ] && [ -f "$bin_dir/tavrimex_engine.dll" ] && [ -f "$bin_dir/platform_windows_checks.exe" ] || {
+    echo "tavrimex.exe, tavrimex_engine.dll or platform_windows_checks.exe missing in $bin_dir" >&2
     exit 2
 }
 script=$(readlink -f "$0")
@@ -89,6 +90,15 @@ run_host() {
             || fail "$name: engine not released"
     fi
 }
+
+# 0. The app's Windows platform logic (autostart in the registry, DWM's accent colour, power broadcasts,
+# the firewall's elevated launch); each group prints PASS or FAIL.
+code=0
+(cd "$bin_dir" && timeout "$per_run_timeout" wine ./platform_windows_checks.exe >"$work/platform.txt" 2>"$work/platform.log") || code=$?
+sed "s/^/[platform] /" "$work/platform.txt"
+passed=$((passed + $(grep -c '^PASS ' "$work/platform.txt" || true)))
+failed=$((failed + $(grep -c '^FAIL ' "$work/platform.txt" || true)))
+if [ "$code" -eq 0 ] && grep -q '^PASS ' "$work/platform.txt"; then pass "platform: exit code 0"; else fail "platform: exit code $code"; fi
 
 # 1. 96 DPI, arguments with spaces and non-ASCII text; lock fails under Wine with a real last error.
 TAVRIMEX_TEST_EXPECT_ARGS='-v|two words|Grüße|/startup' TAVRIMEX_TEST_EXPECT_DPI=96 \

@@ -41,7 +41,13 @@ std::unique_ptr<QTcpSocket> openTcp(quint16 port, const QHostAddress& from) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->bind(from);
     socket->connectToHost(QHostAddress::LocalHost, port);
-    test::runLoopUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 2s);
+    // A connection the server refuses may be reset before it reads as connected here.
+    test::runLoopUntil(
+        [&] {
+            return socket->state() == QAbstractSocket::ConnectedState ||
+                   socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        2s);
     return socket;
 }
 
@@ -157,6 +163,33 @@ TEST_F(HostileClientsTest, OneAddressHoldingEverySlotDoesNotShutOutAnother) {
         expectPeerServed(c.name);
         EXPECT_LE(attacker.stillOpen(), kMaxConnectionsPerAddress) << c.name;
         server.reset();
+    }
+}
+
+// Regression: a few addresses holding their own cap each filled the whole server between them
+// (with requests begun and never finished), and every other host was refused.
+TEST_F(HostileClientsTest, ManyAttackingAddressesDoNotShutOutAnother) {
+    struct Case {
+        const char* name;
+        Attacker::Kind kind;
+    };
+    for (const Case& c :
+         {Case{"idle TCP", Attacker::Kind::idleTcp}, Case{"idle TLS", Attacker::Kind::idleTls},
+          Case{"one byte a second", Attacker::Kind::slowloris}}) {
+        for (const int addresses : {4, 8}) {
+            // Only the caps can make room: no time-out runs out during the test.
+            HttpServerLimits limits{16, 10s, 10s, 4};
+            limits.firstByteTimeout = 10s;
+            start(limits);
+            std::vector<std::unique_ptr<Attacker>> attackers;
+            for (int a = 0; a < addresses; ++a) {
+                attackers.push_back(std::make_unique<Attacker>(c.kind, port, otherHost(a), 4));
+            }
+            ASSERT_TRUE(test::runLoopUntil([&] { return server->openConnectionCount() == 16; }, 5s))
+                << c.name << ", " << addresses << " addresses: " << server->openConnectionCount() << " open";
+            expectPeerServed(c.name);
+            server.reset();
+        }
     }
 }
 

@@ -5,8 +5,10 @@ tavrimex_warnings(tavrimex_tls_test_client)
 
 tavrimex_add_test(network_http_tests
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/admission_policy_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/https_server_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/hostile_clients_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/http_request_framer_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tls_layer_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tls_session_test.cpp
     LIBS tavrimex_network tavrimex_tls_test_client)

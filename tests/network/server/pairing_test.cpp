@@ -15,10 +15,14 @@ using test::pairBody;
 using test::ServerHarness;
 using test::TlsTestClient;
 
+const QHostAddress kOtherHost(QStringLiteral("127.0.0.2"));
+
 // A pairing request sent and left waiting for the user.
 struct PendingPair {
-    explicit PendingPair(ServerHarness& h, const test::TestCertificate& who) : client(&who) {
-        EXPECT_TRUE(client.connectTo(h.port));
+    explicit PendingPair(ServerHarness& h, const test::TestCertificate& who,
+                         const QHostAddress& from = QHostAddress())
+        : client(&who) {
+        EXPECT_TRUE(client.connectTo(h.port, 5s, from));
         client.send(test::rawRequest("POST", "/kestro/remote/pair", pairBody(who.fingerprint)));
         EXPECT_TRUE(test::runLoopUntil(
             [&] { return h.notifier->serverState() && h.notifier->serverState()->pairResponseHandler; }, 3s));
@@ -88,6 +92,74 @@ TEST(PairingTest, ASecondRequestWhileOneWaitsIsRefused) {
     EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
     test::runTask(h.notifier->answerPendingPairing(true));
     EXPECT_EQ(pending.client.readResponse()->status, 200);
+}
+
+// One pair request on its own connection from `from`; its status, or 0 for no answer.
+int pairStatus(ServerHarness& h, const test::TestCertificate& who, const QHostAddress& from) {
+    TlsTestClient client(&who);
+    if (!client.connectTo(h.port, 5s, from)) {
+        return 0;
+    }
+    client.send(test::rawRequest("POST", "/kestro/remote/pair", pairBody(who.fingerprint)));
+    const auto response = client.readResponse(false, 2s);
+    return response ? response->status : 0;
+}
+
+// Regression: a requester that hung up kept the only pending place until the user answered
+// or 300 s passed, and everyone else got 409 meanwhile.
+TEST(PairingTest, ARequesterThatHangsUpEndsItsRequest) {
+    ServerHarness h;
+    const std::vector<FavoriteDevice> before = h.env.favorites;
+    {
+        PendingPair pending(h, h.peer());
+        pending.client.abort();
+        ASSERT_TRUE(test::runLoopUntil([&] { return !h.notifier->serverState()->pairResponseHandler; }, 2s));
+    }
+    // The pairing page follows the state: with no candidate left it says the request expired.
+    EXPECT_FALSE(h.notifier->serverState()->pairCandidate);
+    EXPECT_EQ(test::runTask(h.notifier->pairingController().answerPendingPairing(true)),
+              PairingAnswerResult::notWaiting);
+    EXPECT_EQ(h.env.favorites, before);
+    EXPECT_TRUE(h.env.events.filter("store ").isEmpty());
+    EXPECT_EQ(h.env.networkLog.last(),
+              "[TCP] Pairing request from Laptop, 127.0.0.1 ended: the requester hung up");
+    // Another host may ask at once.
+    PendingPair next(h, h.intruder(), kOtherHost);
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.intruder().fingerprint);
+}
+
+// Regression: after a decline the same peer could ask again at once, prompt after prompt.
+TEST(PairingTest, AfterADeclineTheSameAddressAndFingerprintWaitBeforeAskingAgain) {
+    ServerHarness h;
+    const auto& someoneElse = test::testCertificate(QStringLiteral("someone-else"));
+    const QHostAddress thirdHost(QStringLiteral("127.0.0.3"));
+    {
+        PendingPair declined(h, h.peer());
+        test::runTask(h.notifier->answerPendingPairing(false));
+        ASSERT_EQ(declined.client.readResponse()->status, 403);
+    }
+    struct Case {
+        const char* name;
+        const test::TestCertificate* who;
+        QHostAddress from;
+    };
+    for (const Case& c : {Case{"same address, same fingerprint", &h.peer(), QHostAddress::LocalHost},
+                          Case{"same address, another fingerprint", &someoneElse, QHostAddress::LocalHost},
+                          Case{"another address, same fingerprint", &h.peer(), kOtherHost}}) {
+        EXPECT_EQ(pairStatus(h, *c.who, c.from), 429) << c.name;
+    }
+    EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler) << "no prompt while waiting";
+
+    // Anyone else is not held back, and a second requester while one waits still gets 409.
+    {
+        PendingPair other(h, someoneElse, thirdHost);
+        EXPECT_EQ(pairStatus(h, h.intruder(), kOtherHost), 409);
+        test::runTask(h.notifier->answerPendingPairing(false));
+        ASSERT_EQ(other.client.readResponse()->status, 403);
+    }
+    h.clock.advance(kPairingRetryBackoff);
+    PendingPair again(h, h.peer());
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
 }
 
 TEST(PairingTest, EleventhRequestInAMinuteIsRefusedBeforeTheBodyIsRead) {

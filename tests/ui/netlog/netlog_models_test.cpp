@@ -68,7 +68,7 @@ TEST_F(NetworkLogModelTest, TheCopiedDiagnosticsAreTheTabsFactsWithoutNames) {
     EXPECT_EQ(
         text.toStdString(),
         (QStringLiteral("Device name\nDesk\n\nIP\n-\n\nPort\n41285\n\n"
-                        "OS\nWindows\nDebian GNU/Linux 12 (bookworm)\nen_GB\n\n"
+                        "OS\nLinux\nDebian GNU/Linux 12 (bookworm)\nen_GB\n\n"
                         "Command line\n~/apps/tavrimex/tavrimex --config=~/.config/tavrimex --hidden\n\n"
                         "System info\n{kernel: linux 6.1, host: <user>-workstation}\n\n"
                         "Displays\n{size: 1280x800, devicePixelRatio: 1}\n\n") +

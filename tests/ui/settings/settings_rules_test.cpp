@@ -180,6 +180,9 @@ TEST(FirewallStep, LinuxAnswersWithItsReason) {
         runTask(rules->update(QStringLiteral("8080"), QStringLiteral("224.0.0.192:5000")));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.isEmpty());
+    // The ports the user would open by hand, read from the fields as the Windows step reads them.
+    EXPECT_TRUE(result.unsupported);
+    EXPECT_EQ(result.ports, (FirewallPorts{8080, 5000}));
 #endif
 }
 
@@ -189,6 +192,7 @@ TEST(Diagnostics, BlocksAndPrivateNames) {
     DiagnosticsFacts facts;
     facts.deviceName = QStringLiteral("Desk");
     facts.port = 41285;
+    facts.osName = QStringLiteral("Linux");
     facts.osVersion = QStringLiteral("Debian 12");
     facts.localeName = QStringLiteral("en_GB");
     facts.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
@@ -196,7 +200,7 @@ TEST(Diagnostics, BlocksAndPrivateNames) {
     facts.displays = QStringLiteral("1280x800");
     facts.settingsText = QStringLiteral("{deviceName: Desk}");
     EXPECT_EQ(diagnosticsText(labels, facts),
-              QStringLiteral("Device name\nDesk\n\nIP\n-\n\nPort\n41285\n\nOS\nWindows\nDebian 12\nen_GB\n\n"
+              QStringLiteral("Device name\nDesk\n\nIP\n-\n\nPort\n41285\n\nOS\nLinux\nDebian 12\nen_GB\n\n"
                              "Command line\n/opt/tavrimex/tavrimex\n\nSystem info\n{cpu: x86_64}\n\n"
                              "Displays\n1280x800\n\nSettings\n{deviceName: Desk}"));
     facts.localIps = QStringList{QStringLiteral("192.0.2.4"), QStringLiteral("198.51.100.7")};

@@ -155,10 +155,22 @@ TEST_F(NetworkDialogModelTest, FirewallStepTakesTheTypedTextsAndTheRealLinuxStep
     };
     NetworkSettingsDialogViewModel real(settings, texts(), backend, toast, {});
     QSignalSpy realAnswer(&real, &NetworkSettingsDialogViewModel::firewallAnswered);
+    real.setPort(QStringLiteral("8080"));
+    real.setMulticast(QStringLiteral("224.0.0.192:5000"));
     real.updateFirewallRules();
     ASSERT_TRUE(runLoopUntil([&] { return realAnswer.count() == 1; }));
     EXPECT_FALSE(realAnswer.at(0).at(0).toBool());
     EXPECT_FALSE(realAnswer.at(0).at(1).toString().isEmpty());
+    // Fault: that answer reached only the console. The user reads it, with the typed ports.
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.at(0),
+              QStringLiteral("Tavrimex does not change this system's firewall. If it blocks other "
+                             "devices, allow TCP port 8080 and UDP ports 5000 and 5353."));
+    // The scripted step has a firewall of its own to change: nothing to say there.
+    toasts.clear();
+    m->updateFirewallRules();
+    ASSERT_TRUE(runLoopUntil([&] { return answered.count() == 3; }));
+    EXPECT_TRUE(toasts.isEmpty());
 #endif
 }
 

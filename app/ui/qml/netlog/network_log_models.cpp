@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QQmlEngine>
 #include <QScreen>
-#include <QSysInfo>
 #include <QVariantMap>
 #include <QWindow>
 
@@ -143,6 +142,7 @@ DiagnosticsFacts NetworkLogPageModel::facts() const {
     facts.deviceName = settings.deviceName;
     facts.localIps = m_deps.localIps ? m_deps.localIps() : QStringList();
     facts.port = settings.port;
+    facts.osName = m_deps.osName;
     facts.osVersion = m_deps.osVersion;
     facts.localeName = m_deps.localeName;
     facts.executablePath = m_deps.executablePath;
@@ -179,7 +179,7 @@ QVariantList NetworkLogPageModel::diagnosticsItems() const {
         item(labels.deviceName, f.deviceName),
         item(labels.ip, ipValue(f.localIps)),
         item(labels.port, QString::number(f.port)),
-        item(labels.os, QStringLiteral("Windows\n") + f.osVersion + QLatin1Char('\n') + f.localeName),
+        item(labels.os, osValue(f)),
         item(labels.commandLine, commandLineValue(f.executablePath, f.arguments)),
         item(labels.systemInfo, f.systemInfo.isEmpty() ? QStringLiteral("-") : f.systemInfo),
         item(labels.displays, f.displays),
@@ -290,7 +290,7 @@ void NetworkLogPageModel::buildFromServices() {
         }
     };
     deps.executablePath = QCoreApplication::applicationFilePath();
-    deps.osVersion = QSysInfo::prettyProductName();
+    deps.osVersion = operatingSystemVersion();
     deps.localeName = QLocale::system().name();
     deps.systemInfo = systemInfoText();
     deps.privateNames = currentPrivateNames();

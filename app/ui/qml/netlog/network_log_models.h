@@ -2,6 +2,7 @@
 
 #include "core/network_log/network_log_notifier.h"
 #include "core/persistence/persistence_service.h"
+#include "platform/system_name.h"
 #include "ui/viewmodels/power/text_source.h"
 #include "ui/viewmodels/settings/settings_ports.h"
 #include "ui/viewmodels/settings/settings_rules.h"
@@ -75,6 +76,8 @@ public:
         ToastFn infoToast;
         // The fixed facts of this run: executable, OS version, locale name, system text.
         QString executablePath;
+        // The system this runs on; tests name another.
+        QString osName = operatingSystemName();
         QString osVersion;
         QString localeName;
         QString systemInfo;

@@ -209,10 +209,21 @@ QCoro::Task<int> NetworkSettingsDialog::save() {
 
 QCoro::Task<FirewallResult> NetworkSettingsDialog::updateFirewallRules() {
     // The texts as typed, not the stored settings; copied, as the dialog may close meanwhile.
+    const Lifetime dialog = m_alive.watch();
     const auto update = m_backend.updateFirewallRules;
     const QString port = fields.port;
     const QString multicast = fields.multicast;
-    co_return co_await update(port, multicast);
+    const TextSource texts = m_texts;
+    const ToastFn toast = m_errorToast;
+    const FirewallResult result = co_await update(port, multicast);
+    // Windows answers in the elevated window it opens; a system without the step has no window,
+    // so the user reads here that nothing was changed, and which ports to open by hand.
+    if (result.unsupported && alive(dialog) && toast) {
+        toast(texts().text(
+            QStringLiteral("networkSettings.firewallUnsupported"),
+            {{QStringLiteral("tcp"), result.ports.tcp}, {QStringLiteral("udp"), result.ports.udp}}));
+    }
+    co_return result;
 }
 
 NetworkLogPage::NetworkLogPage(PersistenceService& persistence, TextSource texts, ConfirmDialogFn confirm)

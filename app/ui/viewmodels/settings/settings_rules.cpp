@@ -212,6 +212,10 @@ QString ipValue(const QStringList& localIps) {
     return localIps.isEmpty() ? QStringLiteral("-") : localIps.join(QLatin1Char('\n'));
 }
 
+QString osValue(const DiagnosticsFacts& facts) {
+    return facts.osName + QLatin1Char('\n') + facts.osVersion + QLatin1Char('\n') + facts.localeName;
+}
+
 QString commandLineValue(const QString& executablePath, const QStringList& arguments) {
     return arguments.isEmpty() ? executablePath
                                : executablePath + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
@@ -231,8 +235,7 @@ QString diagnosticsText(const DiagnosticsLabels& labels, const DiagnosticsFacts&
         block(labels.deviceName, facts.deviceName),
         block(labels.ip, ipValue(facts.localIps)),
         block(labels.port, QString::number(facts.port)),
-        block(labels.os,
-              QStringLiteral("Windows\n") + facts.osVersion + QLatin1Char('\n') + facts.localeName),
+        block(labels.os, osValue(facts)),
         block(labels.commandLine, commandLineValue(facts.executablePath, facts.arguments)),
         block(labels.systemInfo, facts.systemInfo),
         block(labels.displays, facts.displays),

@@ -79,6 +79,7 @@ struct DiagnosticsFacts {
     QString deviceName;
     QStringList localIps;
     int port = 0;
+    QString osName; // "Windows", "Linux"
     QString osVersion;
     QString localeName;
     QString executablePath;
@@ -91,6 +92,8 @@ struct DiagnosticsLabels {
     QString deviceName, ip, port, os, commandLine, systemInfo, displays, settings;
 };
 QString ipValue(const QStringList& localIps);
+// Three lines: the system's name, its version text, the locale name.
+QString osValue(const DiagnosticsFacts& facts);
 QString commandLineValue(const QString& executablePath, const QStringList& arguments);
 // "{deviceName: ..., ...}" from the settings record's text form.
 QString settingsText(const SettingsState& state);

@@ -195,7 +195,7 @@ QCoro::Task<> saveThenReport(QCoro::Task<int> save, LifetimeToken::Watch token,
 }
 QCoro::Task<> firewallThenReport(QCoro::Task<FirewallResult> update, LifetimeToken::Watch token,
                                  QPointer<NetworkSettingsDialogViewModel> model) {
-    // The platform's step logs its own outcome; the dialog shows none.
+    // The platform's step logs its own outcome; the flow shows what the user must read.
     const FirewallResult result = co_await update;
     if (token.alive() && model) {
         emit model->firewallAnswered(result.ok, result.reason);

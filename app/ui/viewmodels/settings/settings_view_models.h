@@ -160,7 +160,8 @@ public:
     // OK (or Enter in a field); a second press while the first runs does nothing. Ends with
     // saved(port) while this model lives.
     Q_INVOKABLE void save();
-    // The firewall link: the texts as typed; the answer is only logged.
+    // The firewall link: the texts as typed. Windows answers in its elevated window; a system
+    // without the step says so in a toast.
     Q_INVOKABLE void updateFirewallRules();
     // The end of save(), from its task.
     void saveEnded(int port);

@@ -1,0 +1,178 @@
+// The server's admission rule on its own: who gets in when the server is full, and whose place
+// a newcomer takes.
+#include "network/http/admission_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tavrimex {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = ConnectionPhase;
+
+QHostAddress host(int n) {
+    return QHostAddress(QStringLiteral("192.0.2.%1").arg(n));
+}
+
+OpenConnection conn(int n, Phase phase, std::chrono::milliseconds age = 5s) {
+    return OpenConnection{host(n), age, phase};
+}
+
+HttpServerLimits smallLimits() {
+    HttpServerLimits limits;
+    limits.maxConnections = 6;
+    limits.maxConnectionsPerAddress = 3;
+    limits.evictionGrace = 1s;
+    return limits;
+}
+
+TEST(AdmissionPolicyTest, Cases) {
+    struct Case {
+        const char* name;
+        std::vector<OpenConnection> open; // oldest first
+        QHostAddress newcomer;
+        bool admit;
+        std::optional<std::size_t> evict;
+    };
+    const auto idle = Phase::idle;
+    const auto reading = Phase::reading;
+    const auto busy = Phase::busy;
+    const std::vector<Case> cases = {
+        {"below the cap everyone is admitted", {conn(1, reading), conn(1, reading)}, host(9), true, {}},
+        {"at its own cap an address gives up its own oldest idle one",
+         {conn(1, reading), conn(2, idle), conn(1, idle), conn(1, idle)},
+         host(1),
+         true,
+         2},
+        {"at its own cap with nothing idle it is refused",
+         {conn(1, reading), conn(1, busy), conn(1, reading)},
+         host(1),
+         false,
+         {}},
+        {"an IPv4-mapped address counts as its IPv4 form",
+         {OpenConnection{QHostAddress(QStringLiteral("::ffff:192.0.2.1")), 5s, reading}, conn(1, reading),
+          conn(1, reading)},
+         host(1),
+         false,
+         {}},
+        {"full: the heaviest address gives up its oldest connection not being served",
+         {conn(2, reading), conn(1, busy), conn(1, reading), conn(1, reading), conn(3, idle),
+          conn(2, reading)},
+         host(9),
+         true,
+         2},
+        {"full: the heaviest address gives up a served one when it has nothing else",
+         {conn(3, idle), conn(1, busy), conn(1, busy), conn(1, busy), conn(4, idle), conn(5, idle)},
+         host(9),
+         true,
+         1},
+        {"full: of two equally heavy addresses, a connection not being served goes first",
+         {conn(1, busy), conn(1, busy), conn(2, busy), conn(2, reading), conn(3, idle, 9s),
+          conn(4, idle, 9s)},
+         host(9),
+         true,
+         3},
+        {"full: a newcomer that already holds one needs an address two ahead of it",
+         {conn(1, reading), conn(1, reading), conn(2, reading), conn(2, reading), conn(9, reading),
+          conn(3, reading)},
+         host(9),
+         false,
+         {}},
+        {"full of single connections: the oldest idle one past the grace makes room",
+         {conn(1, reading), conn(2, busy), conn(3, idle, 500ms), conn(4, idle, 2s), conn(5, idle, 3s),
+          conn(6, reading)},
+         host(9),
+         true,
+         3},
+        {"full of single connections: idle ones within the grace stay",
+         {conn(1, reading), conn(2, busy), conn(3, idle, 500ms), conn(4, idle, 900ms), conn(5, reading),
+          conn(6, reading)},
+         host(9),
+         false,
+         {}},
+        {"full: no one holding as many as the newcomer loses an idle connection to it",
+         {conn(1, idle), conn(2, idle), conn(3, idle), conn(9, reading), conn(4, idle), conn(5, idle)},
+         host(9),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const AdmissionDecision decision = decideAdmission(c.open, c.newcomer, smallLimits());
+        EXPECT_EQ(decision.admit, c.admit) << c.name;
+        EXPECT_EQ(decision.evict, c.evict) << c.name;
+    }
+}
+
+// Attackers on many addresses keep trying to open the per-address cap each, as fast as they can;
+// the newcomer is a legitimate peer on an address of its own.
+class Crowd {
+public:
+    explicit Crowd(const HttpServerLimits& limits) : m_limits(limits) {}
+
+    bool tryOpen(const QHostAddress& from, Phase phase) {
+        const AdmissionDecision decision = decideAdmission(m_open, from, m_limits);
+        if (!decision.admit) {
+            return false;
+        }
+        if (decision.evict) {
+            m_open.erase(m_open.begin() + std::ptrdiff_t(*decision.evict));
+            ++evictions;
+        }
+        m_open.push_back({from, 0ms, phase});
+        return true;
+    }
+
+    // Rounds in which every attacker address tries once more for each place it lacks, until a
+    // whole round admits no one; false when that never happens (the rule goes round in circles).
+    bool attackUntilSettled(int addresses, Phase phase) {
+        for (int round = 0; round < 1000; ++round) {
+            bool admitted = false;
+            for (int a = 1; a <= addresses; ++a) {
+                const int lacking = m_limits.maxConnectionsPerAddress - heldBy(host(a));
+                for (int i = 0; i < lacking; ++i) {
+                    admitted = tryOpen(host(a), phase) || admitted;
+                }
+            }
+            if (!admitted) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int heldBy(const QHostAddress& address) const {
+        return int(std::count_if(m_open.begin(), m_open.end(),
+                                 [&](const OpenConnection& c) { return c.address == address; }));
+    }
+    int size() const { return int(m_open.size()); }
+
+    int evictions = 0;
+
+private:
+    HttpServerLimits m_limits;
+    std::vector<OpenConnection> m_open;
+};
+
+TEST(AdmissionPolicyTest, AttackersOnManyAddressesCannotKeepANewHostOut) {
+    const HttpServerLimits limits; // the server's own caps
+    const QHostAddress peer(QStringLiteral("198.51.100.7"));
+    for (const int addresses : {8, 16, 32}) {
+        for (const Phase phase : {Phase::idle, Phase::reading, Phase::busy}) {
+            Crowd crowd(limits);
+            ASSERT_TRUE(crowd.attackUntilSettled(addresses, phase)) << addresses;
+            ASSERT_EQ(crowd.size(), limits.maxConnections) << addresses;
+            EXPECT_TRUE(crowd.tryOpen(peer, Phase::busy)) << addresses << " addresses, phase " << int(phase);
+            // The attack goes on; it settles again without taking the peer's place.
+            const int evictionsBefore = crowd.evictions;
+            ASSERT_TRUE(crowd.attackUntilSettled(addresses, phase)) << addresses;
+            EXPECT_EQ(crowd.heldBy(peer), 1) << addresses << " addresses, phase " << int(phase);
+            EXPECT_LE(crowd.evictions - evictionsBefore, limits.maxConnections) << addresses;
+        }
+    }
+}
+
+} // namespace
+} // namespace tavrimex
