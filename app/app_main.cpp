@@ -8,7 +8,6 @@
 #include "core/desktop/tray_controller.h"
 #include "core/desktop/ui_port.h"
 #include "core/identity/security_context_notifier.h"
-#include "core/identity/stored_security_context.h"
 #include "core/logging.h"
 #include "core/providers/provider_container.h"
 #include "i18n/catalogue_translator.h"
@@ -23,7 +22,7 @@
 #include "platform/sleep_events.h"
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
-#include "shell/single_instance_probe.h"
+#include "shell/network_peer_services.h"
 #include "translations.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
@@ -111,7 +110,6 @@ struct RunningApp {
     std::optional<AppServices> services;
 
     void buildNetwork(ProviderContainer& container);
-    NetworkServices& networkServices();
     void startUi();
     // The shell's post-frame start-up and the sleep handler after it, run once by the shell.
     QCoro::Task<> postFrame();
@@ -142,13 +140,6 @@ void RunningApp::buildNetwork(ProviderContainer& container) {
     if (extension) {
         extension->attachNetwork(*network);
     }
-}
-
-NetworkServices& RunningApp::networkServices() {
-    if (!network) {
-        throw std::runtime_error("the network side is not running");
-    }
-    return *network;
 }
 
 void RunningApp::startUi() {
@@ -229,37 +220,7 @@ void RunningApp::start() {
     deps.firewallRules = createPlatformFirewallRules(QCoreApplication::applicationFilePath());
     // The language setting "System" follows the platform's reports of a new device language.
     deps.locales = std::make_unique<LocaleSettings>(createPlatformDeviceLocales());
-    deps.peers.probeRunningInstance = [](int port, QString showToken,
-                                         StoredSecurityContext identity) -> QCoro::Task<bool> {
-        co_return co_await probeRunningInstance(ownInstanceProbe(port, showToken, identity));
-    };
-    deps.peers.startServerFromSettings = [this]() -> QCoro::Task<> {
-        NetworkServices& services = networkServices();
-        co_await services.startServer();
-    };
-    deps.peers.stopKeepAwakeOnExit = [this]() -> QCoro::Task<> {
-        if (network) {
-            co_await network->stopKeepAwakeOnExit();
-        }
-    };
-    deps.peers.refreshNetworkState = [this]() -> QCoro::Task<> {
-        co_await networkServices().networkState().refreshNetworkState();
-    };
-    deps.peers.smartScanLight = [this]() -> QCoro::Task<> {
-        co_await networkServices().discovery().smartScan(true);
-    };
-    deps.peers.sendExitAnnouncement = [this]() -> QCoro::Task<> {
-        // Nothing to announce when the network side never started.
-        if (network) {
-            co_await network->discovery().sendExitAnnouncement();
-        }
-    };
-    deps.peers.requestDiscoveryRestart = [this]() -> QCoro::Task<> {
-        co_await networkServices().discovery().requestDiscoveryRestart();
-    };
-    deps.peers.runQuickScan = [this]() -> QCoro::Task<> {
-        co_await networkServices().discovery().runQuickScan();
-    };
+    deps.peers = networkPeerServices([this] { return network.get(); });
     deps.terminateProcess = [](int code) { QCoreApplication::exit(code); };
     deps.containerReady = [this](ProviderContainer& container) { buildNetwork(container); };
     runtime = std::make_unique<AppRuntime>(std::move(deps));

@@ -50,6 +50,8 @@ step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 step bench/availability.sh --seconds "$attack_seconds" --addresses "$attack_addresses"
 # What TLS 1.2 handshakes with large client chains leave in the server's memory.
 step bench/tls_sessions.sh --handshakes "$session_handshakes"
+# Store writes while anyone floods the power route with requests it refuses.
+step bench/refusal_flood.sh --seconds "$attack_seconds"
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
 step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh

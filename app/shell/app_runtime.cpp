@@ -18,6 +18,7 @@
 #include "i18n/locale_settings.h"
 #include "platform/autostart.h"
 #include "platform/sleep_events.h"
+#include "platform/this_platform.h"
 #include "shell/application_token.h"
 #include "shell/locale_settings_switcher.h"
 #include "shell/startup_arguments.h"
@@ -74,6 +75,7 @@ AppRuntime::AppRuntime(Deps deps, QObject* parent) : QObject(parent), m_deps(std
         return TrayLabels{t.tray().show(), t.tray().quit(), t.appName()};
     };
     trayDeps.isAppWindowOnTop = m_deps.isAppWindowOnTop;
+    trayDeps.iconAsset = trayIconAsset();
     trayDeps.exitApp = [self]() -> QCoro::Task<> {
         if (self) {
             co_await self->exitApp();

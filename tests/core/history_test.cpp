@@ -19,8 +19,8 @@ protected:
             PersistenceService(store, false), [this] { return settings; }, [this] { return now; });
     }
     PowerHistoryList stored() { return loadHistory(PersistenceService(openStore(), false)); }
-    static PowerHistoryRecord rec(PowerAction action, std::optional<QString> reason = {}) {
-        PowerHistoryRecord r;
+    static PowerHistoryEntry rec(PowerAction action, std::optional<QString> reason = {}) {
+        PowerHistoryEntry r;
         r.action = action;
         r.direction = PowerHistoryDirection::incoming;
         r.result = PowerHistoryResult::ignored;
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(HistoryTest, EntryIsStoredInItsJsonForm) {
     auto n = makeNotifier();
-    PowerHistoryRecord r = rec(PowerAction::keepAwakeStop, QStringLiteral("rate-limit"));
+    PowerHistoryEntry r = rec(PowerAction::keepAwakeStop, QStringLiteral("rate-limit"));
     r.fingerprint = QStringLiteral("ABCDEF");
     r.deviceType = DeviceType::thisDevice;
     r.seconds = 60;

@@ -81,10 +81,10 @@ TEST_F(ProviderContainerTest, HoldersReadTheMigratedStore) {
 
     // The history reads the settings at each write.
     runTask(c.settings().setSaveHistory(false));
-    runTask(c.history().recordPowerHistory({}));
+    runTask(c.history().recordPowerHistory(PowerHistoryEntry{}));
     EXPECT_TRUE(c.history().state().isEmpty());
     runTask(c.settings().setSaveHistory(true));
-    runTask(c.history().recordPowerHistory({}));
+    runTask(c.history().recordPowerHistory(PowerHistoryEntry{}));
     EXPECT_EQ(c.history().state().size(), 1);
 }
 

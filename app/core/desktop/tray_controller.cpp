@@ -21,21 +21,13 @@ TrayController::TrayController(Deps deps, QObject* parent) : QObject(parent), m_
     connect(m_deps.tray, &TrayPort::menuItemClicked, this, &TrayController::onTrayMenuItem);
 }
 
-QString TrayController::iconAsset() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("assets/img/app_icon.ico");
-#else
-    return QStringLiteral("assets/img/menubar-36.png");
-#endif
-}
-
 void TrayController::initTray() {
     try {
         if (!m_deps.tray->isAvailable()) {
             throw std::runtime_error("the desktop has no notification area");
         }
         m_deps.tray->remove();
-        m_deps.tray->setIcon(iconAsset());
+        m_deps.tray->setIcon(m_deps.iconAsset);
         const TrayLabels labels = m_deps.labels();
         m_deps.tray->setMenu({{QStringLiteral("open"), labels.show}, {QStringLiteral("close"), labels.quit}});
         m_deps.tray->setToolTip(labels.appName);

@@ -32,6 +32,8 @@ public:
         // The host's isAppWindowOnTop: true/false, nullopt for a null answer; throws on failure.
         std::function<QCoro::Task<std::optional<bool>>()> isAppWindowOnTop;
         std::function<QCoro::Task<>()> exitApp;
+        // The icon file under the data folder (the platform's trayIconAsset).
+        QString iconAsset;
     };
 
     explicit TrayController(Deps deps, QObject* parent = nullptr);
@@ -46,8 +48,6 @@ public:
 
     // Whether the user can get back to a hidden window through the tray.
     bool isTrayShown() const;
-
-    static QString iconAsset();
 
 private:
     Deps m_deps;

@@ -55,30 +55,29 @@ QCoro::Task<> nothingToDo() {
 
 // The operations are plain functions handing their job to the queue: a lambda temporary
 // inside a co_await expression is destroyed too early by GCC 12.
-QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record) {
-    if (!m_settings().saveHistory) {
+QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryEntry entry) {
+    return recordPowerHistory(QList<PowerHistoryEntry>{std::move(entry)});
+}
+
+QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(QList<PowerHistoryEntry> entries) {
+    if (entries.isEmpty() || !m_settings().saveHistory) {
         return nothingToDo();
     }
-    PowerHistoryEntry entry;
-    entry.id = newTimeUuidHex();
-    entry.action = record.action;
-    entry.direction = record.direction;
-    entry.result = record.result;
-    entry.timestamp = m_clock().toUTC();
-    if (record.fingerprint) {
-        entry.fingerprint = normalizeFingerprint(*record.fingerprint);
+    const QDateTime now = m_clock().toUTC();
+    for (PowerHistoryEntry& entry : entries) {
+        entry.id = newTimeUuidHex();
+        entry.timestamp = entry.timestamp.isValid() ? entry.timestamp.toUTC() : now;
+        if (entry.fingerprint) {
+            entry.fingerprint = normalizeFingerprint(*entry.fingerprint);
+        }
     }
-    entry.alias = std::move(record.alias);
-    entry.deviceType = record.deviceType;
-    entry.ip = std::move(record.ip);
-    entry.seconds = record.seconds;
-    entry.statusCode = record.statusCode;
-    entry.reason = std::move(record.reason);
-    return m_queue.enqueue<void>([this, entry = std::move(entry)]() -> QCoro::Task<> {
+    return m_queue.enqueue<void>([this, entries = std::move(entries)]() -> QCoro::Task<> {
         const int depth = clampHistoryDepth(m_settings().historyDepth);
         PowerHistoryList next;
         next.reserve(depth);
-        next.push_back(entry);
+        for (auto it = entries.crbegin(); it != entries.crend() && next.size() < depth; ++it) {
+            next.push_back(*it);
+        }
         const PowerHistoryList& current = state();
         for (qsizetype i = 0; i < current.size() && next.size() < depth; ++i) {
             next.push_back(current[i]);
@@ -87,38 +86,38 @@ QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryRecord record
     });
 }
 
-QCoro::Task<> PowerHistoryNotifier::recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action,
-                                                          const QString& ip, PowerHistoryResult result,
+QCoro::Task<> PowerHistoryNotifier::recordOutgoingCommand(FavoriteDevice favorite, PowerAction action,
+                                                          QString ip, PowerHistoryResult result,
                                                           std::optional<int> seconds,
                                                           std::optional<int> statusCode,
                                                           std::optional<QString> reason) {
-    PowerHistoryRecord record;
-    record.action = action;
-    record.direction = PowerHistoryDirection::outgoing;
-    record.result = result;
-    record.fingerprint = favorite.fingerprint;
-    record.alias = favorite.displayName();
-    record.deviceType = favorite.deviceType;
-    record.ip = ip;
-    record.seconds = seconds;
-    record.statusCode = statusCode;
-    record.reason = std::move(reason);
-    return recordPowerHistory(std::move(record));
+    PowerHistoryEntry entry;
+    entry.action = action;
+    entry.direction = PowerHistoryDirection::outgoing;
+    entry.result = result;
+    entry.fingerprint = favorite.fingerprint;
+    entry.alias = favorite.displayName();
+    entry.deviceType = favorite.deviceType;
+    entry.ip = std::move(ip);
+    entry.seconds = seconds;
+    entry.statusCode = statusCode;
+    entry.reason = std::move(reason);
+    return recordPowerHistory(std::move(entry));
 }
 
-QCoro::Task<> PowerHistoryNotifier::recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action,
+QCoro::Task<> PowerHistoryNotifier::recordLocalCommand(FavoriteDevice thisDevice, PowerAction action,
                                                        PowerHistoryResult result, std::optional<int> seconds,
                                                        std::optional<QString> reason) {
-    PowerHistoryRecord record;
-    record.action = action;
-    record.direction = PowerHistoryDirection::local;
-    record.result = result;
-    record.alias = thisDevice.displayName();
-    record.deviceType = thisDevice.deviceType;
-    record.ip = thisDevice.ip;
-    record.seconds = seconds;
-    record.reason = std::move(reason);
-    return recordPowerHistory(std::move(record));
+    PowerHistoryEntry entry;
+    entry.action = action;
+    entry.direction = PowerHistoryDirection::local;
+    entry.result = result;
+    entry.alias = thisDevice.displayName();
+    entry.deviceType = thisDevice.deviceType;
+    entry.ip = thisDevice.ip;
+    entry.seconds = seconds;
+    entry.reason = std::move(reason);
+    return recordPowerHistory(std::move(entry));
 }
 
 QCoro::Task<> PowerHistoryNotifier::clearHistory() {

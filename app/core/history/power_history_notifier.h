@@ -23,20 +23,6 @@ inline constexpr int kMaxHistoryDepth = 1000;
 // historyDepth clamped to 10..1000.
 int clampHistoryDepth(int depth);
 
-// The arguments of one history record.
-struct PowerHistoryRecord {
-    PowerAction action = PowerAction::wake;
-    PowerHistoryDirection direction = PowerHistoryDirection::local;
-    PowerHistoryResult result = PowerHistoryResult::performed;
-    std::optional<QString> fingerprint;
-    std::optional<QString> alias;
-    std::optional<DeviceType> deviceType;
-    std::optional<QString> ip;
-    std::optional<int> seconds;
-    std::optional<int> statusCode;
-    std::optional<QString> reason;
-};
-
 // The power history, newest first, persisted under "history". Every change runs as one
 // job of a FIFO write queue and is published only after its write succeeded; a failing job
 // fails only its own caller and never stops the jobs behind it.
@@ -51,18 +37,21 @@ public:
                          QObject* parent = nullptr);
 
     // Adds one entry at the front; completes when it is stored, or at once when saving
-    // history is off.
-    QCoro::Task<> recordPowerHistory(PowerHistoryRecord record);
+    // history is off. The writer fills in what it knows; the id is the history's own, and the
+    // timestamp is now unless the writer gave the moment it learnt of the action.
+    QCoro::Task<> recordPowerHistory(PowerHistoryEntry entry);
+    // Adds the entries as if each were recorded in list order (the last one ends up first),
+    // in one write.
+    QCoro::Task<> recordPowerHistory(QList<PowerHistoryEntry> entries);
     // An outgoing command to a paired device at the address it went to.
-    QCoro::Task<> recordOutgoingCommand(const FavoriteDevice& favorite, PowerAction action, const QString& ip,
+    QCoro::Task<> recordOutgoingCommand(FavoriteDevice favorite, PowerAction action, QString ip,
                                         PowerHistoryResult result, std::optional<int> seconds = {},
                                         std::optional<int> statusCode = {},
                                         std::optional<QString> reason = {});
     // An action run on this computer from the power sheet of `thisDevice` (the substitute
     // favourite for this computer); no fingerprint, no status code.
-    QCoro::Task<> recordLocalCommand(const FavoriteDevice& thisDevice, PowerAction action,
-                                     PowerHistoryResult result, std::optional<int> seconds = {},
-                                     std::optional<QString> reason = {});
+    QCoro::Task<> recordLocalCommand(FavoriteDevice thisDevice, PowerAction action, PowerHistoryResult result,
+                                     std::optional<int> seconds = {}, std::optional<QString> reason = {});
 
     QCoro::Task<> clearHistory();
     QCoro::Task<> deleteHistoryEntry(QString id);

@@ -110,20 +110,4 @@ bool PeerCertificateRegistry::checkDtoFingerprint(const QString& ip, int port,
     return false;
 }
 
-QStringList PeerCertificateRegistry::pinnedFingerprints(const QString& host, int port) const {
-    QStringList result;
-    const auto it = m_pinned.constFind(endpointKey(host, port));
-    if (it != m_pinned.constEnd()) {
-        for (const Pin& pin : *it) {
-            result.append(pin.fingerprint);
-        }
-    }
-    result.sort();
-    return result;
-}
-
-bool PeerCertificateRegistry::hasPinsFor(const QString& host, int port) const {
-    return m_pinned.contains(endpointKey(host, port));
-}
-
 } // namespace tavrimex

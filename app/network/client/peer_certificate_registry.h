@@ -51,11 +51,6 @@ public:
     // endpoint showed in TLS; a disagreement is written to the network log.
     bool checkDtoFingerprint(const QString& ip, int port, const QString& dtoFingerprint);
 
-    // For tests and diagnostics.
-    int observedCount() const { return static_cast<int>(m_observed.size()); }
-    QStringList pinnedFingerprints(const QString& host, int port) const;
-    bool hasPinsFor(const QString& host, int port) const;
-
 private:
     QDateTime now() const;
 

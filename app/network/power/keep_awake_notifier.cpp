@@ -247,7 +247,7 @@ QCoro::Task<> KeepAwakeNotifier::recordKeepAwakeStop(QString reason, std::option
         co_return;
     }
     const Device self = m_deps.thisDevice ? m_deps.thisDevice() : Device{};
-    PowerHistoryRecord record;
+    PowerHistoryEntry record;
     record.action = PowerAction::keepAwakeStop;
     record.direction = PowerHistoryDirection::local;
     record.result = result;

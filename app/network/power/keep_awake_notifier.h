@@ -26,9 +26,6 @@ namespace tavrimex {
 class HostChannel;
 class PowerHistoryNotifier;
 
-inline constexpr std::int64_t kKeepAwakeMinSeconds = 60;
-inline constexpr std::int64_t kKeepAwakeMaxSeconds = 86400;
-
 // Keep-awake as the app keeps it; idle = every field empty. The host only holds the
 // request ("keepAwake" until "cancelKeepAwake"); the times live here.
 struct KeepAwakeState {
@@ -94,10 +91,6 @@ public:
     QCoro::Task<> stopKeepAwakeOnExit();
     QCoro::Task<> recordKeepAwakeStop(QString reason, std::optional<std::int64_t> seconds = std::nullopt,
                                       PowerHistoryResult result = PowerHistoryResult::performed);
-
-    // For tests and diagnostics.
-    bool timerRunning() const { return m_timer.isActive(); }
-    std::optional<std::int64_t> runningDuration() const { return m_duration; }
 
 private:
     QDateTime now() const;

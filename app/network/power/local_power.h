@@ -15,6 +15,11 @@
 
 namespace tavrimex {
 
+// The keep-awake durations, in whole seconds, that a peer may ask for and that this
+// computer runs (a shorter or longer one is clamped to them).
+inline constexpr std::int64_t kKeepAwakeMinSeconds = 60;
+inline constexpr std::int64_t kKeepAwakeMaxSeconds = 86400;
+
 // The host cannot perform this action on this platform (not supported / not implemented);
 // the server answers 501 for it.
 class PowerActionUnsupported : public std::runtime_error {

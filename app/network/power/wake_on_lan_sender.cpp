@@ -1,32 +1,18 @@
 #include "network/power/wake_on_lan_sender.h"
 
 #include "core/records/mac_address.h"
+#include "platform/this_platform.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
 
 #include <QCoroTimer>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <sys/socket.h>
-#endif
-
 namespace tavrimex {
 
 bool enableBroadcast(QUdpSocket& socket) {
     const auto descriptor = socket.socketDescriptor();
-    if (descriptor == -1) {
-        return false;
-    }
-    int on = 1;
-#ifdef Q_OS_WIN
-    return ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_BROADCAST,
-                        reinterpret_cast<const char*>(&on), sizeof(on)) == 0;
-#else
-    return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
-#endif
+    return descriptor != -1 && enableUdpBroadcast(descriptor);
 }
 
 QList<QByteArray> wakePacketsFor(const QStringList& macTexts) {

@@ -27,21 +27,14 @@ QCoro::Task<> DiscoveryController::onNetworkStateChanged() {
 
 QCoro::Task<> DiscoveryController::requestDiscoveryRestart() {
     ++m_requests;
-    if (m_running) {
-        SharedResult<> series = *m_running;
-        co_await series;
-        co_return;
-    }
-    SharedResult<> series;
-    m_running = series;
-    runDiscoveryRestarts(series);
-    co_await series;
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    SharedOperation<>::Starter start = [this] { return runDiscoveryRestarts(); };
+    co_await m_restarts.run(std::move(start));
 }
 
-QCoro::Task<> DiscoveryController::runDiscoveryRestarts(SharedResult<> series) {
+QCoro::Task<> DiscoveryController::runDiscoveryRestarts() {
     const auto alive = m_lifetime.watch();
-    int done = -1;
-    while (done != m_requests) {
+    while (true) {
         const int seen = m_requests;
         std::exception_ptr failure;
         try {
@@ -49,22 +42,16 @@ QCoro::Task<> DiscoveryController::runDiscoveryRestarts(SharedResult<> series) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!alive) {
-            // The controller went during the restart: settle the waiters, touch nothing else.
-            failure ? series.setError(failure) : series.setValue();
+        // The controller went during the restart: settle the waiters, touch nothing else.
+        if (!alive || seen == m_requests) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
             co_return;
         }
-        if (failure && seen == m_requests) {
-            m_running.reset();
-            series.setError(failure);
-            co_return;
-        }
-        // A failure with a request that came in meanwhile: the next restart serves it, and
-        // this error with it.
-        done = seen;
+        // Requests came in meanwhile: the next restart serves them (and a failure of this one
+        // with them).
     }
-    m_running.reset();
-    series.setValue();
 }
 
 QCoro::Task<> DiscoveryController::restartDiscovery() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
-#include "core/async/shared_result.h"
+#include "core/async/shared_operation.h"
 #include "network/presence/presence_ports.h"
 
 #include <QCoroTask>
@@ -43,8 +43,7 @@ public:
     // Completes when the series of restarts that serves this request has finished; fails
     // only when the last restart of the series failed.
     QCoro::Task<> requestDiscoveryRestart();
-    bool isRestarting() const { return m_running.has_value(); }
-    int restartRequests() const { return m_requests; }
+    bool isRestarting() const { return m_restarts.isRunning(); }
 
     // Never fails (errors go to the network log).
     QCoro::Task<> runQuickScan();
@@ -62,7 +61,7 @@ public:
 private:
     // An announcement in the background while this installation is discoverable.
     void requestAnnouncement(bool force, bool burst);
-    QCoro::Task<> runDiscoveryRestarts(SharedResult<> series);
+    QCoro::Task<> runDiscoveryRestarts();
     QCoro::Task<> restartDiscovery();
     QCoro::Task<> runSmartScan(bool light, bool force);
 
@@ -74,7 +73,7 @@ private:
     std::function<QStringList()> m_legacyScanAddresses;
     DiscoveryControllerOptions m_options;
     int m_requests = 0;
-    std::optional<SharedResult<>> m_running;
+    SharedOperation<> m_restarts;
     // A scan waits seconds for answers; the app can end meanwhile.
     LifetimeToken m_lifetime;
 };

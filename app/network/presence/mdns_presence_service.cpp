@@ -64,21 +64,11 @@ QCoro::Task<> MdnsPresenceService::advertise(int port) {
     if (m_broadcast) {
         co_return;
     }
-    if (m_advertiseStart) {
-        SharedResult<> pending = *m_advertiseStart;
-        co_await pending;
-        co_return;
-    }
-    const auto alive = m_lifetime.watch();
-    SharedResult<> mine;
-    m_advertiseStart = mine;
-    const quint64 id = ++m_advertiseStartId;
-    auto step = startAdvertising(port);
-    co_await runStep(std::move(step), QStringLiteral("advertise startup"));
-    if (alive && m_advertiseStartId == id) {
-        m_advertiseStart.reset();
-    }
-    mine.setValue();
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    SharedOperation<>::Starter start = [this, port] {
+        return runStep(startAdvertising(port), QStringLiteral("advertise startup"));
+    };
+    co_await m_advertiseStart.run(std::move(start));
 }
 
 QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
@@ -115,17 +105,13 @@ QCoro::Task<> MdnsPresenceService::startAdvertising(int port) {
 
 QCoro::Task<> MdnsPresenceService::stopAdvertising() {
     const auto alive = m_lifetime.watch();
-    if (m_advertiseStart) {
-        SharedResult<> pending = *m_advertiseStart;
-        co_await pending;
-        if (!alive) {
-            co_return;
-        }
+    co_await m_advertiseStart.join();
+    if (!alive) {
+        co_return;
     }
     std::unique_ptr<MdnsBroadcast> broadcast = std::move(m_broadcast);
     const QString name = m_advertisedName;
     m_advertisedName.clear();
-    m_advertiseStart.reset();
     if (!broadcast) {
         co_return;
     }
@@ -142,21 +128,10 @@ QCoro::Task<> MdnsPresenceService::browse() {
     if (m_discovery) {
         co_return;
     }
-    if (m_browseStart) {
-        SharedResult<> pending = *m_browseStart;
-        co_await pending;
-        co_return;
-    }
-    const auto alive = m_lifetime.watch();
-    SharedResult<> mine;
-    m_browseStart = mine;
-    const quint64 id = ++m_browseStartId;
-    auto step = startBrowsing();
-    co_await runStep(std::move(step), QStringLiteral("browse startup"));
-    if (alive && m_browseStartId == id) {
-        m_browseStart.reset();
-    }
-    mine.setValue();
+    SharedOperation<>::Starter start = [this] {
+        return runStep(startBrowsing(), QStringLiteral("browse startup"));
+    };
+    co_await m_browseStart.run(std::move(start));
 }
 
 QCoro::Task<> MdnsPresenceService::startBrowsing() {
@@ -203,15 +178,11 @@ QCoro::Task<> MdnsPresenceService::startBrowsing() {
 
 QCoro::Task<> MdnsPresenceService::stopBrowsing() {
     const auto alive = m_lifetime.watch();
-    if (m_browseStart) {
-        SharedResult<> pending = *m_browseStart;
-        co_await pending;
-        if (!alive) {
-            co_return;
-        }
+    co_await m_browseStart.join();
+    if (!alive) {
+        co_return;
     }
     std::unique_ptr<MdnsDiscovery> discovery = std::move(m_discovery);
-    m_browseStart.reset();
     ++m_generation;
     m_verified.clear();
     m_inFlight.clear();
@@ -258,32 +229,19 @@ QCoro::Task<> MdnsPresenceService::onServiceResolved(MdnsService service, QStrin
         co_return;
     }
     const QString key = fp ? *fp : service.name;
-    const auto running = m_inFlight.find(key);
-    if (running != m_inFlight.end()) {
-        // One verification per peer at a time.
-        SharedResult<> pending = running->second;
-        co_await pending;
-        co_return;
-    }
+    // One verification per peer at a time: a second resolve of it joins the running one.
     const auto alive = m_lifetime.watch();
-    SharedResult<> mine;
-    m_inFlight.insert_or_assign(key, mine);
-    std::exception_ptr error;
-    try {
-        co_await verifyResolvedService(service, fp, generation);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    SharedOperation<>::Starter start = [this, service, fp, generation] {
+        return verifyResolvedService(service, fp, generation);
+    };
+    QCoro::Task<> verification = m_inFlight[key].run(std::move(start));
+    co_await verification;
     if (alive) {
+        // Only an idle entry: stopBrowsing may have emptied the map and a new one started.
         const auto it = m_inFlight.find(key);
-        // Only this verification's entry: stopBrowsing may have emptied the map meanwhile.
-        if (it != m_inFlight.end() && !it->second.isDone() && generation == m_generation) {
+        if (it != m_inFlight.end() && !it->second.isRunning()) {
             m_inFlight.erase(it);
         }
-    }
-    mine.setValue();
-    if (error) {
-        std::rethrow_exception(error);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
-#include "core/async/shared_result.h"
+#include "core/async/shared_operation.h"
 #include "network/mdns/mdns_backend.h"
 #include "network/presence/presence_ports.h"
 
@@ -74,14 +74,12 @@ private:
 
     std::unique_ptr<MdnsBroadcast> m_broadcast;
     QString m_advertisedName;
-    std::optional<SharedResult<>> m_advertiseStart;
-    quint64 m_advertiseStartId = 0;
+    SharedOperation<> m_advertiseStart;
     std::unique_ptr<MdnsDiscovery> m_discovery;
-    std::optional<SharedResult<>> m_browseStart;
-    quint64 m_browseStartId = 0;
+    SharedOperation<> m_browseStart;
     int m_generation = 0;
     std::map<QString, VerifiedEndpoint> m_verified;
-    std::map<QString, SharedResult<>> m_inFlight;
+    std::map<QString, SharedOperation<>> m_inFlight;
     LifetimeToken m_lifetime;
 };
 

@@ -44,8 +44,6 @@ public:
                       std::chrono::milliseconds decisionTimeout = kPairingDecisionTimeout);
 
     void registerRoutes(Router& router, const ServerRunValues& values);
-    // Nothing to release: the same controller serves the next start.
-    void release() {}
 
     QCoro::Task<HttpResponse> handleInfo(HttpRequest request, ServerRunValues values);
     QCoro::Task<HttpResponse> handleHello(HttpRequest request, ServerRunValues values);

@@ -1,5 +1,7 @@
 #include "network/server/power_controller.h"
 
+#include "core/async/detach.h"
+#include "core/async/exception_text.h"
 #include "core/logging.h"
 #include "network/protocol/api_route.h"
 #include "network/protocol/power_action_dto.h"
@@ -7,6 +9,9 @@
 #include "network/server/json_response.h"
 #include "network/server/power_notices.h"
 #include "network/server/router.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace tavrimex {
 
@@ -24,10 +29,135 @@ bool mayQueryKeepAwake(const FavoriteDevice& favorite) {
            isActionAllowed(favorite.allowedPowerActions, PowerAction::keepAwakeStop);
 }
 
+enum class Notice { none, reasonText, errorText };
+
+// One row per outcome of a power request other than success. The texts take the wire name
+// as %1, the sender's name as %2 and the failure's text as %3; the answer's message takes the
+// localized action label as %2 instead.
+struct OutcomeRow {
+    PowerHistoryResult result;
+    const char* reason;
+    std::optional<int> recordedStatus;
+    // Refused before the request was accepted, so anyone may cause it as often as they like:
+    // its entry goes through the refusal recorder.
+    bool beforeAcceptance;
+    const char* logLine;
+    const char* warning;
+    Notice notice;
+    int status;
+    const char* message;
+    const char* code = nullptr;
+};
+
+const OutcomeRow& outcomeRow(int outcome) {
+    using R = PowerHistoryResult;
+    static const OutcomeRow rows[] = {
+        // malformed
+        {R::ignored, "malformed", 400, true, nullptr, nullptr, Notice::none, 400, "Request body malformed"},
+        // actionMismatch
+        {R::ignored, "action-mismatch", 400, true, nullptr, nullptr, Notice::none, 400,
+         "Power action mismatch"},
+        // rateLimit
+        {R::ignored, "rate-limit", 429, true, "[TCP] Rejected /POWER:%1 from %2: rate limit", nullptr,
+         Notice::reasonText, 429, "Too many power requests"},
+        // noPermission
+        {R::ignored, "no-permission", 403, true, "[TCP] Rejected /POWER:%1 from %2: no permission", nullptr,
+         Notice::reasonText, 403, "No permission for %1"},
+        // invalidDuration
+        {R::ignored, "invalid-duration", 400, true, nullptr, nullptr, Notice::reasonText, 400,
+         "Invalid keep-awake duration"},
+        // keepAwakeStopFailed
+        {R::failed, "server-error", std::nullopt, false,
+         "[POWER] Failed to stop keep awake before %1 from %2: %3", "Failed to stop keep awake before %1",
+         Notice::errorText, 500, "%2 failed"},
+        // invalidState
+        {R::ignored, "invalid-state", 409, false, "[POWER] Ignored %1 from %2: invalid state", nullptr,
+         Notice::reasonText, 409, "Invalid keep-awake state", "invalid-state"},
+        // unsupported
+        {R::failed, "unsupported", 501, false, "[POWER] Unsupported %1 from %2: %3",
+         "Power action unsupported: %1", Notice::reasonText, 501, "%2 is not supported on this platform"},
+        // failed
+        {R::failed, "server-error", std::nullopt, false, "[POWER] Failed %1 from %2: %3",
+         "Power action failed: %1", Notice::errorText, 500, "%2 failed"},
+    };
+    return rows[outcome];
+}
+
+// The row's %1, %2 and %3 filled in one pass, so a name or an error text holding "%2" stays
+// as it is; a row need not use all three.
+QString fill(const char* pattern, const QString& first, const QString& second, const QString& third = {}) {
+    const QString text = QString::fromLatin1(pattern);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (text.at(i) == QLatin1Char('%') && next >= QLatin1Char('1') && next <= QLatin1Char('3')) {
+            out += next == QLatin1Char('1') ? first : next == QLatin1Char('2') ? second : third;
+            ++i;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+std::optional<int> recordedSeconds(std::optional<std::int64_t> seconds) {
+    if (!seconds) {
+        return std::nullopt;
+    }
+    return int(
+        std::clamp<std::int64_t>(*seconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+PowerHistoryEntry incomingEntry(PowerAction action, PowerHistoryResult result, const QString& ip,
+                                const std::optional<FavoriteDevice>& sender,
+                                std::optional<std::int64_t> seconds) {
+    PowerHistoryEntry entry;
+    entry.action = action;
+    entry.direction = PowerHistoryDirection::incoming;
+    entry.result = result;
+    entry.ip = ip;
+    if (sender) {
+        entry.alias = sender->displayName();
+        entry.fingerprint = sender->fingerprint;
+        entry.deviceType = sender->deviceType;
+    }
+    entry.seconds = recordedSeconds(seconds);
+    return entry;
+}
+
+// A history the store cannot take (a full disk) must not turn the answer into a failure.
+QCoro::Task<> recordQuietly(PowerHistorySink* history, PowerHistoryEntry entry) {
+    if (!history) {
+        co_return;
+    }
+    try {
+        QCoro::Task<> write = history->recordIncoming(QList<PowerHistoryEntry>{std::move(entry)});
+        co_await write;
+    } catch (...) {
+        qCWarning(lcPowerController).noquote()
+            << withError(QStringLiteral("Failed to record a power request in the history"),
+                         exceptionText(std::current_exception()));
+    }
+}
+
 } // namespace
 
-PowerController::PowerController(PowerPorts ports, const MonotonicClock& clock)
-    : m_env(ports), m_throttle(clock) {}
+QCoro::Task<> announceExitBeforeGoingAway(ExitAnnouncer* announcer) {
+    if (!announcer) {
+        qCInfo(lcMulticast).noquote() << QStringLiteral("No exit announcer attached; peers are not told");
+        co_return;
+    }
+    try {
+        co_await announcer->sendExitAnnouncement();
+    } catch (const std::exception& e) {
+        qCWarning(lcMulticast).noquote()
+            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
+    }
+}
+
+PowerController::PowerController(PowerPorts ports, const MonotonicClock& clock,
+                                 std::chrono::milliseconds refusalWriteGap)
+    : m_env(ports), m_throttle(clock), m_refusals(ports.history, refusalWriteGap) {}
 
 void PowerController::registerRoutes(Router& router) {
     router.add("GET", apiRoutePath(ApiRoute::display),
@@ -82,22 +212,46 @@ QCoro::Task<HttpResponse> PowerController::handleKeepAwakeRequest(HttpRequest re
                                      {"endsAt", status.endsAtMs ? Json(*status.endsAtMs) : Json(nullptr)}});
 }
 
-QCoro::Task<> PowerController::record(PowerAction action, IncomingPowerResult result, QString ip,
-                                      const FavoriteDevice* sender, std::optional<std::int64_t> seconds,
-                                      std::optional<int> statusCode, std::optional<QString> reason) {
-    IncomingPowerRecord entry;
-    entry.action = action;
-    entry.result = result;
-    entry.ip = std::move(ip);
-    if (sender) {
-        entry.alias = sender->displayName();
-        entry.fingerprint = sender->fingerprint;
-        entry.deviceType = sender->deviceType;
+QCoro::Task<HttpResponse> PowerController::answerOutcome(Outcome outcome, PowerAction action, QString ip,
+                                                         std::optional<FavoriteDevice> sender,
+                                                         std::optional<std::int64_t> seconds, QString error) {
+    const OutcomeRow& row = outcomeRow(int(outcome));
+    const QString wire = powerActionWireName(action);
+    const QString name = sender ? logSafe(sender->displayName()) : QString();
+    // Everything that reaches through the ports happens before the wait for the history: the
+    // server (and this controller) may be gone once it is written.
+    if (row.warning) {
+        qCWarning(lcPowerController).noquote() << withError(fill(row.warning, wire, name), error);
     }
-    entry.seconds = seconds;
-    entry.statusCode = statusCode;
-    entry.reason = std::move(reason);
-    co_await m_env.history->recordIncoming(std::move(entry));
+    if (row.logLine) {
+        m_env.networkLog->appendNetworkLog(fill(row.logLine, wire, name, logSafe(error)));
+    }
+    if (sender && row.notice != Notice::none) {
+        const UiText detail = row.notice == Notice::reasonText ? reasonNotice(QString::fromLatin1(row.reason))
+                                                               : UiText::plain(error);
+        m_env.notices->postError(commandFailedNotice(action, sender->displayName(), detail));
+    }
+    const QString label = row.status >= 500 ? m_env.notices->actionLabel(action) : QString();
+    const QString message = fill(row.message, wire, label);
+    HttpResponse answer = row.code
+                              ? jsonResponse(row.status, std::nullopt, message, QString::fromLatin1(row.code))
+                              : errorResponse(row.status, message);
+
+    PowerHistoryEntry entry = incomingEntry(action, row.result, ip, sender, seconds);
+    entry.statusCode = row.recordedStatus;
+    entry.reason = QString::fromLatin1(row.reason);
+    if (row.beforeAcceptance) {
+        co_await m_refusals.record(std::move(entry));
+    } else {
+        co_await recordQuietly(m_env.history, std::move(entry));
+    }
+    co_return answer;
+}
+
+QCoro::Task<> PowerController::recordPerformed(PowerAction action, QString ip, FavoriteDevice sender,
+                                               std::optional<std::int64_t> seconds) {
+    PowerHistoryEntry entry = incomingEntry(action, PowerHistoryResult::performed, ip, sender, seconds);
+    co_await recordQuietly(m_env.history, std::move(entry));
 }
 
 void PowerController::logUnpairedRejection(const QString& what, const QString& ip) {
@@ -106,28 +260,6 @@ void PowerController::logUnpairedRejection(const QString& what, const QString& i
 
 void PowerController::notifyReceived(const FavoriteDevice& sender, PowerAction action) {
     m_env.notices->postInfo(commandReceivedNotice(action, sender.displayName()));
-}
-
-void PowerController::notifyFailed(const FavoriteDevice& sender, PowerAction action, const UiText& detail) {
-    m_env.notices->postError(commandFailedNotice(action, sender.displayName(), detail));
-}
-
-HttpResponse PowerController::actionFailed(PowerAction action) const {
-    return errorResponse(500, m_env.notices->actionLabel(action) + QStringLiteral(" failed"));
-}
-
-QCoro::Task<> PowerController::announceExit() {
-    if (!m_env.exitAnnouncer) {
-        qCInfo(lcMulticast).noquote() << QStringLiteral("No exit announcer attached; peers are not told");
-        co_return;
-    }
-    // Peers that miss it notice the absence by their heartbeat.
-    try {
-        co_await m_env.exitAnnouncer->sendExitAnnouncement();
-    } catch (const std::exception& e) {
-        qCWarning(lcMulticast).noquote()
-            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
-    }
 }
 
 QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest request, QString segment) {
@@ -142,6 +274,8 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     if (!body) {
         co_return errorResponse(413, QStringLiteral("Request body too large"));
     }
+    const std::optional<FavoriteDevice> nobody;
+    const std::optional<std::int64_t> noSeconds;
     PowerActionDto dto;
     bool malformed = false;
     try {
@@ -150,55 +284,36 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
         malformed = true;
     }
     if (malformed) {
-        co_await record(action, IncomingPowerResult::ignored, ip, nullptr, std::nullopt, 400,
-                        QStringLiteral("malformed"));
-        co_return errorResponse(400, QStringLiteral("Request body malformed"));
+        co_return co_await answerOutcome(Outcome::malformed, action, ip, nobody, noSeconds);
     }
     if (dto.action != action) {
-        co_await record(action, IncomingPowerResult::ignored, ip, nullptr, std::nullopt, 400,
-                        QStringLiteral("action-mismatch"));
-        co_return errorResponse(400, QStringLiteral("Power action mismatch"));
+        co_return co_await answerOutcome(Outcome::actionMismatch, action, ip, nobody, noSeconds);
     }
-    const auto found = pairedSender(dto.pairId, request);
-    if (!found) {
+    const std::optional<FavoriteDevice> sender = pairedSender(dto.pairId, request);
+    if (!sender) {
         logUnpairedRejection(QStringLiteral("/POWER:") + wire, ip);
         co_return errorResponse(401, kUnpaired);
     }
-    const FavoriteDevice sender = *found;
-    const QString name = logSafe(sender.displayName());
     // The throttle, permission and duration checks and the acceptance run without a
     // pause, so of two requests of one device that arrive together only one is accepted.
-    if (!m_throttle.mayAccept(sender.id)) {
-        m_env.networkLog->appendNetworkLog(
-            QStringLiteral("[TCP] Rejected /POWER:%1 from %2: rate limit").arg(wire, name));
-        notifyFailed(sender, action, reasonNotice(QStringLiteral("rate-limit")));
-        co_await record(action, IncomingPowerResult::ignored, ip, &sender, std::nullopt, 429,
-                        QStringLiteral("rate-limit"));
-        co_return errorResponse(429, QStringLiteral("Too many power requests"));
+    if (!m_throttle.mayAccept(sender->id)) {
+        co_return co_await answerOutcome(Outcome::rateLimit, action, ip, sender, noSeconds);
     }
-    if (!isActionAllowed(sender.allowedPowerActions, action)) {
-        m_env.networkLog->appendNetworkLog(
-            QStringLiteral("[TCP] Rejected /POWER:%1 from %2: no permission").arg(wire, name));
-        notifyFailed(sender, action, reasonNotice(QStringLiteral("no-permission")));
-        co_await record(action, IncomingPowerResult::ignored, ip, &sender, std::nullopt, 403,
-                        QStringLiteral("no-permission"));
-        co_return errorResponse(403, QStringLiteral("No permission for ") + wire);
+    if (!isActionAllowed(sender->allowedPowerActions, action)) {
+        co_return co_await answerOutcome(Outcome::noPermission, action, ip, sender, noSeconds);
     }
     if (action == PowerAction::keepAwake &&
-        (!dto.seconds || *dto.seconds < kMinKeepAwakeSeconds || *dto.seconds > kMaxKeepAwakeSeconds)) {
-        notifyFailed(sender, action, reasonNotice(QStringLiteral("invalid-duration")));
-        co_await record(action, IncomingPowerResult::ignored, ip, &sender, dto.seconds, 400,
-                        QStringLiteral("invalid-duration"));
-        co_return errorResponse(400, QStringLiteral("Invalid keep-awake duration"));
+        (!dto.seconds || *dto.seconds < kKeepAwakeMinSeconds || *dto.seconds > kKeepAwakeMaxSeconds)) {
+        co_return co_await answerOutcome(Outcome::invalidDuration, action, ip, sender, dto.seconds);
     }
-    m_throttle.accept(sender.id);
+    m_throttle.accept(sender->id);
     m_env.networkLog->appendNetworkLog(
-        QStringLiteral("[TCP] Allowed /POWER:%1 from %2, %3").arg(wire, name, ip));
+        QStringLiteral("[TCP] Allowed /POWER:%1 from %2, %3").arg(wire, logSafe(sender->displayName()), ip));
     // Only keep-awake reads the duration.
     const std::optional<std::int64_t> seconds = action == PowerAction::keepAwake ? dto.seconds : std::nullopt;
 
     if (!isGoingAway(action)) {
-        co_return co_await performPowerRequest(action, ip, seconds, sender, true);
+        co_return co_await performPowerRequest(action, ip, seconds, *sender, true);
     }
     // A keep-awake still running would hold the computer up; one that cannot be ended
     // fails the request before anything is announced.
@@ -213,24 +328,16 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
         co_return jsonResponse(503);
     }
     if (stopFailure) {
-        const QString text = exceptionText(stopFailure);
-        qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Failed to stop keep awake before ") + wire, text);
-        co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, std::nullopt,
-                        QStringLiteral("server-error"));
-        m_env.networkLog->appendNetworkLog(
-            QStringLiteral("[POWER] Failed to stop keep awake before %1 from %2: %3")
-                .arg(wire, name, logSafe(text)));
-        notifyFailed(sender, action, UiText::plain(text));
-        co_return actionFailed(action);
+        co_return co_await answerOutcome(Outcome::keepAwakeStopFailed, action, ip, sender, seconds,
+                                         exceptionText(stopFailure));
     }
-    notifyReceived(sender, action);
+    notifyReceived(*sender, action);
     HttpResponse response = jsonResponse(200, Json{{"accepted", true}});
     // The peer must have its answer before this computer goes away, so the exit
     // announcement and the host call start only once the answer is flushed.
-    response.afterSent = [this, alive = m_lifetime.watch(), action, ip, sender] {
+    response.afterSent = [this, alive = m_lifetime.watch(), action, ip, sender = *sender] {
         if (alive) {
-            performPowerRequest(action, ip, std::nullopt, sender, false);
+            detach(performPowerRequest(action, ip, std::nullopt, sender, false));
         }
     };
     co_return response;
@@ -239,42 +346,26 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
 QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction action, QString ip,
                                                                std::optional<std::int64_t> seconds,
                                                                FavoriteDevice sender, bool notify) {
-    const QString wire = powerActionWireName(action);
-    const QString name = logSafe(sender.displayName());
     // The server may stop (and this controller go) while the host or the history works; from
     // then on nobody can be answered, notified or logged to through it.
     const auto alive = m_lifetime.watch();
-    const auto gone = [&alive] { return !alive; };
     std::exception_ptr failure;
     bool unsupported = false;
+    bool nothingToStop = false;
     try {
         switch (action) {
         case PowerAction::keepAwake:
             co_await m_env.keepAwake->start(seconds.value_or(0), sender.displayName());
             break;
         case PowerAction::keepAwakeStop:
-            if (!co_await m_env.keepAwake->stop()) {
-                if (gone()) {
-                    co_return jsonResponse(503);
-                }
-                co_await record(action, IncomingPowerResult::ignored, ip, &sender, seconds, 409,
-                                QStringLiteral("invalid-state"));
-                if (gone()) {
-                    co_return jsonResponse(503);
-                }
-                m_env.networkLog->appendNetworkLog(
-                    QStringLiteral("[POWER] Ignored keep-awake-stop from %1: invalid state").arg(name));
-                notifyFailed(sender, action, reasonNotice(QStringLiteral("invalid-state")));
-                co_return jsonResponse(409, std::nullopt, QStringLiteral("Invalid keep-awake state"),
-                                       QStringLiteral("invalid-state"));
-            }
+            nothingToStop = !co_await m_env.keepAwake->stop();
             break;
         case PowerAction::sleep:
         case PowerAction::restart:
         case PowerAction::shutdown:
         case PowerAction::logout:
-            co_await announceExit();
-            if (gone()) {
+            co_await announceExitBeforeGoingAway(m_env.exitAnnouncer);
+            if (!alive) {
                 co_return jsonResponse(503);
             }
             co_await m_env.host->executeLocalPowerAction(action);
@@ -289,46 +380,27 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
     } catch (...) {
         failure = std::current_exception();
     }
-    if (gone()) {
+    if (!alive) {
         co_return jsonResponse(503);
     }
-    if (!failure) {
-        co_await record(action, IncomingPowerResult::performed, ip, &sender, seconds, std::nullopt,
-                        std::nullopt);
-        if (gone()) {
-            co_return jsonResponse(503);
-        }
-        m_env.networkLog->appendNetworkLog(QStringLiteral("[POWER] Dispatched %1 from %2").arg(wire, name));
-        if (notify) {
-            notifyReceived(sender, action);
-        }
-        co_return jsonResponse(200, Json{{"performed", true}});
+    const std::optional<FavoriteDevice> from = sender;
+    if (nothingToStop) {
+        co_return co_await answerOutcome(Outcome::invalidState, action, ip, from, seconds);
     }
-    const QString text = exceptionText(failure);
-    if (unsupported) {
-        qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Power action unsupported: ") + wire, text);
-        co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, 501,
-                        QStringLiteral("unsupported"));
-        if (gone()) {
-            co_return jsonResponse(503);
-        }
-        m_env.networkLog->appendNetworkLog(
-            QStringLiteral("[POWER] Unsupported %1 from %2: %3").arg(wire, name, logSafe(text)));
-        notifyFailed(sender, action, reasonNotice(QStringLiteral("unsupported")));
-        co_return errorResponse(501, m_env.notices->actionLabel(action) +
-                                         QStringLiteral(" is not supported on this platform"));
+    if (failure) {
+        co_return co_await answerOutcome(unsupported ? Outcome::unsupported : Outcome::failed, action, ip,
+                                         from, seconds, exceptionText(failure));
     }
-    qCWarning(lcPowerController).noquote() << withError(QStringLiteral("Power action failed: ") + wire, text);
-    co_await record(action, IncomingPowerResult::failed, ip, &sender, seconds, std::nullopt,
-                    QStringLiteral("server-error"));
-    if (gone()) {
+    co_await recordPerformed(action, ip, sender, seconds);
+    if (!alive) {
         co_return jsonResponse(503);
     }
-    m_env.networkLog->appendNetworkLog(
-        QStringLiteral("[POWER] Failed %1 from %2: %3").arg(wire, name, logSafe(text)));
-    notifyFailed(sender, action, UiText::plain(text));
-    co_return actionFailed(action);
+    m_env.networkLog->appendNetworkLog(QStringLiteral("[POWER] Dispatched %1 from %2")
+                                           .arg(powerActionWireName(action), logSafe(sender.displayName())));
+    if (notify) {
+        notifyReceived(sender, action);
+    }
+    co_return jsonResponse(200, Json{{"performed", true}});
 }
 
 } // namespace tavrimex

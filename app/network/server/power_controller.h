@@ -5,6 +5,7 @@
 #include "network/http/http_request.h"
 #include "network/http/http_response.h"
 #include "network/server/power_throttle.h"
+#include "network/server/refusal_recorder.h"
 #include "network/server/server_environment.h"
 
 #include <QCoroTask>
@@ -15,8 +16,10 @@ namespace tavrimex {
 
 class Router;
 
-inline constexpr std::int64_t kMinKeepAwakeSeconds = 60;
-inline constexpr std::int64_t kMaxKeepAwakeSeconds = 86400;
+// Sends this installation's exit announcement before a going-away action, awaited. The action
+// goes ahead either way, so a failure is only logged: peers then notice the absence by their
+// heartbeat. Nothing is sent without an announcer.
+QCoro::Task<> announceExitBeforeGoingAway(ExitAnnouncer* announcer);
 
 // The receiving end of remote power control: POST power/<action> and the display and
 // keep-awake queries. Trusts a request only when its pairing identifier names a paired
@@ -24,7 +27,9 @@ inline constexpr std::int64_t kMaxKeepAwakeSeconds = 86400;
 // accepted request per second. Built once by the server notifier.
 class PowerController {
 public:
-    PowerController(PowerPorts ports, const MonotonicClock& clock);
+    // The refusals' history entries are written at most once per refusalWriteGap.
+    PowerController(PowerPorts ports, const MonotonicClock& clock,
+                    std::chrono::milliseconds refusalWriteGap = kRefusalWriteGap);
 
     void registerRoutes(Router& router);
 
@@ -33,25 +38,37 @@ public:
     QCoro::Task<HttpResponse> handlePowerRequest(HttpRequest request, QString segment);
 
 private:
-    struct Sender;
-
+    // Every outcome of a power request but success, each with its answer, history entry,
+    // network log line, warning and notice (the table in power_controller.cpp).
+    enum class Outcome {
+        malformed,
+        actionMismatch,
+        rateLimit,
+        noPermission,
+        invalidDuration,
+        keepAwakeStopFailed,
+        invalidState,
+        unsupported,
+        failed,
+    };
     std::optional<FavoriteDevice> pairedSender(const std::optional<QString>& pairId,
                                                const HttpRequest& request) const;
     QCoro::Task<HttpResponse> performPowerRequest(PowerAction action, QString ip,
                                                   std::optional<std::int64_t> seconds, FavoriteDevice sender,
                                                   bool notify);
-    QCoro::Task<> record(PowerAction action, IncomingPowerResult result, QString ip,
-                         const FavoriteDevice* sender, std::optional<std::int64_t> seconds,
-                         std::optional<int> statusCode, std::optional<QString> reason);
+    // Logs, notifies and records the outcome, then gives its answer. A history the store
+    // cannot write is logged and never changes the answer.
+    QCoro::Task<HttpResponse> answerOutcome(Outcome outcome, PowerAction action, QString ip,
+                                            std::optional<FavoriteDevice> sender,
+                                            std::optional<std::int64_t> seconds, QString error = {});
+    QCoro::Task<> recordPerformed(PowerAction action, QString ip, FavoriteDevice sender,
+                                  std::optional<std::int64_t> seconds);
     void logUnpairedRejection(const QString& what, const QString& ip);
     void notifyReceived(const FavoriteDevice& sender, PowerAction action);
-    void notifyFailed(const FavoriteDevice& sender, PowerAction action, const UiText& detail);
-    HttpResponse actionFailed(PowerAction action) const;
-    // The exit announcement before a going-away action; the action goes ahead either way.
-    QCoro::Task<> announceExit();
 
     PowerPorts m_env;
     PowerThrottle m_throttle;
+    RefusalRecorder m_refusals;
     // Expires with the controller; a deferred going-away action then does not start.
     LifetimeToken m_lifetime;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/desktop/ui_port.h"
+#include "core/history/power_history_entry.h"
 #include "core/providers/ui_text.h"
 #include "core/records/device.h"
 #include "core/records/device_type.h"
@@ -10,6 +11,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -90,28 +92,14 @@ public:
     virtual void appendNetworkLog(const QString& line) = 0;
 };
 
-enum class IncomingPowerResult { performed, ignored, failed };
-
-// An incoming power-history entry; the sink adds id, timestamp and direction incoming,
-// and writes it only when saving history is on (recordPowerHistory).
-struct IncomingPowerRecord {
-    PowerAction action = PowerAction::sleep;
-    IncomingPowerResult result = IncomingPowerResult::ignored;
-    QString ip;
-    std::optional<QString> alias;
-    std::optional<QString> fingerprint;
-    std::optional<DeviceType> deviceType;
-    std::optional<std::int64_t> seconds;
-    std::optional<int> statusCode;
-    std::optional<QString> reason;
-
-    bool operator==(const IncomingPowerRecord&) const = default;
-};
-
+// Where the power routes write their incoming history entries (recordPowerHistory, which
+// writes only while saving history is on).
 class PowerHistorySink {
 public:
     virtual ~PowerHistorySink() = default;
-    virtual QCoro::Task<> recordIncoming(IncomingPowerRecord record) = 0;
+    // Adds the entries in one write, as if each were recorded in list order; throws the
+    // store's error when the write fails.
+    virtual QCoro::Task<> recordIncoming(QList<PowerHistoryEntry> entries) = 0;
 };
 
 // Notices for the user (UiNotice, built by power_notices.h) and the one localized word

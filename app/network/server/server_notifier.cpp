@@ -25,7 +25,7 @@ PairingController& ServerNotifier::pairingController() {
 
 PowerController& ServerNotifier::powerController() {
     if (!m_power) {
-        m_power = std::make_unique<PowerController>(powerPorts(m_env), m_clock);
+        m_power = std::make_unique<PowerController>(powerPorts(m_env), m_clock, m_options.refusalWriteGap);
     }
     return *m_power;
 }
@@ -134,7 +134,6 @@ QCoro::Task<> ServerNotifier::stopServer() {
             co_return;
         }
     }
-    pairingController().release();
     if (m_state.state()) {
         dropServer();
     }

@@ -30,6 +30,8 @@ struct ServerNotifierOptions {
     HttpServerLimits limits;
     ReadinessOptions readiness;
     std::chrono::milliseconds pairingDecisionTimeout = kPairingDecisionTimeout;
+    // The shortest time between two history writes of refused power requests.
+    std::chrono::milliseconds refusalWriteGap = kRefusalWriteGap;
 };
 
 // Owns the HTTPS server: starts it with this installation's identity, waits until it

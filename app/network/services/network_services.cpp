@@ -208,13 +208,7 @@ QCoro::Task<> NetworkServices::announceExitBeforePowerAction(PowerAction action)
     if (!isGoingAway(action)) {
         co_return;
     }
-    // The action goes ahead either way: peers then notice the absence by their heartbeat.
-    try {
-        co_await m_registryBindings->sendExitAnnouncement();
-    } catch (const std::exception& e) {
-        qCWarning(lcMulticast).noquote()
-            << withError(QStringLiteral("Failed to send the exit announcement"), QString::fromUtf8(e.what()));
-    }
+    co_await announceExitBeforeGoingAway(m_registryBindings.get());
 }
 
 Device NetworkServices::thisDevice() const {

@@ -10,26 +10,7 @@
 #include "platform/local_mac_addresses.h"
 #include "translations.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace tavrimex {
-
-namespace {
-
-PowerHistoryResult historyResult(IncomingPowerResult result) {
-    switch (result) {
-    case IncomingPowerResult::performed:
-        return PowerHistoryResult::performed;
-    case IncomingPowerResult::ignored:
-        return PowerHistoryResult::ignored;
-    case IncomingPowerResult::failed:
-        return PowerHistoryResult::failed;
-    }
-    return PowerHistoryResult::failed;
-}
-
-} // namespace
 
 ServerBindings::ServerBindings(ProviderContainer& container, TextsSource texts)
     : m_container(container), m_texts(std::move(texts)) {}
@@ -67,22 +48,8 @@ void ServerBindings::appendNetworkLog(const QString& line) {
     m_container.networkLog().appendNetworkLog(line);
 }
 
-QCoro::Task<> ServerBindings::recordIncoming(IncomingPowerRecord record) {
-    PowerHistoryRecord entry;
-    entry.action = record.action;
-    entry.direction = PowerHistoryDirection::incoming;
-    entry.result = historyResult(record.result);
-    entry.fingerprint = record.fingerprint;
-    entry.alias = record.alias;
-    entry.deviceType = record.deviceType;
-    entry.ip = record.ip;
-    if (record.seconds) {
-        entry.seconds = int(std::clamp<std::int64_t>(*record.seconds, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
-    }
-    entry.statusCode = record.statusCode;
-    entry.reason = record.reason;
-    co_await m_container.history().recordPowerHistory(std::move(entry));
+QCoro::Task<> ServerBindings::recordIncoming(QList<PowerHistoryEntry> entries) {
+    co_await m_container.history().recordPowerHistory(std::move(entries));
 }
 
 void ServerBindings::postInfo(UiText text) {

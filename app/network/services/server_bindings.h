@@ -32,7 +32,7 @@ public:
     // NetworkLogSink
     void appendNetworkLog(const QString& line) override;
     // PowerHistorySink
-    QCoro::Task<> recordIncoming(IncomingPowerRecord record) override;
+    QCoro::Task<> recordIncoming(QList<PowerHistoryEntry> entries) override;
     // PowerNotices
     void postInfo(UiText text) override;
     void postError(UiText text) override;

@@ -135,10 +135,10 @@ HistoryRepeatPlan planHistoryRepeat(const Translations& texts, const HistoryRepe
     return planLocal(texts, inputs, confirmPowerActions);
 }
 
-PowerHistoryRecord localRepeatRecord(const Translations& texts, const PowerHistoryEntry& repeated,
-                                     const Device& thisDevice, PowerHistoryResult result,
-                                     std::optional<QString> reason, std::optional<int> seconds) {
-    PowerHistoryRecord record;
+PowerHistoryEntry localRepeatRecord(const Translations& texts, const PowerHistoryEntry& repeated,
+                                    const Device& thisDevice, PowerHistoryResult result,
+                                    std::optional<QString> reason, std::optional<int> seconds) {
+    PowerHistoryEntry record;
     record.action = repeated.action;
     record.direction = PowerHistoryDirection::local;
     record.result = result;

@@ -88,10 +88,10 @@ HistoryRepeatPlan planHistoryRepeat(const Translations& texts, const HistoryRepe
 // The history record of a repeat run on this computer: the repeated action as a local
 // entry of "This Device" with this computer's type and address, the given seconds or
 // else the entry's, no fingerprint, no status code.
-PowerHistoryRecord localRepeatRecord(const Translations& texts, const PowerHistoryEntry& repeated,
-                                     const Device& thisDevice,
-                                     PowerHistoryResult result = PowerHistoryResult::performed,
-                                     std::optional<QString> reason = std::nullopt,
-                                     std::optional<int> seconds = std::nullopt);
+PowerHistoryEntry localRepeatRecord(const Translations& texts, const PowerHistoryEntry& repeated,
+                                    const Device& thisDevice,
+                                    PowerHistoryResult result = PowerHistoryResult::performed,
+                                    std::optional<QString> reason = std::nullopt,
+                                    std::optional<int> seconds = std::nullopt);
 
 } // namespace tavrimex

@@ -12,8 +12,8 @@ Q_LOGGING_CATEGORY(lcHistoryRepeat, "tavrimex.ui.history.repeat")
 // The two records a local repeat may write, made before anything is awaited so that no
 // translation is read after the language could have changed or the page gone.
 struct LocalRecords {
-    PowerHistoryRecord done;
-    PowerHistoryRecord nothingToStop;
+    PowerHistoryEntry done;
+    PowerHistoryEntry nothingToStop;
 };
 
 class Toasts {
@@ -35,15 +35,14 @@ private:
     const HistoryRepeatEnvironment& m_env;
 };
 
-QCoro::Task<> record(PowerHistoryNotifier* history, PowerHistoryRecord record) {
+QCoro::Task<> record(PowerHistoryNotifier* history, PowerHistoryEntry record) {
     if (history) {
         co_await history->recordPowerHistory(std::move(record));
     }
 }
 
 // One step; true when it was carried out. Failures propagate to runRepeat.
-QCoro::Task<bool> runStep(HistoryRepeatEnvironment& env, const HistoryRepeatPlan& plan,
-                          const LocalRecords& records) {
+QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, LocalRecords records) {
     HistoryRepeatBackend& backend = *env.backend;
     const Toasts toasts(env);
     switch (plan.step) {

@@ -40,12 +40,12 @@ FavoriteDevice pairedDevice(const QString& fingerprint, const QString& alias, De
     return f;
 }
 
-PowerHistoryRecord entry(PowerAction action, PowerHistoryDirection direction, PowerHistoryResult result,
-                         std::optional<QString> fingerprint, std::optional<QString> alias,
-                         std::optional<int> seconds = std::nullopt,
-                         std::optional<int> statusCode = std::nullopt,
-                         std::optional<QString> reason = std::nullopt) {
-    PowerHistoryRecord r;
+PowerHistoryEntry entry(PowerAction action, PowerHistoryDirection direction, PowerHistoryResult result,
+                        std::optional<QString> fingerprint, std::optional<QString> alias,
+                        std::optional<int> seconds = std::nullopt,
+                        std::optional<int> statusCode = std::nullopt,
+                        std::optional<QString> reason = std::nullopt) {
+    PowerHistoryEntry r;
     r.action = action;
     r.direction = direction;
     r.result = result;
@@ -72,7 +72,7 @@ QCoro::Task<> storeFixtures(ProviderContainer& container) {
     co_await favorites.dispatch(std::move(studio));
     PowerHistoryNotifier& history = container.history();
     co_await history.clearHistory();
-    const std::vector<PowerHistoryRecord> records = {
+    const std::vector<PowerHistoryEntry> records = {
         entry(PowerAction::keepAwakeStop, Dir::local, Res::performed, {}, {}, 5400, {},
               QStringLiteral("keep-awake-elapsed")),
         entry(PowerAction::lock, Dir::incoming, Res::ignored, "f3", kHostileAlias, {}, 429,
@@ -86,7 +86,7 @@ QCoro::Task<> storeFixtures(ProviderContainer& container) {
     };
     // Recorded oldest first: the history keeps the newest in front.
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        PowerHistoryRecord record = *it;
+        PowerHistoryEntry record = *it;
         co_await history.recordPowerHistory(std::move(record));
     }
 }

@@ -30,7 +30,7 @@ bool stillShown(const QPointer<PowerPanelViewModel>& panel) {
     return panel && panel->shown();
 }
 
-QCoro::Task<> waitFor(const PowerFlowEnv& env, std::chrono::milliseconds delay) {
+QCoro::Task<> waitFor(PowerFlowEnv env, std::chrono::milliseconds delay) {
     if (env.wait) {
         co_await env.wait(delay);
         co_return;

@@ -1,5 +1,6 @@
 #include "ui/power/power_panel_view_model.h"
 
+#include "core/async/detach.h"
 #include "network/power/keep_awake_notifier.h"
 #include "translations.h"
 #include "ui/power/power_panel_backend.h"
@@ -7,14 +8,6 @@
 #include "ui/shared/power_sources.h"
 
 namespace tavrimex {
-
-namespace {
-
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-}
-
-} // namespace
 
 PowerPanelViewModel::PowerPanelViewModel(PowerPanelContext context, FavoriteDevice favorite,
                                          std::optional<Device> device, bool isThisDevice, QObject* parent)

@@ -1,5 +1,6 @@
 #include "ui/power/power_screens.h"
 
+#include "core/async/detach.h"
 #include "core/history/power_history_notifier.h"
 #include "core/logging.h"
 #include "core/providers/provider_container.h"
@@ -25,10 +26,6 @@
 namespace tavrimex {
 
 namespace {
-
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-}
 
 // The keep-awake dialog over the sheet; its view stores the choice and answers with the
 // seconds.

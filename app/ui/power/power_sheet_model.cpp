@@ -1,16 +1,9 @@
 #include "ui/power/power_sheet_model.h"
 
+#include "core/async/detach.h"
 #include "ui/power/power_panel_backend.h"
 
 namespace tavrimex {
-
-namespace {
-
-void detach(QCoro::Task<FlowOutcome> task) {
-    [](QCoro::Task<FlowOutcome> t) -> QCoro::Task<> { co_await t; }(std::move(task));
-}
-
-} // namespace
 
 PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelBackend> backend, PowerPanelContext context,
                                  PowerFlowEnv env, FavoriteDevice favorite, std::optional<Device> device,

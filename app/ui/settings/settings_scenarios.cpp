@@ -34,7 +34,7 @@ QCoro::Task<> storeFixture(ProviderContainer& container) {
     co_await settings.setDeviceName(kHostileName);
     co_await settings.setHistoryDepth(200);
     co_await settings.setHideUnpaired(true);
-    PowerHistoryRecord entry;
+    PowerHistoryEntry entry;
     entry.action = PowerAction::lock;
     entry.direction = PowerHistoryDirection::local;
     co_await container.history().recordPowerHistory(entry);

@@ -51,7 +51,7 @@ TEST_F(RegistryTest, PinsLast120SecondsAndRepinningExtendsThem) {
     EXPECT_FALSE(registry.checkPinnedFingerprint(kB, QStringLiteral("10.0.0.5"), 41285));
     now = now.addSecs(1);
     EXPECT_TRUE(registry.checkPinnedFingerprint(kB, QStringLiteral("10.0.0.5"), 41285));
-    EXPECT_FALSE(registry.hasPinsFor(QStringLiteral("10.0.0.5"), 41285));
+    EXPECT_TRUE(registry.pinsAccept(kC, QStringLiteral("10.0.0.5"), 41285));
 }
 
 TEST_F(RegistryTest, SettingAPinPurgesExpiredPinsEverywhere) {
@@ -59,17 +59,21 @@ TEST_F(RegistryTest, SettingAPinPurgesExpiredPinsEverywhere) {
     registry.pinTlsFingerprint(kA, QStringLiteral("10.0.0.6"), 1);
     now = now.addSecs(121);
     registry.pinTlsFingerprint(kB, QStringLiteral("10.0.0.6"), 1);
-    EXPECT_FALSE(registry.hasPinsFor(QStringLiteral("10.0.0.5"), 1));
-    EXPECT_EQ(registry.pinnedFingerprints(QStringLiteral("10.0.0.6"), 1), QStringList{kB});
+    EXPECT_TRUE(registry.pinsAccept(kC, QStringLiteral("10.0.0.5"), 1));
+    EXPECT_TRUE(registry.pinsAccept(kB, QStringLiteral("10.0.0.6"), 1));
+    EXPECT_FALSE(registry.pinsAccept(kA, QStringLiteral("10.0.0.6"), 1)) << "only the live pin counts";
 }
 
 TEST_F(RegistryTest, ObservedMapIsEmptiedBeforeItOutgrows256Endpoints) {
+    const auto endpoint = [](int i) { return QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200); };
     for (int i = 0; i < 256; ++i) {
-        registry.checkPinnedFingerprint(kA, QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200), 41285);
+        registry.checkPinnedFingerprint(kA, endpoint(i), 41285);
     }
-    EXPECT_EQ(registry.observedCount(), 256);
+    EXPECT_EQ(registry.observedFingerprint(endpoint(0), 41285), kA);
+    EXPECT_EQ(registry.observedFingerprint(endpoint(255), 41285), kA);
     registry.checkPinnedFingerprint(kB, QStringLiteral("10.9.9.9"), 41285);
-    EXPECT_EQ(registry.observedCount(), 1);
+    EXPECT_FALSE(registry.observedFingerprint(endpoint(0), 41285));
+    EXPECT_FALSE(registry.observedFingerprint(endpoint(255), 41285));
     EXPECT_EQ(registry.observedFingerprint(QStringLiteral("10.9.9.9"), 41285), kB);
 }
 

@@ -298,7 +298,7 @@ TEST_F(PeerRequestClientTest, AnExpiredPinNoLongerRestrictsButTheExpectationStil
     auto client = makeClient();
     // No expectation: the expired pin is dropped and A is accepted.
     EXPECT_EQ(test::runTask(client->get(url())).status, 200);
-    EXPECT_FALSE(registry->hasPinsFor(QStringLiteral("127.0.0.1"), server->port()));
+    EXPECT_TRUE(registry->pinsAccept(serverA().fingerprint, QStringLiteral("127.0.0.1"), server->port()));
     // Known peer expected to be B: refused on the open connection and on a new one.
     EXPECT_TRUE(failureOf(client->get(url(), serverB().fingerprint)).certificateRefused());
     server->closeAllConnections();

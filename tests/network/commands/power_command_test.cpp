@@ -114,7 +114,7 @@ TEST_F(PowerCommandTest, EveryActionArrivesWithItsAnswerHostCallAndHistory) {
         EXPECT_EQ(entry.seconds, c.seconds ? std::optional<int>(int(*c.seconds)) : std::nullopt);
         ASSERT_TRUE(runLoopUntil([&] { return !peer.env.history.empty(); }, std::chrono::seconds(3)));
         EXPECT_EQ(peer.env.history.back().action, c.action);
-        EXPECT_EQ(peer.env.history.back().result, IncomingPowerResult::performed);
+        EXPECT_EQ(peer.env.history.back().result, PowerHistoryResult::performed);
         EXPECT_EQ(peer.env.history.back().fingerprint, localCertificate().fingerprint);
         EXPECT_EQ(local.nearby.expected.size(), isGoingAway(c.action) ? 1 : 0);
         EXPECT_TRUE(local.logContains(QStringLiteral("[TCP] Dispatched /POWER:%1 to Desk, 127.0.0.1")

@@ -27,6 +27,15 @@ protected:
         return notice ? std::optional<QString>(translateUiText(Translations(), notice->text()))
                       : std::nullopt;
     }
+    // An expiry timer left running would reach the host (and the history) once more by
+    // itself; `beyond` covers the longest keep-awake the test ran (one millisecond a second).
+    void expectNoTimerLeft(std::chrono::milliseconds beyond) {
+        const size_t calls = h.host.calls.size();
+        const qsizetype entries = history().size();
+        runLoopFor(beyond);
+        EXPECT_EQ(h.host.calls.size(), calls) << "no expiry timer left behind";
+        EXPECT_EQ(history().size(), entries);
+    }
 };
 
 } // namespace
@@ -79,7 +88,6 @@ TEST_F(KeepAwakeTest, EveryActionReachesItsHostMethod) {
 TEST_F(KeepAwakeTest, ElapsesByItselfWithANoticeAndAHistoryEntry) {
     // 30 s is raised to the minimum of 60 (60 ms on the test's timer).
     runTask(keepAwake().startKeepAwake(30));
-    EXPECT_EQ(keepAwake().runningDuration(), 60);
     EXPECT_EQ(keepAwake().state().endsAt, h.now.addSecs(60));
     EXPECT_TRUE(keepAwake().isActive());
     ASSERT_TRUE(runLoopUntil([&] { return !keepAwake().state().endsAt; }));
@@ -98,25 +106,24 @@ TEST_F(KeepAwakeTest, ElapsesByItselfWithANoticeAndAHistoryEntry) {
 
 TEST_F(KeepAwakeTest, AFailedCancelAtExpiryKeepsItActiveAndRetries) {
     runTask(keepAwake().startKeepAwake(100000));
-    EXPECT_EQ(keepAwake().runningDuration(), 86400) << "lowered to the maximum";
+    EXPECT_EQ(keepAwake().state().endsAt, h.now.addSecs(86400)) << "lowered to the maximum";
     runTask(keepAwake().startKeepAwake(60));
     h.host.failNext("cancelKeepAwake", 1, "SetThreadExecutionState failed: Windows error 5");
     h.now = h.now.addSecs(61); // its end has passed
 
     ASSERT_TRUE(runLoopUntil([&] { return keepAwake().state().cancelFailure.has_value(); }));
     EXPECT_TRUE(keepAwake().isActive()) << "the host still holds it";
-    EXPECT_TRUE(keepAwake().timerRunning()) << "a retry is scheduled";
     EXPECT_FALSE(lastNotice());
     ASSERT_TRUE(runLoopUntil([&] { return !history().isEmpty(); }));
     EXPECT_EQ(history().first().result, PowerHistoryResult::failed);
 
-    // The retry succeeds: now it has elapsed, once.
+    // The retry (its timer runs on) succeeds: now it has elapsed, once.
     ASSERT_TRUE(runLoopUntil([&] { return keepAwake().state() == KeepAwakeState{}; }));
     ASSERT_TRUE(runLoopUntil([&] { return history().size() == 2; }));
     EXPECT_EQ(history().first().result, PowerHistoryResult::performed);
     EXPECT_EQ(history().first().reason, QStringLiteral("keep-awake-elapsed"));
     EXPECT_EQ(lastNotice(), QStringLiteral("Keep awake stopped automatically"));
-    EXPECT_FALSE(keepAwake().timerRunning());
+    expectNoTimerLeft(std::chrono::milliseconds(150));
 }
 
 TEST_F(KeepAwakeTest, GoingAwayActionsAndExitEndItWithTheirReasons) {
@@ -154,7 +161,7 @@ TEST_F(KeepAwakeTest, AFailedStartLeavesItIdle) {
     h.host.failNext("keepAwake", 1, "SetThreadExecutionState failed: Windows error 87");
     EXPECT_THROW(runTask(keepAwake().startKeepAwake(600)), HostStateError);
     EXPECT_EQ(keepAwake().state(), KeepAwakeState{});
-    EXPECT_FALSE(keepAwake().timerRunning());
+    expectNoTimerLeft(std::chrono::milliseconds(700));
 }
 
 // Pins: a stop while a start waited for the host left keep-awake active after the host had
@@ -171,5 +178,5 @@ TEST_F(KeepAwakeTest, AStopDuringAStartEndsItAfterTheStart) {
     EXPECT_TRUE(runTask(std::move(stop))) << "the stop ended the keep-awake the start made";
     EXPECT_EQ(h.host.methods().back(), "cancelKeepAwake");
     EXPECT_FALSE(keepAwake().isActive());
-    EXPECT_FALSE(keepAwake().timerRunning());
+    expectNoTimerLeft(std::chrono::milliseconds(700));
 }

@@ -42,8 +42,8 @@ TEST(PowerRouteTest, ThrottleAllowsOneAcceptedRequestPerSecond) {
     h.clock.advance(900ms);
     EXPECT_EQ(post(h, "lock", powerBody("lock")), 429);
     ASSERT_EQ(h.env.history.size(), 2u);
-    const IncomingPowerRecord& refused = h.env.history.back();
-    EXPECT_EQ(refused.result, IncomingPowerResult::ignored);
+    const PowerHistoryEntry& refused = h.env.history.back();
+    EXPECT_EQ(refused.result, PowerHistoryResult::ignored);
     EXPECT_EQ(refused.reason, "rate-limit");
     EXPECT_EQ(refused.statusCode, 429);
     EXPECT_EQ(refused.alias, "Laptop");
@@ -93,7 +93,7 @@ TEST(PowerRouteTest, GoingAwayActionIsAnsweredBeforeTheExitAnnouncementAndTheHos
     EXPECT_EQ(order, (QStringList{"stop keep-awake before shutdown", "exit announcement", "host shutdown"}));
     EXPECT_EQ(h.env.notices.first(), "info: received shutdown from Laptop");
     ASSERT_TRUE(test::runLoopUntil([&] { return !h.env.history.empty(); }, 2s));
-    EXPECT_EQ(h.env.history.back().result, IncomingPowerResult::performed);
+    EXPECT_EQ(h.env.history.back().result, PowerHistoryResult::performed);
     // The notice of the going-away action is posted once, when accepted.
     EXPECT_EQ(h.env.notices.filter("received").size(), 1);
 }
@@ -106,7 +106,7 @@ TEST(PowerRouteTest, KeepAwakeThatCannotBeStoppedFailsTheGoingAwayAction) {
     EXPECT_EQ(post(h, "sleep", powerBody("sleep")), 500);
     EXPECT_EQ(h.env.events.filter(QRegularExpression("^(exit|host)")), QStringList{});
     ASSERT_EQ(h.env.history.size(), 1u);
-    EXPECT_EQ(h.env.history[0].result, IncomingPowerResult::failed);
+    EXPECT_EQ(h.env.history[0].result, PowerHistoryResult::failed);
     EXPECT_EQ(h.env.history[0].reason, "server-error");
     EXPECT_EQ(h.env.history[0].alias, "Laptop");
     EXPECT_EQ(h.env.networkLog.last(),
@@ -155,7 +155,7 @@ TEST(PowerRouteTest, ActionFailuresBecomeHistoryLogAndNotice) {
     ServerHarness h;
     h.env.actionFails = true;
     EXPECT_EQ(post(h, "lock", powerBody("lock")), 500);
-    EXPECT_EQ(h.env.history.back().result, IncomingPowerResult::failed);
+    EXPECT_EQ(h.env.history.back().result, PowerHistoryResult::failed);
     EXPECT_EQ(h.env.history.back().reason, "server-error");
     EXPECT_FALSE(h.env.history.back().statusCode.has_value());
     EXPECT_EQ(h.env.networkLog.last(), "[POWER] Failed lock from Laptop: host refused");

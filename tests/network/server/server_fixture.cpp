@@ -102,8 +102,12 @@ QCoro::Task<> FakeEnvironment::removeFavorite(QString fingerprint) {
     co_return;
 }
 
-QCoro::Task<> FakeEnvironment::recordIncoming(IncomingPowerRecord record) {
-    history.push_back(record);
+QCoro::Task<> FakeEnvironment::recordIncoming(QList<PowerHistoryEntry> entries) {
+    if (historyFails) {
+        throw std::runtime_error("disk full");
+    }
+    ++historyWrites;
+    history.insert(history.end(), entries.begin(), entries.end());
     co_return;
 }
 
@@ -191,6 +195,8 @@ ServerNotifierOptions ServerHarness::defaultOptions() {
     ServerNotifierOptions options;
     options.bindAddress = QHostAddress::LocalHost;
     options.pairingDecisionTimeout = std::chrono::milliseconds(400);
+    // Refusals one write each, as they are while no flood comes in.
+    options.refusalWriteGap = std::chrono::milliseconds(0);
     return options;
 }
 

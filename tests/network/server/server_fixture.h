@@ -69,7 +69,7 @@ public:
     // NetworkLogSink
     void appendNetworkLog(const QString& line) override { networkLog << line; }
     // PowerHistorySink
-    QCoro::Task<> recordIncoming(IncomingPowerRecord record) override;
+    QCoro::Task<> recordIncoming(QList<PowerHistoryEntry> entries) override;
     // PowerNotices
     void postInfo(UiText text) override { notices << QStringLiteral("info: ") + fakeText(text); }
     void postError(UiText text) override { notices << QStringLiteral("error: ") + fakeText(text); }
@@ -102,7 +102,10 @@ public:
     QStringList networkLog;
     QStringList notices;
     QStringList events;
-    std::vector<IncomingPowerRecord> history;
+    std::vector<PowerHistoryEntry> history;
+    // History writes made, and whether the next ones fail as on a full disk.
+    int historyWrites = 0;
+    bool historyFails = false;
     std::vector<Device> hellos;
     std::optional<std::int64_t> keepAwakeEndsAt;
     std::optional<bool> displayOn = true;

@@ -203,18 +203,22 @@ std::vector<Row> rows() {
     };
 }
 
+std::optional<test::RawResponse> sendRow(ServerHarness& h, const Row& row) {
+    QByteArray target = row.target;
+    if (target.isEmpty()) {
+        target = "/kestro/remote/info?deviceId=" + h.serverIdentity().fingerprint.toUtf8();
+    }
+    const test::TestCertificate* identity = row.who == Who::peer       ? &h.peer()
+                                            : row.who == Who::intruder ? &h.intruder()
+                                                                       : nullptr;
+    return h.send(row.method, target, row.body(h), identity);
+}
+
 TEST(StatusTableTest, EveryRouteAnswersItsStatusAndBody) {
     for (const Row& row : rows()) {
         ServerHarness h;
         row.setup(h);
-        QByteArray target = row.target;
-        if (target.isEmpty()) {
-            target = "/kestro/remote/info?deviceId=" + h.serverIdentity().fingerprint.toUtf8();
-        }
-        const test::TestCertificate* identity = row.who == Who::peer       ? &h.peer()
-                                                : row.who == Who::intruder ? &h.intruder()
-                                                                           : nullptr;
-        const auto response = h.send(row.method, target, row.body(h), identity);
+        const auto response = sendRow(h, row);
         ASSERT_TRUE(response) << row.name;
         EXPECT_EQ(response->status, row.status) << row.name;
         if (!row.expectedBody.isEmpty()) {
@@ -228,6 +232,23 @@ TEST(StatusTableTest, EveryRouteAnswersItsStatusAndBody) {
         EXPECT_EQ(response->headers.value("content-type").startsWith("application/json"),
                   !(plain || plain500))
             << row.name;
+    }
+}
+
+// Pins: while the disk was full every power request whose outcome is recorded before its
+// answer (a refusal, a performed or failed action) was answered 500 instead.
+TEST(StatusTableTest, PowerAnswersStayTheirOwnWhenTheHistoryCannotBeWritten) {
+    for (const Row& row : rows()) {
+        if (!row.target.startsWith("/kestro/remote/power/")) {
+            continue;
+        }
+        ServerHarness h;
+        row.setup(h);
+        h.env.historyFails = true;
+        const auto response = sendRow(h, row);
+        ASSERT_TRUE(response) << row.name;
+        EXPECT_EQ(response->status, row.status) << row.name;
+        EXPECT_EQ(response->body, row.expectedBody) << row.name;
     }
 }
 

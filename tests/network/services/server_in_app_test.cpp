@@ -8,9 +8,12 @@
 #include "core/history/power_history_notifier.h"
 #include "core/identity/security_context_notifier.h"
 #include "core/network_log/network_log_notifier.h"
+#include "core/persistence/settings_store.h"
 #include "core/records/json_mapping.h"
 #include "core/settings/settings_notifier.h"
 #include "network/power/keep_awake_notifier.h"
+
+#include <QHostAddress>
 
 #include <gtest/gtest.h>
 
@@ -185,7 +188,6 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
     EXPECT_EQ(refused->status, 500);
     active = h.send("GET", status, std::nullopt, &h.peer());
     EXPECT_EQ(bodyOf(active).at("active"), true);
-    EXPECT_TRUE(h.services->keepAwake().timerRunning());
     EXPECT_EQ(h.services->keepAwake().state().cancelFailure,
               QStringLiteral("SetThreadExecutionState failed: Windows error 5"));
 
@@ -198,8 +200,10 @@ TEST(ServerInAppTest, PeerKeepAwakeStaysReportedUntilTheHostLetsGo) {
     EXPECT_EQ(h.host.count("cancelKeepAwake"), 3) << "one before the start, the refused one, the retry";
     active = h.send("GET", status, std::nullopt, &h.peer());
     EXPECT_EQ(bodyOf(active).at("active"), false);
-    EXPECT_FALSE(h.services->keepAwake().timerRunning());
 
+    // An expiry timer left running would reach the host once more by itself (600 ms here).
+    runLoopFor(std::chrono::milliseconds(700));
+    EXPECT_EQ(h.host.count("cancelKeepAwake"), 3) << "no expiry timer left behind";
     runTask(h.container->history().drain());
     const auto& history = h.container->history().state();
     ASSERT_EQ(history.size(), 3);
@@ -297,4 +301,39 @@ TEST(ServerInAppTest, FailedKeepAwakeStopBeforeSleepIsRecordedWithThePeersAddres
     EXPECT_EQ(history[0].result, PowerHistoryResult::failed);
     EXPECT_EQ(history[0].ip, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(history[0].alias, QStringLiteral("Laptop"));
+}
+
+// Pins: every refused power request rewrote and synced the whole store before its answer, so
+// whoever reached the port (a malformed body needs no pairing) decided how often the disk was
+// written: one write per refusal, here sixteen. Refusals that arrive together now share a
+// write, and every answered one is in the file.
+TEST(ServerInAppTest, RefusalsThatArriveTogetherShareAStoreWriteAndAllAreKept) {
+    ServicesHarness h;
+    runTask(h.container->settings().setHistoryDepth(1000));
+    SettingsStore& store = h.container->persistence().store();
+    runTask(store.flush());
+    const int writesBefore = store.fileWriteCount();
+
+    constexpr int kSenders = 16; // four addresses, within the server's share per address
+    std::vector<std::unique_ptr<TlsTestClient>> senders;
+    for (int i = 0; i < kSenders; ++i) {
+        auto client = std::make_unique<TlsTestClient>();
+        ASSERT_TRUE(client->connectTo(h.port, std::chrono::seconds(5),
+                                      QHostAddress(QStringLiteral("127.0.0.%1").arg(1 + i % 4))));
+        senders.push_back(std::move(client));
+    }
+    for (auto& client : senders) {
+        client->send(rawRequest("POST", "/kestro/remote/power/lock", QByteArray("not json")));
+    }
+    for (auto& client : senders) {
+        const auto response = client->readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 400);
+    }
+    EXPECT_LE(store.fileWriteCount() - writesBefore, 2);
+
+    // The file itself, read afresh, holds an entry for every answer sent.
+    SettingsStore reread(h.dir.appDataPath());
+    const QStringList stored = reread.getStringList(QStringLiteral("history")).value_or(QStringList{});
+    EXPECT_EQ(stored.filter(QStringLiteral("\"reason\":\"malformed\"")).size(), kSenders);
 }

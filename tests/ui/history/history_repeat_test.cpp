@@ -172,7 +172,7 @@ TEST(HistoryRepeat, LocalRecordIsThisDevicesOwn) {
     repeated.action = PowerAction::keepAwake;
     repeated.statusCode = 200;
 
-    PowerHistoryRecord r = localRepeatRecord(texts, repeated, self, PowerHistoryResult::performed, {}, 1800);
+    PowerHistoryEntry r = localRepeatRecord(texts, repeated, self, PowerHistoryResult::performed, {}, 1800);
     EXPECT_EQ(r.action, PowerAction::keepAwake);
     EXPECT_EQ(r.direction, Dir::local);
     EXPECT_EQ(r.result, PowerHistoryResult::performed);

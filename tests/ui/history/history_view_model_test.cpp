@@ -75,7 +75,7 @@ protected:
 
     void record(std::optional<QString> fingerprint, QString alias = QStringLiteral("Peer"),
                 PowerAction action = PowerAction::lock) {
-        PowerHistoryRecord r;
+        PowerHistoryEntry r;
         r.action = action;
         r.direction = fingerprint ? PowerHistoryDirection::outgoing : PowerHistoryDirection::local;
         r.fingerprint = std::move(fingerprint);

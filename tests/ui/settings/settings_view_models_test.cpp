@@ -218,7 +218,7 @@ TEST_F(SettingsPageModelTest, RowsFollowTheirSources) {
     // The clear-history row is enabled as soon as one entry exists.
     EXPECT_TRUE(vm->historyEmpty());
     QSignalSpy historyChanged(vm.get(), &SettingsPageViewModel::historyChanged);
-    runTask(history.recordPowerHistory(PowerHistoryRecord{}));
+    runTask(history.recordPowerHistory(PowerHistoryEntry{}));
     EXPECT_FALSE(vm->historyEmpty());
     EXPECT_GE(historyChanged.count(), 1);
 
