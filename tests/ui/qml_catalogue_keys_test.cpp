@@ -3,7 +3,7 @@
 // that is missing shows the key itself on screen, so a typo or a key dropped from the
 // catalogue would otherwise only be seen by looking at every screen in every language.
 #include "i18n/key_index.h"
-#include "ui/viewmodels/devices/permission_rows.h"
+#include "ui/devices/permission_rows.h"
 
 #include <QDirIterator>
 #include <QFile>
