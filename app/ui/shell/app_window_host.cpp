@@ -19,6 +19,9 @@ namespace tavrimex {
 namespace {
 
 const QUrl kWindowUrl(QStringLiteral("qrc:/Tavrimex/Ui/AppWindow.qml"));
+// A renderer that never shows a frame must not hold the start-up back forever.
+constexpr std::chrono::milliseconds kFirstFrameTimeout{5000};
+
 bool topLevelVisible(QWindow* window) {
     QWindow* top = window;
     while (top && top->parent()) {
