@@ -22,7 +22,7 @@
 #include "platform/sleep_events.h"
 #include "shell/app_extension.h"
 #include "shell/app_runtime.h"
-#include "shell/network_peer_services.h"
+#include "network_peer_services.h"
 #include "translations.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"

@@ -1,4 +1,4 @@
-#include "shell/network_peer_services.h"
+#include "network_peer_services.h"
 
 #include "core/identity/stored_security_context.h"
 #include "network/presence/network_state_notifier.h"
