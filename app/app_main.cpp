@@ -12,6 +12,7 @@
 #include "core/providers/provider_container.h"
 #include "i18n/catalogue_translator.h"
 #include "i18n/locale_settings.h"
+#include "i18n/toolkit_translations.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
 #include "network/services/presence_bindings.h"
@@ -98,6 +99,9 @@ struct RunningApp {
     UiPort* ui = nullptr; // the port handed on: uiPort, or the extension's wrapper of it
     // The screens, once the start-up has run: the window inside the engine's view and what
     // it shows. They outlive the network side, whose holders they follow.
+    // Qt's own texts (its file dialog's buttons) in the app's language; made before the
+    // catalogue's translator, so it has swapped files when the screens re-read their texts.
+    std::unique_ptr<ToolkitTranslations> toolkitTexts;
     std::unique_ptr<CatalogueTranslator> translator;
     std::unique_ptr<UiContext> uiContext;
     // The tab shell's view model; it runs the post-frame start-up, so it is made here, where
@@ -137,12 +141,18 @@ void RunningApp::buildNetwork(ProviderContainer& container) {
             app->applyWindowBrightness(dark);
         }
     };
+    services->initTray = [app] {
+        if (app) {
+            app->initTray();
+        }
+    };
     if (extension) {
         extension->attachNetwork(*network);
     }
 }
 
 void RunningApp::startUi() {
+    toolkitTexts = std::make_unique<ToolkitTranslations>(runtime->locales());
     translator = std::make_unique<CatalogueTranslator>(runtime->locales());
     QPointer<AppRuntime> app(runtime.get());
     UiContext::Deps deps;

@@ -37,6 +37,8 @@ packages=(
     qml6-module-qtquick-dialogs
     # the save dialog of the translation export lists folders through the folder-list model
     qml6-module-qt-labs-folderlistmodel
+    # Qt's own texts (the save dialog's buttons and labels) in the app's language
+    qt6-translations-l10n
     qml6-module-qttest
     libqt6svg6
     qt6-svg-dev
@@ -44,10 +46,14 @@ packages=(
     libxcb1-dev
     # the Linux host switches an X11 display off and on through DPMS
     libxcb-dpms0-dev
-    # glyphs for the Chinese, Japanese and Korean texts (the language list shows every language
-    # in its own script)
+    # the screens' fonts, asked for by name (ui/shared/theme.cpp): DejaVu Sans for Latin, Greek
+    # and Cyrillic (and DejaVu Sans Mono, fontconfig's "monospace"), Noto Sans Arabic UI for
+    # Arabic, Noto Sans CJK SC, TC, JP and KR for Chinese, Japanese and Korean (the language
+    # list shows every language in its own script)
+    fonts-dejavu-core
+    fonts-noto-ui-core
     fonts-noto-cjk
-    # ICU for the history's dates
+    # ICU for the history's dates and the durations' digits and list patterns
     libicu-dev
     # mDNS stack embedded in-process (no daemon)
     libavahi-core-dev

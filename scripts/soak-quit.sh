@@ -18,7 +18,7 @@ export TAVRIMEX_SOAK_ROUNDS=${2:-40}
 if [ $valgrind -eq 1 ]; then
     # valgrind checks the optimised build; the sanitizers would get in its way.
     preset=default
-    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30"
+    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30 --suppressions=$PWD/scripts/valgrind-system.supp"
     export TAVRIMEX_E2E_SLOWDOWN=8
 else
     preset=asan
@@ -26,9 +26,17 @@ else
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-system.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1"
+    # Modules that Qt unloads at exit (plug-ins, graphics drivers) stay mapped for the leak
+    # check, so what they allocated is named; the sanitizer's runtime must come first.
+    export TAVRIMEX_E2E_WRAPPER="env LD_PRELOAD=$(gcc -print-file-name=libasan.so):$PWD/build/$preset/tests/e2e/libtavrimex_keep_modules_mapped.so"
 fi
 
-cmake --preset "$preset" > /dev/null
-cmake --build --preset "$preset" --target e2e_soak_tests
-echo "== $TAVRIMEX_SOAK_LOOPS sessions of $TAVRIMEX_SOAK_ROUNDS rounds ($preset${TAVRIMEX_E2E_WRAPPER:+, valgrind})"
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake --preset "$preset" "${launcher[@]}" > /dev/null
+# The machine is shared: TAVRIMEX_BUILD_JOBS build jobs, 3 by default.
+cmake --build --preset "$preset" -j "${TAVRIMEX_BUILD_JOBS:-3}" --target e2e_soak_tests
+echo "== $TAVRIMEX_SOAK_LOOPS sessions of $TAVRIMEX_SOAK_ROUNDS rounds ($preset$([ $valgrind -eq 1 ] && echo ", valgrind"))"
 "build/$preset/tests/e2e/e2e_soak_tests"

@@ -2,9 +2,17 @@
 
 #include "translations.h"
 
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
+#include <unicode/numsys.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace tavrimex {
 
@@ -17,6 +25,81 @@ QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+// What a language writes a duration with: the digits of its default numbering system (the
+// ones its dates take) and whether it writes units side by side.
+struct DurationRules {
+    std::array<QString, 10> digits;
+    bool westernDigits = true;
+    // Its narrow unit-list pattern joins two units with nothing between them.
+    bool unitsSideBySide = false;
+};
+
+DurationRules buildRules(AppLocale appLocale) {
+    DurationRules rules;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(languageTag(appLocale).toStdString(), status);
+    if (U_FAILURE(status) || locale.isBogus()) {
+        return rules;
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberingSystem> numbers(icu::NumberingSystem::createInstance(locale, status));
+    if (U_SUCCESS(status) && numbers && !numbers->isAlgorithmic() && numbers->getRadix() == 10 &&
+        numbers->getDescription().countChar32() == 10) {
+        const icu::UnicodeString description = numbers->getDescription();
+        int32_t index = 0;
+        for (QString& digit : rules.digits) {
+            const UChar32 c = description.char32At(index);
+            digit = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+            index = description.moveIndex32(index, 1);
+        }
+        rules.westernDigits = rules.digits[0] == QLatin1String("0");
+    }
+    status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::ListFormatter> join(
+        icu::ListFormatter::createInstance(locale, ULISTFMT_TYPE_UNITS, ULISTFMT_WIDTH_NARROW, status));
+    if (U_SUCCESS(status) && join) {
+        const icu::UnicodeString items[] = {icu::UnicodeString(u'A'), icu::UnicodeString(u'B')};
+        icu::UnicodeString out;
+        join->format(items, 2, out, status);
+        rules.unitsSideBySide = U_SUCCESS(status) && out == icu::UnicodeString(u"AB");
+    }
+    return rules;
+}
+
+// Built once per language on first use; the formatter is only read afterwards.
+const DurationRules& rulesFor(AppLocale locale) {
+    static std::array<std::once_flag, kAppLocaleCount> once;
+    static std::array<DurationRules, kAppLocaleCount> rules;
+    const auto index = static_cast<size_t>(locale);
+    std::call_once(once[index], [&] { rules[index] = buildRules(locale); });
+    return rules[index];
+}
+
+// A part as the catalogue writes it ("30 د"), its count in the language's digits ("٣٠ د").
+QString withDigits(const DurationRules& rules, QString part, int count) {
+    if (rules.westernDigits) {
+        return part;
+    }
+    const QString western = QString::number(count);
+    QString local;
+    for (const QChar c : western) {
+        local += rules.digits[size_t(c.unicode() - u'0')];
+    }
+    return part.replace(western, local);
+}
+
+// The parts stand one blank apart, hours first, except in a language that writes units side by
+// side with nothing between them (Japanese "1時間30分"): its own unit-list pattern tells. The
+// pattern's other separators (a comma, an "and") are not taken: the blank is the app's rule.
+// A language whose catalogue sets its counts apart from the units ("1 小时") keeps the blank
+// between the parts too, never closer than a count to its unit.
+QString joinParts(const DurationRules& rules, const QString& hours, const QString& minutes) {
+    if (rules.unitsSideBySide && !hours.contains(u' ') && !minutes.contains(u' ')) {
+        return hours + minutes;
+    }
+    return hours + u' ' + minutes;
+}
+
 } // namespace
 
 QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds) {
@@ -24,16 +107,20 @@ QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds
     constexpr qint64 kMaxMinutes = std::numeric_limits<int>::max();
     const qint64 minutes =
         std::clamp<qint64>(std::llround(static_cast<double>(seconds) / 60.0), 1, kMaxMinutes);
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes % 60;
-    QStringList parts;
-    if (hours > 0) {
-        parts.append(translations.duration().hours(static_cast<int>(hours)));
+    const int hours = static_cast<int>(minutes / 60);
+    const int rest = static_cast<int>(minutes % 60);
+    const DurationRules& rules = rulesFor(translations.meta().locale);
+    const QString hoursText =
+        hours > 0 ? withDigits(rules, translations.duration().hours(hours), hours) : QString();
+    const QString minutesText =
+        rest > 0 || hours == 0 ? withDigits(rules, translations.duration().minutes(rest), rest) : QString();
+    if (hoursText.isEmpty()) {
+        return minutesText;
     }
-    if (rest > 0 || hours == 0) {
-        parts.append(translations.duration().minutes(static_cast<int>(rest)));
+    if (minutesText.isEmpty()) {
+        return hoursText;
     }
-    return parts.join(u' ');
+    return joinParts(rules, hoursText, minutesText);
 }
 
 QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining) {

@@ -9,9 +9,11 @@ namespace tavrimex {
 class Translations;
 
 // A keep-awake duration: the seconds as whole minutes (rounded half away from zero, at
-// least 1), written as "<hours> <minutes>" with duration.hours when there is a whole
-// hour and duration.minutes for the remaining minutes when there are any or no hour:
-// "1 hr 30 min", "1 hr", "1 min".
+// least 1), written with duration.hours when there is a whole hour and duration.minutes for
+// the remaining minutes when there are any or no hour. The language's own rules put the two
+// parts together: its unit-list pattern joins them ("1 hr 30 min", "1時間30分",
+// "1 Std., 30 Min.", "١ س و٣٠ د") and its numbering system writes the counts, the same
+// digits its dates take.
 QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds);
 
 // Remaining keep-awake time in whole seconds, negative read as 0 and capped at 86400:

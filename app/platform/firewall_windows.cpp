@@ -20,7 +20,8 @@ public:
         process.setProgram(QStringLiteral("powershell"));
         process.setArguments(elevatedLauncherArguments(script));
         auto coProcess = qCoro(process);
-        if (!co_await coProcess.start()) {
+        const bool started = co_await coProcess.start();
+        if (!started) {
             qCWarning(lcCmdHelper).noquote()
                 << withError(QStringLiteral("Could not run command as admin"), process.errorString());
             co_return FirewallResult{false, process.errorString()};

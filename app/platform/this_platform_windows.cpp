@@ -14,4 +14,20 @@ bool enableUdpBroadcast(qintptr socketDescriptor) {
                         reinterpret_cast<const char*>(&on), sizeof(on)) == 0;
 }
 
+DeviceInfo readPlatformDeviceInfo() {
+    return {DeviceType::windows, QStringLiteral("Windows")};
+}
+
+bool quitsWithControlQ() {
+    return false;
+}
+
+bool usesWindowsUiFonts() {
+    return true;
+}
+
+bool giveInputFocus(QWindow&) {
+    return false;
+}
+
 } // namespace tavrimex

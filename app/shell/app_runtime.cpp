@@ -192,6 +192,7 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
 
     StartupValues values;
     values.persistence = *persistence;
+    values.buildDeviceType = readPlatformDeviceInfo().deviceType;
     try {
         values.deviceRawInfo = m_deps.readDeviceInfo ? m_deps.readDeviceInfo() : readPlatformDeviceInfo();
     } catch (...) {
@@ -203,7 +204,8 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     QVariant colors; // null: the system offers no accent colour
     try {
         if (m_deps.readAccentColor) {
-            if (const std::optional<quint32> accent = co_await m_deps.readAccentColor()) {
+            const std::optional<quint32> accent = co_await m_deps.readAccentColor();
+            if (accent) {
                 colors = QVariant::fromValue(*accent);
             }
         }

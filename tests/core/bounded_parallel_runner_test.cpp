@@ -37,7 +37,11 @@ BoundedParallelRunner<int>::Job sleeper(Probe& probe, int number, std::chrono::m
 
 QCoro::Task<std::vector<int>> drain(BoundedParallelRunner<int> runner) {
     std::vector<int> results;
-    while (auto value = co_await runner.next()) {
+    while (true) {
+        const auto value = co_await runner.next();
+        if (!value) {
+            break;
+        }
         results.push_back(*value);
     }
     co_return results;
@@ -102,7 +106,11 @@ TEST(BoundedParallelRunnerTest, CancelAfterFirstResultStartsNothingMoreAndEndsWh
     BoundedParallelRunner<int> runner(2, std::move(jobs));
     auto consume = [](BoundedParallelRunner<int> r) -> QCoro::Task<std::vector<int>> {
         std::vector<int> seen;
-        while (auto value = co_await r.next()) {
+        while (true) {
+            const auto value = co_await r.next();
+            if (!value) {
+                break;
+            }
             seen.push_back(*value);
             r.cancel();
         }

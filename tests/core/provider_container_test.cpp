@@ -65,6 +65,7 @@ TEST_F(ProviderContainerTest, HoldersReadTheMigratedStore) {
     StartupValues values;
     values.persistence = runTask(initPersistence(options));
     values.deviceRawInfo = DeviceInfo{DeviceType::windows, QStringLiteral("Windows")};
+    values.buildDeviceType = DeviceType::linux;
     values.arguments = {QStringLiteral("-v")};
     values.dynamicColors = QVariant();
     ProviderContainer c(std::move(values));
@@ -75,6 +76,7 @@ TEST_F(ProviderContainerTest, HoldersReadTheMigratedStore) {
     EXPECT_TRUE(c.favorites().state().isEmpty());
     EXPECT_TRUE(c.history().state().isEmpty());
     EXPECT_EQ(c.deviceInfo().deviceModel, QStringLiteral("Windows"));
+    EXPECT_EQ(c.deviceInfo().deviceType, DeviceType::linux) << "the build's own type over the raw one";
     EXPECT_EQ(c.arguments(), QStringList{QStringLiteral("-v")});
     EXPECT_FALSE(c.dynamicColors().isValid());
     EXPECT_EQ(&c.settings(), &c.settings()) << "one holder for the life of the container";

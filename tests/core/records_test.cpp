@@ -196,7 +196,8 @@ TEST(DeviceConversionTest, FromFavoriteUsesTheEditedAliasAndRemoteMask) {
 }
 
 TEST(ThisDeviceViewTest, PlaceholdersWhileStoppedAndWithoutAddress) {
-    const DeviceInfo info = deriveDeviceInfo(readPlatformDeviceInfo());
+    const DeviceInfo info =
+        deriveDeviceInfo({DeviceType::unknown, QStringLiteral("Linux")}, DeviceType::linux);
     const Device stopped = thisDeviceView({}, std::nullopt, QStringLiteral("ab"), info);
     EXPECT_EQ(stopped.ip, QStringLiteral("-"));
     EXPECT_EQ(stopped.port, -1);
@@ -207,11 +208,8 @@ TEST(ThisDeviceViewTest, PlaceholdersWhileStoppedAndWithoutAddress) {
     EXPECT_EQ(running.ip, QStringLiteral("192.0.2.4"));
     EXPECT_EQ(running.port, 41285);
     EXPECT_EQ(running.alias, QStringLiteral("Desk"));
-#ifdef Q_OS_WIN
-    EXPECT_EQ(running.deviceType, DeviceType::windows);
-#else
-    EXPECT_EQ(running.deviceType, DeviceType::linux);
-#endif
+    EXPECT_EQ(running.deviceType, DeviceType::linux) << "the build's type, not the raw value's";
+    EXPECT_EQ(running.deviceModel, QStringLiteral("Linux"));
     EXPECT_EQ(defaultDeviceAlias(QString()), QStringLiteral("My Device"));
     EXPECT_EQ(defaultDeviceAlias(QStringLiteral("desk")), QStringLiteral("desk"));
 }

@@ -1,10 +1,10 @@
 // A long session of use, as a person has it with two computers, ending with Quit from the tray:
 // pairing, lock, keep-awake, display, a repeat from the history, a rename (which restarts the
-// server), delete and re-pair, closing to the tray and coming back, a second start, and every
-// other session in German (its tray menu with it). Both installations run on a
-// virtual X display with a real notification area and are driven by their test controls and
-// screens. Every quit must end the process by itself with code 0, soon, and without a report of
-// a memory checker.
+// server), delete and re-pair, closing to the tray and coming back, a second start, and a
+// switch of the language to German or back (the tray menu rebuilt in it); every other session
+// starts in German. Both installations run on a virtual X display with a real notification
+// area and are driven by their test controls and screens. Every quit must end the process by itself with code
+// 0, soon, and without a report of a memory checker.
 //
 // Length: TAVRIMEX_SOAK_LOOPS sessions (each with fresh installations) of TAVRIMEX_SOAK_ROUNDS
 // rounds of use, 1 and 1 by default; scripts/soak-quit.sh runs it long under the sanitizers or
@@ -156,6 +156,34 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Scrolls the item into its view and clicks it at once; again, a moment later, while the
+    // page that was just shown still settles (its height, its own scroll position).
+    static ::testing::AssertionResult scrollToAndClick(Installation& who, const QString& name) {
+        const ControlReply shown =
+            who.command(QStringLiteral("ui-wait %1 visible 10000").arg(name), scaled(15s));
+        if (!shown) {
+            return ::testing::AssertionFailure() << who.name().toStdString() << ": " << name.toStdString()
+                                                 << " never showed: " << shown.error.toStdString();
+        }
+        QString last;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            tavrimex::test::runLoopFor(300ms);
+            const ControlReply scrolled = who.command(QStringLiteral("ui-scroll ") + name, scaled(10s));
+            if (!scrolled || !scrolled.payload.value("inView", false)) {
+                last = QStringLiteral("not in view after scrolling");
+                continue;
+            }
+            const ControlReply clicked = who.command(QStringLiteral("ui-click ") + name, scaled(10s));
+            if (clicked) {
+                return ::testing::AssertionSuccess();
+            }
+            last = clicked.error;
+        }
+        return ::testing::AssertionFailure()
+               << who.name().toStdString() << ": " << name.toStdString()
+               << " could not be scrolled to and clicked: " << last.toStdString();
+    }
+
     // A asks B to pair, and B's user approves on the page that opens by itself.
     void pairByApproving() {
         ASSERT_TRUE(waitListed(*a, link->addressB(), scaled(20s))) << E2E_OUTPUT;
@@ -197,13 +225,21 @@ protected:
         // An entry of A's history again, from its row's menu.
         tavrimex::test::runLoopFor(1100ms);
         const int before = historySize(*a);
+        const int fromA = a->lineCount();
         const int fromB = b->lineCount();
         ASSERT_TRUE(click(*a, QStringLiteral("tab_history"))) << E2E_OUTPUT;
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowMenuButton"))) << E2E_OUTPUT;
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowRepeat"))) << E2E_OUTPUT;
-        // The row the menu belongs to is one of the newest; whichever it is, B carries it out.
-        EXPECT_GE(b->waitLineContaining(QStringLiteral("[POWER] Dispatched"), fromB, scaled(15s)), 0)
-            << "the repeat did not reach B\n"
+        // The row the menu belongs to is one of the newest; whichever it is, it is carried out:
+        // a sent entry reaches B again (which refuses a keep-awake stop when nothing runs
+        // there, as it should), a received one runs on A's own host.
+        EXPECT_TRUE(tavrimex::test::runLoopUntil(
+            [&] {
+                return !a->hostCalls(fromA).isEmpty() ||
+                       b->waitLineContaining(QStringLiteral("Allowed /POWER:"), fromB, 0ms) >= 0;
+            },
+            scaled(15s)))
+            << "the repeat was carried out nowhere\n"
             << E2E_OUTPUT;
         EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
             << E2E_OUTPUT;
@@ -246,6 +282,28 @@ protected:
         EXPECT_EQ(a->runSecondInstance(&second, scaled(30s)), 0) << second.toStdString();
         EXPECT_TRUE(second.contains(QStringLiteral("already running"))) << second.toStdString();
         EXPECT_TRUE(memoryFaultLines(second.split(u'\n')).isEmpty()) << second.toStdString();
+
+        // A's language switched from its settings, to German or back from it: the tray menu
+        // is built again in the new language, and the session's quit uses that menu.
+        const bool wasGerman = storedLocale(*a) == "de";
+        ASSERT_TRUE(click(*a, QStringLiteral("tab_settings"))) << E2E_OUTPUT;
+        // The entry lies below the page's first screen: scrolled to, as a person would.
+        ASSERT_TRUE(scrollToAndClick(*a, QStringLiteral("settingLanguage"))) << E2E_OUTPUT;
+        ASSERT_TRUE(click(*a, wasGerman ? QStringLiteral("languageChoice_system")
+                                        : QStringLiteral("languageChoice_de")))
+            << E2E_OUTPUT;
+        ASSERT_TRUE(a->command(QStringLiteral("ui-wait languageDialog hidden 10000"), scaled(15s)))
+            << E2E_OUTPUT;
+        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return (storedLocale(*a) == "de") != wasGerman; },
+                                                 scaled(15s)))
+            << E2E_OUTPUT;
+    }
+
+    // The language the installation has stored; empty when it follows the device.
+    static std::string storedLocale(const Installation& who) {
+        const Json settings = who.storedSettings();
+        const auto locale = settings.is_object() ? settings.find("locale") : settings.end();
+        return locale != settings.end() && locale->is_string() ? locale->get<std::string>() : std::string();
     }
 
     // Both quit from their tray menus while B and A keep each other awake.

@@ -189,6 +189,42 @@ TEST(HostChannelWithoutHost, AClosedChannelFailsAtOnceAndSendsNothing) {
     EXPECT_EQ(calls, 0);
 }
 
+// Fault: a call still waiting when its channel went (keep-awake's cancel at the notifier's
+// end, with the channel destroyed before the engine answered) never resumed its caller: the
+// coroutines waiting on it leaked. It fails with the channel, and the late answer resumes
+// nobody.
+TEST(HostChannelWithoutHost, ACallStillWaitingFailsWhenTheChannelGoes) {
+    engine::Messenger messenger;
+    TvxReply* held = nullptr;
+    tvx_messenger_set_method_call_handler(
+        engine::Messenger::toHandle(&messenger), kHostChannelName,
+        [](const uint8_t*, size_t, TvxReply* reply, void* userData) {
+            *static_cast<TvxReply**>(userData) = reply;
+        },
+        &held);
+    auto channel = std::make_unique<HostChannel>(messenger.appApi());
+    std::string failure;
+    bool resumedAgain = false;
+    auto task = [&]() -> QCoro::Task<> {
+        try {
+            co_await invokeRunnerMethod(*channel, "cancelKeepAwake");
+            resumedAgain = true;
+        } catch (const HostChannelError& e) {
+            failure = e.what();
+        }
+    };
+    auto running = task();
+    ASSERT_TRUE(test::runLoopUntil([&] { return held != nullptr; }));
+    channel.reset();
+    EXPECT_EQ(failure, "the host channel tavrimex.kestro.com/windows has gone before the answer");
+    EXPECT_TRUE(running.isReady());
+    // The host answers after all: into nothing.
+    engine::MethodReply(held).send(MethodAnswer::success(true));
+    test::runLoopFor(50ms);
+    EXPECT_FALSE(resumedAgain);
+    EXPECT_EQ(messenger.pendingCalls(), 0u);
+}
+
 TEST(HostChannelValues, UnsendableValueFailsBeforeAnythingIsSent) {
     engine::Messenger messenger;
     HostChannel channel(messenger.appApi());

@@ -9,34 +9,54 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(DurationFormat, KeepAwakeDurationInThreeLanguages) {
+// The parts stand one blank apart, except in a language that writes units side by side
+// (Japanese without a gap), and the counts take the language's own digits (Arabic-Indic in
+// Arabic); Chinese keeps the gap its catalogue sets between count and unit.
+TEST(DurationFormat, KeepAwakeDurationByTheLanguagesRules) {
     LanguageUnits units;
     Translations en;
     auto de = test::runTask(loadTranslations(AppLocale::de, units));
     auto ja = test::runTask(loadTranslations(AppLocale::ja, units, defaultPluralRule));
+    auto ar = test::runTask(loadTranslations(AppLocale::ar, units, defaultPluralRule));
+    auto zhHans = test::runTask(loadTranslations(AppLocale::zhHans, units, defaultPluralRule));
+    auto zhHant = test::runTask(loadTranslations(AppLocale::zhHant, units, defaultPluralRule));
     struct Case {
         qint64 seconds;
         const char16_t* en;
         const char16_t* de;
         const char16_t* ja;
+        const char16_t* ar;
+        const char16_t* zhHans;
+        const char16_t* zhHant;
     };
     const Case cases[] = {
-        {5400, u"1 hr 30 min", u"1 Std. 30 Min.", u"1時間 30分"},
-        {3600, u"1 hr", u"1 Std.", u"1時間"},
-        {30, u"1 min", u"1 Min.", u"1分"}, // rounds half away from zero
-        {29, u"1 min", u"1 Min.", u"1分"}, // never below one minute
-        {0, u"1 min", u"1 Min.", u"1分"},
-        {-120, u"1 min", u"1 Min.", u"1分"},
-        {89, u"1 min", u"1 Min.", u"1分"},
-        {90, u"2 min", u"2 Min.", u"2分"},
-        {3570, u"1 hr", u"1 Std.", u"1時間"}, // 59.5 minutes round up to the hour
-        {7260, u"2 hr 1 min", u"2 Std. 1 Min.", u"2時間 1分"},
+        {5400, u"1 hr 30 min", u"1 Std. 30 Min.", u"1時間30分", u"١ س ٣٠ د", u"1 小时 30 分钟",
+         u"1 小時 30 分鐘"},
+        {3600, u"1 hr", u"1 Std.", u"1時間", u"١ س", u"1 小时", u"1 小時"},
+        {30, u"1 min", u"1 Min.", u"1分", u"١ د", u"1 分钟", u"1 分鐘"}, // rounds half away from zero
+        {29, u"1 min", u"1 Min.", u"1分", u"١ د", u"1 分钟", u"1 分鐘"}, // never below one minute
+        {0, u"1 min", u"1 Min.", u"1分", u"١ د", u"1 分钟", u"1 分鐘"},
+        {-120, u"1 min", u"1 Min.", u"1分", u"١ د", u"1 分钟", u"1 分鐘"},
+        {89, u"1 min", u"1 Min.", u"1分", u"١ د", u"1 分钟", u"1 分鐘"},
+        {90, u"2 min", u"2 Min.", u"2分", u"٢ د", u"2 分钟", u"2 分鐘"},
+        // 59.5 minutes round up to the hour.
+        {3570, u"1 hr", u"1 Std.", u"1時間", u"١ س", u"1 小时", u"1 小時"},
+        {7260, u"2 hr 1 min", u"2 Std. 1 Min.", u"2時間1分", u"٢ س ١ د", u"2 小时 1 分钟", u"2 小時 1 分鐘"},
+        // Counts of two digits, each digit in the language's own.
+        {42300, u"11 hr 45 min", u"11 Std. 45 Min.", u"11時間45分", u"١١ س ٤٥ د", u"11 小时 45 分钟",
+         u"11 小時 45 分鐘"},
+        {86400, u"24 hr", u"24 Std.", u"24時間", u"٢٤ س", u"24 小时", u"24 小時"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatKeepAwakeDuration(en, c.seconds), QString::fromUtf16(c.en)) << c.seconds;
         EXPECT_EQ(formatKeepAwakeDuration(*de, c.seconds), QString::fromUtf16(c.de)) << c.seconds;
         EXPECT_EQ(formatKeepAwakeDuration(*ja, c.seconds), QString::fromUtf16(c.ja)) << c.seconds;
+        EXPECT_EQ(formatKeepAwakeDuration(*ar, c.seconds), QString::fromUtf16(c.ar)) << c.seconds;
+        EXPECT_EQ(formatKeepAwakeDuration(*zhHans, c.seconds), QString::fromUtf16(c.zhHans)) << c.seconds;
+        EXPECT_EQ(formatKeepAwakeDuration(*zhHant, c.seconds), QString::fromUtf16(c.zhHant)) << c.seconds;
     }
+    // The plural keys themselves keep the decimal digits; only the composed duration localises.
+    EXPECT_EQ(ar->duration().minutes(30), QStringLiteral("30 د"));
 }
 
 TEST(DurationFormat, ItalianHoursUseTheOneForm) {

@@ -103,8 +103,9 @@ TEST(QmlCatalogueKeysTest, TheScanFindsLiteralKeysCountsAndComputedArguments) {
 }
 
 TEST(QmlCatalogueKeysTest, EveryKeyTheQmlReadsIsInTheCatalogueAndReadAsItIsStored) {
-    // Computed keys come from a view model whose keys are checked below, one list per model.
-    const QStringList computed = {QStringLiteral("labelKey")};
+    // Computed keys come from a view model whose keys are checked below, one list per model:
+    // the allowed-actions dialog's rows (a delegate's labelKey role).
+    const QStringList computed = {QStringLiteral("permission.labelKey")};
     const QStringList files = qmlFiles();
     ASSERT_FALSE(files.isEmpty()) << TAVRIMEX_UI_SOURCE_DIR;
     int literalKeys = 0;

@@ -10,12 +10,20 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
+#include "platform/this_platform.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/ui_context.h"
 #include "ui/system_brightness.h"
 #include "ui/theme/theme_builder.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
 #include <QSignalSpy>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -72,28 +80,35 @@ TEST(ThemeTest, TheModeDecidesTheBrightnessAndSystemFollowsThePlatformWhileRunni
 TEST(ThemeTest, TheFontFollowsTheLanguageAndArabicRunsRightToLeft) {
     const struct {
         AppLocale locale;
-        const char* family;
+        const char* windows;
+        const char* free;
         bool rtl;
     } rows[] = {
-        {AppLocale::ja, "Yu Gothic UI", false},
-        {AppLocale::ko, "Malgun Gothic", false},
-        {AppLocale::zhHans, "Microsoft YaHei UI", false},
-        {AppLocale::zhHant, "Microsoft JhengHei UI", false},
-        {AppLocale::en, "Segoe UI Variable Display", false},
-        {AppLocale::de, "Segoe UI Variable Display", false},
-        {AppLocale::ar, "Segoe UI Variable Display", true},
+        {AppLocale::ja, "Yu Gothic UI", "Noto Sans CJK JP", false},
+        {AppLocale::ko, "Malgun Gothic", "Noto Sans CJK KR", false},
+        {AppLocale::zhHans, "Microsoft YaHei UI", "Noto Sans CJK SC", false},
+        {AppLocale::zhHant, "Microsoft JhengHei UI", "Noto Sans CJK TC", false},
+        {AppLocale::en, "Segoe UI Variable Display", "DejaVu Sans", false},
+        {AppLocale::de, "Segoe UI Variable Display", "DejaVu Sans", false},
+        {AppLocale::el, "Segoe UI Variable Display", "DejaVu Sans", false},
+        {AppLocale::ru, "Segoe UI Variable Display", "DejaVu Sans", false},
+        {AppLocale::ar, "Segoe UI Variable Display", "Noto Sans Arabic UI", true},
     };
-    Theme theme(nullptr);
+    Theme windows(nullptr, FontSet::Windows);
+    Theme free(nullptr, FontSet::Free);
     for (const auto& row : rows) {
-        theme.setLocale(row.locale);
-        EXPECT_EQ(theme.fontFamily(), QString::fromLatin1(row.family))
-            << appLocaleName(row.locale).toStdString();
-        EXPECT_EQ(theme.isRightToLeft(), row.rtl) << appLocaleName(row.locale).toStdString();
+        const std::string name = appLocaleName(row.locale).toStdString();
+        windows.setLocale(row.locale);
+        free.setLocale(row.locale);
+        EXPECT_EQ(windows.fontFamily(), QString::fromLatin1(row.windows)) << name;
+        EXPECT_EQ(free.fontFamily(), QString::fromLatin1(row.free)) << name;
+        EXPECT_EQ(free.isRightToLeft(), row.rtl) << name;
     }
+    EXPECT_EQ(platformFontSet(), usesWindowsUiFonts() ? FontSet::Windows : FontSet::Free);
 }
 
 TEST(ThemeTest, TheTypeScaleTakesTheLanguagesFamilyAndTellsWhenItChanges) {
-    Theme theme(nullptr);
+    Theme theme(nullptr, FontSet::Windows);
     QSignalSpy fontChanged(&theme, &Theme::fontChanged);
     theme.setLocale(AppLocale::ja);
     EXPECT_EQ(fontChanged.count(), 1);
@@ -102,6 +117,51 @@ TEST(ThemeTest, TheTypeScaleTakesTheLanguagesFamilyAndTellsWhenItChanges) {
     EXPECT_EQ(title.pixelSize(), 22);
     EXPECT_EQ(theme.labelSmall().weight(), QFont::Medium);
     EXPECT_EQ(theme.headlineMedium().pixelSize(), 28) << "the device tile's title size";
+    // Between Simplified and Traditional Chinese only the family changes.
+    theme.setLocale(AppLocale::zhHans);
+    theme.setLocale(AppLocale::zhHant);
+    EXPECT_EQ(fontChanged.count(), 3);
+    EXPECT_EQ(theme.bodyMedium().family(), QStringLiteral("Microsoft JhengHei UI"));
+}
+
+// The image of a text drawn with a font, for telling glyph shapes apart.
+QImage drawn(const QString& text, const QFont& font) {
+    QImage image(64, 64, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+// The families the Linux build asks for are installed by name (scripts/setup-debian.sh), so
+// none of them is a fontconfig stand-in, and the Han characters take the shapes of the chosen
+// language whatever the process locale says.
+TEST(ThemeTest, TheFreeFamiliesAreInstalledAndDrawTheLanguagesHanShapes) {
+    Theme theme(nullptr, FontSet::Free);
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        theme.setLocale(locale);
+        const QFont font = theme.bodyLarge();
+        EXPECT_EQ(QFontInfo(font).family(), theme.fontFamily()) << appLocaleName(locale).toStdString();
+    }
+    // 直 and 骨 are drawn differently in Chinese (mainland and Taiwan) and in Japanese.
+    const QString han = QStringLiteral("直骨");
+    QFont font = theme.bodyLarge();
+    font.setPixelSize(24);
+    std::map<AppLocale, QImage> images;
+    for (AppLocale locale : {AppLocale::zhHans, AppLocale::zhHant, AppLocale::ja}) {
+        font.setFamily(themeFontFamily(locale, FontSet::Free));
+        images[locale] = drawn(han, font);
+    }
+    EXPECT_NE(images[AppLocale::zhHans], images[AppLocale::ja]);
+    EXPECT_NE(images[AppLocale::zhHant], images[AppLocale::ja]);
+    EXPECT_NE(images[AppLocale::zhHans], images[AppLocale::zhHant]);
+    // Latin inside a Chinese line comes from the CJK family itself, not from a fallback.
+    font.setFamily(themeFontFamily(AppLocale::zhHans, FontSet::Free));
+    const QRawFont latin = QRawFont::fromFont(font, QFontDatabase::Latin);
+    EXPECT_EQ(latin.familyName(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_TRUE(latin.supportsCharacter(u'x'));
 }
 
 TEST(ThemeTest, ARaisedSurfaceTakesTheTintOfTheElevationStepBelowIt) {

@@ -121,4 +121,25 @@ TEST_F(PixelTest, TheErrorToastIsFilledWithTheErrorColourAndReplacedByAnInfoToas
     EXPECT_TRUE(near(pixelOf(image, background, QPointF(4, 4)), theme.inverseSurface(), "info toast"));
 }
 
+// A toast shown while a sheet is open sits beside it above the dim: its fill is the plain
+// error colour, not the dimmed one, and the sheet's button keeps its own fill.
+TEST_F(PixelTest, AToastBesideAnOpenSheetIsDrawnAboveTheDim) {
+    Theme& theme = *fixture.context().theme();
+    theme.setMode(AppThemeMode::light);
+    fixture.context().dialogs()->confirmSheet(QStringLiteral("Restart the server?"), std::nullopt,
+                                              QStringLiteral("Restart Server"), false);
+    QQuickItem* button = fixture.waitFor(QStringLiteral("confirmSheetButton"));
+    ASSERT_TRUE(button);
+    fixture.context().toasts()->showErrorToast(QStringLiteral("cannot listen on port 41285"));
+    QQuickItem* background = fixture.waitFor(QStringLiteral("toastBackground"));
+    ASSERT_TRUE(background);
+    const QImage image = grab();
+    EXPECT_TRUE(near(pixelOf(image, background, QPointF(4, 4)), theme.error(), "toast beside the sheet"));
+    EXPECT_TRUE(
+        near(pixelOf(image, button, QPointF(8, button->height() / 2)), theme.primary(), "sheet button"));
+    fixture.context().dialogs()->dismissAll();
+    fixture.context().toasts()->close();
+    ASSERT_TRUE(fixture.waitForNoRoutes());
+}
+
 } // namespace

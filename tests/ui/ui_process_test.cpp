@@ -49,6 +49,23 @@ protected:
     VirtualDisplay display;
 };
 
+namespace {
+
+// A toast of that colour spans the window's width in its lower part: the bottom edge, or
+// just above the shell's bars and action button.
+::testing::AssertionResult bottomToastShown(const QImage& image, QColor fill) {
+    for (int y = image.height() - 3; y > image.height() * 3 / 5; --y) {
+        if (near(image.pixelColor(2, y), fill, 10) &&
+            near(image.pixelColor(image.width() / 2, y), fill, 10)) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure()
+           << "no toast of " << fill.name().toStdString() << " across the lower part of the window";
+}
+
+} // namespace
+
 TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
     start(false);
     if (IsSkipped() || HasFatalFailure()) {
@@ -65,8 +82,6 @@ TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
         // The bare shell: the surface under a faint gradient, away from the tinted top.
         {"shell-light", 0.5, 0.9, role(Brightness::Light, &ColorScheme::surface)},
         {"shell-dark", 0.5, 0.9, role(Brightness::Dark, &ColorScheme::surface)},
-        // The error toast along the bottom edge.
-        {"toast-error", 0.002, 0.995, role(Brightness::Light, &ColorScheme::error)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.scenario);
@@ -83,6 +98,17 @@ TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
         const QColor seen = image.pixelColor(int(row.x * image.width()), int(row.y * image.height()));
         EXPECT_TRUE(near(seen, row.expected, 10))
             << "got " << seen.name().toStdString() << ", expected " << row.expected.name().toStdString();
+    }
+    // The error toast at the window's left edge, above the shell's action button.
+    {
+        const QString file = folder + QStringLiteral("/toast-error.png");
+        QFile::remove(file);
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-scenario=toast-error"), QStringLiteral("--ui-screenshot=") + file});
+        ASSERT_TRUE(app.endsCleanly()) << app.out();
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << app.out();
+        EXPECT_TRUE(bottomToastShown(image, role(Brightness::Light, &ColorScheme::error)));
     }
     // The dialog scenario too, checked by eye from the folder; it must at least be written.
     const QString dialog = folder + QStringLiteral("/dialog-dark.png");
@@ -164,7 +190,8 @@ TEST_F(UiProcessTest, TheShellShowsTheSidePanelFrom700PixelsAndTheBottomBarBelow
     // The rest of the shell's pictures, looked at by eye; each must at least be written.
     for (const char* scenario :
          {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light", "shell-about-dark",
-          "shell-about-page-dark", "shell-licences-light", "shell-elements-light", "shell-elements-dark"}) {
+          "shell-about-page-dark", "shell-licences-light", "shell-elements-light", "shell-elements-dark",
+          "shell-focus-wide-light", "shell-focus-narrow-dark"}) {
         SCOPED_TRACE(scenario);
         const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(scenario));
         QFile::remove(file);
@@ -190,6 +217,25 @@ TEST_F(UiProcessTest, TheScenarioWidthArgumentSetsTheWindowWidth) {
     EXPECT_EQ(QImage(file).width(), 812) << app.out();
 }
 
+TEST_F(UiProcessTest, TheScenarioLanguageArgumentSwitchesTheLanguageFirst) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("x.png"));
+    UiApp app(link->nameA(), display.name(),
+              {QStringLiteral("--ui-scenario=shell-light"), QStringLiteral("--ui-width=700"),
+               QStringLiteral("--ui-language=ar"), QStringLiteral("--ui-screenshot=") + file});
+    ASSERT_TRUE(app.endsCleanly()) << app.out();
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull()) << app.out();
+    // Arabic runs right to left: the side panel and its selected pill stand at the right.
+    const QColor pill = role(Brightness::Light, &ColorScheme::secondaryContainer);
+    EXPECT_TRUE(boxHas(image, 700 - 190, 40, pill));
+    EXPECT_FALSE(boxHas(image, 190, 40, pill, 4));
+}
+
 TEST_F(UiProcessTest, TheUnreadableStoreNoticeFromBeforeTheWindowIsShownOnceItIsUp) {
     start(false);
     if (IsSkipped() || HasFatalFailure()) {
@@ -205,10 +251,7 @@ TEST_F(UiProcessTest, TheUnreadableStoreNoticeFromBeforeTheWindowIsShownOnceItIs
     ASSERT_TRUE(app.endsCleanly()) << app.out();
     const QImage image(file);
     ASSERT_FALSE(image.isNull()) << app.out();
-    const QColor seen = image.pixelColor(2, image.height() - 3);
-    const QColor error = role(Brightness::Light, &ColorScheme::error);
-    EXPECT_TRUE(near(seen, error, 10)) << "no error toast along the bottom: got " << seen.name().toStdString()
-                                       << ", expected " << error.name().toStdString();
+    EXPECT_TRUE(bottomToastShown(image, role(Brightness::Light, &ColorScheme::error)));
 }
 
 TEST_F(UiProcessTest, AnUnknownScenarioEndsTheAppWithoutAPicture) {

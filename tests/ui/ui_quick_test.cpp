@@ -4,13 +4,17 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
+#include "i18n/app_locale.h"
+#include "ui/shared/language_list_model.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/theme.h"
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 #include "ui/shell/app_window_host.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -383,6 +387,97 @@ TEST(PlainTextWalkerTest, NoTextItemOfTheWindowRendersHostileDataAsRichText) {
     // Dismissed by the service (as when the window goes), every view closes as well.
     f.context().dialogs()->dismissAll();
     EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// What the texts of a screen draw with: the family of the language, resolved to an installed
+// face, and the next one after a live switch. AppText binds the theme's type scale, a control
+// takes the window's font, and a plain Text built later takes the application font.
+TEST(FontFollowsLanguageTest, TextsTakeTheLanguagesFamilyAndFollowALiveSwitch) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Tavrimex.Ui\n"
+                      "Item { property Item styled: styled; property Item control: control\n"
+                      "  AppText { id: styled; text: \"直 Tavrimex\" }\n"
+                      "  Label { id: control; text: \"直 Tavrimex\" } }",
+                      QUrl(QStringLiteral("qrc:/fontProbe.qml")));
+    QQmlComponent plain(&f.engine());
+    plain.setData("import QtQuick\nText { text: \"直 Tavrimex\" }",
+                  QUrl(QStringLiteral("qrc:/plainProbe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    ASSERT_TRUE(probe) << component.errorString().toStdString();
+    auto* root = qobject_cast<QQuickItem*>(probe.get());
+    root->setParentItem(f.window().contentItem());
+    const auto resolved = [](QObject* item) {
+        return QFontInfo(item->property("font").value<QFont>()).family();
+    };
+    const struct {
+        AppLocale locale;
+        const char* family;
+    } steps[] = {
+        {AppLocale::zhHans, "Noto Sans CJK SC"}, {AppLocale::zhHant, "Noto Sans CJK TC"},
+        {AppLocale::ja, "Noto Sans CJK JP"},     {AppLocale::ko, "Noto Sans CJK KR"},
+        {AppLocale::en, "DejaVu Sans"},          {AppLocale::zhHans, "Noto Sans CJK SC"},
+    };
+    for (const auto& step : steps) {
+        f.context().theme()->setLocale(step.locale);
+        test::runLoopFor(20ms);
+        const QString family = QString::fromLatin1(step.family);
+        const std::string name = appLocaleName(step.locale).toStdString();
+        EXPECT_EQ(resolved(root->property("styled").value<QObject*>()), family) << name;
+        EXPECT_EQ(resolved(root->property("control").value<QObject*>()), family) << name;
+        std::unique_ptr<QObject> later(plain.create());
+        ASSERT_TRUE(later) << plain.errorString().toStdString();
+        EXPECT_EQ(resolved(later.get()), family) << name;
+    }
+}
+
+// The language list names every language in its own script, each in its own family: the
+// Chinese names take Chinese shapes in an English window too.
+TEST(FontFollowsLanguageTest, TheLanguageListDrawsEachNameInItsOwnFamily) {
+    test::QuickWindowFixture f;
+    f.context().theme()->setLocale(AppLocale::en);
+    LanguageListModel languages(nullptr);
+    QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/LanguageSelector.qml")));
+    std::unique_ptr<QObject> selector(component.createWithInitialProperties(
+        {{QStringLiteral("languages"), QVariant::fromValue(static_cast<QObject*>(&languages))}}));
+    ASSERT_TRUE(selector) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(selector.get());
+    item->setParentItem(f.window().contentItem());
+    item->setWidth(400);
+    QObject* popup = item->property("popup").value<QObject*>();
+    ASSERT_TRUE(popup && QMetaObject::invokeMethod(popup, "open"));
+    const struct {
+        const char* tag;
+        const char* family;
+    } rows[] = {{"zh-Hans", "Noto Sans CJK SC"},
+                {"zh-Hant", "Noto Sans CJK TC"},
+                {"ja", "Noto Sans CJK JP"},
+                {"ar", "Noto Sans Arabic UI"},
+                {"el", "DejaVu Sans"}};
+    for (const auto& row : rows) {
+        const QString name = QStringLiteral("languageItem_") + QString::fromLatin1(row.tag);
+        QQuickItem* entry = nullptr;
+        // The list builds its rows as it scrolls: bring each into view first.
+        for (int tries = 0; !entry && tries < 50; ++tries) {
+            if (QObject* list = popup->property("contentItem").value<QObject*>()) {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex",
+                                          Q_ARG(int, languages.indexOfTag(QString::fromLatin1(row.tag))),
+                                          Q_ARG(int, 1 /* ListView.Center */));
+            }
+            test::runLoopFor(20ms);
+            entry = f.find(name);
+        }
+        ASSERT_TRUE(entry) << row.tag;
+        QString family;
+        for (QQuickItem* child : entry->findChildren<QQuickItem*>()) {
+            // Without catalogues the entry shows its tag in place of its name.
+            if (child->inherits("QQuickText") &&
+                child->property("text").toString() == QString::fromLatin1(row.tag)) {
+                family = QFontInfo(child->property("font").value<QFont>()).family();
+            }
+        }
+        EXPECT_EQ(family, QString::fromLatin1(row.family)) << row.tag;
+    }
 }
 
 } // namespace

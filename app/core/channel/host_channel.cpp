@@ -4,6 +4,8 @@
 #include "core/channel/variant_codec.h"
 #include "method_codec.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 
 namespace tavrimex {
@@ -19,32 +21,54 @@ HostMethodNotImplemented::HostMethodNotImplemented(const QString& method, const 
                            .arg(method, channel)
                            .toStdString()) {}
 
+struct HostChannel::Waiting {
+    std::map<std::uint64_t, SharedResult<QByteArray>> calls;
+    std::uint64_t next = 1;
+};
+
 namespace {
 
 // One call on its way: the engine owns it from the send until it calls back, exactly once.
 struct PendingAnswer {
-    SharedResult<QByteArray> answer;
-    std::weak_ptr<const bool> channelAlive;
+    std::weak_ptr<HostChannel::Waiting> waiting;
+    std::uint64_t id = 0;
 };
 
 // Resumes the caller right here, not from a later loop turn: at shutdown the engine answers
 // what is still waiting just before the app is told to stop, and a turn after that would
 // resume callers into an app already torn down. An answer after the channel has gone resumes
-// nobody.
+// nobody: its caller failed when the channel went.
 void completeAnswer(const uint8_t* answer, size_t size, void* userData) {
-    std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(userData));
-    if (pending->channelAlive.expired()) {
+    const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(userData));
+    const std::shared_ptr<HostChannel::Waiting> waiting = pending->waiting.lock();
+    if (!waiting) {
         return;
     }
-    SharedResult<QByteArray> result = pending->answer;
-    pending.reset();
+    const auto call = waiting->calls.find(pending->id);
+    if (call == waiting->calls.end()) {
+        return;
+    }
+    SharedResult<QByteArray> result = std::move(call->second);
+    waiting->calls.erase(call);
     result.setValue(QByteArray(reinterpret_cast<const char*>(answer), static_cast<qsizetype>(size)));
 }
 
 } // namespace
 
 HostChannel::HostChannel(const TvxAppEngineApi* api, QString channel)
-    : m_api(api), m_channel(std::move(channel)) {}
+    : m_api(api), m_channel(std::move(channel)), m_waiting(std::make_shared<Waiting>()) {}
+
+HostChannel::~HostChannel() {
+    // Taken out first: a caller that resumes may call again, and that call fails at once.
+    m_closed = true;
+    const std::shared_ptr<Waiting> waiting = std::move(m_waiting);
+    auto calls = std::move(waiting->calls);
+    waiting->calls.clear();
+    for (auto& [id, result] : calls) {
+        result.setError(std::make_exception_ptr(
+            HostChannelError("the host channel " + m_channel.toStdString() + " has gone before the answer")));
+    }
+}
 
 QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant arguments) {
     const codec::Bytes call = codec::encodeMethodCall({method.toStdString(), toEncodable(arguments)});
@@ -55,7 +79,9 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
         throw HostChannelError(method.toStdString() + " was not sent: the engine has shut down");
     }
     const SharedResult<QByteArray> answered;
-    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{answered, m_alive});
+    const std::uint64_t id = m_waiting->next++;
+    m_waiting->calls.emplace(id, answered);
+    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{m_waiting, id});
     const QByteArray channel = m_channel.toUtf8();
     m_api->send_channel_call(m_api->context, channel.constData(), call.data(), call.size(), &completeAnswer,
                              pending.release());

@@ -63,6 +63,12 @@ public:
 class HostChannel {
 public:
     explicit HostChannel(const TvxAppEngineApi* api, QString channel = QString::fromLatin1(kHostChannelName));
+    // Calls still waiting for their answers fail with HostChannelError here, so the callers
+    // (a notifier's fire-and-forget cancel at its end) finish instead of waiting for an
+    // answer that can no longer reach them.
+    ~HostChannel();
+    HostChannel(const HostChannel&) = delete;
+    HostChannel& operator=(const HostChannel&) = delete;
 
     const QString& channel() const { return m_channel; }
 
@@ -77,12 +83,16 @@ public:
     void close() { m_closed = true; }
     bool isClosed() const { return m_closed; }
 
+    // The calls on their way (defined with the channel's code).
+    struct Waiting;
+
 private:
     const TvxAppEngineApi* m_api;
     QString m_channel;
     bool m_closed = false;
-    // What an answer that arrives checks before it resumes its caller: gone with the channel.
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // The calls waiting for their answers, by number; an answer that arrives after the
+    // channel has gone finds it expired and resumes nobody (they failed with the channel).
+    std::shared_ptr<Waiting> m_waiting;
 };
 
 // Calls a host method that answers true on success: done when the answer is true; any other

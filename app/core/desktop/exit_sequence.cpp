@@ -28,14 +28,16 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
         cleanups.push_back(
             [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> { co_await run(); }(cleanup));
     }
-    if (!co_await waitAllWithTimeout(std::move(cleanups), kExitCleanupLimit)) {
+    const bool cleanedUp = co_await waitAllWithTimeout(std::move(cleanups), kExitCleanupLimit);
+    if (!cleanedUp) {
         qCWarning(lcTrayHelper) << "Exit cleanup did not complete";
     }
 
     if (deps.flushStore) {
         std::vector<QCoro::Task<>> flush;
         flush.push_back(deps.flushStore());
-        if (!co_await waitAllWithTimeout(std::move(flush), kExitFlushLimit)) {
+        const bool flushed = co_await waitAllWithTimeout(std::move(flush), kExitFlushLimit);
+        if (!flushed) {
             qCWarning(lcTrayHelper) << "Pending settings writes did not complete before exit";
         }
     }

@@ -126,7 +126,8 @@ QCoro::Task<> WindowWatcher::handleWindowClose() {
             co_await w->saveWindowDimensions();
         }
     }(self));
-    if (!co_await waitAllWithTimeout(std::move(save), kWindowSaveOnCloseLimit)) {
+    const bool saved = co_await waitAllWithTimeout(std::move(save), kWindowSaveOnCloseLimit);
+    if (!saved) {
         qCWarning(lcWindowWatcher) << "Failed to persist window dimensions while closing";
     }
     if (!self) {

@@ -5,6 +5,8 @@
 #include "core/persistence/persistence_logging.h"
 #include "core/persistence/store_keys.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace tavrimex {
@@ -13,15 +15,40 @@ int clampHistoryDepth(int depth) {
     return std::clamp(depth, kMinHistoryDepth, kMaxHistoryDepth);
 }
 
+namespace {
+
+// A thousand entries name the same few devices, addresses and reasons: read from the file,
+// each would hold its own copy of every name. Equal texts share one.
+class TextPool {
+public:
+    void share(std::optional<QString>& text) {
+        if (text) {
+            text = *m_texts.insert(*text);
+        }
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+} // namespace
+
 PowerHistoryList loadHistory(const PersistenceService& persistence) {
     PowerHistoryList list;
     const auto texts = persistence.store().getStringList(QString::fromLatin1(store_keys::kHistory));
     if (!texts) {
         return list;
     }
+    list.reserve(texts->size());
+    TextPool pool;
     for (const QString& text : *texts) {
         try {
-            list.push_back(powerHistoryEntryFromJson(json::parse(text.toUtf8())));
+            PowerHistoryEntry entry = powerHistoryEntryFromJson(json::parse(text.toUtf8()));
+            pool.share(entry.fingerprint);
+            pool.share(entry.alias);
+            pool.share(entry.ip);
+            pool.share(entry.reason);
+            list.push_back(std::move(entry));
         } catch (const MappingError& e) {
             qCWarning(lcPersistence).noquote()
                 << QStringLiteral("Skipping a stored history entry that cannot be read: %1")

@@ -76,19 +76,19 @@ QString freeSetAsideName(const QString& filePath) {
 QString settingsStoreKindName(SettingsStore::Kind kind) {
     switch (kind) {
     case SettingsStore::Kind::text:
-        return QStringLiteral("text");
+        return QStringLiteral("a text");
     case SettingsStore::Kind::integer:
-        return QStringLiteral("integer");
+        return QStringLiteral("an integer");
     case SettingsStore::Kind::boolean:
-        return QStringLiteral("bool");
+        return QStringLiteral("a boolean");
     case SettingsStore::Kind::real:
-        return QStringLiteral("real number");
+        return QStringLiteral("a real number");
     case SettingsStore::Kind::textList:
-        return QStringLiteral("list of texts");
+        return QStringLiteral("a list of texts");
     case SettingsStore::Kind::other:
         break;
     }
-    return QStringLiteral("other");
+    return QStringLiteral("another kind of value");
 }
 
 SettingsStore::SettingsStore(const QString& folderPath)
@@ -115,7 +115,6 @@ void SettingsStore::load() {
             Value parsed = Value::parse(bytes.constData(), bytes.constData() + bytes.size());
             if (parsed.is_object()) {
                 m_values = std::move(parsed);
-                m_committed = m_values;
                 return;
             }
             problem = QStringLiteral("the file does not hold a JSON object");
@@ -152,7 +151,7 @@ const SettingsStore::Value* SettingsStore::findTyped(const QString& key, Kind wa
         return value;
     }
     qCWarning(lcPersistence).noquote()
-        << QStringLiteral("Settings key \"%1\" holds a %2 where a %3 is expected; "
+        << QStringLiteral("Settings key \"%1\" holds %2 where %3 is expected; "
                           "reading it as absent")
                .arg(key, settingsStoreKindName(actual), settingsStoreKindName(wanted));
     m_unreadKeys.insert(keyOf(key));
@@ -297,6 +296,12 @@ QCoro::Task<> SettingsStore::apply(std::vector<Change> changes, bool sealAfter) 
     // Memory changes at once, so reads made before the write completes already see it.
     const std::uint64_t generation = ++m_generation;
     for (const Change& change : changes) {
+        if (!m_fileValues.count(change.key)) {
+            // The first change since the last write: memory still holds the file's value.
+            const auto current = m_values.find(change.key);
+            m_fileValues.emplace(change.key,
+                                 current == m_values.end() ? std::nullopt : std::optional<Value>(*current));
+        }
         if (change.value) {
             m_values[change.key] = *change.value;
         } else {
@@ -362,7 +367,7 @@ void SettingsStore::keepCopyBeforeLosing(const std::vector<Change>& changes) {
         bytes = file.readAll();
     } else {
         // The file went away while the app ran; what it last held is in memory.
-        const std::string text = m_committed.dump(-1, ' ', false, Value::error_handler_t::replace);
+        const std::string text = fileContent().dump(-1, ' ', false, Value::error_handler_t::replace);
         bytes = QByteArray(text.data(), qsizetype(text.size()));
     }
     const QString aside = freeSetAsideName(m_filePath);
@@ -395,11 +400,10 @@ QCoro::Task<> SettingsStore::persist(std::uint64_t generation) {
     if (m_persistedGeneration >= generation) {
         co_return;
     }
-    const std::uint64_t snapshotGeneration = m_generation;
-    Value snapshot = m_values;
-    writeFile(snapshot);
-    m_committed = std::move(snapshot);
-    m_persistedGeneration = snapshotGeneration;
+    // Written and marked in one turn: no change can come between the file and the mark.
+    writeFile(m_values);
+    m_fileValues.clear();
+    m_persistedGeneration = m_generation;
 }
 
 void SettingsStore::writeFile(const Value& snapshot) {
@@ -438,13 +442,29 @@ void SettingsStore::rollBack(std::uint64_t generation, const std::vector<Change>
         if (gen == m_keyGeneration.end() || gen->second != generation) {
             continue; // a later write owns this key now
         }
-        const auto committed = m_committed.find(change.key);
-        if (committed != m_committed.end()) {
-            m_values[change.key] = *committed;
+        const auto file = m_fileValues.find(change.key);
+        if (file == m_fileValues.end()) {
+            continue; // already taken back by another change of this write
+        }
+        if (file->second) {
+            m_values[change.key] = *file->second;
         } else {
             m_values.erase(change.key);
         }
+        m_fileValues.erase(file);
     }
+}
+
+SettingsStore::Value SettingsStore::fileContent() const {
+    Value content = m_values;
+    for (const auto& [key, value] : m_fileValues) {
+        if (value) {
+            content[key] = *value;
+        } else {
+            content.erase(key);
+        }
+    }
+    return content;
 }
 
 } // namespace tavrimex

@@ -111,6 +111,7 @@ private:
     QCoro::Task<> persist(std::uint64_t generation);
     void writeFile(const Value& snapshot);
     void rollBack(std::uint64_t generation, const std::vector<Change>& changes);
+    Value fileContent() const;
     const Value* find(const QString& key) const;
     const Value* findTyped(const QString& key, Kind wanted) const;
     void load();
@@ -123,8 +124,11 @@ private:
     // Keys a typed read could not take; a write that replaces one of them loses its value.
     mutable std::set<std::string> m_unreadKeys;
     Value m_values = Value::object();
-    // What the file holds: the snapshot of the last successful write.
-    Value m_committed = Value::object();
+    // What the file holds for each key that memory changed since the last write that reached
+    // the file (none: the file has no such key); every other key holds in memory what the file
+    // holds. Memory and these give the file's content without a second copy of the whole store,
+    // most of which is the history.
+    std::map<std::string, std::optional<Value>> m_fileValues;
     // Generation of the last change of each key, so a failed write rolls back only the keys
     // that no later write has touched.
     std::map<std::string, std::uint64_t> m_keyGeneration;
@@ -135,6 +139,7 @@ private:
     SerialQueue m_queue;
 };
 
+// The kind with its article, for log lines ("an integer").
 QString settingsStoreKindName(SettingsStore::Kind kind);
 
 } // namespace tavrimex

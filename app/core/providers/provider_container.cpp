@@ -36,7 +36,8 @@ const QVariant& ProviderContainer::dynamicColors() const {
 }
 
 DeviceInfo ProviderContainer::deviceInfo() const {
-    return deriveDeviceInfo(deviceRawInfo());
+    const DeviceInfo& raw = deviceRawInfo();
+    return deriveDeviceInfo(raw, m_values.buildDeviceType.value_or(raw.deviceType));
 }
 
 std::function<QDateTime()> ProviderContainer::clock() const {

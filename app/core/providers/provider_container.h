@@ -35,6 +35,9 @@ public:
 struct StartupValues {
     std::optional<PersistenceService> persistence;
     std::optional<DeviceInfo> deviceRawInfo;
+    // This build's own device type, which the derived device information carries even when the
+    // raw value could not be read; the raw value's type when unset (tests).
+    std::optional<DeviceType> buildDeviceType;
     QStringList arguments;
     // The system accent colour schemes as the user interface defines them; a set but null
     // QVariant means the system offers none.

@@ -4,16 +4,8 @@
 
 namespace tavrimex {
 
-DeviceInfo readPlatformDeviceInfo() {
-#ifdef Q_OS_WIN
-    return {DeviceType::windows, QStringLiteral("Windows")};
-#else
-    return {DeviceType::linux, QStringLiteral("Linux")};
-#endif
-}
-
-DeviceInfo deriveDeviceInfo(const DeviceInfo& raw) {
-    return {readPlatformDeviceInfo().deviceType, raw.deviceModel};
+DeviceInfo deriveDeviceInfo(const DeviceInfo& raw, DeviceType buildType) {
+    return {buildType, raw.deviceModel};
 }
 
 QString defaultDeviceAlias(const QString& computerName) {
@@ -33,7 +25,7 @@ Device thisDeviceView(const QStringList& localIps, const std::optional<RunningSe
     d.fingerprint = fingerprint;
     d.alias = server ? server->alias : QStringLiteral("-");
     d.deviceModel = deviceInfo.deviceModel;
-    d.deviceType = readPlatformDeviceInfo().deviceType;
+    d.deviceType = deviceInfo.deviceType;
     d.macAddresses = std::nullopt;
     d.allowedPowerActions = kDefaultAllowedActions;
     d.allowWakeOnLan = true;

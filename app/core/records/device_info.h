@@ -17,11 +17,9 @@ struct DeviceInfo {
     bool operator==(const DeviceInfo&) const = default;
 };
 
-// How this build describes itself: windows/"Windows" on Windows, linux/"Linux" here.
-DeviceInfo readPlatformDeviceInfo();
-
-// The device-information view derived from the raw value: this build's type, the raw model.
-DeviceInfo deriveDeviceInfo(const DeviceInfo& raw);
+// The device-information view derived from the raw value: this build's own type (which the
+// platform folder reports), the raw model.
+DeviceInfo deriveDeviceInfo(const DeviceInfo& raw, DeviceType buildType);
 
 // This computer's name, or "My Device" when the platform reports none.
 QString defaultDeviceAlias();
@@ -33,8 +31,9 @@ struct RunningServerInfo {
     QString alias;
 };
 
-// The Device describing this machine: "-", -1 and "-" for address, port and alias
-// before the network has an address and while the server is stopped.
+// The Device describing this machine (the derived device information's type and model): "-",
+// -1 and "-" for address, port and alias before the network has an address and while the
+// server is stopped.
 Device thisDeviceView(const QStringList& localIps, const std::optional<RunningServerInfo>& server,
                       const QString& fingerprint, const DeviceInfo& deviceInfo);
 

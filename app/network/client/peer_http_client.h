@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/memory/heap_trimmer.h"
 #include "network/client/peer_answer.h"
 #include "network/client/peer_certificate_registry.h"
 #include "network/client/peer_client_identity.h"
+#include "platform/heap_trimmer.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

@@ -111,7 +111,9 @@ PowerCommandController::sendPowerCommand(PowerAction action, Device device, bool
     }
     if (failure && mayHaveArrived(*failure)) {
         const bool receiveTimedOut = failure->kind() == PeerRequestFailureKind::receiveTimedOut;
-        if (co_await inferPowerOutcome(action, favorite, receiveTimedOut, recordedSeconds, device)) {
+        const bool inferred =
+            co_await inferPowerOutcome(action, favorite, receiveTimedOut, recordedSeconds, device);
+        if (inferred) {
             co_return PowerCommandResult::inferred;
         }
     }

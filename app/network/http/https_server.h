@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/memory/heap_trimmer.h"
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
+#include "platform/heap_trimmer.h"
 
 #include <QByteArray>
 #include <QHostAddress>

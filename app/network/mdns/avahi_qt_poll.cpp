@@ -100,6 +100,8 @@ AvahiWatch* AvahiQtPoll::watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent 
     watch->userdata = userdata;
     watch->read = new QSocketNotifier(fd, QSocketNotifier::Read);
     watch->write = new QSocketNotifier(fd, QSocketNotifier::Write);
+    watch->read->setObjectName(QStringLiteral("avahiRead"));
+    watch->write->setObjectName(QStringLiteral("avahiWrite"));
     QObject::connect(watch->read, &QSocketNotifier::activated, [watch] { dispatch(watch, AVAHI_WATCH_IN); });
     QObject::connect(watch->write, &QSocketNotifier::activated,
                      [watch] { dispatch(watch, AVAHI_WATCH_OUT); });
@@ -134,6 +136,8 @@ AvahiTimeout* AvahiQtPoll::timeoutNew(const AvahiPoll* api, const struct timeval
     timeout->callback = callback;
     timeout->userdata = userdata;
     timeout->timer = new QTimer;
+    // Named for the test control's count of what wakes the app.
+    timeout->timer->setObjectName(QStringLiteral("avahiTimeout"));
     timeout->timer->setSingleShot(true);
     timeout->timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timeout->timer, &QTimer::timeout,

@@ -13,6 +13,9 @@ PresenceChecker::PresenceChecker(NearbyDevicesNotifier& registry, PresenceEnviro
     if (!m_options.clock) {
         m_options.clock = systemSteadyClock();
     }
+    // Named for the test control's count of what wakes the app.
+    m_recheckTimer.setObjectName(QStringLiteral("presenceRecheck"));
+    m_refreshTimer.setObjectName(QStringLiteral("presenceRefresh"));
     m_recheckTimer.setSingleShot(true);
     QObject::connect(&m_recheckTimer, &QTimer::timeout, &m_recheckTimer, [this] {
         // The set may have emptied without a change of the list (a peer answered again).

@@ -8,6 +8,7 @@
 #include "network/server/body_reading.h"
 #include "network/server/json_response.h"
 #include "network/server/router.h"
+#include "platform/this_platform.h"
 
 namespace tavrimex {
 

@@ -44,7 +44,7 @@ DialogFrame {
     RowLayout {
         width: parent ? parent.width : 0
         visible: dialog.vm && dialog.vm.errorText.length > 0
-        spacing: 8
+        spacing: Theme.spacingS
         IconImage {
             color: Theme.error
             Layout.preferredWidth: 24

@@ -19,7 +19,7 @@ DialogFrame {
 
     RowLayout {
         width: parent ? parent.width : 0
-        spacing: 8
+        spacing: Theme.spacingS
         visible: dialog.vm && !dialog.vm.editingName
         AppText {
             objectName: "allowedActionsName"
@@ -45,7 +45,7 @@ DialogFrame {
     }
     RowLayout {
         width: parent ? parent.width : 0
-        spacing: 8
+        spacing: Theme.spacingS
         visible: dialog.vm && dialog.vm.editingName
         TextField {
             id: nameField
@@ -79,19 +79,20 @@ DialogFrame {
         Repeater {
             model: dialog.vm ? dialog.vm.rows : null
             delegate: RowLayout {
+                id: permission
                 required property int index
                 required property string labelKey
                 required property bool ticked
                 width: parent ? parent.width : 0
-                spacing: 4
+                spacing: Theme.spacingXs
                 CheckBox {
-                    objectName: "permission_" + dialog.rowNames[index]
-                    checked: ticked
-                    onToggled: dialog.vm.rows.setTicked(index, checked)
+                    objectName: "permission_" + dialog.rowNames[permission.index]
+                    checked: permission.ticked
+                    onToggled: dialog.vm.rows.setTicked(permission.index, checked)
                 }
                 AppText {
                     Layout.fillWidth: true
-                    text: qsTrId(labelKey)
+                    text: qsTrId(permission.labelKey)
                     elide: Text.ElideRight
                     color: Theme.onSurface
                     textStyle: Theme.bodyMedium
@@ -100,11 +101,11 @@ DialogFrame {
                     color: Theme.onSurface
                     Layout.preferredWidth: 24
                     Layout.preferredHeight: 24
-                    Layout.rightMargin: 8
+                    Layout.rightMargin: Theme.spacingS
                     sourceSize.width: 24
                     sourceSize.height: 24
-                    source: dialog.rowIcons[index]
-                    opacity: ticked ? 1 : 0.5
+                    source: dialog.rowIcons[permission.index]
+                    opacity: permission.ticked ? 1 : 0.5
                 }
             }
         }

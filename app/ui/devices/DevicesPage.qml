@@ -14,6 +14,8 @@ Item {
     readonly property DevicesViewModel vm: screens.devices
     readonly property bool wide: (Window.window ? Window.window.width : width) >= 700
     readonly property bool cardStyle: wide || limiter.contentWidth >= limiter.maxWidth
+    // Room below the list's end for the shell's action button (0 while there is none).
+    property real actionButtonRoom: 0
 
     function actionButtonClicked() {
         screens.openNearbyDevices()
@@ -53,8 +55,10 @@ Item {
         y: page.cardStyle ? (page.wide ? 16 : 8) : 0
         width: page.cardStyle ? limiter.contentWidth : page.width
         height: page.height - y - (page.cardStyle ? y : 0)
-        spacing: page.cardStyle ? 8 : 0
+        spacing: page.cardStyle ? Theme.spacingS : 0
         rowHeight: 72
+        // The action button's room, less the gap the list already leaves below itself.
+        bottomMargin: Math.max(0, page.actionButtonRoom - (page.height - y - height))
         model: screens.order
         header: headerCard
         onDropped: (oldIndex, dropIndex) => screens.drop(oldIndex, dropIndex)
@@ -73,7 +77,7 @@ Item {
                 objectName: "favoriteRow_" + slot.name
                 width: slot.width
                 height: slot.height
-                radius: page.cardStyle ? 16 : 0
+                radius: page.cardStyle ? Theme.cornerLarge : 0
                 readonly property bool lifted: favorites.draggedIndex === slot.index
                 color: lifted ? Theme.surfaceContainerHighest : page.cardStyle ? Theme.surfaceContainer : "transparent"
                 border.width: lifted ? 1 : 0
@@ -86,10 +90,10 @@ Item {
                 }
 
                 RowLayout {
-                    anchors { fill: parent; leftMargin: 16; rightMargin: 4 }
-                    spacing: 12
+                    anchors { fill: parent; leftMargin: Theme.spacingL; rightMargin: Theme.spacingXs }
+                    spacing: Theme.spacingM
                     DevicesTypeIcon {
-                        deviceType: slot.info.deviceType !== undefined ? slot.info.deviceType : 5
+                        deviceType: slot.info.deviceType !== undefined ? slot.info.deviceType : DeviceType.Unknown
                         size: 40
                     }
                     AppText {

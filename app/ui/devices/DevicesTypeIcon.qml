@@ -6,7 +6,7 @@ import Tavrimex.Ui
 // shows the generic devices glyph, tinted like the text beside it.
 IconImage {
     id: icon
-    property int deviceType: 5
+    property int deviceType: DeviceType.Unknown
     property real size: 40
 
     width: size

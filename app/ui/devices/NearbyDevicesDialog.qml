@@ -70,6 +70,7 @@ DialogFrame {
         Repeater {
             model: dialog.vm
             delegate: ItemDelegate {
+                id: device
                 required property int index
                 required property string alias
                 required property int deviceType
@@ -79,14 +80,14 @@ DialogFrame {
                 background: Rectangle {
                     radius: Theme.cornerSmall
                     color: Theme.onSurface
-                    opacity: parent.down ? Theme.pressedOpacity : parent.hovered ? Theme.hoverOpacity : 0
+                    opacity: device.down ? Theme.pressedOpacity : device.hovered ? Theme.hoverOpacity : 0
                 }
                 contentItem: RowLayout {
-                    spacing: 16
-                    DevicesTypeIcon { deviceType: parent.parent.deviceType; size: 24 }
+                    spacing: Theme.spacingL
+                    DevicesTypeIcon { deviceType: device.deviceType; size: 24 }
                     AppText {
                         Layout.fillWidth: true
-                        text: alias
+                        text: device.alias
                         elide: Text.ElideRight
                         color: Theme.onSurface
                         textStyle: Theme.bodyLarge
@@ -103,16 +104,17 @@ DialogFrame {
     }
 
     ItemDelegate {
+        id: lookUp
         objectName: "nearbyLookUp"
         width: parent ? parent.width : 0
         onClicked: dialog.vm.lookUpAddress()
         background: Rectangle {
             radius: Theme.cornerSmall
             color: Theme.onSurface
-            opacity: parent.down ? Theme.pressedOpacity : parent.hovered ? Theme.hoverOpacity : 0
+            opacity: lookUp.down ? Theme.pressedOpacity : lookUp.hovered ? Theme.hoverOpacity : 0
         }
         contentItem: RowLayout {
-            spacing: 16
+            spacing: Theme.spacingL
             IconImage {
                 color: Theme.onSurfaceVariant
                 Layout.preferredWidth: 24

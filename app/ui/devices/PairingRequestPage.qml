@@ -13,6 +13,7 @@ PageFrame {
     id: frame
     objectName: "pairingRequestPage"
     title: ""
+    toastKeepsClear: [advanced, decisions]
     required property PairingRequestViewModel model
     readonly property PairingRequestViewModel vm: model
     readonly property bool compact: vm ? vm.compact : true
@@ -32,7 +33,9 @@ PageFrame {
         function onCloseRequested() { frame.answer(true) }
     }
 
-    // The content-width rule: at most 500 wide and centred, at least 16 from each side.
+    // The content-width rule: at most 500 wide and centred, at least 16 from each side. The
+    // decision buttons alone may use the page's whole width between those margins: two of
+    // them at their least size do not fit side by side in 500.
     ContentWidthLimiter {
         id: limiter
         availableWidth: scroller.width
@@ -40,14 +43,17 @@ PageFrame {
 
     Flickable {
         id: scroller
+        objectName: "pairingScroller"
         anchors.fill: parent
         contentHeight: Math.max(height, column.implicitHeight + 2 * frame.gap)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Stacked buttons at a narrow window may end below the fold.
+        ScrollIndicator.vertical: ScrollIndicator { }
 
         ColumnLayout {
             id: column
-            width: limiter.contentWidth
+            width: Math.max(limiter.contentWidth, scroller.width - 2 * Theme.spacingL)
             height: Math.max(implicitHeight, scroller.height - 2 * frame.gap)
             x: (scroller.width - width) / 2
             y: frame.gap
@@ -56,6 +62,8 @@ PageFrame {
             AppText {
                 objectName: "pairingTitle"
                 Layout.fillWidth: true
+                Layout.maximumWidth: limiter.contentWidth
+                Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("pairingRequest.title")
                 wrapMode: Text.Wrap
@@ -67,13 +75,15 @@ PageFrame {
 
             DevicesTypeIcon {
                 Layout.alignment: Qt.AlignHCenter
-                deviceType: frame.vm ? frame.vm.deviceType : 5
+                deviceType: frame.vm ? frame.vm.deviceType : DeviceType.Unknown
                 size: frame.compact ? 80 : 140
                 color: Theme.primary
             }
             AppText {
                 objectName: "pairingName"
                 Layout.fillWidth: true
+                Layout.maximumWidth: limiter.contentWidth
+                Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
                 text: frame.vm ? frame.vm.displayName : ""
                 wrapMode: Text.Wrap
@@ -85,15 +95,20 @@ PageFrame {
             Flow {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: implicitWidth
-                spacing: 12
+                // On one line where the text column holds both (the Flow's own implicit width
+                // follows the width it was given, so it is not asked).
+                Layout.maximumWidth: Math.min(address.implicitWidth + spacing + fingerprint.implicitWidth,
+                                              limiter.contentWidth)
+                spacing: Theme.spacingM
                 AppText {
+                    id: address
                     objectName: "pairingAddress"
                     text: frame.vm ? frame.vm.address : ""
                     color: Theme.onSurfaceVariant
                     textStyle: frame.compact ? Theme.bodyMedium : Theme.bodyLarge
                 }
                 AppText {
+                    id: fingerprint
                     objectName: "pairingFingerprint"
                     text: frame.vm ? frame.vm.fingerprint : ""
                     color: Theme.onSurfaceVariant
@@ -105,17 +120,19 @@ PageFrame {
             Item { Layout.fillHeight: true }
 
             TextButton {
+                id: advanced
                 objectName: "pairingAdvanced"
                 Layout.alignment: Qt.AlignHCenter
                 focusPolicy: Qt.TabFocus
                 enabled: frame.vm && !frame.vm.busy
                 text: qsTrId("settingsTab.sections.advanced")
                 contentItem: RowLayout {
-                    spacing: 8
+                    spacing: Theme.spacingS
                     IconImage {
                         Layout.preferredWidth: 20
                         Layout.preferredHeight: 20
-                        sourceSize: Qt.size(20, 20)
+                        sourceSize.width: 20
+                        sourceSize.height: 20
                         source: Icons.settings
                         color: Theme.primary
                     }
@@ -131,6 +148,8 @@ PageFrame {
             AppText {
                 objectName: "pairingStatus"
                 Layout.fillWidth: true
+                Layout.maximumWidth: limiter.contentWidth
+                Layout.alignment: Qt.AlignHCenter
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignHCenter
                 text: frame.vm ? frame.vm.statusText : ""
@@ -140,12 +159,19 @@ PageFrame {
                 font.weight: Font.Bold
             }
 
-            RowLayout {
+            // Never smaller than 280 x 100 (200 x 70 compact) as drawn: side by side where the
+            // page is wide enough for both, else one under the other as wide as the text.
+            GridLayout {
                 id: decisions
+                objectName: "pairingDecisions"
                 Layout.alignment: Qt.AlignHCenter
-                spacing: frame.gap
-                readonly property real buttonWidth: Math.min(frame.compact ? 200 : 280, (column.width - spacing) / 2)
-                readonly property real buttonHeight: frame.compact ? 70 : 100
+                readonly property real leastWidth: frame.compact ? 200 : 280
+                readonly property real leastHeight: frame.compact ? 70 : 100
+                readonly property bool sideBySide: column.width >= 2 * leastWidth + frame.gap
+                readonly property real buttonWidth: sideBySide ? leastWidth : Math.max(leastWidth, limiter.contentWidth)
+                columns: sideBySide ? 2 : 1
+                rowSpacing: frame.gap
+                columnSpacing: frame.gap
 
                 Repeater {
                     model: [
@@ -157,7 +183,16 @@ PageFrame {
                         required property var modelData
                         objectName: modelData.name
                         Layout.preferredWidth: decisions.buttonWidth
-                        Layout.preferredHeight: decisions.buttonHeight
+                        Layout.maximumWidth: column.width
+                        Layout.minimumWidth: decisions.leastWidth
+                        Layout.preferredHeight: decisions.leastHeight
+                        Layout.minimumHeight: decisions.leastHeight
+                        // The whole box is the drawn button (the style's default insets would
+                        // paint it smaller than its size).
+                        topInset: 0
+                        bottomInset: 0
+                        leftInset: 0
+                        rightInset: 0
                         // Reachable by Tab on purpose, never focused by opening or a click.
                         focusPolicy: Qt.TabFocus
                         enabled: frame.vm && !frame.vm.busy
@@ -185,7 +220,8 @@ PageFrame {
                                 readonly property real side: frame.compact ? 28 : 40
                                 Layout.preferredWidth: side
                                 Layout.preferredHeight: side
-                                sourceSize: Qt.size(side, side)
+                                sourceSize.width: side
+                                sourceSize.height: side
                                 source: decision.modelData.icon
                                 color: "white"
                             }

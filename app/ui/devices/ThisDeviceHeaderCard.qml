@@ -20,9 +20,9 @@ Item {
             left: parent.left
             right: parent.right
             top: parent.top
-            leftMargin: card.wide ? 0 : 16
-            rightMargin: card.wide ? 0 : 16
-            topMargin: card.wide ? 0 : 8
+            leftMargin: card.wide ? 0 : Theme.spacingL
+            rightMargin: card.wide ? 0 : Theme.spacingL
+            topMargin: card.wide ? 0 : Theme.spacingS
         }
         implicitHeight: column.implicitHeight + 32
         radius: Theme.cornerLarge
@@ -30,8 +30,8 @@ Item {
 
         ColumnLayout {
             id: column
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
-            spacing: 4
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.spacingL }
+            spacing: Theme.spacingXs
             AppText {
                 Layout.fillWidth: true
                 text: qsTrId("devicesTab.seenAs")
@@ -41,7 +41,7 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spacingS
                 AppText {
                     objectName: "thisDeviceName"
                     Layout.fillWidth: true

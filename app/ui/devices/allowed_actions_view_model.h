@@ -15,7 +15,7 @@ class AllowedActionsViewModel : public QObject {
     Q_PROPERTY(bool editingName READ editingName NOTIFY nameChanged)
     Q_PROPERTY(bool hidden READ hidden WRITE setHidden NOTIFY hiddenChanged)
     Q_PROPERTY(int mask READ mask NOTIFY maskChanged)
-    Q_PROPERTY(QAbstractListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(tavrimex::PermissionRows* rows READ rows CONSTANT)
 
 public:
     explicit AllowedActionsViewModel(FavoriteDevice device, QObject* parent = nullptr);
@@ -27,7 +27,7 @@ public:
     bool hidden() const { return m_edit.hidden(); }
     void setHidden(bool hidden);
     int mask() const { return m_edit.mask(); }
-    QAbstractListModel* rows() { return &m_rows; }
+    PermissionRows* rows() { return &m_rows; }
     PermissionRows& permissionRows() { return m_rows; }
 
     Q_INVOKABLE void startEditingName();

@@ -58,6 +58,12 @@ struct AddDeviceByAddressViewModelForeign {
     QML_NAMED_ELEMENT(AddDeviceByAddressViewModel)
     QML_UNCREATABLE("Made by DevicesScreens")
 };
+// The allowed-actions dialog's rows, known to QML tooling only as a property's type.
+struct PermissionRowsForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::PermissionRows)
+    QML_ANONYMOUS
+};
 struct PairingRequestViewModelForeign {
     Q_GADGET
     QML_FOREIGN(tavrimex::PairingRequestViewModel)

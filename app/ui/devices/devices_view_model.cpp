@@ -206,7 +206,8 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
 QCoro::Task<> resendHelloToFavorite(DevicesNetwork network, FavoriteDevice favorite) {
     std::optional<Device> device = network.findDeviceByFingerprint(favorite.fingerprint);
     if (!device) {
-        if (!co_await network.recheckDevice(deviceFromFavorite(favorite, favorite.ip))) {
+        const bool answered = co_await network.recheckDevice(deviceFromFavorite(favorite, favorite.ip));
+        if (!answered) {
             // Offline: the peer gets the new mask with its next hello.
             co_return;
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavrimex.Ui
 
 // The history page's one row of filter chips, scrolled sideways when it is wider than the
@@ -9,8 +8,8 @@ Flickable {
     id: row
     objectName: "historyChipRow"
     property HistoryViewModel viewModel: null
-    property real sidePadding: 16
-    property int fadeDuration: 350
+    property real sidePadding: Theme.spacingL
+    property int fadeDuration: Theme.durationMedium3
 
     implicitHeight: chips.implicitHeight + 16
     contentWidth: chips.implicitWidth + 2 * sidePadding
@@ -39,7 +38,7 @@ Flickable {
         id: chips
         x: row.sidePadding
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: Theme.spacingS
 
         HistoryFilterChip {
             objectName: "historyChipAll"
@@ -52,12 +51,19 @@ Flickable {
         Repeater {
             model: row.viewModel ? row.viewModel.chips : null
             delegate: HistoryFilterChip {
-                objectName: "historyChip_" + model.index
+                id: deviceChip
+                required property int index
+                required label
+                required selected
+                objectName: "historyChip_" + deviceChip.index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                label: model.label
-                selected: model.selected
-                onChosen: row.viewModel.chooseChip(model.index)
             }
+            // A chip sees nothing of this file; its tap is wired here. The chips are made anew
+            // whenever the list of devices changes, so the index stays the chip's own.
+            onItemAdded: (index, item) => (item as HistoryFilterChip).chosen.connect(() => {
+                if (row.viewModel)
+                    row.viewModel.chooseChip(index)
+            })
         }
         TextButton {
             id: selectButton

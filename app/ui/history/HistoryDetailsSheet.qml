@@ -13,8 +13,8 @@ BottomSheetFrame {
     readonly property HistoryDetailsModel details: model
     title: details ? details.title : ""
     bodyMaxWidth: 440
-    bodyTopInset: 16
-    bodyBottomInset: 16
+    bodyTopInset: Theme.spacingL
+    bodyBottomInset: Theme.spacingL
 
     Repeater {
         model: sheet.details ? sheet.details.lines : []
@@ -25,12 +25,13 @@ BottomSheetFrame {
             readonly property color ink: failedStatus ? Theme.error : Theme.onSurface
             objectName: "historyDetail_" + modelData.kind
             width: parent ? parent.width : 0
-            spacing: 12
+            spacing: Theme.spacingM
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 28
                 height: 28
-                sourceSize: Qt.size(28, 28)
+                sourceSize.width: 28
+                sourceSize.height: 28
                 // No glyph of its own (a device type): the generic device glyph.
                 source: line.modelData.iconFont.length > 0
                         ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
@@ -57,18 +58,19 @@ BottomSheetFrame {
             objectName: "historyDetailsRepeat"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            leftPadding: 24
-            rightPadding: 24
-            topPadding: 16
-            bottomPadding: 16
+            leftPadding: Theme.spacingXl
+            rightPadding: Theme.spacingXl
+            topPadding: Theme.spacingL
+            bottomPadding: Theme.spacingL
             text: qsTrId("historyTab.repeat")
             contentItem: Row {
-                spacing: 8
+                spacing: Theme.spacingS
                 IconImage {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
-                    sourceSize: Qt.size(20, 20)
+                    sourceSize.width: 20
+                    sourceSize.height: 20
                     source: Icons.replay
                     color: repeatButton.labelColor
                 }

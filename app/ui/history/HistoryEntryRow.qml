@@ -1,55 +1,65 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import QtQuick.Controls.Material
 import Tavrimex.Ui
 
 // One history entry: the action's icon, the title with the result badge, the summary, and
-// at the end the row menu (outside selection mode) or the selection check (in it). A tap
-// opens the details or, in selection mode, toggles the entry; a long press selects it.
+// at the end the row menu's button (outside selection mode) or the selection check (in it).
+// A tap opens the details or, in selection mode, toggles the entry; a long press selects it.
+//
+// A list of a thousand entries builds and rebinds this row at every step of a scroll, so it
+// is kept small: one fill for the card, the selection and the hover state together, plain
+// anchors instead of positioners, and no menu of its own (menuRequested asks the page to open
+// its one row menu at the button).
 Item {
     id: row
-    property string entryId
-    property string title
-    property string summary
-    property int result: 0
-    property string resultLabel
-    property string iconFont
-    property int iconCode: 0
-    property bool selected: false
+    // The entry, as the list's roles give it.
+    required property int index
+    required property string entryId
+    required property string title
+    required property string summary
+    required property int result
+    required property string resultLabel
+    required property string iconFont
+    required property int iconCode
+    required property bool selected
     property bool selecting: false
     // Separate rounded cards (wide) or full-width rows.
     property bool card: true
-    property int fadeDuration: 350
+    property int fadeDuration: Theme.durationMedium3
+    readonly property Item menuButton: menuButton
 
     signal tapped()
     signal longPressed()
     signal toggled()
-    signal repeatChosen()
-    signal detailsChosen()
-    signal deleteChosen()
+    signal menuRequested()
 
-    implicitHeight: Math.max(72, textColumn.implicitHeight + 24)
+    implicitHeight: Math.max(72, textBlock.height + 24)
+
+    // The primary colour over a selected row, the state layer over a hovered or pressed one:
+    // drawn as one fill, the two layers composed here (over the card's surface, or over
+    // whatever lies beneath a full-width row).
+    readonly property real highlightOpacity: selected ? (Theme.dark ? 0.24 : 0.16) : 0
+    readonly property real stateOpacity: touch.pressed ? Theme.pressedOpacity
+                                       : touch.containsMouse ? Theme.hoverOpacity : 0
+
+    function layered(under: color, underOpacity: real, over: color, overOpacity: real): color {
+        const a = underOpacity + overOpacity - underOpacity * overOpacity
+        if (a <= 0)
+            return "transparent"
+        const w = overOpacity / a
+        return Qt.rgba(under.r * (1 - w) + over.r * w, under.g * (1 - w) + over.g * w,
+                       under.b * (1 - w) + over.b * w, a)
+    }
 
     Rectangle {
-        id: background
         objectName: "historyRowBackground"
         anchors.fill: parent
-        radius: row.card ? 16 : 0
-        color: row.card ? Theme.surfaceContainerLow : "transparent"
-        Rectangle {
-            objectName: "historyRowHighlight"
-            anchors.fill: parent
-            radius: parent.radius
-            color: Theme.primary
-            opacity: row.selected ? (Theme.dark ? 0.24 : 0.16) : 0
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Theme.onSurface
-            opacity: touch.pressed ? Theme.pressedOpacity : touch.containsMouse ? Theme.hoverOpacity : 0
-        }
+        radius: row.card ? Theme.cornerLarge : 0
+        color: row.card
+               ? Qt.tint(Qt.tint(Theme.surfaceContainerLow, Theme.alpha(Theme.primary, row.highlightOpacity)),
+                         Theme.alpha(Theme.onSurface, row.stateOpacity))
+               : row.layered(Theme.primary, row.highlightOpacity, Theme.onSurface, row.stateOpacity)
     }
 
     MouseArea {
@@ -65,32 +75,36 @@ Item {
     IconImage {
         id: actionIcon
         anchors.left: parent.left
-        anchors.leftMargin: 16
+        anchors.leftMargin: Theme.spacingL
         anchors.verticalCenter: parent.verticalCenter
         width: 24
         height: 24
-        sourceSize: Qt.size(24, 24)
+        sourceSize.width: 24
+        sourceSize.height: 24
         source: UiContext.iconSource(row.iconFont, row.iconCode)
         color: Theme.primary
     }
 
-    Column {
-        id: textColumn
+    // The title line over the summary, centred as one block.
+    Item {
+        id: textBlock
         anchors.left: actionIcon.right
-        anchors.leftMargin: 16
+        anchors.leftMargin: Theme.spacingL
         anchors.right: trailing.left
-        anchors.rightMargin: 4
+        anchors.rightMargin: Theme.spacingXs
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
+        height: titleLine.height + 2 + summaryText.height
 
-        Row {
+        Item {
+            id: titleLine
             width: parent.width
-            spacing: 8
+            height: Math.max(titleText.height, badge.height)
             AppText {
                 id: titleText
                 objectName: "historyRowTitle"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - badge.width - parent.spacing)
+                width: Math.min(implicitWidth, parent.width - badge.width - 8)
                 text: row.title
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -99,13 +113,18 @@ Item {
             }
             HistoryResultBadge {
                 id: badge
+                anchors.left: titleText.right
+                anchors.leftMargin: Theme.spacingS
                 anchors.verticalCenter: parent.verticalCenter
                 result: row.result
                 label: row.resultLabel
             }
         }
         AppText {
+            id: summaryText
             objectName: "historyRowSummary"
+            anchors.top: titleLine.bottom
+            anchors.topMargin: 2
             width: parent.width
             text: row.summary
             wrapMode: Text.Wrap
@@ -120,7 +139,7 @@ Item {
     Item {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: 4
+        anchors.rightMargin: Theme.spacingXs
         anchors.verticalCenter: parent.verticalCenter
         width: 48
         height: 48
@@ -135,58 +154,7 @@ Item {
             Behavior on opacity { NumberAnimation { duration: row.fadeDuration } }
             icon.source: Icons.moreHoriz
             icon.color: Theme.onSurfaceVariant
-            onClicked: rowMenu.open()
-
-            Menu {
-                id: rowMenu
-                // The one Escape route: the navigator closes the menu, not the menu itself.
-                closePolicy: Popup.CloseOnPressOutside
-                onAboutToShow: UiContext.navigator.push(rowMenu, RouteStack.Dialog)
-                onAboutToHide: UiContext.navigator.remove(rowMenu)
-                objectName: "historyRowMenu"
-                y: menuButton.height
-                background: Rectangle {
-                    implicitWidth: 200
-                    radius: Theme.cornerExtraSmall
-                    color: Theme.surfaceContainer
-                    border.width: 1
-                    border.color: Theme.alpha(Theme.outline, 0.3)
-                }
-                MenuItem {
-                    objectName: "historyRowRepeat"
-                    height: 48
-                    text: qsTrId("historyTab.repeat")
-                    icon.source: Icons.replay
-                    icon.color: Theme.onSurface
-                    onTriggered: row.repeatChosen()
-                }
-                MenuItem {
-                    objectName: "historyRowDetails"
-                    height: 48
-                    text: qsTrId("historyTab.details")
-                    icon.source: Icons.info
-                    icon.color: Theme.onSurface
-                    onTriggered: row.detailsChosen()
-                }
-                MenuSeparator {
-                    leftPadding: 12
-                    rightPadding: 12
-                    contentItem: Rectangle {
-                        implicitHeight: 1
-                        color: Theme.outlineVariant
-                    }
-                }
-                MenuItem {
-                    id: deleteItem
-                    objectName: "historyRowDelete"
-                    height: 48
-                    text: qsTrId("panel.delete")
-                    icon.source: Icons.deleteOutline
-                    icon.color: Theme.error
-                    Material.foreground: Theme.error
-                    onTriggered: row.deleteChosen()
-                }
-            }
+            onClicked: row.menuRequested()
         }
         ToolButton {
             objectName: "historyRowCheck"

@@ -11,28 +11,29 @@ AbstractButton {
     property string label
     property url iconSource
     property bool selected: false
-    readonly property bool hasIcon: iconSource.toString().length > 0
+    readonly property bool hasIcon: String(iconSource).length > 0
     readonly property color ink: selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
 
     signal chosen()
 
     implicitHeight: Math.max(32, contentItem.implicitHeight + topPadding + bottomPadding)
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
-    leftPadding: hasIcon ? 8 : 16
-    rightPadding: 16
+    leftPadding: hasIcon ? Theme.spacingS : Theme.spacingL
+    rightPadding: Theme.spacingL
     topPadding: 6
     bottomPadding: 6
     focusPolicy: Qt.StrongFocus
     onClicked: chosen()
 
     contentItem: Row {
-        spacing: 4
+        spacing: Theme.spacingXs
         IconImage {
             visible: chip.hasIcon
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20
-            sourceSize: Qt.size(20, 20)
+            sourceSize.width: 20
+            sourceSize.height: 20
             source: chip.iconSource
             color: chip.ink
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import QtQuick.Controls.Material
 import Tavrimex.Ui
 
 // The history tab: the chip row that filters by device, the entries (cards in a centred
@@ -14,6 +15,8 @@ Item {
 
     readonly property HistoryViewModel viewModel: pageModel.viewModel
     readonly property bool selectionMode: pageModel.selectionMode
+    // Room below the list's end for the shell's action button (0 while there is none).
+    property real actionButtonRoom: 0
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth
 
@@ -39,9 +42,9 @@ Item {
         x: page.contentX
         width: page.contentWidth
         anchors.top: parent.top
-        anchors.topMargin: 8
+        anchors.topMargin: Theme.spacingS
         height: implicitHeight
-        sidePadding: page.cardLayout ? 0 : 16
+        sidePadding: page.cardLayout ? 0 : Theme.spacingL
         viewModel: page.viewModel
     }
 
@@ -49,12 +52,13 @@ Item {
         objectName: "historyEmpty"
         visible: page.empty
         anchors.centerIn: list
-        spacing: 16
+        spacing: Theme.spacingL
         IconImage {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 128
             height: 128
-            sourceSize: Qt.size(128, 128)
+            sourceSize.width: 128
+            sourceSize.height: 128
             source: Icons.databaseClock
             color: Theme.alpha(Theme.onSurface, 0.4)
         }
@@ -67,49 +71,107 @@ Item {
         }
     }
 
-    ListView {
+    HistoryList {
         id: list
-        objectName: "historyList"
         anchors.top: chipRow.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.topMargin: 4
+        anchors.topMargin: Theme.spacingXs
         visible: !page.empty
-        clip: true
-        spacing: page.cardLayout ? 8 : 0
-        boundsBehavior: Flickable.StopAtBounds
+        spacing: page.cardLayout ? Theme.spacingS : 0
+        // Room below the last row: for the selection bar while it shows, else for the action
+        // button, and at least the wide layout's end margin.
+        bottomMargin: page.selectionMode ? 88 : Math.max(page.actionButtonRoom, page.wideWindow ? Theme.spacingL : 0)
         model: page.viewModel ? page.viewModel.entries : null
-        ScrollBar.vertical: ScrollBar {}
+        rowX: page.contentX
+        rowWidth: page.contentWidth
+        cardLayout: page.cardLayout
+        selectionMode: page.selectionMode
 
         delegate: HistoryEntryRow {
-            x: page.contentX
-            width: page.contentWidth
-            objectName: "historyRow_" + model.index
-            card: page.cardLayout
-            entryId: model.entryId
-            title: model.title
-            summary: model.summary
-            result: model.result
-            resultLabel: model.resultLabel
-            iconFont: model.iconFont
-            iconCode: model.iconCode
-            selected: model.selected
-            selecting: page.selectionMode
-            onTapped: page.selectionMode ? page.viewModel.toggleSelection(entryId)
-                                         : page.viewModel.openDetails(model.index)
-            onToggled: page.viewModel.toggleSelection(entryId)
-            onLongPressed: page.viewModel.longPress(entryId)
-            onRepeatChosen: page.viewModel.repeat(model.index)
-            onDetailsChosen: page.viewModel.openDetails(model.index)
-            onDeleteChosen: page.viewModel.deleteEntry(entryId)
+            id: entryRow
+            readonly property HistoryList list: entryRow.ListView.view as HistoryList
+            x: entryRow.list ? entryRow.list.rowX : 0
+            width: entryRow.list ? entryRow.list.rowWidth : 0
+            objectName: "historyRow_" + entryRow.index
+            card: entryRow.list ? entryRow.list.cardLayout : true
+            selecting: entryRow.list ? entryRow.list.selectionMode : false
+            onTapped: entryRow.list.rowTapped(entryRow)
+            onToggled: entryRow.list.rowToggled(entryRow)
+            onLongPressed: entryRow.list.rowLongPressed(entryRow)
+            onMenuRequested: entryRow.list.rowMenuRequested(entryRow)
+            ListView.onPooled: entryRow.list.rowPooled(entryRow)
         }
 
-        // Room below the last row: for the selection bar while it shows, else the wide
-        // layout's end margin.
-        footer: Item {
-            width: list.width
-            height: page.selectionMode ? 88 : page.wideWindow ? 16 : 0
+        onRowTapped: (entryRow) => page.selectionMode ? page.viewModel.toggleSelection(entryRow.entryId)
+                                                      : page.viewModel.openDetails(entryRow.index)
+        onRowToggled: (entryRow) => page.viewModel.toggleSelection(entryRow.entryId)
+        onRowLongPressed: (entryRow) => page.viewModel.longPress(entryRow.entryId)
+        onRowMenuRequested: (entryRow) => page.openRowMenu(entryRow)
+        // A row put back into the pool takes its menu with it.
+        onRowPooled: (entryRow) => {
+            if (rowMenu.row === entryRow)
+                rowMenu.close()
+        }
+    }
+
+    // The row menu, one for the whole list: opened below the button of the row that asks for
+    // it, acting on that row's entry as the row stands when an item is chosen.
+    function openRowMenu(entryRow: HistoryEntryRow) {
+        rowMenu.row = entryRow
+        rowMenu.parent = entryRow.menuButton
+        rowMenu.y = entryRow.menuButton.height
+        rowMenu.open()
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "historyRowMenu"
+        property HistoryEntryRow row: null
+        // The one Escape route: the navigator closes the menu, not the menu itself.
+        closePolicy: Popup.CloseOnPressOutside
+        onAboutToShow: UiContext.navigator.push(rowMenu, RouteStack.Dialog)
+        onAboutToHide: UiContext.navigator.remove(rowMenu)
+        background: Rectangle {
+            implicitWidth: 200
+            radius: Theme.cornerExtraSmall
+            color: Theme.surfaceContainer
+            border.width: 1
+            border.color: Theme.alpha(Theme.outline, 0.3)
+        }
+        MenuItem {
+            objectName: "historyRowRepeat"
+            height: 48
+            text: qsTrId("historyTab.repeat")
+            icon.source: Icons.replay
+            icon.color: Theme.onSurface
+            onTriggered: if (rowMenu.row) page.viewModel.repeat(rowMenu.row.index)
+        }
+        MenuItem {
+            objectName: "historyRowDetails"
+            height: 48
+            text: qsTrId("historyTab.details")
+            icon.source: Icons.info
+            icon.color: Theme.onSurface
+            onTriggered: if (rowMenu.row) page.viewModel.openDetails(rowMenu.row.index)
+        }
+        MenuSeparator {
+            leftPadding: Theme.spacingM
+            rightPadding: Theme.spacingM
+            contentItem: Rectangle {
+                implicitHeight: 1
+                color: Theme.outlineVariant
+            }
+        }
+        MenuItem {
+            objectName: "historyRowDelete"
+            height: 48
+            text: qsTrId("panel.delete")
+            icon.source: Icons.deleteOutline
+            icon.color: Theme.error
+            Material.foreground: Theme.error
+            onTriggered: if (rowMenu.row) page.viewModel.deleteEntry(rowMenu.row.entryId)
         }
     }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // The bar that floats over the bottom of the history page in selection mode: close, the
@@ -34,7 +33,7 @@ Item {
     }
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 16
+    anchors.bottomMargin: Theme.spacingL
 
     opacity: shown ? 1 : 0
     enabled: shown
@@ -59,8 +58,8 @@ Item {
 
     Row {
         anchors.fill: parent
-        anchors.leftMargin: 4
-        anchors.rightMargin: 4
+        anchors.leftMargin: Theme.spacingXs
+        anchors.rightMargin: Theme.spacingXs
         spacing: 0
 
         ToolButton {
@@ -80,7 +79,7 @@ Item {
             objectName: "historySelectionCount"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - closeButton.width - deleteButton.width - menuButton.width
-            leftPadding: 8
+            leftPadding: Theme.spacingS
             text: String(bar.selectedCount)
             elide: Text.ElideRight
             color: bar.ink

@@ -7,6 +7,7 @@ list(APPEND ui_qml_files
     history/HistorySelectionBar.qml
     history/HistoryResultBadge.qml
     history/HistoryEntryRow.qml
+    history/HistoryList.qml
     history/HistoryDetailsSheet.qml
 )
 list(APPEND ui_qml_sources

@@ -138,15 +138,14 @@ void rememberHistoryChoice(const QList<HistoryDeviceFilter>& chips, int index,
     }
 }
 
-QList<PowerHistoryEntry> visibleHistoryEntries(const QList<PowerHistoryEntry>& history,
-                                               const QList<HistoryDeviceFilter>& chips, int index) {
-    if (index < 0 || index >= chips.size()) {
-        return history;
-    }
-    QList<PowerHistoryEntry> visible;
-    for (const PowerHistoryEntry& e : history) {
-        if (e.fingerprint == chips[index].id) {
-            visible.push_back(e);
+QList<qsizetype> visibleHistoryEntries(const QList<PowerHistoryEntry>& history,
+                                       const QList<HistoryDeviceFilter>& chips, int index) {
+    const bool all = index < 0 || index >= chips.size();
+    QList<qsizetype> visible;
+    visible.reserve(all ? history.size() : 0);
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (all || history[i].fingerprint == chips[index].id) {
+            visible.push_back(i);
         }
     }
     return visible;

@@ -68,9 +68,9 @@ int chooseHistoryChip(const QList<HistoryDeviceFilter>& chips, RememberedHistory
 void rememberHistoryChoice(const QList<HistoryDeviceFilter>& chips, int index,
                            RememberedHistoryFilter& remembered);
 
-// The entries a choice shows, in history order.
-QList<PowerHistoryEntry> visibleHistoryEntries(const QList<PowerHistoryEntry>& history,
-                                               const QList<HistoryDeviceFilter>& chips, int index);
+// Where the entries a choice shows stand in the history, in history order.
+QList<qsizetype> visibleHistoryEntries(const QList<PowerHistoryEntry>& history,
+                                       const QList<HistoryDeviceFilter>& chips, int index);
 
 // The shell's clear button clears what the history page shows.
 ClearHistoryRequest clearHistoryRequestFor(const RememberedHistoryFilter& remembered);

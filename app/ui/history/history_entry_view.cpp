@@ -64,14 +64,28 @@ QString durationArgText(const Translations& texts, const char* path, int seconds
     return text(texts, path, {{QStringLiteral("duration"), formatKeepAwakeDuration(texts, seconds)}});
 }
 
-QString title(const Translations& texts, const PowerHistoryEntry& entry) {
+} // namespace
+
+QString historyEntryTitle(const Translations& texts, const PowerHistoryEntry& entry) {
     if (entry.action == PowerAction::keepAwake && entry.seconds) {
         return durationArgText(texts, "historyTab.keepAwakeFor", *entry.seconds);
     }
     return historyActionLabel(texts, entry.action);
 }
 
-} // namespace
+QString historyEntrySummary(const HistoryDateFormat& dates, const PowerHistoryEntry& entry,
+                            const std::optional<QString>& deviceLabel) {
+    const QString direction = arrow(entry.direction);
+    QStringList summary;
+    if (deviceLabel) {
+        summary << *deviceLabel;
+    }
+    if (!direction.isEmpty()) {
+        summary << direction;
+    }
+    summary << dates.shortText(entry.timestamp);
+    return summary.join(kSeparator);
+}
 
 QString historyActionLabel(const Translations& texts, PowerAction action) {
     return texts.text(QStringLiteral("powerTab.actions.") + powerActionName(action));
@@ -171,26 +185,16 @@ HistoryEntryView describeHistoryEntry(const Translations& texts, const HistoryDa
                                       const PowerHistoryEntry& entry,
                                       const std::optional<QString>& deviceLabel) {
     HistoryEntryView view;
-    view.title = title(texts, entry);
+    view.title = historyEntryTitle(texts, entry);
     view.action = entry.action;
     view.result = entry.result;
     view.deviceType = entry.deviceType;
-
-    const QString direction = arrow(entry.direction);
-    QStringList summary;
-    if (deviceLabel) {
-        summary << *deviceLabel;
-    }
-    if (!direction.isEmpty()) {
-        summary << direction;
-    }
-    summary << dates.shortText(entry.timestamp);
-    view.summary = summary.join(kSeparator);
+    view.summary = historyEntrySummary(dates, entry, deviceLabel);
 
     if (deviceLabel) {
         QString device = *deviceLabel;
         if (entry.direction != PowerHistoryDirection::local) {
-            device += kSeparator + direction + QStringLiteral(" (") +
+            device += kSeparator + arrow(entry.direction) + QStringLiteral(" (") +
                       historyDirectionLabel(texts, entry.direction) + QLatin1Char(')');
         }
         view.details.push_back(

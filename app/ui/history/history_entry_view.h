@@ -32,7 +32,8 @@ struct HistoryDetailLine {
 };
 
 // What one history entry reads like: the row (title, summary, badge) and the details sheet
-// (title and detail lines). Rebuilt from the entry each time, never stored.
+// (title and detail lines). Rebuilt from the entry each time, never stored: the list reads
+// the row's texts as it shows a row (historyEntryTitle, historyEntrySummary).
 struct HistoryEntryView {
     QString title;
     QString summary;
@@ -49,6 +50,12 @@ struct HistoryEntryView {
 HistoryEntryView describeHistoryEntry(const Translations& texts, const HistoryDateFormat& dates,
                                       const PowerHistoryEntry& entry,
                                       const std::optional<QString>& deviceLabel = std::nullopt);
+
+// The title: the action's label, or "Keep awake for 1 hr 30 min" for a keep-awake of a length.
+QString historyEntryTitle(const Translations& texts, const PowerHistoryEntry& entry);
+// The summary line: the device label when given, the direction's arrow, the short time.
+QString historyEntrySummary(const HistoryDateFormat& dates, const PowerHistoryEntry& entry,
+                            const std::optional<QString>& deviceLabel = std::nullopt);
 
 // The short label of an action ("Shut down"), from powerTab.actions.
 QString historyActionLabel(const Translations& texts, PowerAction action);

@@ -1,6 +1,8 @@
 #include "ui/history/history_list_models.h"
 
-#include <QSet>
+#include "ui/history/history_entry_view.h"
+
+#include <algorithm>
 
 namespace tavrimex {
 
@@ -9,15 +11,6 @@ static_assert(int(HistoryEntryListModel::Result::Performed) == int(PowerHistoryR
               int(HistoryEntryListModel::Result::Failed) == int(PowerHistoryResult::failed));
 
 namespace {
-
-QStringList idsOf(const QList<HistoryRow>& rows) {
-    QStringList ids;
-    ids.reserve(rows.size());
-    for (const HistoryRow& r : rows) {
-        ids.push_back(r.entry.id);
-    }
-    return ids;
-}
 
 // True when the identifiers both lists share stand in the same order in both, which holds
 // for every change the history makes (new entries in front, removals, a narrower filter).
@@ -41,38 +34,67 @@ bool sameOrderOfCommon(const QStringList& before, const QStringList& after) {
 
 } // namespace
 
+HistoryEntryListModel::~HistoryEntryListModel() = default;
+
 int HistoryEntryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+const PowerHistoryEntry& HistoryEntryListModel::entryAt(int row) const {
+    return m_source.history[m_rows[row].entry];
+}
+
+QString HistoryEntryListModel::deviceLabelAt(int row) const {
+    const PowerHistoryEntry& e = entryAt(row);
+    return historyDeviceLabel(*m_source.texts, e, matchingFavorite(e, m_source.favorites));
+}
+
+QStringList HistoryEntryListModel::ids() const {
+    QStringList ids;
+    ids.reserve(m_rows.size());
+    for (const Row& r : m_rows) {
+        ids.push_back(m_source.history[r.entry].id);
+    }
+    return ids;
+}
+
+bool HistoryEntryListModel::containsId(const QString& id) const {
+    return std::any_of(m_rows.cbegin(), m_rows.cend(),
+                       [&](const Row& r) { return m_source.history[r.entry].id == id; });
 }
 
 QVariant HistoryEntryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) {
         return {};
     }
-    const HistoryRow& r = m_rows[index.row()];
+    const Row& r = m_rows[index.row()];
+    const PowerHistoryEntry& e = m_source.history[r.entry];
     switch (role) {
     case IdRole:
-        return r.entry.id;
+        return e.id;
     case TitleRole:
-        return r.view.title;
+        return historyEntryTitle(*m_source.texts, e);
     case SummaryRole:
-        return r.view.summary;
+        return historyEntrySummary(
+            *m_source.dates, e,
+            m_source.deviceInSummary ? std::optional<QString>(shortenHistoryLabel(deviceLabelAt(index.row())))
+                                     : std::nullopt);
     case StatusRole:
-        return r.view.details.isEmpty() ? QString() : r.view.details.last().text;
+        return historyResultText(*m_source.texts, e);
     case ResultRole:
-        return int(r.view.result);
+        return int(e.result);
     case ResultLabelRole:
-        return r.resultLabel;
+        return historyResultLabel(*m_source.texts, e.result);
     case ActionRole:
-        return int(r.view.action);
+        return int(e.action);
     case IconFontRole:
-        return historyActionIcon(r.view.action).font;
+        return historyActionIcon(e.action).font;
     case IconCodeRole:
-        return uint(historyActionIcon(r.view.action).codePoint);
+        return uint(historyActionIcon(e.action).codePoint);
     case DeviceLabelRole:
-        return r.deviceLabel;
+        return deviceLabelAt(index.row());
     case DeviceTypeRole:
-        return r.view.deviceType ? int(*r.view.deviceType) : -1;
+        return e.deviceType ? int(*e.deviceType) : -1;
     case SelectedRole:
         return r.selected;
     default:
@@ -97,34 +119,55 @@ QHash<int, QByteArray> HistoryEntryListModel::roleNames() const {
     };
 }
 
-void HistoryEntryListModel::setRows(QList<HistoryRow> rows) {
-    const QStringList before = idsOf(m_rows);
-    const QStringList after = idsOf(rows);
+void HistoryEntryListModel::setRows(HistoryRowSource source, const QList<qsizetype>& visible,
+                                    const QSet<QString>& selected) {
+    QList<Row> rows;
+    rows.reserve(visible.size());
+    QStringList after;
+    after.reserve(visible.size());
+    // Read through const: a non-const [] would detach the list from the holder's.
+    const QList<PowerHistoryEntry>& history = source.history;
+    for (qsizetype i : visible) {
+        const QString& id = history[i].id;
+        rows.push_back({i, selected.contains(id)});
+        after.push_back(id);
+    }
+    const QStringList before = ids();
     if (!sameOrderOfCommon(before, after)) {
         beginResetModel();
+        m_source = std::move(source);
         m_rows = std::move(rows);
         endResetModel();
         return;
     }
+    // The rows that go are removed while they still read the old history.
     const QSet<QString> keep(after.cbegin(), after.cend());
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (!keep.contains(m_rows[i].entry.id)) {
+        if (!keep.contains(before[i])) {
             beginRemoveRows({}, i, i);
             m_rows.removeAt(i);
             endRemoveRows();
         }
     }
-    // What is left is the new list's common part in the same order; walk the new list and
-    // insert what is missing where it belongs, refreshing the rows that stay.
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i].entry.id == rows[i].entry.id) {
-            m_rows[i] = rows[i];
+    // What is left is the new list's common part in the same order: point it at the new
+    // history, then insert what is missing where it belongs.
+    const QSet<QString> had(before.cbegin(), before.cend());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (had.contains(after[i])) {
+            m_rows[kept++] = rows[i];
+        }
+    }
+    m_source = std::move(source);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i < m_rows.size() && entryAt(int(i)).id == after[i]) {
             continue;
         }
-        beginInsertRows({}, i, i);
+        beginInsertRows({}, int(i), int(i));
         m_rows.insert(i, rows[i]);
         endInsertRows();
     }
+    // Every text may have changed with the language or the favourites.
     if (!m_rows.isEmpty()) {
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     }
@@ -132,7 +175,7 @@ void HistoryEntryListModel::setRows(QList<HistoryRow> rows) {
 
 void HistoryEntryListModel::setSelected(const QSet<QString>& ids) {
     for (int i = 0; i < m_rows.size(); ++i) {
-        const bool selected = ids.contains(m_rows[i].entry.id);
+        const bool selected = ids.contains(entryAt(i).id);
         if (m_rows[i].selected != selected) {
             m_rows[i].selected = selected;
             emit dataChanged(index(i), index(i), {SelectedRole});

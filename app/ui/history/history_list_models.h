@@ -4,24 +4,32 @@
 // class declarations below, so it skips them.
 #ifndef Q_MOC_RUN
 #include "core/history/power_history_entry.h"
+#include "core/records/device.h"
 #include "ui/history/history_chips.h"
-#include "ui/history/history_entry_view.h"
 #endif
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
+
+#include <memory>
 
 namespace tavrimex {
 
-// One visible row of the history list.
-struct HistoryRow {
-    PowerHistoryEntry entry;
-    HistoryEntryView view;
-    // The whole label; the summary holds the cut one while all devices are shown.
-    QString deviceLabel;
-    // The badge's text.
-    QString resultLabel;
-    bool selected = false;
+class HistoryDateFormat;
+class Translations;
+
+// What the rows of the history list are read from: the history as its holder published it
+// (a shared copy, not a deep one), the favourites for the device labels, and the language.
+// A row's texts are made when the view asks for them, so the list holds no text of its own
+// however long the history is.
+struct HistoryRowSource {
+    QList<PowerHistoryEntry> history;
+    QList<FavoriteDevice> favorites;
+    const Translations* texts = nullptr;
+    std::shared_ptr<const HistoryDateFormat> dates;
+    // The summary names the device only while all devices are shown.
+    bool deviceInSummary = true;
 };
 
 // The visible entries of the history page. Rows are matched by entry identifier across
@@ -51,17 +59,31 @@ public:
     Q_ENUM(Result)
 
     using QAbstractListModel::QAbstractListModel;
+    ~HistoryEntryListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<HistoryRow>& rows() const { return m_rows; }
-    void setRows(QList<HistoryRow> rows);
+    // The entry of a row (0 <= row < rowCount()).
+    const PowerHistoryEntry& entryAt(int row) const;
+    // The whole device label of a row.
+    QString deviceLabelAt(int row) const;
+    QStringList ids() const;
+    bool containsId(const QString& id) const;
+
+    // The rows are the entries of `source.history` at `visible` (in that order).
+    void setRows(HistoryRowSource source, const QList<qsizetype>& visible, const QSet<QString>& selected);
     void setSelected(const QSet<QString>& ids);
 
 private:
-    QList<HistoryRow> m_rows;
+    struct Row {
+        qsizetype entry = 0; // index into m_source.history
+        bool selected = false;
+    };
+
+    HistoryRowSource m_source;
+    QList<Row> m_rows;
 };
 
 // The device chips of the history page (the "All" chip is a property of the view model).

@@ -49,14 +49,17 @@ QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, 
     case HistoryRepeatStep::refuse:
         toasts.error(plan.errorText);
         co_return false;
-    case HistoryRepeatStep::sendPowerCommand:
-        if (!co_await backend.sendPowerCommand(plan.action, *plan.target, plan.seconds)) {
+    case HistoryRepeatStep::sendPowerCommand: {
+        const bool sent = co_await backend.sendPowerCommand(plan.action, *plan.target, plan.seconds);
+        if (!sent) {
             toasts.error(plan.notPairedText);
             co_return false;
         }
         co_return true;
-    case HistoryRepeatStep::stopRemoteKeepAwake:
-        switch (co_await backend.stopRemoteKeepAwake(*plan.target)) {
+    }
+    case HistoryRepeatStep::stopRemoteKeepAwake: {
+        const HistoryRepeatBackend::RemoteStop stop = co_await backend.stopRemoteKeepAwake(*plan.target);
+        switch (stop) {
         case HistoryRepeatBackend::RemoteStop::stopped:
             co_return true;
         case HistoryRepeatBackend::RemoteStop::nothingToStop:
@@ -67,6 +70,7 @@ QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, 
             co_return false;
         }
         co_return false;
+    }
     case HistoryRepeatStep::wakeFavorite:
         co_await backend.wakeFavorite(*plan.favorite);
         co_return true;
@@ -81,14 +85,16 @@ QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, 
         co_await backend.startKeepAwake(plan.seconds.value_or(kRepeatKeepAwakeDefaultSeconds));
         co_await record(env.history, records.done);
         co_return true;
-    case HistoryRepeatStep::stopLocalKeepAwake:
-        if (co_await backend.stopKeepAwake()) {
+    case HistoryRepeatStep::stopLocalKeepAwake: {
+        const bool wasRunning = co_await backend.stopKeepAwake();
+        if (wasRunning) {
             co_await record(env.history, records.done);
             co_return true;
         }
         co_await record(env.history, records.nothingToStop);
         toasts.error(plan.notDoneText);
         co_return false;
+    }
     }
     co_return false;
 }

@@ -140,8 +140,8 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
     } else if (name.startsWith(QStringLiteral("history-menu"))) {
         // The first row's menu: repeat, details, and delete in the error colour.
         QQuickItem* row = itemNamed(page, QStringLiteral("historyRow_0"));
-        QObject* menu = row ? row->findChild<QObject*>(QStringLiteral("historyRowMenu")) : nullptr;
-        if (!menu || !QMetaObject::invokeMethod(menu, "open")) {
+        QQuickItem* button = row ? itemNamed(row, QStringLiteral("historyRowMenuButton")) : nullptr;
+        if (!button || !QMetaObject::invokeMethod(button, "clicked")) {
             qWarning().noquote() << "The history row menu could not be opened";
             co_return false;
         }

@@ -41,7 +41,12 @@ public:
         co_return result != PowerCommandResult::notSent;
     }
     QCoro::Task<RemoteStop> stopRemoteKeepAwake(Device device) override {
-        switch (co_await m_services.network.commands().stopRemoteKeepAwake(std::move(device))) {
+        // Awaited apart from the switch: GCC 12 builds a coroutine whose if or switch condition
+        // awaits, with no variable declared around it, so that the resumed caller jumps into
+        // garbage (the repeat of a keep-awake stop crashed the app).
+        const KeepAwakeStopResult stop =
+            co_await m_services.network.commands().stopRemoteKeepAwake(std::move(device));
+        switch (stop) {
         case KeepAwakeStopResult::stopped:
             co_return RemoteStop::stopped;
         case KeepAwakeStopResult::nothingToStop:

@@ -6,6 +6,7 @@
 #include "i18n/locale_settings.h"
 #include "translations.h"
 #include "ui/history/history_date_format.h"
+#include "ui/history/history_entry_view.h"
 
 #include <QLoggingCategory>
 
@@ -72,20 +73,16 @@ HistoryViewModel::State HistoryViewModel::state() const {
     return visibleCount() == 0 ? State::Empty : State::Browsing;
 }
 
-const HistoryDateFormat& HistoryViewModel::dates() {
+std::shared_ptr<const HistoryDateFormat> HistoryViewModel::dates() {
     const QString tag = languageTag(m_sources.locales.currentTranslations().meta().locale);
     if (!m_dates || m_dates->languageTag() != tag) {
-        m_dates = std::make_unique<HistoryDateFormat>(tag);
+        m_dates = std::make_shared<const HistoryDateFormat>(tag);
     }
-    return *m_dates;
+    return m_dates;
 }
 
 QStringList HistoryViewModel::visibleIds() const {
-    QStringList ids;
-    for (const HistoryRow& r : m_entries.rows()) {
-        ids.push_back(r.entry.id);
-    }
-    return ids;
+    return m_entries.ids();
 }
 
 void HistoryViewModel::rebuild() {
@@ -98,24 +95,10 @@ void HistoryViewModel::rebuild() {
 
     QList<HistoryDeviceFilter> chips = buildHistoryChips(texts, history, favorites);
     m_activeChip = chooseHistoryChip(chips, m_sources.remembered);
-    const QList<PowerHistoryEntry> visible = visibleHistoryEntries(history, chips, m_activeChip);
+    const QList<qsizetype> visible = visibleHistoryEntries(history, chips, m_activeChip);
     m_chips.setChips(std::move(chips), m_activeChip);
-
-    const HistoryDateFormat& format = dates();
-    QList<HistoryRow> rows;
-    rows.reserve(visible.size());
-    for (const PowerHistoryEntry& e : visible) {
-        HistoryRow row;
-        row.entry = e;
-        row.deviceLabel = historyDeviceLabel(texts, e, matchingFavorite(e, favorites));
-        const std::optional<QString> summaryLabel =
-            m_activeChip == -1 ? std::optional<QString>(shortenHistoryLabel(row.deviceLabel)) : std::nullopt;
-        row.view = describeHistoryEntry(texts, format, e, summaryLabel);
-        row.resultLabel = historyResultLabel(texts, e.result);
-        row.selected = m_selection.isSelected(e.id);
-        rows.push_back(std::move(row));
-    }
-    m_entries.setRows(std::move(rows));
+    m_entries.setRows({history, favorites, &texts, dates(), m_activeChip == -1}, visible,
+                      m_selection.selectedIds());
 
     if (m_selection.active()) {
         refreshBar();
@@ -172,14 +155,14 @@ void HistoryViewModel::startSelection() {
 }
 
 void HistoryViewModel::toggleSelection(const QString& entryId) {
-    if (!m_selection.active() || !visibleIds().contains(entryId)) {
+    if (!m_selection.active() || !m_entries.containsId(entryId)) {
         return;
     }
     applySelection(m_selection.toggle(entryId));
 }
 
 void HistoryViewModel::longPress(const QString& entryId) {
-    if (!visibleIds().contains(entryId)) {
+    if (!m_entries.containsId(entryId)) {
         return;
     }
     applySelection(m_selection.longPress(entryId));
@@ -264,14 +247,13 @@ QCoro::Task<> HistoryViewModel::deleteSelectedEntries() {
 }
 
 QVariantMap HistoryViewModel::details(int row) const {
-    if (row < 0 || row >= m_entries.rows().size()) {
+    if (row < 0 || row >= m_entries.rowCount()) {
         return {};
     }
-    const HistoryRow& r = m_entries.rows()[row];
     const Translations& texts = m_sources.locales.currentTranslations();
     // The sheet always names the device, in full.
-    const HistoryEntryView view =
-        describeHistoryEntry(texts, *m_dates, r.entry, std::optional<QString>(r.deviceLabel));
+    const HistoryEntryView view = describeHistoryEntry(texts, *m_dates, m_entries.entryAt(row),
+                                                       std::optional<QString>(m_entries.deviceLabelAt(row)));
     QVariantList lines;
     for (const HistoryDetailLine& line : view.details) {
         lines.push_back(QVariantMap{
@@ -318,19 +300,18 @@ void HistoryViewModel::repeat(int row) {
 }
 
 std::optional<HistoryRepeatInputs> HistoryViewModel::repeatInputs(int row) const {
-    if (row < 0 || row >= m_entries.rows().size()) {
+    if (row < 0 || row >= m_entries.rowCount()) {
         return std::nullopt;
     }
-    const HistoryRow& r = m_entries.rows()[row];
     HistoryRepeatInputs in;
-    in.entry = r.entry;
-    in.deviceLabel = r.deviceLabel;
-    if (r.entry.fingerprint) {
-        if (const FavoriteDevice* f = matchingFavorite(r.entry, m_sources.favorites.state())) {
+    in.entry = m_entries.entryAt(row);
+    in.deviceLabel = m_entries.deviceLabelAt(row);
+    if (in.entry.fingerprint) {
+        if (const FavoriteDevice* f = matchingFavorite(in.entry, m_sources.favorites.state())) {
             in.favorite = *f;
         }
         if (m_sources.findOnlineDevice) {
-            in.onlineDevice = m_sources.findOnlineDevice(*r.entry.fingerprint);
+            in.onlineDevice = m_sources.findOnlineDevice(*in.entry.fingerprint);
         }
     }
     return in;

@@ -147,7 +147,7 @@ private:
     void rebuild();
     void applySelection(bool modeSwitched);
     void refreshBar();
-    const HistoryDateFormat& dates();
+    std::shared_ptr<const HistoryDateFormat> dates();
     QStringList visibleIds() const;
 
     HistoryViewModelSources m_sources;
@@ -158,7 +158,8 @@ private:
     int m_barCount = 0;
     int m_barTotal = 0;
     State m_lastState = State::Empty;
-    std::unique_ptr<HistoryDateFormat> m_dates;
+    // Shared with the list's rows, which format their times as they are shown.
+    std::shared_ptr<const HistoryDateFormat> m_dates;
     // Checked after every co_await: the page may have gone while a dialog was open.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -27,22 +27,17 @@ DialogFrame {
         function onCloseRequested() { dialog.dismiss() }
     }
 
-    // The frame's own background, with the export button at the end of the title row.
-    background: Rectangle {
-        objectName: "dialogBackground"
-        radius: Theme.cornerExtraLarge
-        color: Theme.surfaceContainer
+    // At the end of the title row: export the stored language's file.
+    headerActions: [
         ToolButton {
-            id: exportButton
             objectName: "languageExport"
-            anchors { right: parent.right; rightMargin: 12; top: parent.top; topMargin: 16 }
             icon.source: Icons.editNote
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("languagePicker.editTranslation")
             onClicked: if (dialog.vm) dialog.vm.exportTranslation()
         }
-    }
+    ]
 
     ButtonGroup { id: choices }
 
@@ -51,6 +46,7 @@ DialogFrame {
         spacing: 0
 
         RadioButton {
+            id: systemChoice
             objectName: "languageChoice_system"
             width: parent.width
             ButtonGroup.group: choices
@@ -58,8 +54,8 @@ DialogFrame {
             checked: dialog.vm ? dialog.vm.storedTag === "" : false
             text: qsTrId("settingsTab.languageChoice.system")
             contentItem: AppText {
-                leftPadding: parent.indicator.width + parent.spacing
-                text: parent.text
+                leftPadding: systemChoice.indicator.width + systemChoice.spacing
+                text: systemChoice.text
                 color: Theme.onSurface
                 textStyle: Theme.bodyLarge
                 verticalAlignment: Text.AlignVCenter
@@ -72,22 +68,25 @@ DialogFrame {
         Repeater {
             model: dialog.vm ? dialog.vm.languages : null
             delegate: RadioButton {
-                objectName: "languageChoice_" + model.tag
+                id: choice
+                required property string tag
+                required property string ownName
+                objectName: "languageChoice_" + tag
                 width: parent.width
                 ButtonGroup.group: choices
                 checkable: false
-                checked: dialog.vm.storedTag === model.tag
-                text: model.ownName
+                checked: dialog.vm.storedTag === tag
+                text: ownName
                 contentItem: AppText {
-                    leftPadding: parent.indicator.width + parent.spacing
-                    text: parent.text
+                    leftPadding: choice.indicator.width + choice.spacing
+                    text: choice.text
                     color: Theme.onSurface
                     textStyle: Theme.bodyLarge
                     verticalAlignment: Text.AlignVCenter
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                 }
-                onClicked: dialog.vm.choose(model.tag)
+                onClicked: dialog.vm.choose(choice.tag)
             }
         }
     }

@@ -78,12 +78,18 @@ PageFrame {
                 Repeater {
                     model: page.vm ? page.vm.lines : null
                     delegate: Item {
+                        id: line
+                        required property string time
+                        required property string text
                         objectName: "networkLogLine"
                         width: logColumn.width
                         height: Math.max(timeText.implicitHeight, lineText.implicitHeight) + 2
+                        // Both texts are anchored, so a mirrored (right-to-left) layout puts
+                        // the time at the line's start and wraps the text beside it.
                         AppText {
                             id: timeText
-                            text: "[" + model.time + "] "
+                            anchors.left: parent.left
+                            text: "[" + line.time + "] "
                             color: Theme.onSurface
                             textStyle: Theme.bodyMedium
                             font.weight: Font.Bold
@@ -92,7 +98,7 @@ PageFrame {
                             id: lineText
                             objectName: "networkLogLineText"
                             anchors { left: timeText.right; right: parent.right }
-                            text: model.text
+                            text: line.text
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
                             textStyle: Theme.bodyMedium
@@ -148,13 +154,15 @@ PageFrame {
                 Repeater {
                     model: page.vm ? page.vm.diagnostics : []
                     delegate: Column {
+                        id: item
+                        required property var modelData
                         objectName: "diagnosticsItem"
                         width: infoColumn.width
                         Item { width: 1; height: 20 }
                         AppText {
                             objectName: "diagnosticsLabel"
                             width: parent.width
-                            text: modelData.label
+                            text: item.modelData.label
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
                             textStyle: Theme.bodyMedium
@@ -163,7 +171,7 @@ PageFrame {
                         AppText {
                             objectName: "diagnosticsValue"
                             width: parent.width
-                            text: modelData.value
+                            text: item.modelData.value
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
                             textStyle: Theme.bodyMedium
@@ -190,7 +198,7 @@ PageFrame {
                     objectName: "networkLogRestartNeeded"
                     visible: page.vm ? page.vm.restartNeeded : false
                     width: infoColumn.width
-                    topPadding: 12
+                    topPadding: Theme.spacingM
                     text: qsTrId("networkLog.restartNeeded")
                     wrapMode: Text.Wrap
                     color: Theme.error

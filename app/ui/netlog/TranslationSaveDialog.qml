@@ -27,6 +27,11 @@ Item {
         id: fileDialog
         objectName: "translationSaveDialog"
         fileMode: FileDialog.SaveFile
+        title: qsTrId("languagePicker.editTranslation")
+        // Qt's own dialog offers "Open" in every mode: the save button takes the toolkit's
+        // own "Save", which Qt's shipped translations (installed with the app's language)
+        // carry in every language Qt has.
+        acceptLabel: qsTranslate("QPlatformTheme", "Save")
         currentFolder: root.model ? root.model.exportFolder : ""
         selectedFile: root.model ? root.model.exportSuggestedFile : ""
         nameFilters: ["JSON (*.json)"]

@@ -40,13 +40,12 @@ void LanguageScreens::setUp(Deps deps) {
     delete m_languages.data();
     m_languages = new LanguageListModel(m_deps.locales, this);
     QPointer<LanguageScreens> self(this);
-    m_flows =
-        std::make_unique<LanguageFlow>(*m_deps.settings, m_deps.texts, m_deps.assetDir,
-                                       std::function<void()>(), m_deps.saveDialog, m_deps.errorToast, [self] {
-                                           if (self) {
-                                               emit self->closeRequested();
-                                           }
-                                       });
+    m_flows = std::make_unique<LanguageFlow>(*m_deps.settings, m_deps.texts, m_deps.assetDir, m_deps.initTray,
+                                             m_deps.saveDialog, m_deps.errorToast, [self] {
+                                                 if (self) {
+                                                     emit self->closeRequested();
+                                                 }
+                                             });
     connect(m_deps.settings, &StateHolder::changed, this, &LanguageScreens::localeChanged);
     if (m_deps.locales) {
         connect(m_deps.locales, &LocaleSettings::currentLocaleChanged, this, &LanguageScreens::localeChanged);
@@ -149,6 +148,7 @@ void LanguageScreens::buildFromServices() {
             toasts->showErrorToast(text);
         }
     };
+    deps.initTray = services->initTray;
     setUp(std::move(deps));
 }
 

@@ -44,6 +44,8 @@ public:
         QString assetDir;
         SaveFileDialogFn saveDialog;
         ToastFn errorToast;
+        // Rebuilds the tray after every choice, the marked language's included; may be empty.
+        std::function<void()> initTray;
     };
 
     explicit LanguageScreens(QObject* parent = nullptr);

@@ -41,14 +41,15 @@ Item {
         Row {
             id: content
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: Theme.spacingL
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 16
+            spacing: Theme.spacingL
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
                 height: 40
-                sourceSize: Qt.size(40, 40)
+                sourceSize.width: 40
+                sourceSize.height: 40
                 source: Icons.dot
                 color: placeholder.barColor
             }

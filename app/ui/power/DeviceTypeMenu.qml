@@ -31,8 +31,8 @@ ToolButton {
         y: button.height
         x: button.width - width
         padding: 0
-        topPadding: 8
-        bottomPadding: 8
+        topPadding: Theme.spacingS
+        bottomPadding: Theme.spacingS
         closePolicy: Popup.CloseOnPressOutside
         background: Rectangle {
             radius: Theme.cornerExtraSmall
@@ -47,46 +47,9 @@ ToolButton {
         contentItem: Column {
             Repeater {
                 model: button.menuModel ? button.menuModel.entries : []
-                delegate: Column {
-                    required property int modelData
-                    width: 220
-                    Rectangle {
-                        visible: modelData === DeviceTypeMenuModel.ThisDevice
-                        width: parent.width
-                        height: visible ? 17 : 0
-                        color: "transparent"
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width
-                            height: 1
-                            color: Theme.outlineVariant
-                        }
-                    }
-                    ItemDelegate {
-                        id: entry
-                        objectName: "deviceTypeEntry_" + modelData
-                        width: parent.width
-                        height: 48
-                        readonly property bool shown: button.menuModel ? !button.menuModel.hiddenTypes.includes(modelData) : true
-                        onClicked: button.powerScreens.toggleType(modelData)
-                        contentItem: Row {
-                            spacing: 12
-                            IconImage {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 24
-                                height: 24
-                                sourceSize: Qt.size(24, 24)
-                                source: entry.shown ? Icons.checkBoxOutlined : Icons.checkBoxBlank
-                                color: entry.shown ? Theme.primary : Theme.onSurfaceVariant
-                            }
-                            AppText {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: qsTrId("deviceTypeLabels." + modelData)
-                                color: Theme.onSurface
-                                textStyle: Theme.bodyMedium
-                            }
-                        }
-                    }
+                delegate: DeviceTypeMenuEntry {
+                    menuModel: button.menuModel
+                    powerScreens: button.powerScreens
                 }
             }
         }

@@ -23,10 +23,10 @@ Rectangle {
         id: row
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 16
-        anchors.rightMargin: 8
+        anchors.leftMargin: Theme.spacingL
+        anchors.rightMargin: Theme.spacingS
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 12
+        spacing: Theme.spacingM
         Item {
             width: 24
             height: 24
@@ -42,7 +42,8 @@ Rectangle {
             IconImage {
                 anchors.fill: parent
                 visible: !banner.active
-                sourceSize: Qt.size(24, 24)
+                sourceSize.width: 24
+                sourceSize.height: 24
                 source: Icons.info
                 color: Theme.primary
             }

@@ -10,7 +10,7 @@ DialogFrame {
     objectName: "keepAwakeDialog"
     required property KeepAwakeDialogViewModel model
     title: qsTrId("keepAwakeDialog.title")
-    padding: 16
+    padding: Theme.spacingL
 
     onAboutToShow: if (model) model.load()
 
@@ -26,25 +26,26 @@ DialogFrame {
         Repeater {
             model: [false, true]
             delegate: Rectangle {
+                id: unit
                 required property bool modelData
                 required property int index
-                readonly property bool selected: dialog.model ? dialog.model.hoursMode === modelData : !modelData
-                objectName: modelData ? "keepAwakeHours" : "keepAwakeMinutes"
+                readonly property bool selected: dialog.model ? dialog.model.hoursMode === unit.modelData : !unit.modelData
+                objectName: unit.modelData ? "keepAwakeHours" : "keepAwakeMinutes"
                 width: 120
                 height: 40
                 radius: Theme.cornerLargeIncreased
-                color: selected ? Theme.secondaryContainer : "transparent"
+                color: unit.selected ? Theme.secondaryContainer : "transparent"
                 border.width: 1
                 border.color: Theme.outline
                 AppText {
                     anchors.centerIn: parent
-                    text: modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
-                    color: selected ? Theme.onSecondaryContainer : Theme.onSurface
+                    text: unit.modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
+                    color: unit.selected ? Theme.onSecondaryContainer : Theme.onSurface
                     textStyle: Theme.labelLarge
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: if (dialog.model) dialog.model.hoursMode = modelData
+                    onClicked: if (dialog.model) dialog.model.hoursMode = unit.modelData
                 }
             }
         }

@@ -13,7 +13,7 @@ Shape {
     property real strength: 0.3
     property real radius: Theme.cornerLarge
     // 0..1 across one pass.
-    property real phase: 0
+    property real phase
 
     readonly property real bandWidth: Math.max(120, width * 0.4)
     readonly property real bandStart: -bandWidth + phase * (width + bandWidth)

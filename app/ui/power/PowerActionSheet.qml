@@ -15,10 +15,10 @@ BottomSheetFrame {
     readonly property bool wakeOnly: panel ? panel.wakeOnly : false
 
     title: panel ? panel.title : ""
-    bodyLeftInset: 8
-    bodyRightInset: 8
-    bodyTopInset: 16
-    bodyBottomInset: 8
+    bodyLeftInset: Theme.spacingS
+    bodyRightInset: Theme.spacingS
+    bodyTopInset: Theme.spacingL
+    bodyBottomInset: Theme.spacingS
 
     function iconFor(font, codePoint) {
         return UiContext.iconSource(font === "materialDesign" ? "MDI" : "MI", codePoint)
@@ -68,8 +68,8 @@ BottomSheetFrame {
             objectName: "wakeOnLanNote"
             visible: sheet.wakeOnly
             width: parent.width
-            leftPadding: 16
-            rightPadding: 16
+            leftPadding: Theme.spacingL
+            rightPadding: Theme.spacingL
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             // The only rich text of the sheet: a fixed catalogue text and its link.

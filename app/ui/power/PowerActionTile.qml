@@ -26,7 +26,7 @@ Rectangle {
     Column {
         anchors.centerIn: parent
         width: parent.width - 16
-        spacing: 8
+        spacing: Theme.spacingS
         Item {
             width: 40
             height: 40
@@ -34,7 +34,8 @@ Rectangle {
             IconImage {
                 anchors.fill: parent
                 visible: !tile.busy
-                sourceSize: Qt.size(40, 40)
+                sourceSize.width: 40
+                sourceSize.height: 40
                 source: tile.iconSource
                 color: tile.contentColor
             }
@@ -48,17 +49,47 @@ Rectangle {
                 color: tile.contentColor
             }
         }
+        // The label breaks between words only (between characters in Chinese, Japanese and
+        // Korean, as their own rules allow); where its longest word is wider than the tile,
+        // the whole label shrinks until that word fits, down to the second line's smallest size.
         AppText {
+            id: labelText
+            objectName: "powerActionLabel"
+            readonly property real longestWord: {
+                // Measured again when the font changes (a language switch, a new type scale).
+                void labelMetrics.font
+                let widest = 0
+                const words = tile.label.replace(/[\u2E80-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF00-\uFFEF]/g, " $& ")
+                                        .split(/\s+/)
+                for (const word of words)
+                    widest = Math.max(widest, labelMetrics.advanceWidth(word))
+                return widest
+            }
             width: parent.width
             text: tile.label
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 4
             elide: Text.ElideRight
             color: tile.available ? Theme.onSurface : tile.contentColor
             textStyle: Theme.labelLarge
+            font.pixelSize: longestWord > width && width > 0
+                            ? Math.max(secondLineText.minimumPixelSize,
+                                       Math.floor(textStyle.pixelSize * width / longestWord))
+                            : textStyle.pixelSize
+            // The words are measured in the label's font at its full size.
+            AppText {
+                id: fullSizeLabel
+                visible: false
+                textStyle: labelText.textStyle
+            }
+            FontMetrics {
+                id: labelMetrics
+                font: fullSizeLabel.font
+            }
         }
         AppText {
+            id: secondLineText
             objectName: "powerActionSecondLine"
             visible: tile.hasSecondLine
             width: parent.width

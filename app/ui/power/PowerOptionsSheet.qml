@@ -21,7 +21,7 @@ BottomSheetFrame {
         AppText {
             id: label
             anchors.left: parent.left
-            anchors.leftMargin: 8
+            anchors.leftMargin: Theme.spacingS
             anchors.right: toggle.left
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.Wrap

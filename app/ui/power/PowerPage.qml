@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // The power tab: the keep-awake banner, the list header with the scan button and the type
@@ -8,11 +7,20 @@ import Tavrimex.Ui
 // action (paired ones online or not, unpaired peers online, this computer), and the
 // collapsible section of hidden ones. Pull down or press the scan button to scan again.
 // The shell calls actionButtonClicked() for the tab's quick options.
+// One list: the banner, the header and the placeholder are its header, the hidden section's
+// toggle and hidden rows are rows of the tab's listRows, the section's hint its footer, so
+// only the tiles in view (and a few past its edges) exist, and they are reused as it scrolls.
 Item {
     id: page
     objectName: "powerPage"
 
     readonly property PowerTabModel tab: screens.tab
+    readonly property bool sectionOpen: tab ? tab.hiddenSectionOpen : false
+    // The placeholder's state as the last synced frame set it.
+    property bool placeholderShown: true
+    property bool placeholderAnimates: false
+    // Room below the list's end for the shell's action button (0 while there is none).
+    property real actionButtonRoom: 0
 
     function actionButtonClicked() { screens.openOptions() }
 
@@ -30,7 +38,7 @@ Item {
         target: page.tab
         function onLayoutChanged() { page.syncPlaceholder() }
         function onScrollToHiddenEndRequested() {
-            scrollAnimation.to = Math.max(0, list.contentHeight - list.height)
+            scrollAnimation.to = list.originY + Math.max(0, list.contentHeight - list.height)
             scrollAnimation.restart()
         }
     }
@@ -40,22 +48,35 @@ Item {
     function syncPlaceholder() {
         if (!tab)
             return
-        placeholderBox.animate = tab.animatePlaceholder
-        placeholderBox.shown = tab.showPlaceholder
+        placeholderAnimates = tab.animatePlaceholder
+        placeholderShown = tab.showPlaceholder
         Qt.callLater(function() { if (page.tab) page.tab.frameDrawn() })
     }
     Component.onCompleted: syncPlaceholder()
     onTabChanged: syncPlaceholder()
 
-    Flickable {
+    ListView {
         id: list
         objectName: "powerList"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: content.implicitHeight + 24
+        bottomMargin: page.actionButtonRoom
         boundsBehavior: Flickable.DragOverBounds
         clip: true
+        spacing: 10
+        // Tiles leaving the view wait in a pool and come back with another row's roles.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
+        model: page.tab ? page.tab.listRows : null
+
+        // At the top (the header's top edge) as the last scroll left it. A header that grows
+        // or shrinks moves the list's origin; a list at its top stays there, as a column
+        // would, unless a hand or the scroll animation moves it.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY - originY <= 0.5
+        onOriginYChanged: {
+            if (atTop && !dragging && !flicking && !scrollAnimation.running)
+                contentY = originY
+        }
 
         NumberAnimation {
             id: scrollAnimation
@@ -66,164 +87,189 @@ Item {
             easing.bezierCurve: Theme.easeOut
         }
 
-        Column {
-            id: content
-            x: limiter.leftPadding
-            y: 12
-            width: limiter.contentWidth
-            spacing: 10
+        // The hidden section's rows fade in as it opens and out as it closes.
+        add: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.durationLong2 }
+        }
+        remove: Transition {
+            NumberAnimation { property: "opacity"; to: 0; duration: Theme.durationLong2 }
+        }
 
-            KeepAwakeBanner {
-                width: parent.width
-                model: screens.banner
-                onStopClicked: screens.stopLocalKeepAwake()
-            }
+        header: Item {
+            width: ListView.view ? ListView.view.width : 0
+            // 12 above, 10 below, as between the list's rows.
+            height: headerColumn.implicitHeight + 22
 
-            Item {
-                objectName: "deviceListHeader"
-                width: parent.width
-                height: 48
-                AppText {
-                    anchors.left: parent.left
-                    anchors.right: headerButtons.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTrId("powerTab.nearbyDevices")
-                    elide: Text.ElideRight
-                    color: Theme.onSurface
-                    textStyle: Theme.titleMedium
-                }
-                Row {
-                    id: headerButtons
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    ScanRefreshButton {
-                        scanning: page.tab ? page.tab.scanning : false
-                        onClicked: screens.refresh()
-                    }
-                    DeviceTypeMenu {
-                        menuModel: screens.typeMenu
-                        powerScreens: screens
-                    }
-                }
-            }
+            Column {
+                id: headerColumn
+                x: limiter.leftPadding
+                y: 12
+                width: limiter.contentWidth
+                spacing: 10
 
-            Item {
-                id: placeholderBox
-                objectName: "placeholderBox"
-                property bool shown: true
-                property bool animate: false
-                width: parent.width
-                clip: true
-                height: shown ? placeholder.implicitHeight : 0
-                opacity: shown ? 1 : 0
-                visible: height > 0
-                Behavior on height {
-                    enabled: placeholderBox.animate
-                    NumberAnimation { duration: Theme.durationMedium3; easing.type: Easing.OutCubic }
-                }
-                Behavior on opacity {
-                    enabled: placeholderBox.animate
-                    NumberAnimation { duration: Theme.durationMedium3 }
-                }
-                DevicePlaceholder {
-                    id: placeholder
+                KeepAwakeBanner {
                     width: parent.width
-                    scanning: page.tab ? page.tab.scanning : false
+                    model: screens.banner
+                    onStopClicked: screens.stopLocalKeepAwake()
                 }
-            }
 
-            // One tile per row. A hidden row's tile moves into the hidden section (after the
-            // Repeater has placed it here); the rows are rebuilt whenever one changes section,
-            // so both keep the model's order.
-            Repeater {
-                model: page.tab
-                delegate: DeviceTile {
-                    id: tile
-                    required property int index
-                    // The row's roles; several share a name with the tile's own properties.
-                    required property var model
-                    readonly property Item home: model.hidden ? hiddenRows : content
-                    objectName: "powerTile_" + model.alias
-                    visible: parent === home
-                    width: content.width
-                    typeIcon: Icons.monitor
-                    title: model.title
-                    subtitle: model.subtitle
-                    subtitleSecond: model.ip
-                    showBadge: model.showStatus
-                    online: model.online
-                    accentCard: model.accentCard
-                    onTapped: screens.tapRow(index)
-                    Binding {
-                        target: tile
-                        property: "parent"
-                        value: tile.home
-                        delayed: true
+                Item {
+                    objectName: "deviceListHeader"
+                    width: parent.width
+                    height: 48
+                    AppText {
+                        anchors.left: parent.left
+                        anchors.right: headerButtons.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTrId("powerTab.nearbyDevices")
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                        textStyle: Theme.titleMedium
+                    }
+                    Row {
+                        id: headerButtons
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        ScanRefreshButton {
+                            scanning: page.tab ? page.tab.scanning : false
+                            onClicked: screens.refresh()
+                        }
+                        DeviceTypeMenu {
+                            menuModel: screens.typeMenu
+                            powerScreens: screens
+                        }
+                    }
+                }
+
+                Item {
+                    id: placeholderBox
+                    objectName: "placeholderBox"
+                    readonly property bool shown: page.placeholderShown
+                    readonly property bool animate: page.placeholderAnimates
+                    width: parent.width
+                    clip: true
+                    height: shown ? placeholder.implicitHeight : 0
+                    opacity: shown ? 1 : 0
+                    visible: height > 0
+                    Behavior on height {
+                        enabled: placeholderBox.animate
+                        NumberAnimation { duration: Theme.durationMedium3; easing.type: Easing.OutCubic }
+                    }
+                    Behavior on opacity {
+                        enabled: placeholderBox.animate
+                        NumberAnimation { duration: Theme.durationMedium3 }
+                    }
+                    DevicePlaceholder {
+                        id: placeholder
+                        width: parent.width
+                        scanning: page.tab ? page.tab.scanning : false
                     }
                 }
             }
+        }
 
-            Item {
-                objectName: "hiddenDevicesToggle"
+        // A row is a tile or the hidden section's toggle; a row reused for the other kind
+        // builds the other item.
+        delegate: Item {
+            id: row
+            required property bool sectionToggle
+            // The tab's row, which a tap names.
+            required property int tabRow
+            required property string alias
+            required property string title
+            required property string subtitle
+            required property string ip
+            required property bool showStatus
+            required property bool online
+            required property bool accentCard
+            objectName: sectionToggle ? "hiddenDevicesToggle" : "powerTile_" + alias
+            x: limiter.leftPadding
+            width: limiter.contentWidth
+            height: content.implicitHeight
+
+            Loader {
+                id: content
                 width: parent.width
-                height: 40
-                AppText {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: page.tab && page.tab.hiddenSectionOpen ? qsTrId("powerTab.showLess") : qsTrId("powerTab.showMore")
-                    color: Theme.onSurfaceVariant
-                    textStyle: Theme.bodyMedium
+                sourceComponent: row.sectionToggle ? toggleItem : tileItem
+            }
+
+            Component {
+                id: tileItem
+                DeviceTile {
+                    title: row.title
+                    subtitle: row.subtitle
+                    subtitleSecond: row.ip
+                    showBadge: row.showStatus
+                    online: row.online
+                    accentCard: row.accentCard
+                    onTapped: screens.tapRow(row.tabRow)
                 }
-                ToolButton {
-                    id: expandButton
-                    objectName: "hiddenDevicesExpand"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 40
-                    height: 40
-                    onClicked: if (page.tab) page.tab.toggleHiddenDevices(page.tab.hiddenSectionOpen)
-                    // A chevron: down while closed, up while open.
-                    contentItem: Item {
-                        Item {
-                            anchors.centerIn: parent
-                            width: 14
-                            height: 8
-                            rotation: page.tab && page.tab.hiddenSectionOpen ? 180 : 0
-                            Behavior on rotation { NumberAnimation { duration: Theme.durationShort4 } }
-                            Rectangle {
-                                x: 0; y: 2; width: 9; height: 2; radius: Theme.cornerFull
-                                color: Theme.onSurfaceVariant
-                                rotation: 40
-                                transformOrigin: Item.Left
-                            }
-                            Rectangle {
-                                x: 14 - 9; y: 2; width: 9; height: 2; radius: Theme.cornerFull
-                                color: Theme.onSurfaceVariant
-                                rotation: -40
-                                transformOrigin: Item.Right
+            }
+
+            Component {
+                id: toggleItem
+                Item {
+                    implicitHeight: 40
+                    AppText {
+                        anchors.left: parent.left
+                        anchors.leftMargin: Theme.spacingL
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: page.sectionOpen ? qsTrId("powerTab.showLess") : qsTrId("powerTab.showMore")
+                        color: Theme.onSurfaceVariant
+                        textStyle: Theme.bodyMedium
+                    }
+                    ToolButton {
+                        objectName: "hiddenDevicesExpand"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 40
+                        height: 40
+                        onClicked: if (page.tab) page.tab.toggleHiddenDevices(page.sectionOpen)
+                        // A chevron: down while closed, up while open.
+                        contentItem: Item {
+                            Item {
+                                anchors.centerIn: parent
+                                width: 14
+                                height: 8
+                                rotation: page.sectionOpen ? 180 : 0
+                                Behavior on rotation { NumberAnimation { duration: Theme.durationShort4 } }
+                                Rectangle {
+                                    x: 0; y: 2; width: 9; height: 2; radius: Theme.cornerFull
+                                    color: Theme.onSurfaceVariant
+                                    rotation: 40
+                                    transformOrigin: Item.Left
+                                }
+                                Rectangle {
+                                    x: 14 - 9; y: 2; width: 9; height: 2; radius: Theme.cornerFull
+                                    color: Theme.onSurfaceVariant
+                                    rotation: -40
+                                    transformOrigin: Item.Right
+                                }
                             }
                         }
                     }
                 }
             }
+        }
+
+        // The hidden section's end: a hint and the guide, while it is open; 10 below its
+        // last row, or 20 below the toggle when it has none.
+        footer: Item {
+            readonly property real gap: page.tab && page.tab.hiddenCount > 0 ? 10 : 20
+            width: ListView.view ? ListView.view.width : 0
+            height: (page.sectionOpen ? gap + hiddenSection.implicitHeight : 0) + 12
 
             Column {
                 id: hiddenSection
                 objectName: "hiddenSection"
-                width: parent.width
+                x: limiter.leftPadding
+                y: parent.gap
+                width: limiter.contentWidth
                 spacing: 10
-                readonly property bool open: page.tab ? page.tab.hiddenSectionOpen : false
                 visible: opacity > 0
-                opacity: open ? 1 : 0
-                height: open ? implicitHeight : 0
+                opacity: page.sectionOpen ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: Theme.durationLong2 } }
 
-                Column {
-                    id: hiddenRows
-                    width: parent.width
-                    spacing: parent.spacing
-                }
                 AppText {
                     objectName: "powerListHint"
                     width: parent.width

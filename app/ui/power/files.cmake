@@ -8,6 +8,7 @@ list(APPEND ui_qml_files
     power/PullToRefresh.qml
     power/KeepAwakeBanner.qml
     power/DeviceTypeMenu.qml
+    power/DeviceTypeMenuEntry.qml
     power/ScanRefreshButton.qml
     power/PowerActionSheet.qml
     power/PowerActionTile.qml

@@ -4,26 +4,6 @@
 
 namespace tavrimex {
 
-FlowEffects flowEffects(FlowOutcome outcome, bool isThisDevice) {
-    switch (outcome) {
-    case FlowOutcome::success:
-        return {true, FlowToastKind::info, isThisDevice ? FlowHistory::localPerformed : FlowHistory::none,
-                false};
-    case FlowOutcome::nothingToStop:
-        return {true, FlowToastKind::error,
-                isThisDevice ? FlowHistory::localIgnoredInvalidState : FlowHistory::none, false};
-    case FlowOutcome::failure:
-        return {true, FlowToastKind::error,
-                isThisDevice ? FlowHistory::localFailedRequest : FlowHistory::none, false};
-    case FlowOutcome::peerUnpaired:
-        return {true, FlowToastKind::error, FlowHistory::none, true};
-    case FlowOutcome::declined:
-    case FlowOutcome::noLongerPossible:
-        return {};
-    }
-    return {};
-}
-
 QString FlowToast::text(const Translations& texts) const {
     return key.isEmpty() ? literal : texts.text(key, args);
 }

@@ -37,19 +37,6 @@ enum class FlowOutcome {
 };
 
 enum class FlowToastKind { none, info, error };
-// What the flow itself writes to the history; a peer's entries are the controller's.
-enum class FlowHistory { none, localPerformed, localIgnoredInvalidState, localFailedRequest };
-
-struct FlowEffects {
-    bool closesSheet = false;
-    FlowToastKind toast = FlowToastKind::none;
-    FlowHistory history = FlowHistory::none;
-    bool offerPairingAgain = false;
-
-    bool operator==(const FlowEffects&) const = default;
-};
-
-FlowEffects flowEffects(FlowOutcome outcome, bool isThisDevice);
 
 // A toast by catalogue key with its placeholders; an empty key shows `literal` as it is
 // (an error's own text, which is no catalogue text).

@@ -47,6 +47,12 @@ struct PowerPanelViewModelForeign {
     QML_NAMED_ELEMENT(PowerPanelViewModel)
     QML_UNCREATABLE("Made by PowerScreens")
 };
+struct PowerActionTileModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::PowerActionTileModel)
+    QML_NAMED_ELEMENT(PowerActionTileModel)
+    QML_UNCREATABLE("Made by PowerScreens")
+};
 struct KeepAwakeDialogViewModelForeign {
     Q_GADGET
     QML_FOREIGN(tavrimex::KeepAwakeDialogViewModel)

@@ -17,6 +17,11 @@ PowerTabModel::PowerTabModel(PowerSources& sources, TextSource texts, QObject* p
     m_layout = buildPowerTabLayout(inputs());
     m_scanning = m_sources.scanningNow();
     m_hideMask = m_sources.hideDeviceTypes();
+    m_listRows = new PowerTabListModel(*this);
+}
+
+QAbstractItemModel* PowerTabModel::listRows() const {
+    return m_listRows;
 }
 
 PowerTabInputs PowerTabModel::inputs() const {
@@ -177,6 +182,86 @@ void PowerTabModel::toggleHiddenDevices(bool expanded) {
 
 void PowerTabModel::frameDrawn() {
     m_lastVisibleCount = m_layout.visibleCount;
+}
+
+PowerTabListModel::PowerTabListModel(PowerTabModel& tab)
+    : QAbstractListModel(&tab), m_tab(tab), m_open(tab.hiddenSectionOpen()) {
+    connect(&m_tab, &QAbstractItemModel::modelAboutToBeReset, this, &PowerTabListModel::beginResetModel);
+    connect(&m_tab, &QAbstractItemModel::modelReset, this, [this] {
+        m_open = m_tab.hiddenSectionOpen();
+        endResetModel();
+    });
+    connect(&m_tab, &QAbstractItemModel::dataChanged, this,
+            [this] { emit dataChanged(index(0), index(rowCount() - 1)); });
+    connect(&m_tab, &PowerTabModel::hiddenSectionOpenChanged, this, &PowerTabListModel::followSection);
+}
+
+void PowerTabListModel::followSection() {
+    const bool open = m_tab.hiddenSectionOpen();
+    if (open == m_open) {
+        return;
+    }
+    const int hidden = m_tab.hiddenCount();
+    const int first = m_tab.visibleCount() + 1;
+    if (hidden == 0) {
+        m_open = open;
+        return;
+    }
+    if (open) {
+        beginInsertRows(QModelIndex(), first, first + hidden - 1);
+        m_open = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), first, first + hidden - 1);
+        m_open = false;
+        endRemoveRows();
+    }
+}
+
+int PowerTabListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : powerListRowCount(m_tab.layout(), m_open);
+}
+
+QVariant PowerTabListModel::data(const QModelIndex& index, int role) const {
+    const int tabRow = index.isValid() ? powerListTabRow(m_tab.layout(), m_open, index.row()) : -1;
+    if (tabRow == -1) {
+        return {};
+    }
+    const bool toggle = tabRow == kPowerListToggle;
+    switch (role) {
+    case SectionToggleRole:
+        return toggle;
+    case TabRowRole:
+        return toggle ? -1 : tabRow;
+    default:
+        break;
+    }
+    if (!toggle) {
+        return m_tab.data(m_tab.index(tabRow), role);
+    }
+    // The toggle has no device: empty values of the roles' types, for the delegate's
+    // required properties.
+    switch (role) {
+    case PowerTabModel::OnlineRole:
+    case PowerTabModel::PairedRole:
+    case PowerTabModel::ShowStatusRole:
+    case PowerTabModel::HiddenRole:
+    case PowerTabModel::AccentCardRole:
+        return false;
+    case PowerTabModel::DeviceTypeRole:
+        return 0;
+    case PowerTabModel::KindRole:
+        return {};
+    default:
+        return QString();
+    }
+}
+
+QHash<int, QByteArray> PowerTabListModel::roleNames() const {
+    QHash<int, QByteArray> names = m_tab.roleNames();
+    names.insert(SectionToggleRole, "sectionToggle");
+    names.insert(TabRowRole, "tabRow");
+    return names;
 }
 
 } // namespace tavrimex

@@ -11,6 +11,7 @@
 namespace tavrimex {
 
 class PowerSources;
+class PowerTabListModel;
 
 // The power tab's device list: one row per listed computer in screen order (the visible
 // rows, this computer's card, then the hidden section), rebuilt whenever the favourites,
@@ -28,6 +29,8 @@ class PowerTabModel : public QAbstractListModel {
     Q_PROPERTY(bool thisHidden READ thisHidden NOTIFY layoutChanged)
     Q_PROPERTY(bool hiddenSectionOpen READ hiddenSectionOpen NOTIFY hiddenSectionOpenChanged)
     Q_PROPERTY(QList<int> hiddenDeviceTypes READ hiddenTypeValues NOTIFY layoutChanged)
+    // The rows as the tab's list shows them (PowerTabListModel).
+    Q_PROPERTY(QAbstractItemModel* listRows READ listRows CONSTANT)
 
 public:
     enum Role {
@@ -68,6 +71,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    QAbstractItemModel* listRows() const;
 
     const PowerTabLayout& layout() const { return m_layout; }
     const PowerTabRow* rowAt(int row) const;
@@ -111,6 +116,38 @@ private:
     int m_hideMask = 0;
     bool m_hiddenSectionOpen = false;
     int m_lastVisibleCount = 0;
+    // A child: deleted with the model.
+    PowerTabListModel* m_listRows = nullptr;
+};
+
+// The tab's rows as its list shows them (powerListTabRow): the visible rows, one row for
+// the hidden section's toggle, then the hidden rows while the section is open, which come
+// and go as rows inserted and removed when it opens and closes. A row has the tab's roles
+// and two of its own; it follows the tab's resets and changes.
+class PowerTabListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        // The hidden section's toggle; the other roles are empty on it.
+        SectionToggleRole = PowerTabModel::AccentCardRole + 1,
+        // The tab's row this row shows (what tapRow takes), -1 on the toggle.
+        TabRowRole,
+    };
+    Q_ENUM(Role)
+
+    explicit PowerTabListModel(PowerTabModel& tab);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    void followSection();
+
+    PowerTabModel& m_tab;
+    // The section as this model shows it, which follows the tab's between the begin and the
+    // end of an insertion or removal.
+    bool m_open = false;
 };
 
 } // namespace tavrimex

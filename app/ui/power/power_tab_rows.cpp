@@ -126,4 +126,18 @@ PowerTabLayout buildPowerTabLayout(const PowerTabInputs& in) {
     return out;
 }
 
+int powerListRowCount(const PowerTabLayout& layout, bool hiddenSectionOpen) {
+    return layout.visibleCount + 1 + (hiddenSectionOpen ? layout.hiddenCount : 0);
+}
+
+int powerListTabRow(const PowerTabLayout& layout, bool hiddenSectionOpen, int listRow) {
+    if (listRow < 0 || listRow >= powerListRowCount(layout, hiddenSectionOpen)) {
+        return -1;
+    }
+    if (listRow < layout.visibleCount) {
+        return listRow;
+    }
+    return listRow == layout.visibleCount ? kPowerListToggle : listRow - 1;
+}
+
 } // namespace tavrimex

@@ -69,4 +69,12 @@ struct PowerTabLayout {
 
 PowerTabLayout buildPowerTabLayout(const PowerTabInputs& inputs);
 
+// The tab as its list shows it: the visible rows, the hidden section's toggle, then the
+// hidden rows while the section is open.
+int powerListRowCount(const PowerTabLayout& layout, bool hiddenSectionOpen);
+// The layout row that a row of the list shows, kPowerListToggle for the toggle, or -1 for a
+// row the list does not have.
+constexpr int kPowerListToggle = -2;
+int powerListTabRow(const PowerTabLayout& layout, bool hiddenSectionOpen, int listRow);
+
 } // namespace tavrimex

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <vector>
 
 namespace tavrimex {
@@ -37,7 +38,9 @@ constexpr auto kKeyProbeLimit = 15s;
 const QString kScenarioPrefix = QStringLiteral("--ui-scenario=");
 const QString kScreenshotPrefix = QStringLiteral("--ui-screenshot=");
 const QString kWidthPrefix = QStringLiteral("--ui-width=");
-// Widths a scenario may ask for: from a phone-sized window to a wide monitor.
+const QString kLanguagePrefix = QStringLiteral("--ui-language=");
+const QString kHeightPrefix = QStringLiteral("--ui-height=");
+// Sizes a scenario may ask for: from a phone-sized window to a wide monitor.
 constexpr int kMinScenarioWidth = 200;
 constexpr int kMaxScenarioWidth = 4000;
 // How long a resize may take to reach the Quick window through the host and the view.
@@ -84,10 +87,13 @@ QStringList baseScenarioNames() {
 
 } // namespace
 
-QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
-    if (width < kMinScenarioWidth || width > kMaxScenarioWidth) {
-        qWarning() << "A scenario asked for a window width of" << width << "; allowed are"
-                   << kMinScenarioWidth << "to" << kMaxScenarioWidth;
+namespace {
+
+QCoro::Task<bool> setScenarioWindowSize(QQuickWindow& window, QSize size) {
+    if (size.width() < kMinScenarioWidth || size.width() > kMaxScenarioWidth ||
+        size.height() < kMinScenarioWidth || size.height() > kMaxScenarioWidth) {
+        qWarning() << "A scenario asked for a window size of" << size << "; allowed are" << kMinScenarioWidth
+                   << "to" << kMaxScenarioWidth << "on each side";
         co_return false;
     }
     QPointer<QQuickWindow> shown(&window);
@@ -95,19 +101,27 @@ QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
     while (top->parent()) {
         top = top->parent();
     }
-    top->resize(width, top->height());
+    // The host's own minimum would keep a smaller size from being tried.
+    top->setMinimumSize(top->minimumSize().boundedTo(size));
+    top->resize(size);
     const auto deadline = std::chrono::steady_clock::now() + kResizeLimit;
-    while (shown && shown->width() != width && std::chrono::steady_clock::now() < deadline) {
+    while (shown && shown->size() != size && std::chrono::steady_clock::now() < deadline) {
         QTimer poll;
         poll.setSingleShot(true);
         poll.start(kResizePoll);
         co_await poll;
     }
-    if (!shown || shown->width() != width) {
-        qWarning() << "The window did not take the width" << width;
+    if (!shown || shown->size() != size) {
+        qWarning() << "The window did not take the size" << size;
         co_return false;
     }
     co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
+    return setScenarioWindowSize(window, QSize(width, window.height()));
 }
 
 QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow& window, HomeTab tab,
@@ -147,6 +161,8 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
             request.name = argument.mid(kScenarioPrefix.size());
         } else if (argument.startsWith(kScreenshotPrefix)) {
             request.screenshotFile = argument.mid(kScreenshotPrefix.size());
+        } else if (argument.startsWith(kLanguagePrefix)) {
+            request.language = argument.mid(kLanguagePrefix.size());
         } else if (argument.startsWith(kWidthPrefix)) {
             bool ok = false;
             const int width = argument.mid(kWidthPrefix.size()).toInt(&ok);
@@ -154,6 +170,14 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
                 request.width = width;
             } else {
                 qWarning().noquote() << "Ignoring" << argument << ": not a width in pixels";
+            }
+        } else if (argument.startsWith(kHeightPrefix)) {
+            bool ok = false;
+            const int height = argument.mid(kHeightPrefix.size()).toInt(&ok);
+            if (ok) {
+                request.height = height;
+            } else {
+                qWarning().noquote() << "Ignoring" << argument << ": not a height in pixels";
             }
         }
     }
@@ -177,9 +201,22 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
         co_return false;
     }
 
-    if (request.width) {
+    if (request.language) {
+        try {
+            co_await container.settings().setLocale(request.language);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "A scenario asked for the language" << *request.language << ":"
+                                 << error.what();
+            co_return false;
+        }
+        if (!shown) {
+            co_return false;
+        }
+    }
+    if (request.width || request.height) {
+        const QSize size(request.width.value_or(shown->width()), request.height.value_or(shown->height()));
         // Awaited on its own line: GCC 12 mishandles a co_await inside a condition.
-        const bool sized = co_await setScenarioWindowWidth(*shown, *request.width);
+        const bool sized = co_await setScenarioWindowSize(*shown, size);
         if (!sized || !shown) {
             co_return false;
         }

@@ -22,6 +22,11 @@ struct UiScenarioRequest {
     // `--ui-width=N`: the window's logical width before the scenario is built (the height
     // stays); none keeps the window's own size.
     std::optional<int> width;
+    // `--ui-language=TAG`: the language ("zh-Hant") switched to, as the language dialog
+    // switches it, before the scenario is built; none keeps the fixture's.
+    std::optional<QString> language;
+    // `--ui-height=N`: the same for the height.
+    std::optional<int> height;
 };
 
 // The request of the command line, none when it asks for no scenario.

@@ -11,7 +11,7 @@ DialogFrame {
     objectName: "networkSettingsDialog"
     required property NetworkSettingsDialogViewModel model
     readonly property NetworkSettingsDialogViewModel vm: model
-    padding: 16
+    padding: Theme.spacingL
 
     function save() {
         if (vm)
@@ -39,7 +39,7 @@ DialogFrame {
             objectName: "networkSettingsFirewall"
             anchors {
                 left: titleText.right
-                leftMargin: 12
+                leftMargin: Theme.spacingM
                 right: parent.right
                 verticalCenter: parent.verticalCenter
             }

@@ -26,7 +26,7 @@ SettingsTextField {
     AbstractButton {
         id: info
         objectName: field.objectName + "Info"
-        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
         width: 32
         height: 32
         hoverEnabled: true
@@ -37,7 +37,8 @@ SettingsTextField {
         contentItem: IconImage {
             width: 20
             height: 20
-            sourceSize: Qt.size(20, 20)
+            sourceSize.width: 20
+            sourceSize.height: 20
             source: Icons.info
             color: Theme.onSurfaceVariant
         }
@@ -46,9 +47,8 @@ SettingsTextField {
         ToolTip {
             visible: info.hovered || info.tapped
             padding: 10
-            width: Math.min(300, tipText.implicitWidth + 2 * padding)
+            width: Math.min(300, implicitContentWidth + 2 * padding)
             contentItem: AppText {
-                id: tipText
                 text: field.tip
                 wrapMode: Text.Wrap
                 color: Theme.inverseOnSurface

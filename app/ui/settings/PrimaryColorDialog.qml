@@ -11,18 +11,19 @@ DialogFrame {
     objectName: "primaryColorDialog"
     required property PrimaryColorDialogViewModel model
     readonly property PrimaryColorDialogViewModel vm: model
-    readonly property color current: vm ? argb(vm.currentColor) : Theme.primary
+    readonly property color current: vm ? rgb(vm.currentColor) : Theme.primary
     property int pageIndex: 0
     maxContentWidth: 258
 
-    function argb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
+    // The model's colours are 0xRRGGBB numbers.
+    function rgb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
     function valueOf(c) {
-        return 0xFF000000 + Math.round(c.r * 255) * 65536 + Math.round(c.g * 255) * 256 + Math.round(c.b * 255)
+        return Math.round(c.r * 255) * 65536 + Math.round(c.g * 255) * 256 + Math.round(c.b * 255)
     }
 
     // The picker's pages.
     Row {
-        spacing: 8
+        spacing: Theme.spacingS
         Repeater {
             model: [qsTrId("colorPicker.custom"), qsTrId("colorPicker.palette")]
             delegate: AbstractButton {
@@ -32,7 +33,7 @@ DialogFrame {
                 readonly property bool selected: dialog.pageIndex === index
                 objectName: index === 0 ? "colorPageCustom" : "colorPagePalette"
                 height: 32
-                width: tabLabel.implicitWidth + 32
+                width: implicitContentWidth + 32
                 onClicked: dialog.pageIndex = index
                 background: Rectangle {
                     radius: Theme.cornerSmall
@@ -41,7 +42,6 @@ DialogFrame {
                     border.color: Theme.outline
                 }
                 contentItem: AppText {
-                    id: tabLabel
                     text: tab.modelData
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -56,16 +56,16 @@ DialogFrame {
         objectName: "colorSwatches"
         visible: dialog.pageIndex === 0
         columns: 5
-        spacing: 4
+        spacing: Theme.spacingXs
         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         Repeater {
             model: dialog.vm ? dialog.vm.swatches : []
             delegate: AbstractButton {
                 id: swatch
-                required property var modelData
+                required property int modelData
                 required property int index
-                readonly property color swatchColor: dialog.argb(modelData)
-                readonly property bool chosen: dialog.vm !== null && (dialog.vm.currentColor % 0x1000000) === (modelData % 0x1000000)
+                readonly property color swatchColor: dialog.rgb(modelData)
+                readonly property bool chosen: dialog.vm !== null && dialog.vm.currentColor === modelData
                 objectName: "colorSwatch_" + index
                 width: 40
                 height: 40
@@ -82,7 +82,8 @@ DialogFrame {
                         anchors.centerIn: parent
                         width: 22
                         height: 22
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22
+                        sourceSize.height: 22
                         source: Icons.check
                         color: swatch.swatchColor.hslLightness > 0.6 ? "black" : "white"
                     }
@@ -103,7 +104,7 @@ DialogFrame {
 
     // The colour code, RRGGBB without alpha; typing a whole code picks it.
     Row {
-        spacing: 8
+        spacing: Theme.spacingS
         Rectangle {
             objectName: "colorCurrentSwatch"
             width: 32
@@ -141,14 +142,15 @@ DialogFrame {
             opacity: dynamicToggle.pressed ? Theme.pressedOpacity : dynamicToggle.hovered ? Theme.hoverOpacity : 0
         }
         contentItem: Row {
-            spacing: 8
-            leftPadding: 8
+            spacing: Theme.spacingS
+            leftPadding: Theme.spacingS
             IconImage {
                 objectName: "colorDynamicIcon"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                sourceSize: Qt.size(24, 24)
+                sourceSize.width: 24
+                sourceSize.height: 24
                 source: dialog.vm && dialog.vm.dynamicChecked ? Icons.checkBox : Icons.checkBoxBlank
                 color: Theme.onSurfaceVariant
             }

@@ -10,11 +10,11 @@ Item {
     id: page
     objectName: "settingsPage"
     property bool asPage: false
-    readonly property QtObject vm: screens.page
+    readonly property SettingsPageViewModel vm: screens.page
 
     function actionButtonClicked() {}
-    // A stored 0xAARRGGBB value as a colour (shown opaque).
-    function argb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
+    // The model's 0xRRGGBB accent as a colour.
+    function rgb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
 
     SettingsScreens {
         id: screens
@@ -64,7 +64,7 @@ Item {
             x: (scroller.width - width) / 2
             y: page.asPage ? pageTitle.y + pageTitle.height + 8 : 16
             width: limiter.contentWidth
-            spacing: 16
+            spacing: Theme.spacingL
             enabled: page.vm !== null
 
             // Shown after a confirmed reset: the running app keeps its old values until the
@@ -79,7 +79,7 @@ Item {
                 AppText {
                     id: restartText
                     objectName: "restartNeededText"
-                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 16 }
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Theme.spacingL }
                     text: qsTrId("settingsTab.restartNeeded")
                     wrapMode: Text.Wrap
                     color: Theme.onErrorContainer
@@ -199,7 +199,7 @@ Item {
                     iconSource: Icons.themeLightDark
                     title: qsTrId("settingsTab.theme")
                     subtitle: page.vm ? page.vm.themeSubtitle : ""
-                    mode: page.vm ? page.vm.themeMode : 0
+                    mode: page.vm ? page.vm.themeMode : SettingsPageViewModel.System
                     onModeSelected: mode => page.vm.selectThemeMode(mode)
                     onCycled: page.vm.cycleThemeMode()
                 }
@@ -214,7 +214,7 @@ Item {
                         width: 48
                         height: 48
                         radius: Theme.cornerSheet
-                        color: page.vm ? page.argb(page.vm.accentColor) : Theme.primary
+                        color: page.vm ? page.rgb(page.vm.accentColor) : Theme.primary
                         border.width: 1
                         border.color: Theme.alpha(Theme.onSurface, 0.2)
                     }

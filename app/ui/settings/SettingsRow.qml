@@ -14,7 +14,7 @@ Item {
     property bool clickable: true
     property int subtitleLines: 2
     // Space at both ends (the dialogs' rows sit flush with their fields).
-    property real inset: 16
+    property real inset: Theme.spacingL
     property alias trailing: trailingSlot.data
     readonly property bool hovered: mouse.containsMouse
 
@@ -41,11 +41,12 @@ Item {
 
     IconImage {
         id: icon
-        visible: row.iconSource.toString().length > 0
+        visible: String(row.iconSource).length > 0
         anchors { left: parent.left; leftMargin: row.inset; verticalCenter: parent.verticalCenter }
         width: 24
         height: 24
-        sourceSize: Qt.size(24, 24)
+        sourceSize.width: 24
+        sourceSize.height: 24
         source: row.iconSource
         color: Theme.onSurfaceVariant
     }
@@ -54,9 +55,9 @@ Item {
         id: texts
         anchors {
             left: icon.visible ? icon.right : parent.left
-            leftMargin: icon.visible ? 16 : row.inset
+            leftMargin: icon.visible ? Theme.spacingL : row.inset
             right: trailingSlot.left
-            rightMargin: trailingSlot.width > 0 ? 12 : 0
+            rightMargin: trailingSlot.width > 0 ? Theme.spacingM : 0
             verticalCenter: parent.verticalCenter
         }
         spacing: 2

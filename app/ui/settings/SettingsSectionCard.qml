@@ -16,7 +16,7 @@ Rectangle {
 
     Column {
         id: column
-        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 16 }
+        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: Theme.spacingL }
         spacing: 10
         AppText {
             objectName: "sectionTitle"

@@ -12,6 +12,7 @@ SettingsRow {
     onClicked: row.changed(!row.value)
 
     trailing: Switch {
+        id: toggle
         objectName: row.objectName + "Switch"
         checkable: false
         checked: row.value
@@ -31,17 +32,17 @@ SettingsRow {
             x: 0
             y: 0
             radius: Theme.cornerLarge
-            color: parent.checked ? Theme.primary : Theme.surfaceContainerHighest
-            border.width: parent.checked ? 0 : 2
+            color: toggle.checked ? Theme.primary : Theme.surfaceContainerHighest
+            border.width: toggle.checked ? 0 : 2
             border.color: Theme.outline
             Rectangle {
-                readonly property real size: parent.parent.checked ? 24 : 16
+                readonly property real size: toggle.checked ? 24 : 16
                 width: size
                 height: size
                 radius: size / 2
                 anchors.verticalCenter: parent.verticalCenter
-                x: parent.parent.checked ? parent.width - width - 4 : 8
-                color: parent.parent.checked ? Theme.onPrimary : Theme.outline
+                x: toggle.checked ? parent.width - width - 4 : 8
+                color: toggle.checked ? Theme.onPrimary : Theme.outline
                 Behavior on x { NumberAnimation { duration: Theme.durationShort2 } }
             }
         }

@@ -7,10 +7,10 @@ import Tavrimex.Ui
 TextField {
     id: field
     implicitHeight: 48
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 8
-    bottomPadding: 8
+    leftPadding: Theme.spacingM
+    rightPadding: Theme.spacingM
+    topPadding: Theme.spacingS
+    bottomPadding: Theme.spacingS
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
     color: Theme.onSurface

@@ -7,7 +7,7 @@ import Tavrimex.Ui
 // with exactly one selected. Pressing the row itself moves on to the next mode.
 SettingsRow {
     id: row
-    // AppThemeMode: 0 system, 1 light, 2 dark.
+    // A SettingsPageViewModel.ThemeMode.
     property int mode
     signal modeSelected(int mode)
     signal cycled()
@@ -15,13 +15,13 @@ SettingsRow {
     onClicked: row.cycled()
 
     trailing: Row {
-        spacing: 4
+        spacing: Theme.spacingXs
         Repeater {
             // In the row's order: light, system, dark.
             model: [
-                { mode: 1, icon: Icons.lightMode, name: "light" },
-                { mode: 0, icon: Icons.themeLightDark, name: "system" },
-                { mode: 2, icon: Icons.darkMode, name: "dark" }
+                { mode: SettingsPageViewModel.Light, icon: Icons.lightMode, name: "light" },
+                { mode: SettingsPageViewModel.System, icon: Icons.themeLightDark, name: "system" },
+                { mode: SettingsPageViewModel.Dark, icon: Icons.darkMode, name: "dark" }
             ]
             delegate: AbstractButton {
                 id: toggle
@@ -31,7 +31,7 @@ SettingsRow {
                 objectName: "themeMode_" + modelData.name
                 width: 44
                 height: 36
-                onClicked: row.modeSelected(modelData.mode)
+                onClicked: row.modeSelected(toggle.modelData.mode)
                 background: Rectangle {
                     color: toggle.selected ? Theme.secondaryContainer : "transparent"
                     border.width: toggle.selected ? 0 : 1
@@ -49,7 +49,8 @@ SettingsRow {
                         anchors.centerIn: parent
                         width: 20
                         height: 20
-                        sourceSize: Qt.size(20, 20)
+                        sourceSize.width: 20
+                        sourceSize.height: 20
                         source: toggle.modelData.icon
                         color: toggle.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                     }

@@ -8,7 +8,7 @@ import Tavrimex.Ui
 // Each part fades in anew (220 ms, the icon also grows) exactly when the state changes.
 Item {
     id: card
-    property QtObject model: null
+    property SettingsPageViewModel model: null
     readonly property string state_: model ? model.wolState : "checking"
     readonly property bool pending: model ? model.wolPending : true
     readonly property color iconColor: {
@@ -37,10 +37,11 @@ Item {
     IconImage {
         id: statusIcon
         objectName: "wol-status-icon-" + card.state_
-        anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; leftMargin: Theme.spacingL; verticalCenter: parent.verticalCenter }
         width: 24
         height: 24
-        sourceSize: Qt.size(24, 24)
+        sourceSize.width: 24
+        sourceSize.height: 24
         source: card.model ? UiContext.iconSource(card.model.wolIconFont, card.model.wolIcon)
                            : Icons.dotsCircle
         color: card.iconColor
@@ -50,9 +51,9 @@ Item {
         id: body
         anchors {
             left: statusIcon.right
-            leftMargin: 16
+            leftMargin: Theme.spacingL
             right: trailing.left
-            rightMargin: 8
+            rightMargin: Theme.spacingS
             verticalCenter: parent.verticalCenter
         }
         spacing: 2
@@ -76,7 +77,7 @@ Item {
 
     Item {
         id: trailing
-        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
         width: 48
         height: 48
 

@@ -102,7 +102,7 @@ SettingsScreens::SettingsScreens(QObject* parent) : QObject(parent) {}
 
 SettingsScreens::~SettingsScreens() = default;
 
-QObject* SettingsScreens::page() const {
+SettingsPageViewModel* SettingsScreens::page() const {
     return m_page.get();
 }
 

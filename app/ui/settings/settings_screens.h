@@ -22,7 +22,13 @@ class PrimaryColorDialogViewModel;
 class SettingsPageViewModel;
 class UiContext;
 
-// The dialogs' models under their own names, for the views' typed properties.
+// The page's and the dialogs' models under their own names, for the views' typed properties.
+struct SettingsPageViewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(tavrimex::SettingsPageViewModel)
+    QML_NAMED_ELEMENT(SettingsPageViewModel)
+    QML_UNCREATABLE("Made by SettingsScreens")
+};
 struct NetworkSettingsDialogViewModelForeign {
     Q_GADGET
     QML_FOREIGN(tavrimex::NetworkSettingsDialogViewModel)
@@ -45,13 +51,13 @@ class SettingsScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QObject* page READ page NOTIFY pageChanged)
+    Q_PROPERTY(tavrimex::SettingsPageViewModel* page READ page NOTIFY pageChanged)
 
 public:
     explicit SettingsScreens(QObject* parent = nullptr);
     ~SettingsScreens() override;
 
-    QObject* page() const;
+    SettingsPageViewModel* page() const;
 
     void classBegin() override {}
     void componentComplete() override;

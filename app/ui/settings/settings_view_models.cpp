@@ -62,8 +62,13 @@ int SettingsPageViewModel::port() const {
 int SettingsPageViewModel::historyDepth() const {
     return state().historyDepth;
 }
-int SettingsPageViewModel::themeMode() const {
-    return int(state().themeMode);
+// The two lists name the modes in the same order.
+static_assert(int(SettingsPageViewModel::ThemeMode::System) == int(AppThemeMode::system) &&
+              int(SettingsPageViewModel::ThemeMode::Light) == int(AppThemeMode::light) &&
+              int(SettingsPageViewModel::ThemeMode::Dark) == int(AppThemeMode::dark));
+
+SettingsPageViewModel::ThemeMode SettingsPageViewModel::themeMode() const {
+    return ThemeMode(state().themeMode);
 }
 
 QString SettingsPageViewModel::languageSubtitle() const {
@@ -98,8 +103,8 @@ void SettingsPageViewModel::editDeviceName() {
 void SettingsPageViewModel::editHistoryDepth() {
     start(m_page->editHistoryDepth());
 }
-void SettingsPageViewModel::selectThemeMode(int mode) {
-    if (mode < int(AppThemeMode::system) || mode > int(AppThemeMode::dark)) {
+void SettingsPageViewModel::selectThemeMode(ThemeMode mode) {
+    if (mode != ThemeMode::System && mode != ThemeMode::Light && mode != ThemeMode::Dark) {
         return;
     }
     start(m_page->selectThemeMode(AppThemeMode(mode)));
@@ -234,14 +239,13 @@ PrimaryColorDialogViewModel::~PrimaryColorDialogViewModel() = default;
 QVariantList PrimaryColorDialogViewModel::swatches() const {
     QVariantList out;
     for (const ArgbColor& color : accentSwatches()) {
-        out << QVariant::fromValue(quint32(color.value));
+        out << rgbOf(color);
     }
     return out;
 }
 
-void PrimaryColorDialogViewModel::pick(quint32 argb) {
-    // The picker works in opaque colours; an alpha from the wheel's maths is dropped.
-    start(m_dialog.pick(ArgbColor{0xFF000000u | argb}));
+void PrimaryColorDialogViewModel::pick(int rgb) {
+    start(m_dialog.pick(ArgbColor{0xFF000000u | (quint32(rgb) & 0xFFFFFFu)}));
 }
 bool PrimaryColorDialogViewModel::pickHex(const QString& text) {
     const std::optional<ArgbColor> color = colorFromHex(text);

@@ -15,6 +15,11 @@ namespace tavrimex {
 
 class PowerHistoryNotifier;
 
+// A colour's red, green and blue as QML reads it (0xRRGGBB, a plain int); its alpha is dropped.
+constexpr int rgbOf(ArgbColor color) {
+    return int(color.value & 0xFFFFFFu);
+}
+
 // The QObjects the screens bind to, each over one flow object; a command starts its flow
 // and the flow's lifetime token keeps a closed screen from being resumed into.
 class SettingsPageViewModel : public QObject {
@@ -22,10 +27,11 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY settingsChanged)
     Q_PROPERTY(int port READ port NOTIFY settingsChanged)
     Q_PROPERTY(int historyDepth READ historyDepth NOTIFY settingsChanged)
-    Q_PROPERTY(int themeMode READ themeMode NOTIFY settingsChanged)
+    Q_PROPERTY(ThemeMode themeMode READ themeMode NOTIFY settingsChanged)
     Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
     Q_PROPERTY(QString accentSubtitle READ accentSubtitle NOTIFY settingsChanged)
-    Q_PROPERTY(quint32 accentColor READ accentColor NOTIFY settingsChanged)
+    // The accent as 0xRRGGBB: the page shows it opaque.
+    Q_PROPERTY(int accentColor READ accentColor NOTIFY settingsChanged)
     Q_PROPERTY(bool confirmPowerActions READ confirmPowerActions NOTIFY settingsChanged)
     Q_PROPERTY(bool allowWakeOnLan READ allowWakeOnLan NOTIFY settingsChanged)
     Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY settingsChanged)
@@ -45,6 +51,10 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(QString wolColorRole READ wolColorRole NOTIFY wakeOnLanChanged)
 
 public:
+    // AppThemeMode under names the theme row can compare with.
+    enum class ThemeMode { System, Light, Dark };
+    Q_ENUM(ThemeMode)
+
     // What the page reads beyond the settings; each may stay unset (tests, component views).
     struct Sources {
         // The own name of the language of a stored tag; empty while its catalogue is not loaded.
@@ -66,10 +76,10 @@ public:
     QString deviceName() const;
     int port() const;
     int historyDepth() const;
-    int themeMode() const;
+    ThemeMode themeMode() const;
     QString themeSubtitle() const { return m_page->themeSubtitle(); }
     QString accentSubtitle() const { return m_page->accentSubtitle(); }
-    quint32 accentColor() const { return m_page->accentColor(m_systemAccent).value; }
+    int accentColor() const { return rgbOf(m_page->accentColor(m_systemAccent)); }
     bool confirmPowerActions() const { return state().confirmPowerActions; }
     bool allowWakeOnLan() const { return state().allowWakeOnLan; }
     bool saveHistory() const { return state().saveHistory; }
@@ -90,8 +100,8 @@ public:
 
     Q_INVOKABLE void editDeviceName();
     Q_INVOKABLE void editHistoryDepth();
-    // 0 system, 1 light, 2 dark, the order of AppThemeMode.
-    Q_INVOKABLE void selectThemeMode(int mode);
+    // Anything but the three modes is ignored.
+    Q_INVOKABLE void selectThemeMode(tavrimex::SettingsPageViewModel::ThemeMode mode);
     Q_INVOKABLE void cycleThemeMode();
     Q_INVOKABLE void setWakeOnLan(bool on);
     Q_INVOKABLE void setAutostart(bool on);
@@ -184,7 +194,8 @@ private:
 
 class PrimaryColorDialogViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(quint32 currentColor READ currentColor NOTIFY colorChanged)
+    // Colours as 0xRRGGBB: the picker works in opaque colours.
+    Q_PROPERTY(int currentColor READ currentColor NOTIFY colorChanged)
     Q_PROPERTY(QString currentHex READ currentHex NOTIFY colorChanged)
     Q_PROPERTY(bool dynamicChecked READ dynamicChecked NOTIFY colorChanged)
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
@@ -194,12 +205,13 @@ public:
                                 QObject* parent = nullptr);
     ~PrimaryColorDialogViewModel() override;
 
-    quint32 currentColor() const { return m_dialog.currentColor().value; }
+    int currentColor() const { return rgbOf(m_dialog.currentColor()); }
     QString currentHex() const { return hexOfColor(m_dialog.currentColor()); }
     bool dynamicChecked() const { return m_dialog.dynamicChecked(); }
     QVariantList swatches() const;
 
-    Q_INVOKABLE void pick(quint32 argb);
+    // Stored opaque.
+    Q_INVOKABLE void pick(int rgb);
     // A typed or pasted colour code (RRGGBB, "#" allowed); false, and nothing stored, for
     // anything else.
     Q_INVOKABLE bool pickHex(const QString& text);

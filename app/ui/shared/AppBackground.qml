@@ -1,37 +1,35 @@
 import QtQuick
-import QtQuick.Shapes
 import Tavrimex.Ui
 
 // The app's background gradient: top centre to bottom centre, turned by 15 degrees
 // (against the reading direction), primary, surface and secondary at low opacity.
-Shape {
+// Drawn as one rectangle with a plain vertical gradient, turned about the item's centre and
+// large enough to cover the item at that angle: the gradient runs over the item's height in
+// its middle and its end colours go on beyond, as a padded gradient line does.
+Item {
     id: root
     property bool rightToLeft: Theme.rightToLeft
-    readonly property real angle: (rightToLeft ? 15 : -15) * Math.PI / 180
-    // The gradient line through the centre, rotated, as long as the item is high.
-    readonly property real halfX: Math.sin(-angle) * height / 2
-    readonly property real halfY: Math.cos(angle) * height / 2
+    // The turned rectangle's side: the item's diagonal.
+    readonly property real span: Math.ceil(Math.sqrt(width * width + height * height))
 
-    function withAlpha(c, a) { return Theme.alpha(c, a) }
+    // A position along the item's height as a position along the rectangle's side.
+    function along(position) {
+        return span > 0 ? ((span - height) / 2 + position * height) / span : position
+    }
 
-    ShapePath {
-        strokeColor: "transparent"
-        strokeWidth: 0
-        fillGradient: LinearGradient {
-            x1: root.width / 2 - root.halfX
-            y1: root.height / 2 - root.halfY
-            x2: root.width / 2 + root.halfX
-            y2: root.height / 2 + root.halfY
-            spread: ShapeGradient.PadSpread
-            GradientStop { position: 0; color: root.withAlpha(Theme.primary, 0.10) }
-            GradientStop { position: 0.32; color: root.withAlpha(Theme.surface, Theme.dark ? 0.06 : 0.04) }
-            GradientStop { position: 1; color: root.withAlpha(Theme.secondary, Theme.dark ? 0.03 : 0.02) }
+    clip: true
+
+    Rectangle {
+        objectName: "appBackgroundGradient"
+        x: (root.width - width) / 2
+        y: (root.height - height) / 2
+        width: root.span
+        height: root.span
+        rotation: root.rightToLeft ? 15 : -15
+        gradient: Gradient {
+            GradientStop { position: root.along(0); color: Theme.alpha(Theme.primary, 0.10) }
+            GradientStop { position: root.along(0.32); color: Theme.alpha(Theme.surface, Theme.dark ? 0.06 : 0.04) }
+            GradientStop { position: root.along(1); color: Theme.alpha(Theme.secondary, Theme.dark ? 0.03 : 0.02) }
         }
-        startX: 0
-        startY: 0
-        PathLine { x: root.width; y: 0 }
-        PathLine { x: root.width; y: root.height }
-        PathLine { x: 0; y: root.height }
-        PathLine { x: 0; y: 0 }
     }
 }

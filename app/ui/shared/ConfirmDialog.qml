@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavrimex.Ui
 
 // A yes/no question: Cancel answers false, OK answers true, dismissing gives no value.

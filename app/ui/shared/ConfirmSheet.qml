@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavrimex.Ui
 
 // A one-button confirmation: the button answers true; dismissing gives no value.

@@ -1,11 +1,13 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // The card of a device row: the type icon, the title line (with an optional trailing item at
 // its end) over a subtitle, and optionally a large faint watermark glyph at the top right. A
-// tappable card is raised (elevation 8: a soft shadow and a faint primary border) and shows
-// a state layer under the pointer; one without a tap action is flat and borderless.
+// tappable card is raised (elevation 8: a soft shadow and a faint primary border), shows a
+// state layer under the pointer, and takes the keyboard focus (Tab), where Enter or Space
+// taps it; one without a tap action is flat and borderless.
+// Its icons come from UiContext.tintedIcon: every card of a list shares one image and one
+// texture of each, so a card costs its items and texts, not pictures of its own.
 Item {
     id: card
     property url typeIcon
@@ -24,21 +26,35 @@ Item {
     signal tapped()
 
     implicitHeight: Math.max(60, textColumn.implicitHeight) + 2 * Theme.spacingL
+    activeFocusOnTab: tappable
 
-    // The elevation drawn as soft layers under the card (no shader effects).
-    Repeater {
-        model: card.tappable ? 3 : 0
-        Rectangle {
-            required property int index
-            readonly property real spread: (index + 1) * 2
-            x: surface.x - spread / 2
-            y: surface.y + 3 - spread / 2
-            width: surface.width + spread
-            height: surface.height + spread
-            radius: surface.radius + spread / 2
-            color: Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05)
+    Keys.onPressed: (event) => {
+        if (card.tappable && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                              || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            card.tapped()
         }
     }
+
+    // The elevation drawn as soft layers under the card (no shader effects): three rounded
+    // bands, 3 lower than the card, each a little wider than the part that shows past the
+    // card's edge, so none fills the area the opaque card covers.
+    component ShadowLayer: Rectangle {
+        required property real spread
+        visible: card.tappable
+        x: surface.x - spread / 2
+        y: surface.y + 3 - spread / 2
+        width: surface.width + spread
+        height: surface.height + spread
+        radius: surface.radius + spread / 2
+        color: "transparent"
+        // 2 more, under the card's own antialiased edge.
+        border.width: spread / 2 + 5
+        border.color: Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05)
+    }
+    ShadowLayer { spread: 2 }
+    ShadowLayer { spread: 4 }
+    ShadowLayer { spread: 6 }
 
     Rectangle {
         id: surface
@@ -48,29 +64,32 @@ Item {
         color: card.cardColor
         border.width: card.tappable ? 1 : 0
         border.color: Theme.alpha(Theme.primary, Theme.dark ? 0.22 : 0.14)
-        clip: true
 
-        IconImage {
+        // The glyph is 200 square, 5 past the card's top and right edges; the image is the
+        // part inside them, and Pad shows no more of it than the card has room for.
+        Image {
             objectName: "deviceCardWatermark"
-            visible: card.watermark.toString().length > 0
-            width: 200
-            height: 200
-            sourceSize: Qt.size(200, 200)
-            x: surface.width - width + 5
-            y: -5
-            source: card.watermark
-            color: Theme.primary
-            opacity: Theme.dark ? 0.08 : 0.045
+            x: Math.max(0, surface.width - 195)
+            width: Math.min(195, surface.width)
+            height: Math.min(195, surface.height)
+            fillMode: Image.Pad
+            horizontalAlignment: Image.AlignRight
+            verticalAlignment: Image.AlignTop
+            sourceSize.width: 200
+            sourceSize.height: 200
+            // None without a watermark: an empty icon gives an empty source.
+            source: UiContext.tintedIcon(card.watermark, Theme.alpha(Theme.primary, Theme.dark ? 0.08 : 0.045),
+                                         Qt.rect(0, 5, 195, 195))
         }
 
-        IconImage {
+        Image {
             id: icon
             anchors { left: parent.left; leftMargin: Theme.spacingL; verticalCenter: parent.verticalCenter }
             width: 40
             height: 40
-            sourceSize: Qt.size(40, 40)
-            source: card.typeIcon
-            color: card.contentColor
+            sourceSize.width: 40
+            sourceSize.height: 40
+            source: UiContext.tintedIcon(card.typeIcon, card.contentColor)
         }
         Column {
             id: textColumn
@@ -120,11 +139,14 @@ Item {
             }
         }
 
+        // The state layer: pressed, hovered, or focused from the keyboard.
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: card.contentColor
-            opacity: area.pressed ? Theme.pressedOpacity : area.containsMouse ? Theme.hoverOpacity : 0
+            opacity: area.pressed ? Theme.pressedOpacity
+                     : area.containsMouse ? Theme.hoverOpacity
+                     : card.activeFocus ? Theme.focusOpacity : 0
         }
         MouseArea {
             id: area
@@ -134,5 +156,17 @@ Item {
             cursorShape: card.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: card.tapped()
         }
+    }
+
+    // The keyboard focus mark, around the card.
+    Rectangle {
+        objectName: "deviceCardFocus"
+        visible: card.activeFocus
+        anchors.fill: surface
+        anchors.margins: -3
+        radius: surface.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.primary
     }
 }

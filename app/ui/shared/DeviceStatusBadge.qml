@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // Whether a paired device is online: a green dot and "Online", or a dot in the error colour
@@ -11,14 +10,14 @@ Row {
     property color labelColor: Theme.onSurface
     spacing: 6
 
-    IconImage {
+    Image {
         objectName: "deviceStatusDot"
         anchors.verticalCenter: parent.verticalCenter
         width: 10
         height: 10
-        sourceSize: Qt.size(10, 10)
-        source: Icons.dot
-        color: badge.online ? Theme.success : Theme.error
+        sourceSize.width: 10
+        sourceSize.height: 10
+        source: UiContext.tintedIcon(Icons.dot, badge.online ? Theme.success : Theme.error)
     }
     AppText {
         anchors.verticalCenter: parent.verticalCenter

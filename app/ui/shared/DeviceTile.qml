@@ -13,6 +13,7 @@ DeviceCardLayout {
 
     titleStyle: Theme.headlineMedium
     tappable: true
+    typeIcon: Icons.monitor
     watermark: Icons.powerWatermark
     // Both colours take the surface tint of a card raised to elevation 3.
     cardColor: Theme.elevated(accentCard ? Theme.secondaryContainer : Theme.surfaceContainer, 3)

@@ -11,12 +11,12 @@ Button {
     font.capitalization: Font.MixedCase
     readonly property color labelColor: Theme.dark ? "#FFFFFF" : Theme.primary
 
-    padding: 16
+    padding: Theme.spacingL
     font.weight: Font.Medium
     icon.color: labelColor
 
     contentItem: IconLabel {
-        spacing: 8
+        spacing: Theme.spacingS
         mirrored: control.mirrored
         display: control.display
         icon: control.icon

@@ -13,7 +13,7 @@ Button {
     readonly property color fillColor: destructive ? Theme.error : Theme.primary
     readonly property color labelColor: destructive ? Theme.onError : Theme.onPrimary
 
-    padding: 16
+    padding: Theme.spacingL
     topPadding: 10
     bottomPadding: 10
     font.weight: Font.Medium

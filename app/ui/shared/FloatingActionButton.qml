@@ -20,7 +20,8 @@ RoundButton {
     contentItem: IconImage {
         source: control.icon.source
         color: control.inkColor
-        sourceSize: Qt.size(control.icon.width, control.icon.height)
+        sourceSize.width: control.icon.width
+        sourceSize.height: control.icon.height
         fillMode: Image.Pad
     }
     background: Rectangle {

@@ -68,8 +68,8 @@ ComboBox {
         implicitWidth: 200
         implicitHeight: 48
         Row {
-            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            spacing: 8
+            anchors { left: parent.left; leftMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
+            spacing: Theme.spacingS
             opacity: control.storedTag !== "" ? 1 : 0.7
             Badge {
                 objectName: "languageSelectorBadge"
@@ -88,27 +88,38 @@ ComboBox {
                 horizontalAlignment: Text.AlignLeft
                 color: Theme.onSurface
                 textStyle: Theme.bodyLarge
+                font.family: control.languages && control.displayRow >= 0
+                             ? control.languages.data(control.languages.index(control.displayRow, 0), LanguageListModel.FontFamilyRole)
+                             : Theme.bodyLarge.family
             }
         }
     }
 
     delegate: ItemDelegate {
-        objectName: "languageItem_" + model.tag
+        id: item
+        required property int index
+        required property string tag
+        required property string shortCode
+        required property string ownName
+        required property string fontFamily
+        objectName: "languageItem_" + tag
         width: ListView.view ? ListView.view.width : control.width
         highlighted: control.highlightedIndex === index
         contentItem: Row {
-            spacing: 8
-            Badge { code: model.shortCode }
+            spacing: Theme.spacingS
+            Badge { code: item.shortCode }
             AppText {
                 width: control.nameWidth
                 anchors.verticalCenter: parent.verticalCenter
-                text: model.ownName !== "" ? model.ownName : model.tag
+                text: item.ownName !== "" ? item.ownName : item.tag
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 color: Theme.onSurface
                 textStyle: Theme.bodyLarge
+                // Each name in its own language's family.
+                font.family: item.fontFamily
             }
         }
     }

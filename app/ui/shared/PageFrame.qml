@@ -23,6 +23,15 @@ RoutePopup {
     default property alias content: body.data
     property alias headerActions: actionRow.data
 
+    // Covered by a later route (a page pushed over the narrow layout's settings page, a
+    // dialog), the page stops being modal: Qt's overlay otherwise swallows the wheel meant
+    // for the route above it. It fills the window, so nothing beneath it takes input anyway.
+    readonly property bool covered: visible && navigatorRoute && UiContext.navigator.depth > 0
+                                    && UiContext.navigator.top !== frame
+    modal: !covered
+    // It covers the window: no dimmer behind it (nor one made again as the modality returns).
+    dim: false
+
     x: 0
     y: 0
     width: parent ? parent.width : 0
@@ -51,7 +60,7 @@ RoutePopup {
                 id: closeButton
                 objectName: frame.backNavigation ? "pageBackButton" : "pageCloseButton"
                 visible: frame.showCloseButton
-                anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+                anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
                 icon.source: frame.backNavigation ? Icons.arrowBack : Icons.close
                 icon.color: Theme.onSurface
                 icon.width: 24
@@ -67,9 +76,9 @@ RoutePopup {
                 objectName: "pageTitle"
                 anchors {
                     left: closeButton.visible ? closeButton.right : parent.left
-                    leftMargin: closeButton.visible ? 8 : 16
+                    leftMargin: closeButton.visible ? Theme.spacingS : Theme.spacingL
                     right: actionRow.left
-                    rightMargin: 8
+                    rightMargin: Theme.spacingS
                     verticalCenter: parent.verticalCenter
                 }
                 text: frame.title
@@ -79,8 +88,8 @@ RoutePopup {
             }
             Row {
                 id: actionRow
-                anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-                spacing: 4
+                anchors { right: parent.right; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
+                spacing: Theme.spacingXs
             }
         }
         Item {

@@ -15,6 +15,9 @@ Popup {
     property int routeKind: RouteStack.Dialog
     property bool navigatorRoute: true
     property bool answered: false
+    // A page's buttons that the toast bar keeps clear of (it keeps clear of a whole dialog or
+    // sheet by itself).
+    property list<Item> toastKeepsClear
 
     // Closed, answered or not: the host destroys the view.
     signal finished()

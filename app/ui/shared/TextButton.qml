@@ -10,7 +10,7 @@ Button {
     font.capitalization: Font.MixedCase
     property color labelColor: Theme.primary
 
-    padding: 16
+    padding: Theme.spacingL
     topPadding: 10
     bottomPadding: 10
     font.weight: Font.Medium

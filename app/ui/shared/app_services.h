@@ -31,6 +31,9 @@ struct AppServices {
     FirewallRules* firewallRules = nullptr;
     // Sets the window frame's brightness (true: dark); unset in runs without a frame.
     std::function<void(bool dark)> applyWindowBrightness;
+    // Rebuilds the tray icon and its menu in the current language; never fails. Unset in
+    // runs without a tray.
+    std::function<void()> initTray;
 };
 
 } // namespace tavrimex

@@ -36,10 +36,12 @@ list(APPEND ui_qml_sources
     shared/navigator.h
     shared/notice_toaster.cpp shared/notice_toaster.h
     shared/pending_reply.h
+    shared/qml_device_type.h
     shared/quick_dialog_service.cpp shared/quick_dialog_service.h
     shared/quick_ui_port.cpp shared/quick_ui_port.h
     shared/route_stack.cpp shared/route_stack.h
     shared/theme.cpp shared/theme.h
+    shared/tinted_icon_provider.cpp shared/tinted_icon_provider.h
     shared/this_device_model.cpp shared/this_device_model.h
     shared/toast_presenter.cpp shared/toast_presenter.h
     shared/toast_service.h

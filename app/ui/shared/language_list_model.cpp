@@ -3,6 +3,7 @@
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
 #include "i18n/locale_settings.h"
+#include "ui/shared/theme.h"
 
 namespace tavrimex {
 
@@ -36,13 +37,19 @@ QVariant LanguageListModel::data(const QModelIndex& index, int role) const {
         return ownName(index.row());
     case LoadedRole:
         return m_locales && m_locales->isLoaded(locale);
+    case FontFamilyRole:
+        return themeFontFamily(locale);
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> LanguageListModel::roleNames() const {
-    return {{TagRole, "tag"}, {ShortCodeRole, "shortCode"}, {OwnNameRole, "ownName"}, {LoadedRole, "loaded"}};
+    return {{TagRole, "tag"},
+            {ShortCodeRole, "shortCode"},
+            {OwnNameRole, "ownName"},
+            {LoadedRole, "loaded"},
+            {FontFamilyRole, "fontFamily"}};
 }
 
 int LanguageListModel::indexOfTag(const QString& tag) const {

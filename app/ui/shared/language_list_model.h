@@ -10,7 +10,9 @@ class LocaleSettings;
 class SettingsNotifier;
 
 // The 22 languages in their fixed order, each under its own name once its catalogue is
-// loaded (empty before), with its tag and badge code. Follows the locale settings' loads.
+// loaded (empty before), with its tag, badge code and the font family its own screens use
+// (so a name in Han characters takes the shapes of its language whatever the language
+// shown). Follows the locale settings' loads.
 class LanguageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -19,7 +21,7 @@ class LanguageListModel : public QAbstractListModel {
     // Counts the loads that changed names, so bindings over ownName() read them again.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
-    enum Role { TagRole = Qt::UserRole + 1, ShortCodeRole, OwnNameRole, LoadedRole };
+    enum Role { TagRole = Qt::UserRole + 1, ShortCodeRole, OwnNameRole, LoadedRole, FontFamilyRole };
     Q_ENUM(Role)
 
     // Without locale settings every name stays empty (component tests).

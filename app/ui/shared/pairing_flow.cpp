@@ -4,7 +4,11 @@ namespace tavrimex {
 
 QCoro::Task<PairingResult> pairAfterConfirmation(PowerCommandController& commands, UiPort& ui,
                                                  Device device) {
-    if (ui.isMounted() && !co_await ui.confirm(pairingConfirmation(device.alias))) {
+    bool confirmed = true;
+    if (ui.isMounted()) {
+        confirmed = co_await ui.confirm(pairingConfirmation(device.alias));
+    }
+    if (!confirmed) {
         co_return PairingResult::cancelled;
     }
     UiPort* port = &ui;

@@ -53,6 +53,15 @@ RouteStack::RouteKind RouteStack::topKind() const {
     return RouteKind::Page;
 }
 
+QObject* RouteStack::top() const {
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if (it->item) {
+            return it->item;
+        }
+    }
+    return nullptr;
+}
+
 bool RouteStack::closeTop() {
     prune();
     if (m_routes.empty()) {

@@ -19,6 +19,9 @@ class RouteStack : public QObject, public Navigator {
     QML_UNCREATABLE("Reached through UiContext.navigator")
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
+    // The newest open route (what the window's pointer and keys go to), null when none: the
+    // toast bar keeps clear of it.
+    Q_PROPERTY(QObject* top READ top NOTIFY depthChanged)
 public:
     enum class RouteKind { Page, Sheet, Dialog };
     Q_ENUM(RouteKind)
@@ -36,6 +39,7 @@ public:
     Q_INVOKABLE void remove(QObject* route);
     // The kind of the top route, for the shell; Page when empty.
     RouteKind topKind() const;
+    QObject* top() const;
 
     // Set by the shell when the window's root is up, and cleared before it goes.
     void setMounted(bool mounted);

@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_state.h"
 #include "i18n/app_locale.h"
+#include "platform/this_platform.h"
 #include "ui/shared/ui_context.h"
 
 #include <QJSEngine>
@@ -65,7 +66,13 @@ qreal surfaceTintOpacity(qreal elevation) {
     return opacity;
 }
 
-QString themeFontFamily(AppLocale locale) {
+FontSet platformFontSet() {
+    return usesWindowsUiFonts() ? FontSet::Windows : FontSet::Free;
+}
+
+namespace {
+
+QString windowsFontFamily(AppLocale locale) {
     switch (locale) {
     case AppLocale::ja:
         return QStringLiteral("Yu Gothic UI");
@@ -80,7 +87,34 @@ QString themeFontFamily(AppLocale locale) {
     }
 }
 
-Theme::Theme(QObject* parent) : QObject(parent), m_fontFamily(themeFontFamily(AppLocale::en)) {
+// DejaVu Sans covers Latin, Greek and Cyrillic; Noto Sans Arabic UI is Noto's Arabic with
+// line heights for interfaces; each CJK family carries its language's Han shapes (one
+// collection file holds all four) and Latin letters of its own design.
+QString freeFontFamily(AppLocale locale) {
+    switch (locale) {
+    case AppLocale::ja:
+        return QStringLiteral("Noto Sans CJK JP");
+    case AppLocale::ko:
+        return QStringLiteral("Noto Sans CJK KR");
+    case AppLocale::zhHans:
+        return QStringLiteral("Noto Sans CJK SC");
+    case AppLocale::zhHant:
+        return QStringLiteral("Noto Sans CJK TC");
+    case AppLocale::ar:
+        return QStringLiteral("Noto Sans Arabic UI");
+    default:
+        return QStringLiteral("DejaVu Sans");
+    }
+}
+
+} // namespace
+
+QString themeFontFamily(AppLocale locale, FontSet set) {
+    return set == FontSet::Windows ? windowsFontFamily(locale) : freeFontFamily(locale);
+}
+
+Theme::Theme(QObject* parent, FontSet fontSet)
+    : QObject(parent), m_fontSet(fontSet), m_fontFamily(themeFontFamily(AppLocale::en, fontSet)) {
     rebuild();
 }
 
@@ -116,7 +150,7 @@ void Theme::setPlatformPrefersDark(bool dark) {
 }
 
 void Theme::setLocale(AppLocale locale) {
-    const QString family = themeFontFamily(locale);
+    const QString family = themeFontFamily(locale, m_fontSet);
     const bool rtl = toQLocale(locale).textDirection() == Qt::RightToLeft;
     if (family == m_fontFamily && rtl == m_rightToLeft) {
         return;

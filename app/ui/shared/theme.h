@@ -4,9 +4,9 @@
 
 #include <QColor>
 #include <QFont>
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -19,10 +19,18 @@ namespace tavrimex {
 enum class AppThemeMode;
 enum class AppLocale;
 
-// The font family of the screens for a language: the Windows UI font that covers its script
-// (the screens are designed on Windows; elsewhere a missing family falls back to the
-// toolkit's default).
-QString themeFontFamily(AppLocale locale);
+// Where the screens' fonts come from: the UI fonts of Windows, or the free families that the
+// Linux build installs (DejaVu Sans, Noto Sans Arabic UI, Noto Sans CJK; see
+// scripts/setup-debian.sh).
+enum class FontSet { Windows, Free };
+// The set of the platform the app runs on.
+FontSet platformFontSet();
+
+// The font family of the screens for a language, one that covers its script by name: Han
+// text is drawn with the glyph shapes of the language (Simplified or Traditional Chinese,
+// Japanese, Korean) whatever the process locale, and the Latin words inside a CJK line come
+// from the same family, so they match it.
+QString themeFontFamily(AppLocale locale, FontSet set = platformFontSet());
 
 // One step of the type scale: its size in logical pixels and its weight.
 struct TypeStyle {
@@ -168,7 +176,7 @@ class Theme : public QObject {
     Q_PROPERTY(qreal codeBadgeSmall READ codeBadgeSmall CONSTANT)
 
     // Motion: Material 3 durations in milliseconds, and easing curves as the control points
-    // of a cubic Bezier followed by its end point (the form Easing.BezierSpline takes).
+    // of a cubic Bezier followed by its end point (the list Easing.BezierSpline takes).
     Q_PROPERTY(int durationShort2 READ durationShort2 CONSTANT)
     Q_PROPERTY(int durationShort3 READ durationShort3 CONSTANT)
     Q_PROPERTY(int durationShort4 READ durationShort4 CONSTANT)
@@ -177,10 +185,10 @@ class Theme : public QObject {
     Q_PROPERTY(int durationMedium3 READ durationMedium3 CONSTANT)
     Q_PROPERTY(int durationLong2 READ durationLong2 CONSTANT)
     Q_PROPERTY(int durationExtraLong1 READ durationExtraLong1 CONSTANT)
-    Q_PROPERTY(QList<qreal> easeOut READ easeOut CONSTANT)
-    Q_PROPERTY(QList<qreal> easeInOut READ easeInOut CONSTANT)
-    Q_PROPERTY(QList<qreal> easeOutCubic READ easeOutCubic CONSTANT)
-    Q_PROPERTY(QList<qreal> fastOutSlowIn READ fastOutSlowIn CONSTANT)
+    Q_PROPERTY(QVariantList easeOut READ easeOut CONSTANT)
+    Q_PROPERTY(QVariantList easeInOut READ easeInOut CONSTANT)
+    Q_PROPERTY(QVariantList easeOutCubic READ easeOutCubic CONSTANT)
+    Q_PROPERTY(QVariantList fastOutSlowIn READ fastOutSlowIn CONSTANT)
 
     // State layers: the opacity of the content colour laid over a hovered, focused or
     // pressed control.
@@ -191,7 +199,7 @@ class Theme : public QObject {
 public:
     // No default: Qt 6.4 would build a QML singleton of a default-constructible type itself
     // instead of calling create().
-    explicit Theme(QObject* parent);
+    explicit Theme(QObject* parent, FontSet fontSet = platformFontSet());
     ~Theme() override;
 
     // The QML engine's singleton: the theme of the UiContext attached to that engine.
@@ -310,10 +318,10 @@ public:
     static constexpr int durationMedium3() { return 350; }
     static constexpr int durationLong2() { return 500; }
     static constexpr int durationExtraLong1() { return 700; }
-    static QList<qreal> easeOut() { return {0, 0, 0.58, 1, 1, 1}; }
-    static QList<qreal> easeInOut() { return {0.42, 0, 0.58, 1, 1, 1}; }
-    static QList<qreal> easeOutCubic() { return {0.215, 0.61, 0.355, 1, 1, 1}; }
-    static QList<qreal> fastOutSlowIn() { return {0.4, 0, 0.2, 1, 1, 1}; }
+    static QVariantList easeOut() { return {0.0, 0.0, 0.58, 1.0, 1.0, 1.0}; }
+    static QVariantList easeInOut() { return {0.42, 0.0, 0.58, 1.0, 1.0, 1.0}; }
+    static QVariantList easeOutCubic() { return {0.215, 0.61, 0.355, 1.0, 1.0, 1.0}; }
+    static QVariantList fastOutSlowIn() { return {0.4, 0.0, 0.2, 1.0, 1.0, 1.0}; }
 
     static constexpr qreal hoverOpacity() { return 0.08; }
     static constexpr qreal focusOpacity() { return 0.10; }
@@ -343,6 +351,7 @@ private:
     bool m_dark = false;
     Argb m_seed = ThemeBuilder::kDefaultSeed;
     ColorScheme m_scheme;
+    FontSet m_fontSet;
     QString m_fontFamily;
     bool m_rightToLeft = false;
 };

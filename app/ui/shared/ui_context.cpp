@@ -10,6 +10,7 @@
 #include "network/presence/network_state_notifier.h"
 #include "network/server/server_state.h"
 #include "network/services/network_services.h"
+#include "platform/this_platform.h"
 #include "translations.h"
 #include "ui/icons/icon_names.h"
 #include "ui/shared/app_services.h"
@@ -19,9 +20,11 @@
 #include "ui/shared/route_stack.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/this_device_model.h"
+#include "ui/shared/tinted_icon_provider.h"
 #include "ui/shared/toast_presenter.h"
 #include "ui/system_brightness.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -42,6 +45,19 @@ ThisDeviceModel::Reader thisDeviceReader(NetworkServices* network) {
     };
 }
 
+// A text item that names no family of its own takes the application's font when it is
+// built, so that font follows the language as well (the tray menu's items take it too).
+void useThemeFamilyAsApplicationFont(const Theme& theme) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    QFont font = QGuiApplication::font();
+    if (font.family() != theme.fontFamily()) {
+        font.setFamily(theme.fontFamily());
+        QGuiApplication::setFont(font);
+    }
+}
+
 } // namespace
 
 UiContext::UiContext(Deps deps, QObject* parent)
@@ -49,6 +65,8 @@ UiContext::UiContext(Deps deps, QObject* parent)
       m_dialogs(std::make_unique<QuickDialogService>(*m_navigator)),
       m_toasts(std::make_unique<ToastPresenter>(*m_navigator)), m_theme(std::make_unique<Theme>(nullptr)),
       m_thisDevice(std::make_unique<ThisDeviceModel>(thisDeviceReader(m_deps.network))) {
+    useThemeFamilyAsApplicationFont(*m_theme);
+    connect(m_theme.get(), &Theme::fontChanged, this, [this] { useThemeFamilyAsApplicationFont(*m_theme); });
     if (m_deps.container) {
         const LocaleSettings* locales = m_deps.locales;
         m_notices = std::make_unique<NoticeToaster>(
@@ -131,6 +149,10 @@ void UiContext::setMounted(bool mounted) {
     }
 }
 
+bool UiContext::quitsWithControlQ() {
+    return tavrimex::quitsWithControlQ();
+}
+
 void UiContext::quit() {
     if (m_deps.quit) {
         m_deps.quit();
@@ -140,6 +162,10 @@ void UiContext::quit() {
 QUrl UiContext::iconSource(const QString& font, int codePoint) const {
     const QString file = iconFile(font, char32_t(codePoint));
     return file.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc:/Tavrimex/Ui/icons/") + file);
+}
+
+QUrl UiContext::tintedIcon(const QUrl& icon, const QColor& color, const QRectF& clip) const {
+    return TintedIconProvider::source(icon, color, clip.toRect());
 }
 
 QString UiContext::fill(const QString& text, const QVariantMap& args) const {
@@ -156,6 +182,10 @@ UiContext* UiContext::create(QQmlEngine* qml, QJSEngine*) {
 
 void UiContext::attach(QQmlEngine& engine, UiContext* context) {
     engine.setProperty(kContextProperty, QVariant::fromValue(static_cast<QObject*>(context)));
+    if (!engine.imageProvider(QString::fromLatin1(TintedIconProvider::kName))) {
+        // The engine owns the provider.
+        engine.addImageProvider(QString::fromLatin1(TintedIconProvider::kName), new TintedIconProvider);
+    }
 }
 
 UiContext* UiContext::attachedTo(const QQmlEngine* engine) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -41,7 +43,7 @@ class UiContext : public QObject {
     Q_PROPERTY(tavrimex::ToastPresenter* toasts READ toasts CONSTANT)
     Q_PROPERTY(tavrimex::Theme* theme READ theme CONSTANT)
     Q_PROPERTY(tavrimex::ThisDeviceModel* thisDevice READ thisDevice CONSTANT)
-    Q_PROPERTY(bool onLinux READ isLinux CONSTANT)
+    Q_PROPERTY(bool quitsWithControlQ READ quitsWithControlQ CONSTANT)
 public:
     struct Deps {
         // Settings, notices and the system accent colour; without one the theme keeps its
@@ -65,6 +67,7 @@ public:
 
     // The QML engine's singleton: the context attached to that engine.
     static UiContext* create(QQmlEngine* qml, QJSEngine* js);
+    // Also gives the engine the tinted icons' image provider (TintedIconProvider).
     static void attach(QQmlEngine& engine, UiContext* context);
     static UiContext* attachedTo(const QQmlEngine* engine);
 
@@ -79,13 +82,8 @@ public:
     // The holder values every power and devices screen reads, one set per window; null
     // without services.
     PowerSources* powerSources() const { return m_powerSources.get(); }
-    static constexpr bool isLinux() {
-#ifdef Q_OS_LINUX
-        return true;
-#else
-        return false;
-#endif
-    }
+    // Control+Q quits (Linux only).
+    static bool quitsWithControlQ();
 
     // The window's root is up (or going): routes, dialogs and toasts may be shown.
     void setMounted(bool mounted);
@@ -94,6 +92,9 @@ public:
     Q_INVOKABLE void quit();
     // The bundled SVG of a glyph, named by icon font ("MI", "MDI", "APP") and code point.
     Q_INVOKABLE QUrl iconSource(const QString& font, int codePoint) const;
+    // A bundled icon in one colour, whose image and texture every item showing it alike
+    // shares (see TintedIconProvider); `clip` is a part of it at the item's sourceSize.
+    Q_INVOKABLE QUrl tintedIcon(const QUrl& icon, const QColor& color, const QRectF& clip = QRectF()) const;
     // A catalogue text with its {name} placeholders filled from args, in one pass.
     Q_INVOKABLE QString fill(const QString& text, const QVariantMap& args) const;
 

@@ -14,6 +14,10 @@ Item {
 
     function actionButtonClicked() {}
 
+    // The year on the copyright line is read again each time the page is shown: a tab made
+    // once stays, and the calendar may have turned over meanwhile.
+    onVisibleChanged: if (visible && vm) vm.refresh()
+
     // Read again on a language change (qsTrId makes the binding follow it).
     readonly property string appName: { qsTrId("appName"); return vm ? vm.appName : "" }
     readonly property string versionLine: { qsTrId("aboutTab.version"); return vm ? vm.versionLine : "" }
@@ -44,8 +48,8 @@ Item {
             id: column
             x: limiter.leftPadding
             width: limiter.contentWidth
-            topPadding: page.asPage ? 0 : 16
-            bottomPadding: 16
+            topPadding: page.asPage ? 0 : Theme.spacingL
+            bottomPadding: Theme.spacingL
 
             Image {
                 objectName: "aboutIcon"
@@ -53,7 +57,8 @@ Item {
                 width: 256
                 height: 256
                 fillMode: Image.PreserveAspectFit
-                sourceSize: Qt.size(256 * Screen.devicePixelRatio, 256 * Screen.devicePixelRatio)
+                sourceSize.width: 256 * Screen.devicePixelRatio
+                sourceSize.height: 256 * Screen.devicePixelRatio
                 // Read once the start-up has finished (the shell's precache) or when shown,
                 // never before the first frame.
                 source: page.visible || (page.screens.shell && page.screens.shell.initialized)
@@ -100,8 +105,8 @@ Item {
                 objectName: "aboutDescription"
                 width: parent.width - 16
                 x: 8
-                topPadding: 16
-                bottomPadding: 16
+                topPadding: Theme.spacingL
+                bottomPadding: Theme.spacingL
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("aboutTab.description")
                 wrapMode: Text.Wrap
@@ -113,7 +118,7 @@ Item {
                 objectName: "aboutPlatforms"
                 width: parent.width - 16
                 x: 8
-                bottomPadding: 32
+                bottomPadding: Theme.spacingXxl
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId("aboutTab.supportedPlatforms")
                 wrapMode: Text.Wrap

@@ -18,6 +18,11 @@ Item {
     readonly property int panelWidth: 220
     readonly property int appBarHeight: 56
     readonly property int bottomBarHeight: 80
+    // What the lists of the power, history and devices pages leave free below their end
+    // while the action button shows: the button, its margin below and as much above it, so
+    // the last row's controls can scroll clear of it.
+    readonly property real actionButtonRoom: actionButton.visible
+        ? actionButton.height + Theme.spacingL + Theme.spacingL : 0
     // Read again on a language change (the bindings call qsTrId).
     readonly property var tabTitles: [qsTrId("powerTab.title"), qsTrId("historyTab.title"), qsTrId("devicesTab.title"),
                                       qsTrId("settingsTab.title"), qsTrId("aboutTab.title")]
@@ -26,13 +31,6 @@ Item {
         target: shell.vm
         property: "windowWidth"
         value: shell.width
-    }
-    // The history page says when it is selecting entries (its `selectionMode`); the clear
-    // button hides meanwhile.
-    Binding {
-        target: shell.vm
-        property: "historySelectionMode"
-        value: historyPage.selectionMode === true
     }
 
     // A narrow window on settings or about goes to power once the frame is drawn.
@@ -88,11 +86,45 @@ Item {
             bottomMargin: shell.narrow ? shell.bottomBarHeight : 0
         }
         currentIndex: shell.vm.currentTab
-        PowerPage {}
-        HistoryPage { id: historyPage }
-        DevicesPage {}
-        SettingsPage {}
-        AboutPage { screens: shellScreens }
+        // A page is made the first time its tab is shown and kept from then on (its scroll
+        // position and selection stay as the user left them). The devices page is made at
+        // once: its screens bring up the pairing requests that arrive.
+        TabPage {
+            current: pages.currentIndex === 0
+            sourceComponent: PowerPage { actionButtonRoom: shell.actionButtonRoom }
+        }
+        TabPage {
+            current: pages.currentIndex === 1
+            sourceComponent: HistoryPage {
+                id: historyPage
+                actionButtonRoom: shell.actionButtonRoom
+                // The page says when it is selecting entries; the clear button hides meanwhile.
+                Binding {
+                    target: shell.vm
+                    property: "historySelectionMode"
+                    value: historyPage.selectionMode
+                }
+            }
+        }
+        TabPage {
+            active: true
+            sourceComponent: DevicesPage { actionButtonRoom: shell.actionButtonRoom }
+        }
+        TabPage {
+            current: pages.currentIndex === 3
+            sourceComponent: SettingsPage {}
+        }
+        TabPage {
+            current: pages.currentIndex === 4
+            sourceComponent: AboutPage { screens: shellScreens }
+        }
+    }
+    component TabPage: Loader {
+        // True while the tab is shown; the page stays once made.
+        property bool current: false
+        active: false
+        onCurrentChanged: if (current) active = true
+        Component.onCompleted: if (current) active = true
     }
 
     // Wide layout.
@@ -126,7 +158,7 @@ Item {
         ToolButton {
             id: menuButton
             objectName: "menuButton"
-            anchors { left: parent.left; leftMargin: 4; verticalCenter: parent.verticalCenter }
+            anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
             implicitWidth: 48
             implicitHeight: 48
             icon.source: Icons.menu
@@ -140,8 +172,8 @@ Item {
         AppText {
             objectName: "appBarTitle"
             anchors {
-                left: menuButton.right; leftMargin: 8
-                right: trailingButton.left; rightMargin: 8
+                left: menuButton.right; leftMargin: Theme.spacingS
+                right: trailingButton.left; rightMargin: Theme.spacingS
                 verticalCenter: parent.verticalCenter
             }
             text: shell.tabTitles[shell.vm.currentTab]
@@ -153,7 +185,7 @@ Item {
             id: trailingButton
             // The warning replaces the settings button while the server is not running.
             objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
-            anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
             implicitWidth: 48
             implicitHeight: 48
             icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
@@ -194,9 +226,9 @@ Item {
         visible: kind !== ShellViewModel.None
         anchors {
             right: parent.right
-            rightMargin: 16
+            rightMargin: Theme.spacingL
             bottom: parent.bottom
-            bottomMargin: 16 + (shell.narrow ? shell.bottomBarHeight : 0)
+            bottomMargin: Theme.spacingL + (shell.narrow ? shell.bottomBarHeight : 0)
         }
         icon.source: kind === ShellViewModel.QuickOptions ? Icons.tune
                    : kind === ShellViewModel.ClearHistory ? Icons.clearHistory
@@ -206,7 +238,8 @@ Item {
                     : qsTrId("devicesTab.add")
         ToolTip.visible: hovered
         onClicked: {
-            const page = pages.children[shell.vm.currentTab]
+            const tab = pages.children[shell.vm.currentTab]
+            const page = tab ? tab.item : null
             if (page && typeof page.actionButtonClicked === "function")
                 page.actionButtonClicked()
         }

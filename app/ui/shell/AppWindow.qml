@@ -54,6 +54,11 @@ ApplicationWindow {
     ToastBar {
         id: toastBar
         presenter: UiContext.toasts
+        // Above the bottom bar and the action button (or the history's selection bar, which
+        // takes its place), a small gap apart.
+        bottomClearance: (appShell.narrow ? appShell.bottomBarHeight : 0)
+                         + (appShell.vm.actionButton !== ShellViewModel.None || appShell.vm.historySelectionMode
+                            ? Theme.spacingL + 56 + Theme.spacingS : 0)
     }
 
     // The one Escape route: popups do not close on Escape themselves, the navigator closes
@@ -68,7 +73,7 @@ ApplicationWindow {
     Shortcut {
         objectName: "quitShortcut"
         sequences: ["Ctrl+Q"]
-        enabled: UiContext.onLinux
+        enabled: UiContext.quitsWithControlQ
         context: Qt.ApplicationShortcut
         onActivated: UiContext.quit()
     }

@@ -27,10 +27,13 @@ Item {
                 width: bar.width / Math.max(1, bar.destinations.length)
                 height: bar.height
                 hoverEnabled: true
+                // Reached with Tab; Space (the button's own key), Enter and Return choose it.
+                focusPolicy: Qt.StrongFocus
+                Keys.onReturnPressed: bar.selected(index)
+                Keys.onEnterPressed: bar.selected(index)
                 onClicked: bar.selected(index)
                 contentItem: Item {
                     Rectangle {
-                        id: pill
                         objectName: "bottomTabPill_" + bar.destinations[destination.index].name
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 12
@@ -42,19 +45,33 @@ Item {
                             anchors.fill: parent
                             radius: parent.radius
                             color: Theme.onSurface
-                            opacity: destination.down ? Theme.pressedOpacity : destination.hovered ? Theme.hoverOpacity : 0
+                            opacity: destination.down ? Theme.pressedOpacity
+                                   : destination.hovered || destination.visualFocus ? Theme.hoverOpacity : 0
+                        }
+                        // The keyboard focus mark around the pill.
+                        Rectangle {
+                            objectName: "bottomTabFocus_" + bar.destinations[destination.index].name
+                            anchors { fill: parent; margins: -3 }
+                            visible: destination.visualFocus
+                            radius: height / 2
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.primary
                         }
                         IconImage {
                             anchors.centerIn: parent
                             width: 24
                             height: 24
-                            sourceSize: Qt.size(24, 24)
+                            sourceSize.width: 24
+                            sourceSize.height: 24
                             source: bar.destinations[destination.index].icon
                             color: destination.current ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                         }
                     }
+                    // Under the pill (12 down, 32 high), 4 apart.
                     AppText {
-                        anchors { top: pill.bottom; topMargin: 4; left: parent.left; right: parent.right }
+                        y: 48
+                        anchors { left: parent.left; right: parent.right }
                         horizontalAlignment: Text.AlignHCenter
                         text: bar.destinations[destination.index].label
                         elide: Text.ElideRight

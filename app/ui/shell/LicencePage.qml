@@ -26,31 +26,32 @@ PageFrame {
         }
 
         delegate: Column {
+            id: entry
             required property string name
             required property string licence
             required property string usage
             x: limiter.leftPadding
             width: limiter.contentWidth
-            topPadding: 12
-            bottomPadding: 12
+            topPadding: Theme.spacingM
+            bottomPadding: Theme.spacingM
             spacing: 2
             AppText {
                 width: parent.width
-                text: name
+                text: entry.name
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
                 textStyle: Theme.titleMedium
             }
             AppText {
                 width: parent.width
-                text: licence
+                text: entry.licence
                 wrapMode: Text.Wrap
                 color: Theme.primary
                 textStyle: Theme.bodyMedium
             }
             AppText {
                 width: parent.width
-                text: usage
+                text: entry.usage
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
                 textStyle: Theme.bodyMedium

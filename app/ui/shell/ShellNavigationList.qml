@@ -40,24 +40,42 @@ Column {
         property url iconSource
         property color inkColor: checked ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
         height: 56
-        leftInset: 12
-        rightInset: 12
+        leftInset: Theme.spacingM
+        rightInset: Theme.spacingM
         leftPadding: 28
         rightPadding: 28
         checkable: false
         hoverEnabled: true
-        background: Rectangle {
-            radius: height / 2
-            color: entry.checked ? Theme.secondaryContainer : Theme.onSurface
-            opacity: entry.checked ? 1 : entry.down ? Theme.pressedOpacity : entry.hovered ? Theme.hoverOpacity : 0
+        // Reached with Tab; Space (the button's own key), Enter and Return choose it.
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: entry.clicked()
+        Keys.onEnterPressed: entry.clicked()
+        background: Item {
+            Rectangle {
+                anchors.fill: parent
+                radius: height / 2
+                color: entry.checked ? Theme.secondaryContainer : Theme.onSurface
+                opacity: entry.checked ? 1 : entry.down ? Theme.pressedOpacity
+                       : entry.hovered || entry.visualFocus ? Theme.hoverOpacity : 0
+            }
+            // The keyboard focus mark.
+            Rectangle {
+                anchors { fill: parent; margins: -2 }
+                visible: entry.visualFocus
+                radius: height / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.primary
+            }
         }
         contentItem: Row {
-            spacing: 12
+            spacing: Theme.spacingM
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                sourceSize: Qt.size(24, 24)
+                sourceSize.width: 24
+                sourceSize.height: 24
                 source: entry.iconSource
                 color: entry.inkColor
             }
@@ -79,7 +97,7 @@ Column {
         AppText {
             id: header
             visible: list.drawerForm
-            anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: 32 }
+            anchors { left: parent.left; leftMargin: 28; top: parent.top; topMargin: Theme.spacingXxl }
             text: "Tavrimex"
             color: Theme.onSurfaceVariant
             textStyle: Theme.titleLarge

@@ -52,8 +52,10 @@ public:
     Q_INVOKABLE void openHomePage() const;
     Q_INVOKABLE void openTermsOfUse() const;
     Q_INVOKABLE void openPrivacyPolicy() const;
-    // The language changed, or the page is built again (the year may have turned).
+    // The language changed, or the page is shown again (the year may have turned).
     Q_INVOKABLE void refresh();
+    // Replaces the calendar the copyright year is read from (the window tests set the date).
+    void setToday(std::function<QDate()> today) { m_sources.today = std::move(today); }
 
 signals:
     void textsChanged();

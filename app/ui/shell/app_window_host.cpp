@@ -30,6 +30,21 @@ bool topLevelVisible(QWindow* window) {
     return top && top->isVisible();
 }
 
+// The scene graph packs the small images (the icons) into one texture that it makes as
+// large as the window unless told otherwise, each side a power of two of at least 512
+// (1024x1024 for an 820x680 window), which a software renderer keeps in the process's own
+// memory. The icons take a part of 256x256 (about a hundred icons of 24 pixels fit), and an
+// image that does not fit, or is over half its side (the cards' 200-pixel watermark), gets a
+// texture of its own. Set before the window's scene graph starts; a value given from outside
+// stays.
+void limitTextureAtlas() {
+    for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"}) {
+        if (!qEnvironmentVariableIsSet(name)) {
+            qputenv(name, QByteArrayLiteral("256"));
+        }
+    }
+}
+
 } // namespace
 
 AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
@@ -40,6 +55,7 @@ AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator
     // The screens are drawn for the Material style; without it each platform's default
     // (Fusion here) would draw the stock controls. Set before the first Controls import.
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    limitTextureAtlas();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     UiContext::attach(*m_engine, &m_context);
     if (m_translator) {

@@ -73,6 +73,22 @@ QObject* findNamed(QQuickWindow& window, const QString& name) {
     return window.contentItem() ? window.contentItem()->findChild<QObject*>(name) : nullptr;
 }
 
+// The named item that shows (the wide and the narrow navigation both have a tab_<name>).
+QQuickItem* shownNamed(QQuickItem* item, const QString& name) {
+    if (!item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = shownNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // The shell's shared elements on a plain page, with hostile names that would turn bold or
 // fetch an image if shown as rich text.
 const char kElementsPage[] = R"(
@@ -123,7 +139,8 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
     QPointer<ShellViewModel> vm(shell);
     const bool narrow = name.contains(QStringLiteral("narrow")) || name.contains(QStringLiteral("drawer")) ||
                         name.contains(QStringLiteral("page"));
-    if (!co_await setScenarioWindowWidth(window, narrow ? kNarrowWidth : kWideWidth) || !shown || !vm) {
+    const bool sized = co_await setScenarioWindowWidth(window, narrow ? kNarrowWidth : kWideWidth);
+    if (!sized || !shown || !vm) {
         co_return false;
     }
     QPointer<Theme> theme(context.theme());
@@ -180,6 +197,15 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             co_return false;
         }
     }
+    if (name.startsWith(QStringLiteral("shell-focus"))) {
+        // The keyboard's focus on the history entry, as Tab brings it there.
+        QQuickItem* entry = shown ? shownNamed(shown->contentItem(), QStringLiteral("tab_history")) : nullptr;
+        if (!entry) {
+            qWarning() << "The history entry was not found";
+            co_return false;
+        }
+        entry->forceActiveFocus(Qt::TabFocusReason);
+    }
     if (name.startsWith(QStringLiteral("shell-licences"))) {
         QTimer layout;
         layout.setSingleShot(true);
@@ -215,6 +241,8 @@ UiScenarioArea shellScenarios() {
             QStringLiteral("shell-licences-light"),
             QStringLiteral("shell-elements-light"),
             QStringLiteral("shell-elements-dark"),
+            QStringLiteral("shell-focus-wide-light"),
+            QStringLiteral("shell-focus-narrow-dark"),
         },
         run,
     };

@@ -1,11 +1,9 @@
 #include "ui/shell/window_focus.h"
 
+#include "platform/this_platform.h"
+
 #include <QGuiApplication>
 #include <QWindow>
-
-#ifdef Q_OS_LINUX
-#include <xcb/xcb.h>
-#endif
 
 namespace tavrimex {
 
@@ -31,19 +29,9 @@ void WindowFocusHandOff::handOff() {
     if (!m_quick || !m_quick->isVisible()) {
         return;
     }
-#ifdef Q_OS_LINUX
-    // Only on xcb itself: the offscreen platform offers the same interface without a
-    // connection of its own.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_quick->winId()),
-                            XCB_CURRENT_TIME);
-        xcb_flush(connection);
-        return;
+    if (!giveInputFocus(*m_quick)) {
+        m_quick->requestActivate();
     }
-#endif
-    m_quick->requestActivate();
 }
 
 } // namespace tavrimex

@@ -21,6 +21,7 @@ Item {
     Repeater {
         model: 6
         Rectangle {
+            required property int index
             readonly property real spread: (index + 1) * 4
             x: card.x - spread / 2
             y: card.y + 12 - spread / 2
@@ -46,9 +47,9 @@ Item {
 
         Item {
             anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.topMargin: 24
-            anchors.rightMargin: 24
+            anchors.leftMargin: Theme.spacingXl
+            anchors.topMargin: Theme.spacingXl
+            anchors.rightMargin: Theme.spacingXl
             anchors.bottomMargin: 20
 
             Rectangle {
@@ -61,7 +62,8 @@ Item {
                     anchors.centerIn: parent
                     width: 28
                     height: 28
-                    sourceSize: Qt.size(28, 28)
+                    sourceSize.width: 28
+                    sourceSize.height: 28
                     source: root.iconSource
                     color: Theme.onSecondaryContainer
                 }
@@ -71,7 +73,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                spacing: 12
+                spacing: Theme.spacingM
                 AppText {
                     objectName: "featureCardTitle"
                     width: parent.width

@@ -92,13 +92,15 @@ RoutePopup {
         id: measures
         model: wizard.pages.length
         delegate: Item {
+            id: measure
+            required property int index
             readonly property real titleHeight: titleMeasure.implicitHeight
             readonly property real descriptionHeight: descriptionMeasure.implicitHeight
             visible: false
             AppText {
                 id: titleMeasure
                 width: wizard.pageWidth - 60
-                text: wizard.pages[index].title
+                text: wizard.pages[measure.index].title
                 wrapMode: Text.Wrap
                 textStyle: Theme.headlineSmall
                 font.weight: Font.Bold
@@ -106,7 +108,7 @@ RoutePopup {
             AppText {
                 id: descriptionMeasure
                 width: wizard.pageWidth - 60
-                text: wizard.pages[index].description
+                text: wizard.pages[measure.index].description
                 wrapMode: Text.Wrap
                 lineHeight: 1.45
                 textStyle: Theme.bodyLarge
@@ -173,7 +175,7 @@ RoutePopup {
                 height: 56
                 LanguageSelector {
                     objectName: "welcomeLanguageSelector"
-                    anchors { left: parent.left; right: closeButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; right: closeButton.left; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
                     languages: wizard.vm ? wizard.vm.languages : null
                     storedTag: wizard.vm ? wizard.vm.storedTag : ""
                     shownTag: wizard.vm ? wizard.vm.shownTag : "en"
@@ -195,7 +197,7 @@ RoutePopup {
                 width: content.width
                 readonly property real available: content.height - titleBar.height - wizard.bottomBand
                 readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
-                spacing: Math.max(16, (available - itemsHeight) / 5)
+                spacing: Math.max(Theme.spacingL, (available - itemsHeight) / 5)
                 topPadding: spacing
                 bottomPadding: spacing
 
@@ -244,6 +246,7 @@ RoutePopup {
                         Repeater {
                             model: wizard.pages.length
                             FeatureCard {
+                                required property int index
                                 objectName: "welcomePage" + index
                                 x: index * wizard.pageWidth
                                 width: wizard.pageWidth
@@ -296,11 +299,12 @@ RoutePopup {
                     id: dots
                     objectName: "welcomeDots"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
+                    spacing: Theme.spacingS
                     height: 8
                     Repeater {
                         model: wizard.pages.length
                         Rectangle {
+                            required property int index
                             objectName: "welcomeDot" + index
                             readonly property bool current: wizard.vm ? wizard.vm.currentPage === index : index === 0
                             width: current ? 24 : 8

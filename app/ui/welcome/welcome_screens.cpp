@@ -58,7 +58,7 @@ void WelcomeScreens::setUp(Deps deps) {
         [self](int page, bool reset) -> QCoro::Task<> {
             return self ? self->animate(page, reset) : noAnimation();
         },
-        std::function<void()>(),
+        m_deps.initTray,
         [self] {
             if (self) {
                 emit self->closeRequested();
@@ -211,6 +211,7 @@ void WelcomeScreens::buildFromServices() {
     deps.settings = &services->container.settings();
     deps.locales = locales;
     deps.loadAllLocales = [locales] { return locales->loadAllLocales(); };
+    deps.initTray = services->initTray;
     setUp(std::move(deps));
 }
 

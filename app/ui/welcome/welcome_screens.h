@@ -50,6 +50,8 @@ public:
         SettingsNotifier* settings = nullptr;
         const LocaleSettings* locales = nullptr;
         std::function<QCoro::Task<>()> loadAllLocales;
+        // Rebuilds the tray after a language change in the wizard; may be empty.
+        std::function<void()> initTray;
     };
 
     explicit WelcomeScreens(QObject* parent = nullptr);

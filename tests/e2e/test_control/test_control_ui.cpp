@@ -1,5 +1,6 @@
 #include "test_control_ui.h"
 
+#include "event_census.h"
 #include "frame_recorder.h"
 #include "test_control_output.h"
 
@@ -8,11 +9,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLineF>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -31,6 +34,15 @@ bool shownOnScreen(const QQuickItem* item) {
     return true;
 }
 
+void findAllIn(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found) {
+    if (item->objectName() == objectName && shownOnScreen(item)) {
+        found.push_back(item);
+    }
+    for (QQuickItem* child : item->childItems()) {
+        findAllIn(child, objectName, found);
+    }
+}
+
 QQuickItem* findIn(QQuickItem* item, const QString& objectName, bool visibleOnly) {
     if (item->objectName() == objectName && (!visibleOnly || shownOnScreen(item))) {
         return item;
@@ -43,8 +55,60 @@ QQuickItem* findIn(QQuickItem* item, const QString& objectName, bool visibleOnly
     return nullptr;
 }
 
-QPoint centreOf(const QQuickItem& item) {
-    return item.mapToScene(QPointF(item.width() / 2, item.height() / 2)).toPoint();
+// The rectangle of the item that is on the window: clipped by every ancestor that clips (a
+// list's or a flickable's view) and by the window itself.
+QRectF reachableRect(const QQuickWindow& window, const QQuickItem& item) {
+    QRectF r = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    for (const QQuickItem* i = item.parentItem(); i; i = i->parentItem()) {
+        if (i->clip()) {
+            r &= i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        }
+    }
+    return r & QRectF(QPointF(0, 0), QSizeF(window.size()));
+}
+
+bool isPopupItem(const QQuickItem* item) {
+    return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("QQuickPopupItem"));
+}
+
+// Children in the order they are drawn (and take input, the last on top): by z, then by order.
+QList<QQuickItem*> inStackingOrder(const QQuickItem& parent) {
+    QList<QQuickItem*> children = parent.childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return children;
+}
+
+// What lies over the item: the popups (a toast, a menu, a dialog's panel) shown above the
+// layer it is in. The popups of a window are all children of its overlay.
+QList<QRectF> coveringRects(const QQuickWindow& window, const QQuickItem& item) {
+    const QQuickItem* content = window.contentItem();
+    const QQuickItem* overlay = nullptr;
+    for (const QQuickItem* child : content->childItems()) {
+        if (QLatin1String(child->metaObject()->className()) == QLatin1String("QQuickOverlay")) {
+            overlay = child;
+        }
+    }
+    if (!overlay) {
+        return {};
+    }
+    // The overlay's child the item belongs to; none for an item of the window's own content.
+    const QQuickItem* layer = &item;
+    while (layer && layer->parentItem() != overlay) {
+        layer = layer->parentItem();
+    }
+    QList<QRectF> covers;
+    bool above = layer == nullptr;
+    for (const QQuickItem* child : inStackingOrder(*overlay)) {
+        if (child == layer) {
+            above = true;
+            continue;
+        }
+        if (above && isPopupItem(child) && shownOnScreen(child)) {
+            covers.push_back(child->mapRectToScene(QRectF(0, 0, child->width(), child->height())));
+        }
+    }
+    return covers;
 }
 
 Json point(QPoint p) {
@@ -98,6 +162,70 @@ QQuickItem* findItem(QQuickWindow& window, const QString& objectName, bool visib
     return window.contentItem() ? findIn(window.contentItem(), objectName, visibleOnly) : nullptr;
 }
 
+std::optional<QPoint> clickTarget(const QQuickWindow& window, const QQuickItem& item, QString* why) {
+    const QRectF reachable = reachableRect(window, item);
+    if (reachable.width() < 1 || reachable.height() < 1) {
+        if (why) {
+            *why = QStringLiteral("is outside the window or its view");
+        }
+        return std::nullopt;
+    }
+    const QList<QRectF> covers = coveringRects(window, item);
+    const auto free = [&](QPoint p) {
+        return reachable.contains(p) &&
+               std::none_of(covers.begin(), covers.end(), [&](const QRectF& c) { return c.contains(p); });
+    };
+    const QPointF centre = reachable.center();
+    if (free(centre.toPoint())) {
+        return centre.toPoint();
+    }
+    // The free point nearest the middle, on a grid over the part that is on the window.
+    constexpr int kSteps = 12;
+    std::optional<QPoint> best;
+    double bestDistance = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        for (int j = 0; j < kSteps; ++j) {
+            const QPointF at(reachable.left() + reachable.width() * (i + 0.5) / kSteps,
+                             reachable.top() + reachable.height() * (j + 0.5) / kSteps);
+            const QPoint p = at.toPoint();
+            const double distance = QLineF(at, centre).length();
+            if (free(p) && (!best || distance < bestDistance)) {
+                best = p;
+                bestDistance = distance;
+            }
+        }
+    }
+    if (!best && why) {
+        *why = QStringLiteral("is covered by a popup");
+    }
+    return best;
+}
+
+void scrollIntoView(QQuickItem& item) {
+    for (QQuickItem* view = item.parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        if (!content) {
+            continue;
+        }
+        const QRectF r = item.mapRectToItem(content, QRectF(0, 0, item.width(), item.height()));
+        const auto axis = [&](const char* position, const char* origin, const char* extent, double start,
+                              double length, double viewLength) {
+            const double at = view->property(position).toDouble();
+            const double first = view->property(origin).toDouble();
+            const double last = std::max(first, first + view->property(extent).toDouble() - viewLength);
+            // Not wholly in view: its middle to the view's, clear of a toast along an edge.
+            if (start < at || start + length > at + viewLength) {
+                view->setProperty(position, std::clamp(start + (length - viewLength) / 2, first, last));
+            }
+        };
+        axis("contentY", "originY", "contentHeight", r.y(), r.height(), view->height());
+        axis("contentX", "originX", "contentWidth", r.x(), r.width(), view->width());
+    }
+}
+
 QCoro::Task<> runUiCommand(QString command, QString argument) {
     const QString name = argument.section(QLatin1Char(' '), 0, 0);
     const QString rest = argument.section(QLatin1Char(' '), 1);
@@ -114,7 +242,8 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         const int limit = given ? std::clamp(asked, 0, kMaxUiWaitMs) : kDefaultUiWaitMs;
         QElapsedTimer clock;
         clock.start();
-        if (co_await waitForItem(name, state == QLatin1String("visible"), limit)) {
+        const bool reached = co_await waitForItem(name, state == QLatin1String("visible"), limit);
+        if (reached) {
             replyOk(command, Json{{"name", name.toStdString()}, {"waitedMs", clock.elapsed()}});
         } else {
             replyError(command, QStringLiteral("%1 not %2 within %3 ms").arg(name, state).arg(limit));
@@ -157,6 +286,27 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         }
         co_return;
     }
+    if (command == QLatin1String("ui-events")) {
+        auto* census = window->findChild<EventCensus*>(QString(), Qt::FindDirectChildrenOnly);
+        if (argument == QLatin1String("start")) {
+            if (!census) {
+                census = new EventCensus(window);
+            }
+            census->start();
+            replyOk(command);
+        } else if (argument == QLatin1String("stop")) {
+            Json counts = Json::object();
+            if (census) {
+                for (const auto& [what, count] : census->stop()) {
+                    counts[what] = count;
+                }
+            }
+            replyOk(command, Json{{"events", counts}});
+        } else {
+            replyError(command, QStringLiteral("usage: ui-events start|stop"));
+        }
+        co_return;
+    }
     if (command == QLatin1String("ui-shot")) {
         const QImage image = window->grabWindow();
         if (argument.isEmpty() || image.isNull() || !image.save(argument, "PNG")) {
@@ -189,6 +339,16 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
                               {"visible", shownOnScreen(item)}});
         co_return;
     }
+    if (command == QLatin1String("ui-scroll")) {
+        QQuickItem* item = findItem(*window, name);
+        if (!item) {
+            replyError(command, QStringLiteral("no visible item ") + name);
+            co_return;
+        }
+        scrollIntoView(*item);
+        replyOk(command, Json{{"inView", clickTarget(*window, *item).has_value()}});
+        co_return;
+    }
     if (command == QLatin1String("ui-text")) {
         QQuickItem* item = findItem(*window, name);
         if (!item) {
@@ -207,16 +367,39 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
         co_return;
     }
 
-    QPointer<QQuickItem> item = findItem(*window, name);
-    if (!item) {
+    // Of the items of that name (a list's rows share theirs), the first a person can reach:
+    // inside the window and its view, on a part that no toast or other popup above covers.
+    QList<QQuickItem*> named;
+    if (window->contentItem()) {
+        findAllIn(window->contentItem(), name, named);
+    }
+    if (named.isEmpty()) {
         replyError(command, QStringLiteral("no visible item ") + name);
+        co_return;
+    }
+    QPointer<QQuickItem> item;
+    std::optional<QPoint> target;
+    QString why;
+    for (QQuickItem* candidate : named) {
+        QString reason;
+        target = clickTarget(*window, *candidate, &reason);
+        if (target) {
+            item = candidate;
+            break;
+        }
+        if (why.isEmpty()) {
+            why = reason;
+        }
+    }
+    if (!item) {
+        replyError(command, name + QLatin1Char(' ') + why);
         co_return;
     }
     if (!item->isEnabled()) {
         replyError(command, name + QStringLiteral(" is disabled"));
         co_return;
     }
-    const QPoint at = centreOf(*item);
+    const QPoint at = *target;
     if (command == QLatin1String("ui-click")) {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
         replyOk(command, point(at));

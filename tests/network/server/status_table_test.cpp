@@ -3,6 +3,7 @@
 
 #include "async_test.h"
 #include "core/records/json_mapping.h"
+#include "platform/this_platform.h"
 
 #include <QProcess>
 

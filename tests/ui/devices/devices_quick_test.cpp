@@ -14,13 +14,16 @@
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/reorder_list_model.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,152 @@ TEST(AllowedActionsViewTest, RowsTickAndOkAnswersTheEditedDevice) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->allowedPowerActions, 254);
     EXPECT_TRUE(result->hideDevice);
+}
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Inside the window and every clipping ancestor (the dialog's scrolling viewport).
+bool fullyShown(QQuickItem* item) {
+    const QRectF whole = sceneRect(item);
+    QRectF shown = whole.intersected(QRectF(QPointF(0, 0), item->window()->size()));
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->clip()) {
+            shown = shown.intersected(sceneRect(up));
+        }
+    }
+    return shown.width() >= whole.width() - 0.5 && shown.height() >= whole.height() - 0.5;
+}
+
+} // namespace
+
+// At the app's default 820 x 680 the dialog's last row is below the fold: the wheel brings it
+// up, the scroll bar keeps beside it, and a press on its switch toggles the switch (and does
+// not land on OK).
+TEST(AllowedActionsViewTest, TheHideSwitchIsReachedByTheWheelAndTakesItsPress) {
+    test::QuickWindowFixture f;
+    f.window().resize(820, 680);
+    test::runLoopFor(100ms);
+    FavoriteDevice device;
+    device.alias = QStringLiteral("Studio (upstairs)");
+    device.allowedPowerActions = 1022;
+    AllowedActionsViewModel model(device);
+    std::optional<QVariant> answer;
+    keep(f.context().dialogs()->showView(QStringLiteral("AllowedActionsDialog"), &model), &answer);
+    QQuickItem* scroller = f.waitFor(QStringLiteral("dialogScroller"));
+    QQuickItem* hide = f.find(QStringLiteral("allowedActionsHidden"));
+    QQuickItem* ok = f.find(QStringLiteral("allowedActionsOk"));
+    ASSERT_TRUE(scroller && hide && ok);
+    EXPECT_TRUE(fullyShown(ok));
+    const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    for (int notch = 0; notch < 40 && !fullyShown(hide); ++notch) {
+        QWheelEvent wheel(over, f.window().mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Flickable reads the wheel's speed from the events' times, as a real wheel sends them.
+        wheel.setTimestamp(quint64(50 * (notch + 1)));
+        QCoreApplication::sendEvent(&f.window(), &wheel);
+        test::runLoopFor(30ms);
+    }
+    test::runLoopFor(400ms);
+    ASSERT_TRUE(fullyShown(hide)) << "the wheel did not bring up the hide switch";
+    if (QQuickItem* bar = f.find(QStringLiteral("dialogScrollBar"))) {
+        EXPECT_FALSE(sceneRect(bar).intersects(sceneRect(hide))) << "the scroll bar covers the switch";
+    }
+    f.clickAt(sceneRect(hide).center());
+    test::runLoopFor(200ms);
+    EXPECT_TRUE(model.hidden()) << "the press did not toggle the switch";
+    EXPECT_FALSE(answer.has_value()) << "the press closed the dialog";
+    f.context().dialogs()->dismissAll();
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// A toast shown over the pairing page (a failed server restart, a command received) keeps
+// clear of its buttons, at the app's smallest size and at its default: Approve takes its press.
+TEST_F(PairingPageTest, AToastOverThePageLeavesItsButtonsToTheirPresses) {
+    for (const QSize size : {QSize(400, 500), QSize(820, 680)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+        test::QuickWindowFixture f;
+        f.window().resize(size);
+        test::runLoopFor(100ms);
+        answers.clear();
+        closed = false;
+        open(f);
+        f.context().toasts()->showErrorToast(
+            QStringLiteral("cannot listen on port 41285: The bound address is already in use"));
+        QQuickItem* toast = f.waitFor(QStringLiteral("toastBackground"));
+        ASSERT_TRUE(toast);
+        for (const char* name : {"pairingApprove", "pairingDecline", "pairingAdvanced"}) {
+            QQuickItem* button = f.find(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            EXPECT_FALSE(sceneRect(toast).intersects(sceneRect(button))) << "the toast covers " << name;
+        }
+        f.clickAt(sceneRect(f.find(QStringLiteral("pairingApprove"))).center());
+        ASSERT_TRUE(test::runLoopUntil([&] { return closed; }, 5s)) << "Approve took no press";
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        f.context().toasts()->close();
+        toasts.clear();
+        page.reset();
+    }
+}
+
+// The decision buttons keep their size at every window size the app allows: at least 280 x
+// 100 roomy and 200 x 70 compact as drawn (the painted background, not the button's box), side
+// by side where the column holds both and one under the other where it does not, and both
+// inside the window or brought into it by the wheel at the smallest size.
+TEST_F(PairingPageTest, TheDecisionButtonsKeepTheirSizeAndStayReachable) {
+    const struct {
+        QSize window;
+        bool compact;
+    } rows[] = {{QSize(820, 680), false}, {QSize(400, 700), false}, {QSize(820, 580), true},
+                {QSize(460, 580), true},  {QSize(420, 500), true},  {QSize(400, 500), true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.window.width() << "x" << row.window.height());
+        test::QuickWindowFixture f;
+        f.window().resize(row.window);
+        test::runLoopFor(100ms);
+        open(f);
+        ASSERT_TRUE(test::runLoopUntil([&] { return page->compact() == row.compact; }, 2s));
+        test::runLoopFor(100ms);
+        const QSizeF least = row.compact ? QSizeF(200, 70) : QSizeF(280, 100);
+        QRectF drawn[2];
+        int index = 0;
+        for (const char* name : {"pairingApprove", "pairingDecline"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* button = f.find(QString::fromLatin1(name));
+            ASSERT_TRUE(button);
+            auto* background = button->property("background").value<QQuickItem*>();
+            ASSERT_TRUE(background);
+            drawn[index] = sceneRect(background);
+            EXPECT_GE(drawn[index].width(), least.width() - 0.5);
+            EXPECT_GE(drawn[index].height(), least.height() - 0.5);
+            EXPECT_GE(drawn[index].left(), -0.5);
+            EXPECT_LE(drawn[index].right(), row.window.width() + 0.5);
+            ++index;
+        }
+        EXPECT_FALSE(drawn[0].intersects(drawn[1])) << "the buttons overlap";
+
+        // Scrolled to the end by the wheel where the page is taller than the window.
+        QQuickItem* scroller = f.find(QStringLiteral("pairingScroller"));
+        ASSERT_TRUE(scroller);
+        const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+        for (int notch = 0; notch < 40 && !scroller->property("atYEnd").toBool(); ++notch) {
+            QWheelEvent wheel(over, f.window().mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(quint64(50 * (notch + 1)));
+            QCoreApplication::sendEvent(&f.window(), &wheel);
+            test::runLoopFor(30ms);
+        }
+        test::runLoopFor(400ms);
+        for (const char* name : {"pairingApprove", "pairingDecline"}) {
+            EXPECT_TRUE(fullyShown(f.find(QString::fromLatin1(name)))) << name << " is out of reach";
+        }
+        f.context().dialogs()->dismissAll();
+        EXPECT_TRUE(f.waitForNoRoutes());
+        page.reset();
+    }
 }
 
 TEST(NearbyViewTest, RowsPairWithoutTheSheetAndTheAddressIsChecked) {

@@ -124,10 +124,10 @@ TEST(HistoryChips, VisibleEntriesOfAChoice) {
     const QList<PowerHistoryEntry> history = {entry("1", "aa"), entry("2", std::nullopt), entry("3", "bb"),
                                               entry("4", "aa"), entry("5", std::nullopt)};
     const auto chips = chipsOf({"aa", "bb", nullptr});
-    auto ids = [](const QList<PowerHistoryEntry>& list) {
+    auto ids = [&](const QList<qsizetype>& rows) {
         QStringList out;
-        for (const auto& e : list) {
-            out << e.id;
+        for (qsizetype i : rows) {
+            out << history[i].id;
         }
         return out;
     };

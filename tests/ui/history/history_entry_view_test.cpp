@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace tavrimex {
 namespace {
 
@@ -285,6 +287,35 @@ TEST(HistoryEntryView, TextsFollowTheLanguage) {
     EXPECT_EQ(v.details[0].text, "Alpha • ↑ (" + de->text(u"historyTab.directions.outgoing") + ")");
     EXPECT_NE(de->text(u"historyTab.directions.outgoing"), QStringLiteral("Sent"));
     EXPECT_EQ(v.summary, QStringLiteral("Alpha • ↑ • 14.3.2025 08:05"));
+}
+
+// A keep-awake row shows a duration in its title and a date in its summary: in every
+// language both take the digits of one decimal system (Arabic-Indic in Arabic).
+TEST(HistoryEntryView, DurationsAndDatesWriteTheSameDigits) {
+    LanguageUnits units;
+    PowerHistoryEntry e = test::entry("1", "aa");
+    e.action = PowerAction::keepAwake;
+    e.seconds = 42300;
+    bool sawArabicIndic = false;
+    for (AppLocale locale : AppLocaleUtils::locales()) {
+        const std::string tag = languageTag(locale).toStdString();
+        auto texts = test::runTask(loadTranslations(locale, units, defaultPluralRule));
+        HistoryDateFormat dates(languageTag(locale), QStringLiteral("UTC"));
+        const HistoryEntryView v = describeHistoryEntry(*texts, dates, e, QStringLiteral("Alpha"));
+        // Every decimal digit counts from the zero of its own system.
+        std::set<char16_t> zeros;
+        for (const QString& text : {v.title, v.summary}) {
+            for (const QChar c : text) {
+                if (c.isDigit()) {
+                    zeros.insert(char16_t(c.unicode() - c.digitValue()));
+                }
+            }
+        }
+        EXPECT_EQ(zeros.size(), 1u) << tag << ": " << v.title.toStdString() << " / "
+                                    << v.summary.toStdString();
+        sawArabicIndic = sawArabicIndic || zeros.count(u'\u0660');
+    }
+    EXPECT_TRUE(sawArabicIndic) << "Arabic writes its own digits";
 }
 
 } // namespace

@@ -124,9 +124,16 @@ TEST(HistoryViewsTest, DetailsSheetAnswersRepeatOnlyFromItsButton) {
     ASSERT_TRUE(f.find(QStringLiteral("historyDetailText_status")));
 
     // While it is open, every text that shows data is plain, and the views below are too.
-    std::unique_ptr<QQuickItem> row =
-        place(f, QStringLiteral("HistoryEntryRow.qml"),
-              {{"title", kHostile}, {"summary", kHostile}, {"resultLabel", kHostile}});
+    std::unique_ptr<QQuickItem> row = place(f, QStringLiteral("HistoryEntryRow.qml"),
+                                            {{"index", 0},
+                                             {"entryId", QStringLiteral("e1")},
+                                             {"title", kHostile},
+                                             {"summary", kHostile},
+                                             {"result", 1},
+                                             {"resultLabel", kHostile},
+                                             {"iconFont", QStringLiteral("MI")},
+                                             {"iconCode", 0xF4BC},
+                                             {"selected", false}});
     std::unique_ptr<QQuickItem> chip =
         place(f, QStringLiteral("HistoryFilterChip.qml"), {{"label", kHostile}, {"selected", true}});
     ASSERT_TRUE(row && chip);

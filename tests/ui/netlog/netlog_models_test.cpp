@@ -150,6 +150,7 @@ protected:
             return savePathAnswer(savePath);
         };
         deps.errorToast = toast;
+        deps.initTray = [this] { ++trays; };
         model.setUp(std::move(deps));
     }
     static QByteArray bytesOf(const QString& path) {
@@ -164,6 +165,7 @@ protected:
     }
 
     LanguageScreens model;
+    int trays = 0;
     QStringList suggestions;
     std::optional<QString> savePath;
 };
@@ -245,19 +247,27 @@ TEST_F(LanguageModelTest, TheExportReplacesTheChosenFileWhole) {
     EXPECT_EQ(bytesOf(target), bytesOf(QStringLiteral(TRANSLATION_ASSET_DIR "/en.json")));
 }
 
-TEST_F(LanguageModelTest, AChoiceIsStoredAndClosesTheDialog) {
+// Every choice rebuilds the tray through the hook the adapter was given, the marked entry's
+// too (its language does not change, so nothing else would rebuild it).
+TEST_F(LanguageModelTest, AChoiceIsStoredRebuildsTheTrayAndClosesTheDialog) {
     QSignalSpy closed(&model, &LanguageScreens::closeRequested);
     model.choose(QStringLiteral("zh-Hans"));
     ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hans"));
     EXPECT_EQ(model.storedTag(), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(trays, 1);
+    model.choose(QStringLiteral("zh-Hans")); // the marked entry
+    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 2; }));
+    EXPECT_EQ(trays, 2);
     model.choose(QStringLiteral("../de")); // no such entry: nothing stored, the dialog stays
     runLoopFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.count(), 2);
+    EXPECT_EQ(trays, 2);
     model.choose(QString()); // "System"
-    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 2; }));
+    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 3; }));
     EXPECT_EQ(settings.state().locale, std::nullopt);
     EXPECT_EQ(model.storedTag(), QString());
+    EXPECT_EQ(trays, 3);
 }
 
 TEST(LanguageList, NamesAreEmptyUntilLoadedAndTagsFollowTheEnumeration) {
@@ -279,11 +289,13 @@ protected:
         WelcomeScreens::Deps deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
+        deps.initTray = [this] { ++trays; };
         model->setUp(std::move(deps));
         animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeScreens::animateRequested);
     }
     std::unique_ptr<WelcomeScreens> model;
     std::unique_ptr<QSignalSpy> animations;
+    int trays = 0;
 };
 
 } // namespace
@@ -338,11 +350,13 @@ TEST_F(WizardModelTest, ViewportFractionThroughTheModel) {
     EXPECT_TRUE(model->takeViewportFraction(0.44 + 1.5e-4));
 }
 
-TEST_F(WizardModelTest, TheSelectorStoresTheChosenTagAndShowsTheCurrentLanguageAsAHint) {
+TEST_F(WizardModelTest, TheSelectorStoresTheChosenTagRebuildsTheTrayAndShowsTheCurrentLanguageAsAHint) {
     EXPECT_EQ(model->storedTag(), QString());
     EXPECT_EQ(model->shownTag(), QStringLiteral("en"));
     model->changeLocale(QStringLiteral("en"));
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().locale.has_value(); }));
     EXPECT_EQ(settings.state().locale, QStringLiteral("en"));
     EXPECT_EQ(model->storedTag(), QStringLiteral("en"));
+    // The tray is rebuilt once the language is stored, through the adapter's hook.
+    ASSERT_TRUE(runLoopUntil([&] { return trays == 1; }));
 }

@@ -14,8 +14,10 @@
 #include "ui/shared/ui_context.h"
 #include "ui/welcome/welcome_screens.h"
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ namespace {
 const QString kHostile = QStringLiteral("<b>x</b> <img src=\"http://127.0.0.1:9/i.png\">");
 
 QCoro::Task<std::optional<bool>> noAnswer() {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> noFile() {
     co_return std::nullopt;
 }
 
@@ -122,6 +128,150 @@ TEST_F(NetlogViewsTest, ALanguageEntryIsStoredAndClosesTheDialog) {
     ASSERT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
     EXPECT_EQ(settings.state().locale, QStringLiteral("de"));
     EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Inside the window and every clipping ancestor (the dialog's scrolling viewport).
+bool fullyShown(QQuickItem* item) {
+    const QRectF whole = sceneRect(item);
+    QRectF shown = whole.intersected(QRectF(QPointF(0, 0), item->window()->size()));
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->clip()) {
+            shown = shown.intersected(sceneRect(up));
+        }
+    }
+    return shown.width() >= whole.width() - 0.5 && shown.height() >= whole.height() - 0.5;
+}
+
+void wheelDown(QQuickWindow& window, QPointF at) {
+    QWheelEvent event(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Flickable reads the wheel's speed from the events' times, as a real wheel sends them.
+    static quint64 clock = 0;
+    clock += 50;
+    event.setTimestamp(clock);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+} // namespace
+
+// The button at the end of the title row takes a real press: it starts the export, which
+// asks the save dialog for a file with the suggested name.
+TEST_F(NetlogViewsTest, ThePressedExportButtonAsksTheSaveDialog) {
+    QStringList asked;
+    LanguageScreens model;
+    LanguageScreens::Deps deps;
+    deps.settings = &settings;
+    deps.texts = texts();
+    deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+    deps.saveDialog = [&asked](QString suggested) {
+        asked << suggested;
+        return noFile();
+    };
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
+    QQuickItem* button = f.waitFor(QStringLiteral("languageExport"));
+    ASSERT_TRUE(button);
+    f.clickAt(sceneRect(button).center());
+    ASSERT_TRUE(runLoopUntil([&] { return !asked.isEmpty(); }, 3s)) << "the press never reached the button";
+    EXPECT_TRUE(asked.front().endsWith(QStringLiteral("(en).json")));
+    f.context().dialogs()->dismissAll();
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// Twenty-three entries do not fit an 800 x 600 window: the list scrolls under the wheel to
+// its last language, which then takes a press; the Cancel button stays in view throughout.
+TEST_F(NetlogViewsTest, TheLanguageListScrollsToItsLastEntry) {
+    LanguageScreens model;
+    LanguageScreens::Deps deps;
+    deps.settings = &settings;
+    deps.texts = texts();
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
+    QQuickItem* scroller = f.waitFor(QStringLiteral("dialogScroller"));
+    QQuickItem* last = f.find(QStringLiteral("languageChoice_zh-Hant"));
+    QQuickItem* cancel = f.find(QStringLiteral("languageDialogCancel"));
+    ASSERT_TRUE(scroller && last && cancel);
+    ASSERT_TRUE(f.find(QStringLiteral("dialogScrollBar"))) << "nothing shows that the list scrolls";
+    EXPECT_FALSE(fullyShown(last));
+    EXPECT_TRUE(fullyShown(cancel));
+    const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    for (int notch = 0; notch < 60 && !fullyShown(last); ++notch) {
+        wheelDown(f.window(), over);
+        runLoopFor(30ms);
+    }
+    runLoopFor(400ms);
+    ASSERT_TRUE(fullyShown(last)) << "the wheel did not reach the last language";
+    EXPECT_TRUE(fullyShown(cancel));
+    f.clickAt(sceneRect(last).center());
+    ASSERT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
+    EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hant"));
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// In the narrow layout the page lies over the pushed settings page; in both tabs the wheel
+// over the content scrolls it down to its buttons (Copy and Clear, Copy and Reset).
+TEST_F(NetlogViewsTest, TheNarrowPageScrollsUnderTheWheelInBothTabs) {
+    f.window().resize(420, 480);
+    ASSERT_TRUE(runLoopUntil([&] { return f.window().width() == 420; }, 2s));
+    runLoopFor(100ms);
+    QQuickItem* settingsButton = f.waitFor(QStringLiteral("tab_settings"));
+    ASSERT_TRUE(settingsButton);
+    f.click(settingsButton);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("settingsPage")));
+
+    NetworkLogNotifier log;
+    for (int line = 0; line < 30; ++line) {
+        log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
+    }
+    NetworkLogScreens model;
+    NetworkLogScreens::Deps deps;
+    deps.log = &log;
+    deps.settings = &settings;
+    deps.persistence = persistence;
+    deps.texts = texts();
+    deps.confirm = [](QString, QString) { return noAnswer(); };
+    deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
+    deps.systemInfo = QStringLiteral("Linux");
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogLogTab")));
+    EXPECT_EQ(f.context().navigator()->depth(), 2);
+
+    const struct {
+        const char* tab;
+        const char* scroller;
+        const char* buttons[2];
+    } rows[] = {{"networkLogTabLog", "networkLogLogTab", {"networkLogCopy", "networkLogClear"}},
+                {"networkLogTabInfo", "networkLogInfoTab", {"networkLogCopyDiagnostics", "networkLogReset"}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tab);
+        f.click(f.find(QString::fromLatin1(row.tab)));
+        runLoopFor(500ms);
+        QQuickItem* scroller = f.find(QString::fromLatin1(row.scroller));
+        QQuickItem* first = f.find(QString::fromLatin1(row.buttons[0]));
+        QQuickItem* second = f.find(QString::fromLatin1(row.buttons[1]));
+        ASSERT_TRUE(scroller && first && second);
+        ASSERT_FALSE(fullyShown(second)) << "the window shows the whole tab: nothing to scroll";
+        const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+        for (int notch = 0; notch < 40 && !fullyShown(second); ++notch) {
+            wheelDown(f.window(), over);
+            runLoopFor(30ms);
+        }
+        runLoopFor(400ms);
+        EXPECT_GT(scroller->property("contentY").toDouble(), 0) << "the wheel did not move the content";
+        EXPECT_TRUE(fullyShown(first));
+        EXPECT_TRUE(fullyShown(second));
+    }
+    f.context().dialogs()->dismissAll();
 }
 
 // Two quick presses turn one page; each later press waits for the animation; the last

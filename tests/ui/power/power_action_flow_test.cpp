@@ -12,6 +12,8 @@
 #include "ui/shared/power_sources.h"
 #include "ui/shared/toast_service.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -557,15 +559,48 @@ TEST_F(PowerActionFlowTest, OutcomesOfEveryTap) {
         const FlowOutcome outcome = run(run_, s);
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(s.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString());
-        // The log agrees with the outcome table: the sheet closes and a toast of the
-        // table's kind shows exactly when the table says so.
-        const FlowEffects effects = flowEffects(outcome, c.target == Target::thisComputer);
-        EXPECT_EQ(s.log.contains(QStringLiteral("close sheet")), effects.closesSheet);
+        // What each outcome leaves behind, whatever the tap: the sheet closes and a toast of
+        // the outcome's kind shows exactly when the outcome says so, only this computer's own
+        // actions are recorded by the flow (a peer records its own), and only a 401 offers
+        // pairing again after the delay.
+        const bool thisComputer = c.target == Target::thisComputer;
+        struct Effects {
+            bool closes = false;
+            FlowToastKind toast = FlowToastKind::none;
+            const char* record = nullptr; // in the flow's own history line for this computer
+            bool pairAgain = false;
+        };
+        const Effects effects = [&]() -> Effects {
+            switch (outcome) {
+            case O::success:
+                return {true, FlowToastKind::info, thisComputer ? " performed " : nullptr, false};
+            case O::nothingToStop:
+                return {true, FlowToastKind::error, thisComputer ? " ignored - invalid-state " : nullptr,
+                        false};
+            case O::failure:
+                return {true, FlowToastKind::error, thisComputer ? " failed " : nullptr, false};
+            case O::peerUnpaired:
+                return {true, FlowToastKind::error, nullptr, true};
+            case O::declined:
+            case O::noLongerPossible:
+                break;
+            }
+            return {};
+        }();
+        EXPECT_EQ(s.log.contains(QStringLiteral("close sheet")), effects.closes);
         const bool errorToast = !s.log.filter(QStringLiteral("error toast")).isEmpty();
         const bool infoToast = !s.log.filter(QStringLiteral("info toast")).isEmpty();
         EXPECT_EQ(errorToast, effects.toast == FlowToastKind::error);
         EXPECT_EQ(infoToast, effects.toast == FlowToastKind::info);
-        EXPECT_EQ(s.log.contains(QStringLiteral("wait 2000 ms")), effects.offerPairingAgain);
+        const QStringList records = s.log.filter(QRegularExpression(QStringLiteral("^record ")));
+        if (effects.record) {
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_TRUE(records.first().contains(QString::fromUtf8(effects.record)))
+                << records.first().toStdString();
+        } else {
+            EXPECT_TRUE(records.isEmpty()) << records.join(u'|').toStdString();
+        }
+        EXPECT_EQ(s.log.contains(QStringLiteral("wait 2000 ms")), effects.pairAgain);
     }
 }
 

@@ -7,41 +7,6 @@
 using namespace tavrimex;
 using namespace tavrimex::test;
 
-TEST(PowerFlowOutcomesTest, OutcomeTable) {
-    using O = FlowOutcome;
-    using H = FlowHistory;
-    struct Case {
-        const char* name;
-        FlowOutcome outcome;
-        bool isThisDevice;
-        FlowEffects effects;
-    };
-    const std::vector<Case> cases = {
-        {"success, this computer", O::success, true, {true, FlowToastKind::info, H::localPerformed, false}},
-        {"success, peer or wake", O::success, false, {true, FlowToastKind::info, H::none, false}},
-        {"keep-awake stop, nothing active, this computer",
-         O::nothingToStop,
-         true,
-         {true, FlowToastKind::error, H::localIgnoredInvalidState, false}},
-        {"keep-awake stop, nothing active, peer",
-         O::nothingToStop,
-         false,
-         {true, FlowToastKind::error, H::none, false}},
-        {"failure, this computer",
-         O::failure,
-         true,
-         {true, FlowToastKind::error, H::localFailedRequest, false}},
-        {"failure, peer", O::failure, false, {true, FlowToastKind::error, H::none, false}},
-        {"peer answered 401", O::peerUnpaired, false, {true, FlowToastKind::error, H::none, true}},
-        {"declined", O::declined, false, {false, FlowToastKind::none, H::none, false}},
-        {"declined on this computer", O::declined, true, {false, FlowToastKind::none, H::none, false}},
-        {"no longer possible", O::noLongerPossible, false, {false, FlowToastKind::none, H::none, false}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(flowEffects(c.outcome, c.isThisDevice), c.effects) << c.name;
-    }
-}
-
 TEST(PowerFlowOutcomesTest, ToastTexts) {
     const Translations en;
     struct Case {
@@ -107,14 +72,24 @@ TEST(PowerFlowOutcomesTest, KeepAwakeAndDisplayDecisions) {
     EXPECT_EQ(displayToggleFor(false), (DisplayToggle{true, PowerAction::displayOn}));
 }
 
+// Sleep, restart, shut down and log out take the machine or the session away: keep-awake
+// ends and the exit is announced before the host acts, so neither is lost. The rest only
+// run and are recorded.
 TEST(PowerFlowOutcomesTest, LocalGoingAwayActionsEndKeepAwakeAndAnnounceBeforeTheHostActs) {
     using S = LocalStep;
+    using A = PowerAction;
     const std::vector<LocalStep> goingAway = {S::stopKeepAwake, S::announceExit, S::execute, S::record};
     const std::vector<LocalStep> plain = {S::execute, S::record};
-    for (PowerAction a : kAllPowerActions) {
-        EXPECT_EQ(localActionSteps(a), isGoingAway(a) ? goingAway : plain)
-            << powerActionName(a).toStdString();
+    const struct {
+        PowerAction action;
+        const std::vector<LocalStep>& steps;
+    } rows[] = {
+        {A::wake, plain},       {A::sleep, goingAway},     {A::lock, plain},         {A::displayOn, plain},
+        {A::displayOff, plain}, {A::restart, goingAway},   {A::shutdown, goingAway}, {A::logout, goingAway},
+        {A::keepAwake, plain},  {A::keepAwakeStop, plain},
+    };
+    static_assert(std::size(rows) == kAllPowerActions.size());
+    for (const auto& row : rows) {
+        EXPECT_EQ(localActionSteps(row.action), row.steps) << powerActionName(row.action).toStdString();
     }
-    EXPECT_EQ(localActionSteps(PowerAction::shutdown), goingAway);
-    EXPECT_EQ(localActionSteps(PowerAction::lock), plain);
 }

@@ -143,6 +143,59 @@ TEST_F(PowerTabModelTest, OpeningTheHiddenSectionAsksForAScrollAfterAPause) {
     EXPECT_EQ(scroll.count(), 1);
 }
 
+// The list's rows: the toggle after the visible rows; the hidden rows inserted when the
+// section opens and removed when it closes, each with the tab's roles and its tab row.
+TEST_F(PowerTabModelTest, ListRowsInsertAndRemoveTheHiddenSection) {
+    runTask(favorites.dispatch(
+        AddFavoriteAction{favoriteOf(QStringLiteral("Studio"), DeviceType::mac, QStringLiteral("m1"))}));
+    FavoriteDevice hiddenPc = favoriteOf(QStringLiteral("Attic"), DeviceType::windows, QStringLiteral("w1"));
+    hiddenPc.hideDevice = true;
+    runTask(favorites.dispatch(AddFavoriteAction{hiddenPc}));
+    ASSERT_EQ(model.visibleCount(), 2);
+    ASSERT_EQ(model.hiddenCount(), 1);
+
+    QAbstractItemModel& list = *model.listRows();
+    const QHash<int, QByteArray> names = list.roleNames();
+    const int toggleRole = names.key("sectionToggle");
+    const int tabRowRole = names.key("tabRow");
+    auto at = [&list](int row, int role) { return list.data(list.index(row, 0), role); };
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(at(0, PowerTabModel::TitleRole).toString(), QStringLiteral("Studio"));
+    EXPECT_EQ(at(1, PowerTabModel::KindRole).value<PowerTabModel::RowKind>(),
+              PowerTabModel::RowKind::thisDevice);
+    EXPECT_FALSE(at(1, toggleRole).toBool());
+    EXPECT_TRUE(at(2, toggleRole).toBool());
+    EXPECT_EQ(at(2, tabRowRole).toInt(), -1);
+    // Values of the roles' types, for the toggle's delegate.
+    EXPECT_EQ(at(2, PowerTabModel::TitleRole), QVariant(QString()));
+    EXPECT_EQ(at(2, PowerTabModel::OnlineRole), QVariant(false));
+
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    model.toggleHiddenDevices(false);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(inserted[0][2].toInt(), 3);
+    ASSERT_EQ(list.rowCount(), 4);
+    EXPECT_EQ(at(3, PowerTabModel::TitleRole).toString(), QStringLiteral("Attic"));
+    EXPECT_TRUE(at(3, PowerTabModel::HiddenRole).toBool());
+    EXPECT_EQ(at(3, tabRowRole).toInt(), 2);
+
+    // A change of the rows while open resets the list with the section still open.
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    runTask(favorites.dispatch(
+        AddFavoriteAction{favoriteOf(QStringLiteral("Den"), DeviceType::linux, QStringLiteral("l1"))}));
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(list.rowCount(), 5);
+    EXPECT_TRUE(at(3, toggleRole).toBool());
+    EXPECT_EQ(at(4, tabRowRole).toInt(), 3);
+
+    model.toggleHiddenDevices(true);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 4);
+    EXPECT_EQ(list.rowCount(), 4);
+}
+
 TEST_F(PowerTabModelTest, TypeMenuStoresItsWholeCopyAndTheTabFollows) {
     DeviceTypeMenuModel menu(
         sources, [this](QList<DeviceType> types) { return settings.setHiddenDeviceTypes(types); });

@@ -265,3 +265,34 @@ TEST(PowerTabRowsTest, ThisComputerFavorite) {
     EXPECT_FALSE(f.macAddresses);
     EXPECT_FALSE(f.pairId);
 }
+
+// The list shows the visible rows, the toggle, then the hidden rows only while open.
+TEST(PowerTabRowsTest, ListRowsMapToTheLayoutAroundTheToggle) {
+    PowerTabLayout layout;
+    layout.visibleCount = 2;
+    layout.hiddenCount = 3;
+    constexpr int t = kPowerListToggle;
+    struct Case {
+        const char* name;
+        PowerTabLayout layout;
+        bool open;
+        QList<int> tabRows;
+    };
+    const Case cases[] = {
+        {"closed: the visible rows and the toggle", layout, false, {0, 1, t}},
+        {"open: the hidden rows after the toggle", layout, true, {0, 1, t, 2, 3, 4}},
+        {"nothing visible, open", PowerTabLayout{{}, false, false, false, 0, 3, true}, true, {t, 0, 1, 2}},
+        {"nothing at all: the toggle alone", PowerTabLayout{}, true, {t}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = powerListRowCount(c.layout, c.open);
+        QList<int> seen;
+        for (int i = 0; i < count; ++i) {
+            seen.push_back(powerListTabRow(c.layout, c.open, i));
+        }
+        EXPECT_EQ(seen, c.tabRows);
+        EXPECT_EQ(powerListTabRow(c.layout, c.open, -1), -1);
+        EXPECT_EQ(powerListTabRow(c.layout, c.open, count), -1);
+    }
+}

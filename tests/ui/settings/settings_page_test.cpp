@@ -227,8 +227,8 @@ TEST_F(SettingsPageTest, ViewModelsFollowTheFlows) {
 
     QSignalSpy changes(vm.get(), &SettingsPageViewModel::settingsChanged);
     log->delayGate.open();
-    vm->selectThemeMode(int(AppThemeMode::dark));
-    vm->selectThemeMode(7); // not a mode: ignored
+    vm->selectThemeMode(SettingsPageViewModel::ThemeMode::Dark);
+    vm->selectThemeMode(SettingsPageViewModel::ThemeMode(7)); // not a mode (QML passes numbers): ignored
     ASSERT_TRUE(runLoopUntil([&] { return log->brightness.size() == 1; }));
     EXPECT_EQ(vm->themeSubtitle(), QStringLiteral("Dark"));
     EXPECT_GE(changes.count(), 1);
@@ -241,7 +241,7 @@ TEST_F(SettingsPageTest, ViewModelsFollowTheFlows) {
     runLoopFor(std::chrono::milliseconds(20));
 
     PrimaryColorDialogViewModel colour(settings, std::nullopt);
-    colour.pick(0xFF123456u);
+    colour.pick(0x123456);
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF123456u}; }));
-    EXPECT_EQ(colour.currentColor(), 0xFF123456u);
+    EXPECT_EQ(colour.currentColor(), 0x123456);
 }

@@ -1,6 +1,6 @@
-// The settings area's own views (network settings dialog, accent colour dialog) in the real
-// window, offscreen, over real settings in a temporary store: what a click, a key or a
-// close does to what is stored.
+// The settings area's own views (network settings dialog, accent colour dialog, theme row) in
+// the real window, offscreen, over real settings in a temporary store: what a click, a key or
+// a close does to what is stored.
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
@@ -8,6 +8,7 @@
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -127,4 +128,43 @@ TEST_F(SettingsViewsTest, ColourDialogStoresEachPickAndCancelRestoresTheOpeningC
         runLoopFor(50ms);
         EXPECT_EQ(settings.state().primaryColor, ArgbColor{0xFF00897B});
     }
+}
+
+// The theme row names its modes through the view model's enum: a toggle stores its own mode,
+// and the row marks the stored one.
+TEST_F(SettingsViewsTest, ThemeRowTogglesStoreTheirModeAndMarkTheStoredOne) {
+    runTask(settings.setThemeMode(AppThemeMode::light));
+    log->delayGate.open();
+    log->wolGate.open();
+    SettingsPageViewModel vm(settings, texts(), scriptedBackend(log), {}, toast, std::nullopt);
+    QQmlComponent component(&window.engine());
+    component.setData(R"(
+        import QtQuick
+        import Tavrimex.Ui
+        SettingsThemeRow {
+            required property SettingsPageViewModel vm
+            width: 360
+            mode: vm.themeMode
+            onModeSelected: mode => vm.selectThemeMode(mode)
+        }
+    )",
+                      QUrl(QStringLiteral("qrc:/settings_quick_test/ThemeRow.qml")));
+    std::unique_ptr<QObject> row(
+        component.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(row) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(row.get());
+    item->setParentItem(window.window().contentItem());
+
+    const auto selected = [&](const char* name) {
+        QQuickItem* toggle = window.find(QStringLiteral("themeMode_") + QLatin1String(name));
+        return toggle && toggle->property("selected").toBool();
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return selected("light"); }));
+    EXPECT_FALSE(selected("system"));
+    window.click(window.find(QStringLiteral("themeMode_dark")));
+    ASSERT_TRUE(runLoopUntil([&] { return settings.state().themeMode == AppThemeMode::dark; }));
+    ASSERT_TRUE(runLoopUntil([&] { return selected("dark"); }));
+    EXPECT_FALSE(selected("light"));
+    window.click(window.find(QStringLiteral("themeMode_system")));
+    ASSERT_TRUE(runLoopUntil([&] { return settings.state().themeMode == AppThemeMode::system; }));
 }

@@ -265,7 +265,7 @@ TEST_F(ColorModelTest, TypedCodesAreStoredAndCancelRemovesAnAbsentColourAgain) {
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF00897B}; }));
     EXPECT_EQ(reopened()->getInt(QStringLiteral("primary_color")), 0xFF00897B);
     EXPECT_FALSE(vm.dynamicChecked());
-    vm.pick(0x00123456u); // the wheel's colour without alpha is stored opaque
+    vm.pick(0x123456); // QML's 0xRRGGBB is stored opaque
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF123456}; }));
     vm.cancel();
     ASSERT_TRUE(runLoopUntil([&] { return !settings.state().primaryColor; }));

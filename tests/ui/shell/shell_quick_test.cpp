@@ -206,6 +206,40 @@ TEST_F(ShellWindowTest, ATabChosenInEitherLayoutShowsItsPageAndTheBottomBarFollo
     EXPECT_TRUE(find(QStringLiteral("historyPage")));
 }
 
+TEST_F(ShellWindowTest, TabReachesTheNavigationEntriesAndEnterOrSpaceChoosesOne) {
+    const struct {
+        int width;
+        const char* from;
+        const char* next;
+        Qt::Key key;
+        HomeTab chosen;
+    } rows[] = {
+        {800, "tab_power", "tab_history", Qt::Key_Return, HomeTab::history},
+        {800, "tab_settings", "tab_about", Qt::Key_Space, HomeTab::about},
+        {699, "tab_power", "tab_history", Qt::Key_Enter, HomeTab::history},
+        {699, "tab_history", "tab_devices", Qt::Key_Space, HomeTab::devices},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        SCOPED_TRACE(row.next);
+        setWidth(row.width);
+        vm->switchTab(int(HomeTab::power));
+        runLoopFor(50ms);
+        QQuickItem* from = find(QString::fromLatin1(row.from));
+        ASSERT_TRUE(from);
+        from->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(host->window(), Qt::Key_Tab);
+        QQuickItem* focused = host->window()->activeFocusItem();
+        ASSERT_TRUE(focused);
+        ASSERT_EQ(focused->objectName(), QString::fromLatin1(row.next));
+        // The entry shows that it has the focus.
+        EXPECT_TRUE(focused->property("visualFocus").toBool());
+        QTest::keyClick(host->window(), row.key);
+        runLoopFor(50ms);
+        EXPECT_EQ(vm->currentTab(), int(row.chosen));
+    }
+}
+
 TEST_F(ShellWindowTest, NarrowingTheWindowOnSettingsOrAboutSwitchesToPowerAfterTheFrame) {
     for (const char* tab : {"tab_about", "tab_settings"}) {
         SCOPED_TRACE(tab);
@@ -276,6 +310,45 @@ TEST_F(ShellWindowTest, TheActionButtonShowsOnPowerHistoryAndDevicesOnlyAndNotWh
     EXPECT_TRUE(find(QStringLiteral("actionButton")));
 }
 
+// The action button floats over the page's list: at its end the list leaves room for the
+// button, so once scrolled there its last row's trailing control (the power tab's section
+// toggle, a history row's menu, a favourite's drag handle) lies clear above the button, in
+// the narrow window (above the bottom bar) and the wide one.
+TEST_F(ShellWindowTest, EachListEndsAboveTheActionButtonOnceScrolledToItsEnd) {
+    const struct {
+        const char* tab;
+        const char* list;
+    } rows[] = {{"tab_power", "powerList"}, {"tab_history", "historyList"}, {"tab_devices", "favoriteList"}};
+    for (int width : {420, 820}) {
+        setWidth(width);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.tab) + " at " + std::to_string(width));
+            click(QString::fromLatin1(row.tab));
+            runLoopFor(50ms);
+            QQuickItem* button = find(QStringLiteral("actionButton"));
+            ASSERT_TRUE(button);
+            // An empty list hides itself; its geometry still holds.
+            std::vector<QQuickItem*> items;
+            collect(host->window()->contentItem(), items);
+            const auto list = std::find_if(items.begin(), items.end(), [&](QQuickItem* item) {
+                return item->objectName() == QLatin1String(row.list);
+            });
+            ASSERT_NE(list, items.end());
+            QMetaObject::invokeMethod(*list, "positionViewAtEnd");
+            runLoopFor(50ms);
+            // The lowest point a row reaches at the list's end, in the window.
+            const double lastRowBottom =
+                (*list)
+                    ->mapToScene(QPointF(0, (*list)->height() - (*list)->property("bottomMargin").toReal()))
+                    .y();
+            const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            EXPECT_LE(lastRowBottom, buttonRect.top());
+            EXPECT_GT(lastRowBottom, buttonRect.top() - buttonRect.height())
+                << "more room than the button needs";
+        }
+    }
+}
+
 TEST_F(ShellWindowTest, TheServerFailureEntryShowsOnlyAfterStartUpAndRestartsThroughTheSheet) {
     setWidth(800);
     // A stopped server before the start-up has finished is no failure yet.
@@ -318,6 +391,8 @@ TEST_F(ShellWindowTest, TheServerFailureEntryShowsOnlyAfterStartUpAndRestartsThr
 
 TEST_F(ShellWindowTest, TheAboutTabShowsNameVersionAndOpensTheLicencePage) {
     setWidth(800);
+    // The window's own height: the links stand below the first 600 pixels.
+    host->window()->resize(800, 680);
     click(QStringLiteral("tab_about"));
     runLoopFor(100ms);
     ASSERT_TRUE(find(QStringLiteral("aboutPage")));
@@ -332,6 +407,38 @@ TEST_F(ShellWindowTest, TheAboutTabShowsNameVersionAndOpensTheLicencePage) {
     EXPECT_EQ(context->navigator()->depth(), 1);
     QTest::keyClick(host->window(), Qt::Key_Escape);
     ASSERT_TRUE(runLoopUntil([&] { return context->navigator()->depth() == 0; }, 2s));
+}
+
+// The about tab stays made once shown: the copyright year is read again each time it is
+// shown, so a year that turned while the app ran shows after leaving and coming back.
+TEST_F(ShellWindowTest, TheAboutTabShowsTheNewYearWhenShownAgain) {
+    setWidth(800);
+    click(QStringLiteral("tab_about"));
+    runLoopFor(100ms);
+    QQuickItem* page = find(QStringLiteral("aboutPage"));
+    ASSERT_TRUE(page);
+    auto* screens = page->property("screens").value<ShellScreens*>();
+    ASSERT_TRUE(screens && screens->about());
+    QDate today(2031, 12, 31);
+    screens->about()->setToday([&today] { return today; });
+    const auto copyright = [&] {
+        QQuickItem* line = find(QStringLiteral("aboutCopyright"));
+        return line ? line->property("text").toString() : QString();
+    };
+    const auto showAboutAgain = [&] {
+        click(QStringLiteral("tab_power"));
+        runLoopFor(100ms);
+        EXPECT_FALSE(find(QStringLiteral("aboutPage")));
+        click(QStringLiteral("tab_about"));
+        runLoopFor(100ms);
+    };
+    for (const QDate& day : {QDate(2031, 12, 31), QDate(2032, 1, 1)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        today = day;
+        showAboutAgain();
+        EXPECT_TRUE(copyright().startsWith(QStringLiteral("\u00A9 %1 ").arg(day.year())))
+            << copyright().toStdString();
+    }
 }
 
 TEST_F(ShellWindowTest, TheAboutContentIsAtMost500WideWithAtLeast16AtTheSides) {

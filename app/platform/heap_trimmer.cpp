@@ -1,4 +1,4 @@
-#include "core/memory/heap_trimmer.h"
+#include "platform/heap_trimmer.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

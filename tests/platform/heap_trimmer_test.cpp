@@ -1,4 +1,4 @@
-#include "core/memory/heap_trimmer.h"
+#include "platform/heap_trimmer.h"
 
 #include "async_test.h"
 
@@ -58,13 +58,14 @@ TEST(HeapTrimmerTest, GivesTheFreedPagesOfABurstBackOnceQuiet) {
     ASSERT_GT(held, 0);
     ASSERT_GE(HeapTrimmer::freeHeapBytes(), kBlocks * kBlock / 2);
 
-    HeapTrimmer trimmer(20ms);
-    HeapTrimmer tooLittle(20ms, std::size_t(1) << 40);
+    // A quiet period long enough that a loaded machine still reschedules within it.
+    HeapTrimmer trimmer(500ms);
+    HeapTrimmer tooLittle(500ms, std::size_t(1) << 40);
     trimmer.schedule();
     tooLittle.schedule();
     runLoopFor(10ms);
     trimmer.schedule(); // restarts the quiet period: still one trim
-    ASSERT_TRUE(runLoopUntil([&] { return !trimmer.pending() && !tooLittle.pending(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !trimmer.pending() && !tooLittle.pending(); }, 10s));
     EXPECT_EQ(trimmer.trims(), 1);
     EXPECT_EQ(tooLittle.trims(), 0);
     // 32 MiB were freed and still resident; most of it must have left the resident set.
