@@ -217,6 +217,26 @@ TEST_F(UiProcessTest, TheScenarioWidthArgumentSetsTheWindowWidth) {
     EXPECT_EQ(QImage(file).width(), 812) << app.out();
 }
 
+// The narrow layout has no settings tab: its scenarios open the page as the drawer does.
+TEST_F(UiProcessTest, TheSettingsScenariosDrawTheirPushedPageInTheNarrowLayout) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    QTemporaryDir out;
+    for (const char* scenario : {"settings-light", "settings-end-dark"}) {
+        SCOPED_TRACE(scenario);
+        const QString file = out.filePath(QString::fromLatin1(scenario) + QStringLiteral(".png"));
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(scenario)),
+                   QStringLiteral("--ui-width=400"), QStringLiteral("--ui-height=500"),
+                   QStringLiteral("--ui-screenshot=") + file});
+        ASSERT_TRUE(app.endsCleanly()) << app.out();
+        EXPECT_EQ(QImage(file).size(), QSize(400, 500)) << app.out();
+        EXPECT_FALSE(app.printed(QStringLiteral("shows no settingsPage"))) << app.out();
+    }
+}
+
 TEST_F(UiProcessTest, TheScenarioLanguageArgumentSwitchesTheLanguageFirst) {
     start(false);
     if (IsSkipped() || HasFatalFailure()) {

@@ -32,6 +32,8 @@ using namespace std::chrono_literals;
 
 // Long enough for the popups' enter transitions and a few frames.
 constexpr auto kSettleTime = 800ms;
+// How long a pushed page may take to open.
+constexpr auto kPushedPageLimit = 3s;
 // How long the key probe waits for its keys.
 constexpr auto kKeyProbeLimit = 15s;
 
@@ -118,6 +120,17 @@ QCoro::Task<bool> setScenarioWindowSize(QQuickWindow& window, QSize size) {
     co_return true;
 }
 
+// The pages are the window's QObject children, not its content item's; a pushed page is a
+// child of its frame.
+QQuickItem* shownPage(QQuickWindow& window, const QString& pageName) {
+    for (QQuickItem* item : window.findChildren<QQuickItem*>(pageName)) {
+        if (item->isVisible() && item->width() > 0) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
@@ -136,10 +149,25 @@ QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow
     if (!shown) {
         co_return nullptr;
     }
-    // The pages are the window's QObject children, not its content item's.
-    for (QQuickItem* item : shown->findChildren<QQuickItem*>(pageName)) {
-        if (item->isVisible() && item->width() > 0) {
-            co_return item;
+    if (QQuickItem* page = shownPage(*shown, pageName)) {
+        co_return page;
+    }
+    // The narrow layout has no settings or about tab: it goes back to power and pushes the page
+    // over it when the drawer's entry is chosen, as a person does there.
+    QObject* shell = shown->findChild<QQuickItem*>(QStringLiteral("appShell"));
+    QObject* shellModel = shell ? shell->property("vm").value<QObject*>() : nullptr;
+    if (shellModel && shellModel->property("narrow").toBool() &&
+        (tab == HomeTab::settings || tab == HomeTab::about)) {
+        QMetaObject::invokeMethod(shellModel, "menuSelected", Q_ARG(int, int(tab)), Q_ARG(bool, true));
+        const auto deadline = std::chrono::steady_clock::now() + kPushedPageLimit;
+        while (shown && std::chrono::steady_clock::now() < deadline) {
+            QTimer poll;
+            poll.setSingleShot(true);
+            poll.start(kResizePoll);
+            co_await poll;
+            if (QQuickItem* page = shown ? shownPage(*shown, pageName) : nullptr) {
+                co_return page;
+            }
         }
     }
     qWarning().noquote() << "The shell shows no" << pageName;
