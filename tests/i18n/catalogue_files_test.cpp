@@ -145,5 +145,30 @@ TEST(CatalogueFiles, DeviceTypeLabelsKeepThePlatformNames) {
     }
 }
 
+// French sets its two-part marks (: ; ! ? and the guillemets) apart with a space that must not
+// break: a line that starts with ":" reads as a fault. The texts carry U+00A0 there.
+TEST(CatalogueFiles, FrenchMarksKeepTheirSpaceWithoutABreak) {
+    const auto french = readLanguage(AppLocale::fr);
+    ASSERT_TRUE(french);
+    static const QRegularExpression breakable(QStringLiteral(" [:;!?\u00bb](?=\\s|$)|\u00ab "));
+    for (const auto& [key, value] : *french) {
+        QStringList texts;
+        if (value.isString()) {
+            texts.append(value.toString());
+        } else if (value.isArray()) {
+            for (const QJsonValue& item : value.toArray()) {
+                texts.append(item.toString());
+            }
+        } else {
+            for (const QJsonValue& form : value.toObject()) {
+                texts.append(form.toString());
+            }
+        }
+        for (const QString& text : texts) {
+            EXPECT_FALSE(breakable.match(text).hasMatch()) << key.toStdString() << ": " << text.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace tavrimex

@@ -85,7 +85,10 @@ BottomSheetFrame {
         Item { width: 1; height: sheet.wakeOnly ? Theme.spacingS : 0 }
     }
 
+    // Styled text folds a no-break space into a plain one (French puts one before its colons):
+    // it is written as the entity, which it keeps.
     function escapeMarkup(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                   .replace(/\u00a0/g, "&nbsp;")
     }
 }
