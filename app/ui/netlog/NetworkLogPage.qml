@@ -57,6 +57,10 @@ PageFrame {
         anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
         currentIndex: tabs.currentIndex
         clip: true
+        // Right to left, the list lays its pages out from its right edge only once it has its
+        // width, and keeps showing the page that was there before: it is placed on the current
+        // page again.
+        onWidthChanged: (contentItem as ListView).positionViewAtIndex(currentIndex, ListView.Beginning)
 
         // The log tab.
         Flickable {

@@ -88,3 +88,53 @@ TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
             << "got " << seen.name().toStdString() << ", expected " << row.expected.name().toStdString();
     }
 }
+
+// In Arabic the tabs run from the right and each still shows its own page: the log's picture
+// and the information's differ below the tabs (the same picture twice is the other tab shown).
+TEST(NetlogProcessTest, RightToLeftTheLogTabShowsTheLogAndNotTheInformation) {
+    const QString missing = test::missingTool({{"Xvfb", "xvfb"}});
+    if (!missing.isEmpty()) {
+        GTEST_SKIP() << missing.toStdString();
+    }
+    TAVRIMEX_SKIP_WITHOUT_NETNS();
+    QString error;
+    const std::unique_ptr<test::NetnsPair> link = test::NetnsPair::create(&error);
+    ASSERT_TRUE(link) << error.toStdString();
+    VirtualDisplay display;
+    ASSERT_TRUE(display.start());
+    const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QImage pictures[2];
+    const char* scenarios[2] = {"netlog-light", "netlog-info-light"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(scenarios[i]);
+        const QString file =
+            folder + QStringLiteral("/%1-ar-narrow.png").arg(QString::fromLatin1(scenarios[i]));
+        QFile::remove(file);
+        test::AppProcess app(
+            {.netns = link->nameA(),
+             .display = display.name(),
+             .arguments = {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(scenarios[i])),
+                           QStringLiteral("--ui-language=ar"), QStringLiteral("--ui-width=400"),
+                           QStringLiteral("--ui-height=500"), QStringLiteral("--ui-screenshot=") + file},
+             .writeCloseToTray = true,
+             .welcomeCompleted = true,
+             .homeEnvironment = true,
+             .endLimit = 30s});
+        ASSERT_TRUE(app.endsCleanly()) << app.out();
+        pictures[i] = QImage(file);
+        ASSERT_EQ(pictures[i].size(), QSize(400, 500)) << app.out();
+    }
+    // Below the app bar and the tabs (about 110 px).
+    int differing = 0;
+    int counted = 0;
+    for (int y = 130; y < 500; y += 2) {
+        for (int x = 0; x < 400; x += 2) {
+            ++counted;
+            if (!near(pictures[0].pixelColor(x, y), pictures[1].pixelColor(x, y), 24)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_GT(differing, counted / 50) << differing << " of " << counted << " pixels differ";
+}
