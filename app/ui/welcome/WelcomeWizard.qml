@@ -31,6 +31,7 @@ RoutePopup {
         availableWidth: wizard.windowWidth
     }
     readonly property real pageWidth: layoutWidth * 0.88
+    readonly property bool rightToLeft: Theme.rightToLeft
     readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
     readonly property real buttonGap: 16
     readonly property real bottomBand: buttonHeight + buttonGap + 8
@@ -71,7 +72,14 @@ RoutePopup {
     padding: 0
     enter: null
     // The home page fades the wizard out once it is finished.
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.durationMedium2; easing.type: Easing.OutCubic } }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"; from: 1; to: 0
+            duration: Theme.durationLong2
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.easeInOut
+        }
+    }
     Overlay.modal: Item {}
 
     background: Rectangle {
@@ -236,11 +244,15 @@ RoutePopup {
 
                     HoverHandler { id: stripHover }
 
+                    // Under right-to-left text the pages run from the right: the first page
+                    // is the strip's rightmost, the next one peeks in from the left, and a
+                    // swipe to the right turns forward.
                     Item {
                         id: strip
                         property real position: 0
                         readonly property real start: (stripArea.width - wizard.pageWidth) / 2
-                        x: start - position * wizard.pageWidth
+                        readonly property real last: wizard.pages.length - 1
+                        x: start - (wizard.rightToLeft ? last - position : position) * wizard.pageWidth
                         width: wizard.pageWidth * wizard.pages.length
                         height: parent.height
                         Repeater {
@@ -248,7 +260,7 @@ RoutePopup {
                             FeatureCard {
                                 required property int index
                                 objectName: "welcomePage" + index
-                                x: index * wizard.pageWidth
+                                x: (wizard.rightToLeft ? strip.last - index : index) * wizard.pageWidth
                                 width: wizard.pageWidth
                                 height: wizard.stripHeight
                                 iconSource: wizard.pages[index].icon
@@ -280,7 +292,8 @@ RoutePopup {
                         }
                         onTranslationChanged: {
                             if (active && wizard.pageWidth > 0) {
-                                const next = startPosition - translation.x / wizard.pageWidth
+                                const forward = wizard.rightToLeft ? translation.x : -translation.x
+                                const next = startPosition + forward / wizard.pageWidth
                                 strip.position = Math.max(-0.25, Math.min(wizard.pages.length - 0.75, next))
                             }
                         }
@@ -329,7 +342,9 @@ RoutePopup {
                     return
                 }
                 // Qt's positive delta scrolls up: the next page lies the other way.
-                wheel.accepted = wizard.vm.wheel(-wheel.angleDelta.x, -wheel.angleDelta.y,
+                // A sideways turn follows the strip's direction.
+                const sideways = wizard.rightToLeft ? wheel.angleDelta.x : -wheel.angleDelta.x
+                wheel.accepted = wizard.vm.wheel(sideways, -wheel.angleDelta.y,
                                                  stripHover.hovered, content.contentY <= 0)
             }
         }
@@ -342,6 +357,7 @@ RoutePopup {
             FilledButton {
                 id: primaryButton
                 objectName: "welcomePrimary"
+                containerInDark: true
                 x: (parent.width - width) / 2
                 width: wizard.layoutWidth
                 height: wizard.buttonHeight
