@@ -35,6 +35,8 @@ RoutePopup {
     readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
     readonly property real buttonGap: 16
     readonly property real bottomBand: buttonHeight + buttonGap + 8
+    // Of that band, what the scrolling content keeps free above the bar itself.
+    readonly property real bandAboveBar: bottomBand - buttonHeight - buttonGap
     readonly property real stripHeight: {
         let tallest = 0
         for (let i = 0; i < measures.count; ++i) {
@@ -166,14 +168,20 @@ RoutePopup {
     }
 
     contentItem: Item {
+        // The content ends above the button bar: what does not fit scrolls (the bar's fade
+        // lies over its lower edge), so no line or dot is ever left under the button.
         Flickable {
             id: content
             objectName: "welcomeContent"
-            anchors.fill: parent
+            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bottomBar.top }
             contentWidth: width
-            contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bottomBand)
+            contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bandAboveBar)
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                objectName: "welcomeScrollBar"
+                policy: content.contentHeight > content.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             Item {
                 id: titleBar
@@ -203,7 +211,7 @@ RoutePopup {
                 id: rest
                 y: titleBar.height
                 width: content.width
-                readonly property real available: content.height - titleBar.height - wizard.bottomBand
+                readonly property real available: content.height - titleBar.height - wizard.bandAboveBar
                 readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
                 spacing: Math.max(Theme.spacingL, (available - itemsHeight) / 5)
                 topPadding: spacing
@@ -349,8 +357,20 @@ RoutePopup {
             }
         }
 
-        // The bottom bar: one full-width button.
+        // The bottom bar: one full-width button, and above it a fade from the page colour
+        // into the content scrolling out of view.
+        Rectangle {
+            objectName: "welcomeBarFade"
+            anchors { left: parent.left; right: parent.right; bottom: bottomBar.top }
+            height: wizard.bandAboveBar + Theme.spacingL
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.alpha(Theme.surface, 0) }
+                GradientStop { position: 1; color: Theme.surface }
+            }
+            visible: content.contentHeight > content.height + 0.5
+        }
         Item {
+            id: bottomBar
             objectName: "welcomeBottomBar"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: wizard.buttonHeight + wizard.buttonGap
