@@ -26,8 +26,11 @@ PageFrame {
 
         header: Item { width: 1; height: Theme.spacingS }
         footer: Item { width: 1; height: Theme.spacingL }
+        // The texts are English documents laid out with indents: they keep to the left in
+        // every language, where their own layout reads.
         delegate: AppText {
             required property string modelData
+            LayoutMirroring.enabled: false
             x: limiter.leftPadding
             width: limiter.contentWidth
             topPadding: Theme.spacingXs

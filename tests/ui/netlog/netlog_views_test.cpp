@@ -330,7 +330,8 @@ TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
         EXPECT_TRUE(content->clip());
         const double overflow = content->property("contentHeight").toReal() - content->height();
         EXPECT_EQ(f.find(QStringLiteral("welcomeScrollBar")) != nullptr &&
-                      f.find(QStringLiteral("welcomeScrollBar"))->property("policy").toInt() == 2 /* AlwaysOn */,
+                      f.find(QStringLiteral("welcomeScrollBar"))->property("policy").toInt() ==
+                          2 /* AlwaysOn */,
                   overflow > 0.5)
             << "overflow " << overflow;
         content->setProperty("contentY", std::max(0.0, overflow));

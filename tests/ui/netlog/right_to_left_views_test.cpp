@@ -66,7 +66,8 @@ protected:
     // A view of the module laid into the window, owned by the test.
     std::unique_ptr<QQuickItem> place(const QString& file, const QVariantMap& props) {
         QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/") + file));
-        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.createWithInitialProperties(props)));
+        std::unique_ptr<QQuickItem> item(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(props)));
         EXPECT_TRUE(item) << component.errorString().toStdString();
         if (item) {
             item->setParentItem(f.window().contentItem());
@@ -142,8 +143,9 @@ TEST_F(RightToLeftViewsTest, TheLanguageDialogsCirclesStayClearOfTheNames) {
         german->setProperty("text", QStringLiteral("Deutsch"));
         arabic->setProperty("text", QStringLiteral("العربية"));
         runLoopFor(20ms);
-        for (const QString& name : {QStringLiteral("languageChoice_system"), QStringLiteral("languageChoice_de"),
-                                    QStringLiteral("languageChoice_ar")}) {
+        for (const QString& name :
+             {QStringLiteral("languageChoice_system"), QStringLiteral("languageChoice_de"),
+              QStringLiteral("languageChoice_ar")}) {
             SCOPED_TRACE(name.toStdString());
             QQuickItem* choice = f.find(name);
             ASSERT_TRUE(choice);
@@ -156,9 +158,8 @@ TEST_F(RightToLeftViewsTest, TheLanguageDialogsCirclesStayClearOfTheNames) {
                                whole.width() - label->property("leftPadding").toReal() -
                                    label->property("rightPadding").toReal(),
                                whole.height());
-            EXPECT_FALSE(names.intersects(circle))
-                << "names " << names.left() << ".." << names.right() << ", circle " << circle.left() << ".."
-                << circle.right();
+            EXPECT_FALSE(names.intersects(circle)) << "names " << names.left() << ".." << names.right()
+                                                   << ", circle " << circle.left() << ".." << circle.right();
             EXPECT_EQ(circle.center().x() > whole.center().x(), direction.rightToLeft);
         }
         f.context().dialogs()->dismissAll();
@@ -195,7 +196,8 @@ TEST_F(RightToLeftViewsTest, TheKeepAwakeSliderFillsFromItsStartToTheHandle) {
         }
         const double handleCentre = sceneRect(handle).center().x();
         const double fillEnd = direction.rightToLeft ? filled.left() : filled.right();
-        EXPECT_NEAR(handleCentre, fillEnd, sceneRect(handle).width() / 2 + 1) << "the fill ends at the handle";
+        EXPECT_NEAR(handleCentre, fillEnd, sceneRect(handle).width() / 2 + 1)
+            << "the fill ends at the handle";
 
         QQuickItem* selector = f.find(QStringLiteral("keepAwakeUnit"));
         QQuickItem* value = f.find(QStringLiteral("keepAwakeValue"));
