@@ -2,14 +2,16 @@
 // same views in English: texts keep to the layout's start side whatever their own script,
 // the language dialog's circles stay clear of the names, the keep-awake slider fills from
 // its start to the handle, the history chips open at "All", and the welcome strip runs from
-// the right. Also the keep-awake selector's spacing and outline, and the welcome wizard's
-// button colours and fade.
+// the right, and a network log line wraps beside its time. Also the keep-awake selector's spacing and
+// outline, and the welcome wizard's button colours and fade.
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
 
+#include "core/network_log/network_log_notifier.h"
 #include "i18n/app_locale.h"
 #include "ui/netlog/language_screens.h"
+#include "ui/netlog/network_log_screens.h"
 #include "ui/power/keep_awake_dialog_view_model.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/theme.h"
@@ -40,6 +42,10 @@ namespace {
 struct Shown {
     std::optional<QVariant> answer;
 };
+QCoro::Task<std::optional<bool>> noAnswer() {
+    co_return std::nullopt;
+}
+
 QCoro::Task<> show(QuickDialogService* dialogs, QString view, QObject* model, Shown* out) {
     out->answer = co_await dialogs->showView(view, model);
 }
@@ -347,4 +353,62 @@ TEST_F(RightToLeftViewsTest, TheWizardsButtonAndFadeFollowTheBottomBar) {
     EXPECT_TRUE(runLoopUntil([&] { return !wizard->isVisible(); }, 3s));
     EXPECT_GE(clock.elapsed(), 350) << "half a second in all";
     EXPECT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
+}
+
+// A log line's time stands at the line's start and its text beside it, never over it; a line
+// longer than the window wraps within it.
+TEST_F(RightToLeftViewsTest, NetworkLogLinesWrapBesideTheirTime) {
+    f.window().resize(420, 600);
+    NetworkLogNotifier log;
+    log.appendNetworkLog(QStringLiteral("[TCP] Server started on port 41285"));
+    log.appendNetworkLog(
+        QStringLiteral("[POWER] Sleep command received from Laptop; this line is long enough "
+                       "to wrap onto a second line on a narrow window"));
+    for (const Direction& direction : kDirections) {
+        SCOPED_TRACE(direction.name);
+        f.context().theme()->setLocale(direction.locale);
+        NetworkLogScreens model;
+        NetworkLogScreens::Deps deps;
+        deps.log = &log;
+        deps.settings = &settings;
+        deps.persistence = persistence;
+        deps.texts = texts();
+        deps.confirm = [](QString, QString) { return noAnswer(); };
+        deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
+        model.setUp(std::move(deps));
+        Shown shown;
+        show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
+        ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogClear")));
+        int lines = 0;
+        for (QQuickItem* line : f.allItems()) {
+            if (line->objectName() != QLatin1String("networkLogLine") || !line->isVisible()) {
+                continue;
+            }
+            ++lines;
+            QQuickItem* text = childNamed(line, QStringLiteral("networkLogLineText"));
+            ASSERT_TRUE(text);
+            QQuickItem* time = nullptr;
+            for (QQuickItem* child : line->childItems()) {
+                if (child != text && child->inherits("QQuickText")) {
+                    time = child;
+                }
+            }
+            ASSERT_TRUE(time);
+            const QRectF lineRect = sceneRect(line);
+            const QRectF timeRect = sceneRect(time);
+            const QRectF textRect = sceneRect(text);
+            EXPECT_FALSE(timeRect.intersects(textRect)) << "the time overlaps the text";
+            EXPECT_EQ(timeRect.center().x() > textRect.center().x(), direction.rightToLeft);
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5);
+            EXPECT_GE(textRect.left(), lineRect.left() - 0.5);
+            EXPECT_LE(textRect.right(), lineRect.right() + 0.5);
+            if (text->property("text").toString().contains(QLatin1String("long enough"))) {
+                EXPECT_GT(text->property("lineCount").toInt(), 1) << "the long line wraps";
+            }
+        }
+        EXPECT_EQ(lines, 2);
+        f.context().dialogs()->dismissAll();
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
+    f.window().resize(800, 600);
 }
