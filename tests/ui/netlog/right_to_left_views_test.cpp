@@ -1,9 +1,9 @@
 // The views under right-to-left text (Arabic) in the app's QML window, offscreen, beside the
 // same views in English: texts keep to the layout's start side whatever their own script,
 // the language dialog's circles stay clear of the names, the keep-awake slider fills from
-// its start to the handle, the history chips open at "All", and the welcome strip runs from
-// the right, and a network log line wraps beside its time. Also the keep-awake selector's spacing and
-// outline, and the welcome wizard's button colours and fade.
+// its start to the handle, the history chips open at "All", the welcome strip runs from the
+// right, and a network log line wraps beside its time. Also the keep-awake selector's
+// spacing and outline, and the welcome wizard's button colours and fade.
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
