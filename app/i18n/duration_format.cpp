@@ -133,4 +133,25 @@ QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining) {
     return hours > 0 ? QString::number(hours) + u':' + tail : tail;
 }
 
+QString formatKeepAwakeRemaining(const Translations& translations, std::chrono::milliseconds remaining) {
+    return withLanguageDigits(translations, formatKeepAwakeRemaining(remaining));
+}
+
+QString withLanguageDigits(const Translations& translations, const QString& text) {
+    const DurationRules& rules = rulesFor(translations.meta().locale);
+    if (rules.westernDigits) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            out += rules.digits[size_t(c.unicode() - u'0')];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace tavrimex

@@ -19,5 +19,11 @@ QString formatKeepAwakeDuration(const Translations& translations, qint64 seconds
 // Remaining keep-awake time in whole seconds, negative read as 0 and capped at 86400:
 // "mm:ss", with "h:" in front from one hour on ("1:05:09").
 QString formatKeepAwakeRemaining(std::chrono::milliseconds remaining);
+// The same in the language's own digits, like its durations and dates ("١:٠٥:٠٩" in Arabic).
+QString formatKeepAwakeRemaining(const Translations& translations, std::chrono::milliseconds remaining);
+
+// The decimal digits 0-9 of a text written in the digits of the language's numbering system
+// (the ones its dates take); other characters unchanged.
+QString withLanguageDigits(const Translations& translations, const QString& text);
 
 } // namespace tavrimex

@@ -78,5 +78,21 @@ TEST(DurationFormat, KeepAwakeRemaining) {
     EXPECT_EQ(formatKeepAwakeRemaining(std::chrono::hours(1000)), QStringLiteral("24:00:00"));
 }
 
+// The countdown takes the language's digits too, as its durations and dates do; languages
+// writing 0-9 keep them.
+TEST(DurationFormat, KeepAwakeRemainingInTheLanguagesDigits) {
+    LanguageUnits units;
+    Translations en;
+    auto ar = test::runTask(loadTranslations(AppLocale::ar, units, defaultPluralRule));
+    auto ja = test::runTask(loadTranslations(AppLocale::ja, units, defaultPluralRule));
+    ASSERT_TRUE(ar && ja);
+    const std::chrono::milliseconds left = 3600s + 5min + 9s;
+    EXPECT_EQ(formatKeepAwakeRemaining(en, left), QStringLiteral("1:05:09"));
+    EXPECT_EQ(formatKeepAwakeRemaining(*ja, left), QStringLiteral("1:05:09"));
+    EXPECT_EQ(formatKeepAwakeRemaining(*ar, left), QString::fromUtf16(u"١:٠٥:٠٩"));
+    EXPECT_EQ(formatKeepAwakeRemaining(*ar, 42s), QString::fromUtf16(u"٠٠:٤٢"));
+    EXPECT_EQ(withLanguageDigits(*ar, QStringLiteral("Desk 10")), QString::fromUtf16(u"Desk ١٠"));
+}
+
 } // namespace
 } // namespace tavrimex

@@ -188,10 +188,10 @@ TEST_F(UiProcessTest, TheShellShowsTheSidePanelFrom700PixelsAndTheBottomBarBelow
             << row.notY;
     }
     // The rest of the shell's pictures, looked at by eye; each must at least be written.
-    for (const char* scenario :
-         {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light", "shell-about-dark",
-          "shell-about-page-dark", "shell-licences-light", "shell-elements-light", "shell-elements-dark",
-          "shell-focus-wide-light", "shell-focus-narrow-dark"}) {
+    for (const char* scenario : {"shell-history-narrow-light", "shell-drawer-light", "shell-about-light",
+                                 "shell-about-dark", "shell-about-page-dark", "shell-licences-light",
+                                 "shell-licences-text-light", "shell-elements-light", "shell-elements-dark",
+                                 "shell-focus-wide-light", "shell-focus-narrow-dark"}) {
         SCOPED_TRACE(scenario);
         const QString file = folder + QStringLiteral("/%1.png").arg(QString::fromLatin1(scenario));
         QFile::remove(file);

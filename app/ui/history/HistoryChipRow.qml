@@ -19,6 +19,22 @@ Flickable {
     clip: true
 
     readonly property real scrollRange: Math.max(0, contentWidth - width)
+    // Under right-to-left text the chips run from the right, so the row's start ("All") is at
+    // the content's right end: the view opens there, keeps its distance from the start while
+    // the chips or the width change, and a turn of the wheel towards the end moves left.
+    readonly property bool rightToLeft: Theme.rightToLeft
+    property real fromStart: 0
+    property bool placing: false
+    function placeFromStart() {
+        placing = true
+        const offset = Math.min(fromStart, scrollRange)
+        contentX = rightToLeft ? scrollRange - offset : offset
+        placing = false
+    }
+    onScrollRangeChanged: placeFromStart()
+    onRightToLeftChanged: placeFromStart()
+    onContentXChanged: if (!placing) fromStart = rightToLeft ? scrollRange - contentX : contentX
+    Component.onCompleted: placeFromStart()
 
     // The wheel's vertical distance: the finer pixel distance where the device gives one,
     // else about 50 pixels a notch.
@@ -30,7 +46,8 @@ Flickable {
         const delta = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
                     : wheel.angleDelta.y !== 0 ? wheel.angleDelta.y / 120 * 50
                     : wheel.angleDelta.x / 120 * 50
-        contentX = Math.max(0, Math.min(scrollRange, contentX - delta))
+        const towardsEnd = rightToLeft ? delta : -delta
+        contentX = Math.max(0, Math.min(scrollRange, contentX + towardsEnd))
         wheel.accepted = true
     }
 

@@ -54,13 +54,13 @@ DialogFrame {
             checked: dialog.vm ? dialog.vm.storedTag === "" : false
             text: qsTrId("settingsTab.languageChoice.system")
             contentItem: AppText {
-                leftPadding: systemChoice.indicator.width + systemChoice.spacing
+                // The circle's side (the end of the row under right-to-left text) stays free.
+                leftPadding: systemChoice.mirrored ? 0 : systemChoice.indicator.width + systemChoice.spacing
+                rightPadding: systemChoice.mirrored ? systemChoice.indicator.width + systemChoice.spacing : 0
                 text: systemChoice.text
                 color: Theme.onSurface
                 textStyle: Theme.bodyLarge
                 verticalAlignment: Text.AlignVCenter
-                // A right-to-left name keeps to the list's side like the others.
-                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
             }
             onClicked: dialog.vm.choose("")
@@ -78,12 +78,13 @@ DialogFrame {
                 checked: dialog.vm.storedTag === tag
                 text: ownName
                 contentItem: AppText {
-                    leftPadding: choice.indicator.width + choice.spacing
+                    // The circle's side (the end of the row under right-to-left text) stays free.
+                    leftPadding: choice.mirrored ? 0 : choice.indicator.width + choice.spacing
+                    rightPadding: choice.mirrored ? choice.indicator.width + choice.spacing : 0
                     text: choice.text
                     color: Theme.onSurface
                     textStyle: Theme.bodyLarge
                     verticalAlignment: Text.AlignVCenter
-                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                 }
                 onClicked: dialog.vm.choose(choice.tag)

@@ -19,46 +19,87 @@ DialogFrame {
         function onAccepted(seconds) { dialog.answer(seconds) }
     }
 
-    Row {
-        objectName: "keepAwakeUnit"
-        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-        spacing: 0
-        Repeater {
-            model: [false, true]
-            delegate: Rectangle {
-                id: unit
-                required property bool modelData
-                required property int index
-                readonly property bool selected: dialog.model ? dialog.model.hoursMode === unit.modelData : !unit.modelData
-                objectName: unit.modelData ? "keepAwakeHours" : "keepAwakeMinutes"
-                width: 120
-                height: 40
-                radius: Theme.cornerLargeIncreased
-                color: unit.selected ? Theme.secondaryContainer : "transparent"
-                border.width: 1
-                border.color: Theme.outline
-                AppText {
-                    anchors.centerIn: parent
-                    text: unit.modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
-                    color: unit.selected ? Theme.onSecondaryContainer : Theme.onSurface
-                    textStyle: Theme.labelLarge
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: if (dialog.model) dialog.model.hoursMode = unit.modelData
+    // The unit selector and, 16 below it, the value (the body's own spacing is smaller).
+    Column {
+        width: parent ? parent.width : 0
+        spacing: Theme.spacingL
+
+        // Two segments inside one outline: a single line between them, the chosen one filled.
+        Item {
+            id: unitSelector
+            objectName: "keepAwakeUnit"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: segments.width
+            height: segments.height
+
+            Row {
+                id: segments
+                spacing: 0
+                Repeater {
+                    model: [false, true]
+                    delegate: Item {
+                        id: unit
+                        required property bool modelData
+                        required property int index
+                        readonly property bool selected: dialog.model ? dialog.model.hoursMode === unit.modelData : !unit.modelData
+                        objectName: unit.modelData ? "keepAwakeHours" : "keepAwakeMinutes"
+                        width: 120
+                        height: 40
+                        // The fill is rounded on the outer side only: a rounded shape with its
+                        // inner half squared off by a plain one.
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: unit.selected
+                            radius: Theme.cornerLargeIncreased
+                            color: Theme.secondaryContainer
+                        }
+                        Rectangle {
+                            anchors.top: parent.top
+                            anchors.bottom: parent.bottom
+                            anchors.left: unit.index === 0 ? undefined : parent.left
+                            anchors.right: unit.index === 0 ? parent.right : undefined
+                            width: parent.width / 2
+                            visible: unit.selected
+                            color: Theme.secondaryContainer
+                        }
+                        AppText {
+                            anchors.centerIn: parent
+                            text: unit.modelData ? qsTrId("keepAwakeDialog.hours") : qsTrId("keepAwakeDialog.minutes")
+                            color: unit.selected ? Theme.onSecondaryContainer : Theme.onSurface
+                            textStyle: Theme.labelLarge
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: if (dialog.model) dialog.model.hoursMode = unit.modelData
+                        }
+                    }
                 }
             }
+            Rectangle {
+                objectName: "keepAwakeUnitOutline"
+                anchors.fill: parent
+                radius: Theme.cornerLargeIncreased
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.outline
+            }
+            Rectangle {
+                objectName: "keepAwakeUnitDivider"
+                x: (parent.width - width) / 2
+                width: 1
+                height: parent.height
+                color: Theme.outline
+            }
         }
-    }
-    Item { width: 1; height: 16 }
-    AppText {
-        objectName: "keepAwakeValue"
-        width: parent ? parent.width : 0
-        horizontalAlignment: Text.AlignHCenter
-        text: dialog.model ? String(dialog.model.value) : ""
-        color: Theme.onSurface
-        textStyle: Theme.displaySmall
-        font.weight: Font.DemiBold
+        AppText {
+            objectName: "keepAwakeValue"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.model ? String(dialog.model.value) : ""
+            color: Theme.onSurface
+            textStyle: Theme.displaySmall
+            font.weight: Font.DemiBold
+        }
     }
     Slider {
         id: slider
@@ -81,8 +122,12 @@ DialogFrame {
             height: 4
             radius: Theme.cornerFull
             color: Theme.surfaceContainerHighest
+            // Filled from the slider's start to the handle: the right end under right-to-left
+            // text, where the handle's visual position counts from the other side.
             Rectangle {
-                width: slider.visualPosition * parent.width
+                objectName: "keepAwakeSliderFill"
+                width: slider.position * parent.width
+                x: slider.mirrored ? parent.width - width : 0
                 height: parent.height
                 radius: Theme.cornerFull
                 color: Theme.primary

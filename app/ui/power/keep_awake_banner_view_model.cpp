@@ -1,5 +1,6 @@
 #include "ui/power/keep_awake_banner_view_model.h"
 
+#include "i18n/duration_format.h"
 #include "network/power/keep_awake_notifier.h"
 #include "translations.h"
 #include "ui/power/power_panel_rules.h"
@@ -48,7 +49,8 @@ QString KeepAwakeBannerViewModel::text() const {
     if (!m_state.active) {
         return t.text(u"powerTab.selectDevice");
     }
-    return t.text(u"powerTab.keepAwakeActive", {{QStringLiteral("remaining"), m_state.remaining}});
+    return t.text(u"powerTab.keepAwakeActive",
+                  {{QStringLiteral("remaining"), withLanguageDigits(t, m_state.remaining)}});
 }
 
 void KeepAwakeBannerViewModel::onTick() {

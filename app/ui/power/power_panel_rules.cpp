@@ -93,7 +93,7 @@ ActionTile actionTileFor(PowerAction action, const PanelFacts& facts, const Tran
         tile.icon = actionIcon(tile.effective);
         tile.busy = facts.keepAwakeBusy;
         if (active) {
-            tile.subtitle = formatKeepAwakeRemaining(keepAwakeRemaining(facts.keepAwakeStatus, now));
+            tile.subtitle = formatKeepAwakeRemaining(texts, keepAwakeRemaining(facts.keepAwakeStatus, now));
         }
     } else {
         tile.label = actionLabel(texts, action);

@@ -98,7 +98,7 @@ QString PowerPanelViewModel::keepAwakeRemainingText() const {
     if (!keepAwakeActive()) {
         return QString();
     }
-    return formatKeepAwakeRemaining(keepAwakeRemaining(m_keepAwakeStatus, now()));
+    return formatKeepAwakeRemaining(m_ctx.texts(), keepAwakeRemaining(m_keepAwakeStatus, now()));
 }
 
 void PowerPanelViewModel::repaint() {

@@ -10,8 +10,11 @@ Button {
     // Material 3 labels are in sentence case, not the older style's capitals.
     font.capitalization: Font.MixedCase
     property bool destructive: false
-    readonly property color fillColor: destructive ? Theme.error : Theme.primary
-    readonly property color labelColor: destructive ? Theme.onError : Theme.onPrimary
+    // A page's bottom action bar: the primary container colours in the dark theme.
+    property bool containerInDark: false
+    readonly property bool container: containerInDark && Theme.dark && !destructive
+    readonly property color fillColor: destructive ? Theme.error : container ? Theme.primaryContainer : Theme.primary
+    readonly property color labelColor: destructive ? Theme.onError : container ? Theme.onPrimaryContainer : Theme.onPrimary
 
     padding: Theme.spacingL
     topPadding: 10

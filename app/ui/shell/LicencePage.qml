@@ -3,12 +3,26 @@ import QtQuick.Controls
 import Tavrimex.Ui
 
 // The licences of what the app ships and builds on: each component with its licence and
-// what it is used for.
+// what it is used for. The licence's name opens its full text on a page of its own.
 PageFrame {
     id: frame
     objectName: "licencePage"
     title: qsTrId("aboutTab.licenses")
     required property AboutViewModel about
+
+    Component {
+        id: textComponent
+        LicenceTextPage {}
+    }
+    function showText(row, name) {
+        // Beside this page, in the window's overlay: a popup needs an item for its parent.
+        const textPage = textComponent.createObject(frame.parent, {
+            title: name,
+            paragraphs: frame.about ? frame.about.licenceText(row) : []
+        })
+        textPage.finished.connect(function() { textPage.destroy() })
+        textPage.open()
+    }
 
     ListView {
         id: list
@@ -27,6 +41,7 @@ PageFrame {
 
         delegate: Column {
             id: entry
+            required property int index
             required property string name
             required property string licence
             required property string usage
@@ -42,12 +57,25 @@ PageFrame {
                 color: Theme.onSurface
                 textStyle: Theme.titleMedium
             }
-            AppText {
-                width: parent.width
+            AbstractButton {
+                id: licenceLink
+                objectName: "licenceLink_" + entry.index
+                // As wide as its text, at the row's start side.
+                anchors.left: parent.left
+                width: Math.min(parent.width, implicitContentWidth)
+                height: implicitContentHeight
                 text: entry.licence
-                wrapMode: Text.Wrap
-                color: Theme.primary
-                textStyle: Theme.bodyMedium
+                hoverEnabled: true
+                contentItem: AppText {
+                    width: licenceLink.width
+                    text: licenceLink.text
+                    wrapMode: Text.Wrap
+                    color: Theme.primary
+                    textStyle: Theme.bodyMedium
+                    font.underline: licenceLink.hovered || licenceLink.visualFocus
+                }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                onClicked: frame.showText(entry.index, entry.name)
             }
             AppText {
                 width: parent.width

@@ -46,6 +46,8 @@ public:
     QString copyrightLine() const;
     QAbstractItemModel* licences() { return &m_licences; }
     const LicenceListModel& licenceModel() const { return m_licences; }
+    // The full licence texts of a row of the licence list, by paragraph.
+    Q_INVOKABLE QStringList licenceText(int row) const { return m_licences.paragraphs(row); }
 
     // The icon file for the screen's pixel ratio.
     Q_INVOKABLE QString iconAsset(double devicePixelRatio) const;

@@ -7,6 +7,7 @@ list(APPEND ui_qml_files
     shell/BottomTabBar.qml
     shell/GradientBackdrop.qml
     shell/LicencePage.qml
+    shell/LicenceTextPage.qml
     shell/ShellNavigationList.qml
     shell/SideNavigationPanel.qml
 )

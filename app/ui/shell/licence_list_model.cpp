@@ -1,37 +1,44 @@
 #include "ui/shell/licence_list_model.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 namespace tavrimex {
 
 QList<LicenceEntry> shippedLicences() {
     // Every library linked into the app or the host, every bundled asset set, and the
     // published work the theme's colour maths follows. Keep in step with the link lines
     // and assets/: a component added there without a row here ships unattributed.
+    const auto texts = [](std::initializer_list<const char*> names) {
+        QStringList paths;
+        for (const char* name : names) {
+            paths << QStringLiteral(":/licences/") + QLatin1String(name) + QStringLiteral(".txt");
+        }
+        return paths;
+    };
     return {
-        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only"), QStringLiteral("Application framework"), {}},
-        {QStringLiteral("OpenSSL"),
-         QStringLiteral("Apache-2.0"),
-         QStringLiteral("TLS, keys and certificates"),
-         {}},
-        {QStringLiteral("QCoro"), QStringLiteral("MIT"), QStringLiteral("Coroutines over Qt"), {}},
-        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0"), QStringLiteral("HTTP/1.1 parsing"), {}},
-        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT"), QStringLiteral("JSON"), {}},
-        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later"), QStringLiteral("mDNS and DNS-SD"), {}},
-        {QStringLiteral("ICU"),
-         QStringLiteral("Unicode-3.0 AND ICU"),
-         QStringLiteral("Date and time formats"),
-         {}},
-        {QStringLiteral("libuuid (util-linux)"),
-         QStringLiteral("BSD-3-Clause"),
-         QStringLiteral("Time-based identifiers"),
-         {}},
+        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only"), QStringLiteral("Application framework"),
+         texts({"qtbase", "qtdeclarative", "qtsvg", "LGPL-3", "GPL-3"})},
+        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0"),
+         QStringLiteral("TLS, keys and certificates"), texts({"openssl", "Apache-2.0"})},
+        {QStringLiteral("QCoro"), QStringLiteral("MIT"), QStringLiteral("Coroutines over Qt"),
+         texts({"qcoro"})},
+        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0"), QStringLiteral("HTTP/1.1 parsing"),
+         texts({"boost"})},
+        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT"), QStringLiteral("JSON"),
+         texts({"nlohmann-json"})},
+        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later"), QStringLiteral("mDNS and DNS-SD"),
+         texts({"avahi", "LGPL-2.1"})},
+        {QStringLiteral("ICU"), QStringLiteral("Unicode-3.0 AND ICU"),
+         QStringLiteral("Date and time formats"), texts({"icu"})},
+        {QStringLiteral("libuuid (util-linux)"), QStringLiteral("BSD-3-Clause"),
+         QStringLiteral("Time-based identifiers"), texts({"libuuid"})},
         {QStringLiteral("Material Design Icons (Google)"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Icons"), QStringLiteral("assets/icons/LICENSE.material-design-icons")},
+         QStringLiteral("Icons"), texts({"material-design-icons"})},
         {QStringLiteral("Material Design Icons (Pictogrammers)"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Icons"), QStringLiteral("assets/icons/LICENSE.mdi")},
-        {QStringLiteral("Material Color Utilities"),
-         QStringLiteral("Apache-2.0"),
-         QStringLiteral("Origin of the theme's colour algorithm"),
-         {}},
+         QStringLiteral("Icons"), texts({"mdi", "Apache-2.0"})},
+        {QStringLiteral("Material Color Utilities"), QStringLiteral("Apache-2.0"),
+         QStringLiteral("Origin of the theme's colour algorithm"), texts({"Apache-2.0"})},
     };
 }
 
@@ -54,16 +61,36 @@ QVariant LicenceListModel::data(const QModelIndex& index, int role) const {
         return entry.licence;
     case UsageRole:
         return entry.usage;
-    case NoticeFileRole:
-        return entry.noticeFile;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> LicenceListModel::roleNames() const {
-    return {
-        {NameRole, "name"}, {LicenceRole, "licence"}, {UsageRole, "usage"}, {NoticeFileRole, "noticeFile"}};
+    return {{NameRole, "name"}, {LicenceRole, "licence"}, {UsageRole, "usage"}};
+}
+
+QStringList LicenceListModel::paragraphs(int row) const {
+    if (row < 0 || row >= m_entries.size()) {
+        return {};
+    }
+    static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n"));
+    QStringList out;
+    for (const QString& path : m_entries.at(row).texts) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            out << QStringLiteral("(%1 could not be read)").arg(path);
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QString& paragraph : text.split(blankLines, Qt::SkipEmptyParts)) {
+            const QString trimmed = paragraph.trimmed();
+            if (!trimmed.isEmpty()) {
+                out << paragraph;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace tavrimex

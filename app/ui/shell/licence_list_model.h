@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tavrimex {
 
@@ -13,9 +14,9 @@ struct LicenceEntry {
     QString licence;
     // What the app uses it for.
     QString usage;
-    // A licence file shipped with the app, relative to its data folder; empty when the
-    // licence text comes with the system's package instead.
-    QString noticeFile;
+    // The licence texts shown for it, as resource paths (":/licences/..."): the package's
+    // own copyright file first, then the common licences it refers to.
+    QStringList texts;
 
     bool operator==(const LicenceEntry&) const = default;
 };
@@ -29,7 +30,7 @@ class LicenceListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, LicenceRole, UsageRole, NoticeFileRole };
+    enum Role { NameRole = Qt::UserRole + 1, LicenceRole, UsageRole };
     Q_ENUM(Role)
 
     explicit LicenceListModel(QList<LicenceEntry> entries = shippedLicences(), QObject* parent = nullptr);
@@ -39,6 +40,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<LicenceEntry>& entries() const { return m_entries; }
+
+    // The licence texts of a row, read from the bundled files and cut into paragraphs at
+    // blank lines (a long text scrolls by paragraph); empty for a row out of range. A file
+    // that cannot be read gives a paragraph naming it.
+    Q_INVOKABLE QStringList paragraphs(int row) const;
 
 private:
     QList<LicenceEntry> m_entries;

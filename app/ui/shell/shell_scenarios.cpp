@@ -217,6 +217,20 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             co_return false;
         }
     }
+    if (name.startsWith(QStringLiteral("shell-licences-text"))) {
+        // The first licence's text, as a click on its name opens it (the list's rows are not
+        // reachable by name from here).
+        QTimer layout;
+        layout.setSingleShot(true);
+        layout.start(300ms);
+        co_await layout;
+        QObject* page = shown ? findNamed(*shown, QStringLiteral("licencePage")) : nullptr;
+        if (!page || !QMetaObject::invokeMethod(page, "showText", Q_ARG(QVariant, 0),
+                                                Q_ARG(QVariant, QStringLiteral("Qt")))) {
+            qWarning() << "The licence page was not found";
+            co_return false;
+        }
+    }
     co_return shown&& vm;
 }
 
@@ -239,6 +253,7 @@ UiScenarioArea shellScenarios() {
             QStringLiteral("shell-about-dark"),
             QStringLiteral("shell-about-page-dark"),
             QStringLiteral("shell-licences-light"),
+            QStringLiteral("shell-licences-text-light"),
             QStringLiteral("shell-elements-light"),
             QStringLiteral("shell-elements-dark"),
             QStringLiteral("shell-focus-wide-light"),

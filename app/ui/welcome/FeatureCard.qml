@@ -52,8 +52,12 @@ Item {
             anchors.rightMargin: Theme.spacingXl
             anchors.bottomMargin: 20
 
+            // At the card's start side, like its text: anchors follow a mirrored layout.
             Rectangle {
                 id: tile
+                objectName: "featureCardTile"
+                anchors.left: parent.left
+                anchors.top: parent.top
                 width: 28 + 2 * 14
                 height: width
                 radius: Theme.cornerLargeIncreased

@@ -31,9 +31,12 @@ RoutePopup {
         availableWidth: wizard.windowWidth
     }
     readonly property real pageWidth: layoutWidth * 0.88
+    readonly property bool rightToLeft: Theme.rightToLeft
     readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
     readonly property real buttonGap: 16
     readonly property real bottomBand: buttonHeight + buttonGap + 8
+    // Of that band, what the scrolling content keeps free above the bar itself.
+    readonly property real bandAboveBar: bottomBand - buttonHeight - buttonGap
     readonly property real stripHeight: {
         let tallest = 0
         for (let i = 0; i < measures.count; ++i) {
@@ -71,7 +74,14 @@ RoutePopup {
     padding: 0
     enter: null
     // The home page fades the wizard out once it is finished.
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.durationMedium2; easing.type: Easing.OutCubic } }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"; from: 1; to: 0
+            duration: Theme.durationLong2
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.easeInOut
+        }
+    }
     Overlay.modal: Item {}
 
     background: Rectangle {
@@ -158,14 +168,20 @@ RoutePopup {
     }
 
     contentItem: Item {
+        // The content ends above the button bar: what does not fit scrolls (the bar's fade
+        // lies over its lower edge), so no line or dot is ever left under the button.
         Flickable {
             id: content
             objectName: "welcomeContent"
-            anchors.fill: parent
+            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: bottomBar.top }
             contentWidth: width
-            contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bottomBand)
+            contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bandAboveBar)
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            clip: true
+            ScrollBar.vertical: ScrollBar {
+                objectName: "welcomeScrollBar"
+                policy: content.contentHeight > content.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             Item {
                 id: titleBar
@@ -195,7 +211,7 @@ RoutePopup {
                 id: rest
                 y: titleBar.height
                 width: content.width
-                readonly property real available: content.height - titleBar.height - wizard.bottomBand
+                readonly property real available: content.height - titleBar.height - wizard.bandAboveBar
                 readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
                 spacing: Math.max(Theme.spacingL, (available - itemsHeight) / 5)
                 topPadding: spacing
@@ -236,11 +252,15 @@ RoutePopup {
 
                     HoverHandler { id: stripHover }
 
+                    // Under right-to-left text the pages run from the right: the first page
+                    // is the strip's rightmost, the next one peeks in from the left, and a
+                    // swipe to the right turns forward.
                     Item {
                         id: strip
                         property real position: 0
                         readonly property real start: (stripArea.width - wizard.pageWidth) / 2
-                        x: start - position * wizard.pageWidth
+                        readonly property real last: wizard.pages.length - 1
+                        x: start - (wizard.rightToLeft ? last - position : position) * wizard.pageWidth
                         width: wizard.pageWidth * wizard.pages.length
                         height: parent.height
                         Repeater {
@@ -248,7 +268,7 @@ RoutePopup {
                             FeatureCard {
                                 required property int index
                                 objectName: "welcomePage" + index
-                                x: index * wizard.pageWidth
+                                x: (wizard.rightToLeft ? strip.last - index : index) * wizard.pageWidth
                                 width: wizard.pageWidth
                                 height: wizard.stripHeight
                                 iconSource: wizard.pages[index].icon
@@ -280,7 +300,8 @@ RoutePopup {
                         }
                         onTranslationChanged: {
                             if (active && wizard.pageWidth > 0) {
-                                const next = startPosition - translation.x / wizard.pageWidth
+                                const forward = wizard.rightToLeft ? translation.x : -translation.x
+                                const next = startPosition + forward / wizard.pageWidth
                                 strip.position = Math.max(-0.25, Math.min(wizard.pages.length - 0.75, next))
                             }
                         }
@@ -329,19 +350,34 @@ RoutePopup {
                     return
                 }
                 // Qt's positive delta scrolls up: the next page lies the other way.
-                wheel.accepted = wizard.vm.wheel(-wheel.angleDelta.x, -wheel.angleDelta.y,
+                // A sideways turn follows the strip's direction.
+                const sideways = wizard.rightToLeft ? wheel.angleDelta.x : -wheel.angleDelta.x
+                wheel.accepted = wizard.vm.wheel(sideways, -wheel.angleDelta.y,
                                                  stripHover.hovered, content.contentY <= 0)
             }
         }
 
-        // The bottom bar: one full-width button.
+        // The bottom bar: one full-width button, and above it a fade from the page colour
+        // into the content scrolling out of view.
+        Rectangle {
+            objectName: "welcomeBarFade"
+            anchors { left: parent.left; right: parent.right; bottom: bottomBar.top }
+            height: wizard.bandAboveBar + Theme.spacingL
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.alpha(Theme.surface, 0) }
+                GradientStop { position: 1; color: Theme.surface }
+            }
+            visible: content.contentHeight > content.height + 0.5
+        }
         Item {
+            id: bottomBar
             objectName: "welcomeBottomBar"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: wizard.buttonHeight + wizard.buttonGap
             FilledButton {
                 id: primaryButton
                 objectName: "welcomePrimary"
+                containerInDark: true
                 x: (parent.width - width) / 2
                 width: wizard.layoutWidth
                 height: wizard.buttonHeight

@@ -48,9 +48,10 @@ TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
         double x, y;
         QColor expected;
     } rows[] = {
-        // A first start: the wizard is up by itself, its button along the bottom.
+        // A first start: the wizard is up by itself, its button along the bottom (the primary
+        // container colour in the dark theme).
         {"welcome-light", false, 0.5, 0.955, role(Brightness::Light, &ColorScheme::primary)},
-        {"welcome-dark", false, 0.5, 0.955, role(Brightness::Dark, &ColorScheme::primary)},
+        {"welcome-dark", false, 0.5, 0.955, role(Brightness::Dark, &ColorScheme::primaryContainer)},
         // Opened again from the settings page, on the last page.
         {"welcome-last-light", true, 0.5, 0.955, role(Brightness::Light, &ColorScheme::primary)},
         // The page over the whole window, its plain surface below the content.

@@ -304,3 +304,40 @@ TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
     EXPECT_EQ(*shown.answer, QVariant(true));
     EXPECT_EQ(reopened()->getBool(QStringLiteral("welcome_completed")), true);
 }
+
+// Whatever the window, the wizard's content ends above its button: where it does not fit it
+// scrolls, shows that it does, and its end (the page dots) comes into view above the button.
+TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
+    WelcomeScreens model;
+    WelcomeScreens::Deps deps;
+    deps.persistence = std::make_shared<PersistenceService>(persistence);
+    deps.settings = &settings;
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("welcomePrimary")));
+    for (const QSize size : {QSize(400, 500), QSize(600, 700), QSize(820, 680), QSize(820, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        f.window().resize(size);
+        runLoopFor(100ms);
+        QQuickItem* content = f.find(QStringLiteral("welcomeContent"));
+        QQuickItem* button = f.find(QStringLiteral("welcomePrimary"));
+        QQuickItem* dots = f.find(QStringLiteral("welcomeDots"));
+        ASSERT_TRUE(content && button && dots);
+        const double buttonTop = sceneRect(button).top();
+        const QRectF view = sceneRect(content);
+        EXPECT_LE(view.bottom(), buttonTop + 0.5) << "the content reaches under the button";
+        EXPECT_TRUE(content->clip());
+        const double overflow = content->property("contentHeight").toReal() - content->height();
+        EXPECT_EQ(f.find(QStringLiteral("welcomeScrollBar")) != nullptr &&
+                      f.find(QStringLiteral("welcomeScrollBar"))->property("policy").toInt() ==
+                          2 /* AlwaysOn */,
+                  overflow > 0.5)
+            << "overflow " << overflow;
+        content->setProperty("contentY", std::max(0.0, overflow));
+        runLoopFor(20ms);
+        EXPECT_TRUE(view.contains(sceneRect(dots))) << "the dots at the end show above the button";
+        content->setProperty("contentY", 0);
+    }
+    f.window().resize(800, 600);
+}

@@ -3,6 +3,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tavrimex {
@@ -60,11 +63,7 @@ TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {
         const QModelIndex index = model.index(row);
         byName.insert(index.data(LicenceListModel::NameRole).toString(),
                       index.data(LicenceListModel::LicenceRole).toString());
-        const QString notice = index.data(LicenceListModel::NoticeFileRole).toString();
-        if (!notice.isEmpty()) {
-            EXPECT_TRUE(QFile::exists(QStringLiteral(TAVRIMEX_SOURCE_DIR "/") + notice))
-                << notice.toStdString();
-        }
+        EXPECT_FALSE(vm.licenceText(row).isEmpty()) << "row " << row << " has a text to show";
     }
     const QMap<QString, QString> expected{
         {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only")},
@@ -82,6 +81,44 @@ TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {
         EXPECT_EQ(byName.value(it.key()), it.value()) << it.key().toStdString();
     }
     EXPECT_EQ(model.roleNames().value(LicenceListModel::NameRole), QByteArrayLiteral("name"));
+}
+
+// Each row shows the licence texts bundled from the packages' own files: every file reads,
+// and the text holds the licence the row names.
+TEST_F(AboutViewModelTest, EachLicenceShowsItsBundledText) {
+    AboutViewModel vm(sources());
+    const struct {
+        const char* name;
+        std::vector<const char*> phrases;
+    } rows[] = {
+        {"Qt", {"Files: *", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"}},
+        {"OpenSSL", {"OpenSSL", "Apache License"}},
+        {"QCoro", {"QCoro", "Permission is hereby granted"}},
+        {"Boost (Beast)", {"Boost Software License - Version 1.0"}},
+        {"nlohmann-json", {"Niels Lohmann", "Permission is hereby granted"}},
+        {"Avahi", {"avahi", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1"}},
+        {"ICU", {"Unicode"}},
+        {"libuuid (util-linux)", {"util-linux", "Redistribution and use in source and binary forms"}},
+        {"Material Design Icons (Google)", {"Apache License"}},
+        {"Material Design Icons (Pictogrammers)", {"Pictogrammers", "Apache License"}},
+        {"Material Color Utilities", {"Apache License", "Version 2.0"}},
+    };
+    const LicenceListModel& model = vm.licenceModel();
+    ASSERT_EQ(model.rowCount(), int(std::size(rows)));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString name = model.index(row).data(LicenceListModel::NameRole).toString();
+        SCOPED_TRACE(name.toStdString());
+        const auto expected = std::find_if(std::begin(rows), std::end(rows),
+                                           [&](const auto& r) { return name == QLatin1String(r.name); });
+        ASSERT_NE(expected, std::end(rows));
+        const QString text = vm.licenceText(row).join(QStringLiteral("\n\n"));
+        EXPECT_FALSE(text.contains(QStringLiteral("could not be read"))) << text.left(200).toStdString();
+        for (const char* phrase : expected->phrases) {
+            EXPECT_TRUE(text.contains(QLatin1String(phrase), Qt::CaseInsensitive)) << phrase;
+        }
+    }
+    EXPECT_TRUE(vm.licenceText(-1).isEmpty());
+    EXPECT_TRUE(vm.licenceText(model.rowCount()).isEmpty());
 }
 
 TEST_F(AboutViewModelTest, IconFollowsThePixelRatio) {

@@ -4,9 +4,11 @@
 #include "async_test.h"
 
 #include "core/providers/home_tab_notifier.h"
+#include "i18n/app_locale.h"
 #include "i18n/locale_settings.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/theme.h"
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 #include "ui/shell/app_window_host.h"
@@ -407,6 +409,51 @@ TEST_F(ShellWindowTest, TheAboutTabShowsNameVersionAndOpensTheLicencePage) {
     EXPECT_EQ(context->navigator()->depth(), 1);
     QTest::keyClick(host->window(), Qt::Key_Escape);
     ASSERT_TRUE(runLoopUntil([&] { return context->navigator()->depth() == 0; }, 2s));
+}
+
+// A licence's name takes a click: its full text opens on a page of its own that scrolls, and
+// Escape goes back to the list. Under Arabic the list keeps to the right.
+TEST_F(ShellWindowTest, ALicenceNameOpensItsText) {
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "Arabic" : "English");
+        context->theme()->setLocale(locale);
+        setWidth(800);
+        host->window()->resize(800, 680);
+        click(QStringLiteral("tab_about"));
+        runLoopFor(100ms);
+        click(QStringLiteral("aboutLicenses"));
+        QQuickItem* list = waitFor(QStringLiteral("licenceList"));
+        ASSERT_TRUE(list);
+        QQuickItem* link = find(QStringLiteral("licenceLink_0"));
+        ASSERT_TRUE(link);
+        const QRectF linkRect = link->mapRectToScene(QRectF(0, 0, link->width(), link->height()));
+        const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        EXPECT_EQ(linkRect.center().x() > listRect.center().x(), locale == AppLocale::ar)
+            << "the licence name at the row's start side";
+        click(QStringLiteral("licenceLink_0"));
+        QQuickItem* text = waitFor(QStringLiteral("licenceText"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(context->navigator()->depth(), 2);
+        EXPECT_GT(text->property("count").toInt(), 20);
+        EXPECT_GT(text->property("contentHeight").toReal(), text->height()) << "a long text scrolls";
+        QQuickItem* title = nullptr;
+        std::vector<QQuickItem*> items;
+        collect(host->window()->contentItem(), items);
+        for (QQuickItem* item : items) {
+            if (item->objectName() == QLatin1String("pageTitle") && shownOnScreen(item) &&
+                item->property("text").toString() == QLatin1String("Qt")) {
+                title = item;
+            }
+        }
+        EXPECT_TRUE(title) << "the page is titled with the component's name";
+        QTest::keyClick(host->window(), Qt::Key_Escape);
+        ASSERT_TRUE(runLoopUntil([&] { return context->navigator()->depth() == 1; }, 2s));
+        QTest::keyClick(host->window(), Qt::Key_Escape);
+        ASSERT_TRUE(runLoopUntil([&] { return context->navigator()->depth() == 0; }, 2s));
+        click(QStringLiteral("tab_power"));
+        runLoopFor(100ms);
+    }
+    context->theme()->setLocale(AppLocale::en);
 }
 
 // The about tab stays made once shown: the copyright year is read again each time it is
