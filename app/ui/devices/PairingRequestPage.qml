@@ -117,6 +117,30 @@ PageFrame {
                 }
             }
 
+            // This computer's own, to hold against what the requester shows of itself.
+            Flow {
+                visible: ownFingerprint.text.length > 0
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: Math.min(ownLabel.implicitWidth + spacing + ownFingerprint.implicitWidth,
+                                              limiter.contentWidth)
+                spacing: Theme.spacingS
+                AppText {
+                    id: ownLabel
+                    text: qsTrId("devicesTab.ownFingerprint")
+                    color: Theme.onSurfaceVariant
+                    textStyle: Theme.bodyMedium
+                }
+                AppText {
+                    id: ownFingerprint
+                    objectName: "pairingOwnFingerprint"
+                    text: frame.vm ? frame.vm.ownFingerprint : ""
+                    color: Theme.onSurfaceVariant
+                    textStyle: Theme.bodyMedium
+                    font.family: "monospace"
+                }
+            }
+
             Item { Layout.fillHeight: true }
 
             TextButton {
