@@ -118,15 +118,19 @@ PageFrame {
             }
 
             // This computer's own, to hold against what the requester shows of itself.
-            Flow {
+            // On one line where it fits, else the label centred over the digits.
+            Grid {
                 visible: ownFingerprint.text.length > 0
-                Layout.fillWidth: true
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: Math.min(ownLabel.implicitWidth + spacing + ownFingerprint.implicitWidth,
-                                              limiter.contentWidth)
-                spacing: Theme.spacingS
+                columns: ownLabel.implicitWidth + columnSpacing + ownFingerprint.implicitWidth <= limiter.contentWidth
+                         ? 2 : 1
+                columnSpacing: Theme.spacingS
+                horizontalItemAlignment: Grid.AlignHCenter
                 AppText {
                     id: ownLabel
+                    width: Math.min(implicitWidth, limiter.contentWidth)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
                     text: qsTrId("devicesTab.ownFingerprint")
                     color: Theme.onSurfaceVariant
                     textStyle: Theme.bodyMedium
