@@ -93,6 +93,17 @@ TEST_F(ScreensE2eTest, TheTestControlDrivesTheWindow) {
     ASSERT_TRUE(a->command(QStringLiteral("ui-shot ") + picture)) << a->describe();
     EXPECT_FALSE(QImage(picture).isNull());
 
+    // Settings checks Wake-on-LAN each time it opens, and says so until the answer.
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(click(*a, QStringLiteral("tab_settings"))) << a->describe();
+        EXPECT_TRUE(a->command(QStringLiteral("ui-wait wol-status-title-checking visible 1000"), 5s))
+            << a->describe();
+        EXPECT_TRUE(a->command(QStringLiteral("ui-wait wol-status-title-checking hidden 15000"), 20s))
+            << a->describe();
+        ASSERT_TRUE(click(*a, QStringLiteral("tab_power"))) << a->describe();
+    }
+
     // Rename this computer by clicks and keys: the header card, the text input, Return.
     ASSERT_TRUE(click(*a, QStringLiteral("tab_devices"))) << a->describe();
     ASSERT_TRUE(click(*a, QStringLiteral("renameThisDevice"))) << a->describe();
@@ -122,6 +133,12 @@ TEST_F(ScreensE2eTest, PairedByClicksThenLockedFromThePowerPanel) {
     EXPECT_EQ(text(*b, QStringLiteral("pairingName")), "Alpha");
     EXPECT_EQ(text(*b, QStringLiteral("pairingFingerprint")).substr(0, 4),
               fingerprintA.left(4).toStdString());
+    // Each side shows its own short fingerprint too: what A's devices tab says of itself is
+    // what B's page says of the requester, and B's page names B's own.
+    EXPECT_EQ(text(*a, QStringLiteral("thisDeviceFingerprint")),
+              text(*b, QStringLiteral("pairingFingerprint")));
+    EXPECT_EQ(text(*b, QStringLiteral("pairingOwnFingerprint")).substr(0, 4),
+              fingerprintB.left(4).toLower().toStdString());
     const QString picture = screenshotPath(QStringLiteral("pairing-page-bravo.png"));
     QFile::remove(picture);
     ASSERT_TRUE(b->command(QStringLiteral("ui-shot ") + picture)) << E2E_OUTPUT;

@@ -70,12 +70,28 @@ TEST_F(PixelTest, ADarkConfirmDialogShowsItsSurfaceAndAFilledOkButton) {
     const QImage image = grab();
     // Inside the frame, left of the title's first letter and below the round corner.
     EXPECT_TRUE(near(pixelOf(image, background, QPointF(8, background->height() / 2)),
-                     theme.surfaceContainer(), "dialog background"));
+                     theme.surfaceContainerHigh(), "dialog background"));
     // The button's fill, inside its rounded end, left of the label.
     EXPECT_TRUE(near(pixelOf(image, ok, QPointF(8, ok->height() / 2)), theme.primary(), "filled OK button"));
     // The scrim behind the dialog darkens the window it covers.
     EXPECT_LT(image.pixelColor(4, 4).lightness(), undimmed.lightness());
     fixture.context().dialogs()->dismissAll();
+}
+
+// A switch from light to dark repaints the page in the frame that brings the light texts:
+// no frame shows the new texts on the old page.
+TEST_F(PixelTest, ASwitchToDarkRepaintsThePageInTheSameFrameAsItsTexts) {
+    Theme& theme = *fixture.context().theme();
+    theme.setMode(AppThemeMode::light);
+    const QImage light = grab();
+    theme.setMode(AppThemeMode::dark);
+    test::runLoopFor(30ms);
+    EXPECT_EQ(fixture.window().color(), theme.surface());
+    const QImage first = fixture.window().grabWindow();
+    const QColor before = light.pixelColor(light.width() - 4, light.height() - 4);
+    const QColor after = first.pixelColor(first.width() - 4, first.height() - 4);
+    EXPECT_LT(after.lightness(), before.lightness() / 2)
+        << "still light: " << after.name().toStdString() << " after " << before.name().toStdString();
 }
 
 TEST_F(PixelTest, ALightSheetButtonIsFilledWithPrimaryAndADestructiveOneWithError) {

@@ -13,12 +13,19 @@ DialogFrame {
     title: qsTrId("addDevice.title")
     required property AddDeviceByAddressViewModel model
     readonly property AddDeviceByAddressViewModel vm: model
+    readonly property bool probing: vm !== null && vm.probing
+    holdsTop: true
 
     onOpened: addressField.forceActiveFocus()
 
     Connections {
         target: dialog.vm
         function onCloseRequested() { dialog.answer(true) }
+        // After a failed check the address is corrected where it was typed.
+        function onStateChanged() {
+            if (dialog.vm.errorText.length > 0)
+                addressField.forceActiveFocus()
+        }
     }
 
     AppText {
@@ -33,12 +40,23 @@ DialogFrame {
         id: addressField
         objectName: "addDeviceAddress"
         width: parent ? parent.width : 0
-        enabled: !(dialog.vm && dialog.vm.probing)
+        // Read-only, not disabled, while the address is asked: it keeps the keyboard focus.
+        readOnly: dialog.probing
         placeholderText: qsTrId("addDevice.addressHint")
         color: Theme.onSurface
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         onTextEdited: dialog.vm.address = text
-        onAccepted: dialog.vm.submit()
+        onAccepted: if (!dialog.probing) dialog.vm.submit()
+    }
+
+    // While the address is asked for its information.
+    BusyIndicator {
+        objectName: "addDeviceProgress"
+        visible: dialog.probing
+        running: visible
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        implicitWidth: 40
+        implicitHeight: 40
     }
 
     RowLayout {
@@ -73,7 +91,7 @@ DialogFrame {
         FilledButton {
             objectName: "addDeviceSubmit"
             text: qsTrId("devicesTab.add")
-            enabled: !(dialog.vm && dialog.vm.probing)
+            enabled: !dialog.probing
             onClicked: dialog.vm.submit()
         }
     ]

@@ -32,6 +32,7 @@ Item {
         ThisDeviceHeaderCard {
             width: page.cardStyle ? limiter.contentWidth : page.width
             alias: page.vm ? page.vm.thisDeviceName : "-"
+            fingerprint: page.vm ? page.vm.thisDeviceFingerprint : ""
             wide: page.cardStyle
             onRenameRequested: screens.renameThisDevice()
         }

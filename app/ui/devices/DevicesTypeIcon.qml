@@ -14,5 +14,5 @@ IconImage {
     sourceSize.width: size
     sourceSize.height: size
     color: Theme.onSurface
-    source: Icons.devices
+    source: Icons.device
 }

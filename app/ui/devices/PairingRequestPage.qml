@@ -117,6 +117,34 @@ PageFrame {
                 }
             }
 
+            // This computer's own, to hold against what the requester shows of itself.
+            // On one line where it fits, else the label centred over the digits.
+            Grid {
+                visible: ownFingerprint.text.length > 0
+                Layout.alignment: Qt.AlignHCenter
+                columns: ownLabel.implicitWidth + columnSpacing + ownFingerprint.implicitWidth <= limiter.contentWidth
+                         ? 2 : 1
+                columnSpacing: Theme.spacingS
+                horizontalItemAlignment: Grid.AlignHCenter
+                AppText {
+                    id: ownLabel
+                    width: Math.min(implicitWidth, limiter.contentWidth)
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: qsTrId("devicesTab.ownFingerprint")
+                    color: Theme.onSurfaceVariant
+                    textStyle: Theme.bodyMedium
+                }
+                AppText {
+                    id: ownFingerprint
+                    objectName: "pairingOwnFingerprint"
+                    text: frame.vm ? frame.vm.ownFingerprint : ""
+                    color: Theme.onSurfaceVariant
+                    textStyle: Theme.bodyMedium
+                    font.family: "monospace"
+                }
+            }
+
             Item { Layout.fillHeight: true }
 
             TextButton {

@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import Tavrimex.Ui
 
 // The devices tab's header: the name other devices see this computer under, with its rename
-// button. In the card style it keeps only a bottom margin; flat, it keeps 16 at the sides.
+// button, and its short fingerprint, which a peer's pairing page shows beside its address. In
+// the card style it keeps only a bottom margin; flat, it keeps 16 at the sides.
 Item {
     id: card
     property string alias
+    property string fingerprint
     property bool wide: false
     signal renameRequested()
 
@@ -61,6 +63,23 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: qsTrId("devicesTab.editDeviceName")
                     onClicked: card.renameRequested()
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: card.fingerprint.length > 0
+                spacing: Theme.spacingS
+                AppText {
+                    text: qsTrId("devicesTab.ownFingerprint")
+                    color: Theme.onSurfaceVariant
+                    textStyle: Theme.bodyMedium
+                }
+                AppText {
+                    objectName: "thisDeviceFingerprint"
+                    text: card.fingerprint
+                    color: Theme.onSurface
+                    textStyle: Theme.bodyMedium
+                    font.family: "monospace"
                 }
             }
         }

@@ -54,6 +54,7 @@ DevicesNetwork devicesNetworkFor(AppServices& services) {
     ports.answerPairing = [&network](bool approve, FavoriteDevice candidate) {
         return network.server().pairingController().answerPendingPairing(approve, std::move(candidate));
     };
+    ports.ownFingerprint = [&network] { return network.thisDevice().fingerprint; };
     return ports;
 }
 

@@ -43,6 +43,8 @@ struct DevicesNetwork {
     std::function<QCoro::Task<>(Device device, bool confirmFirst)> pairWithDevice;
     // The pairing page's answer with its candidate (PairingController::answerPendingPairing).
     std::function<QCoro::Task<PairingAnswerResult>(bool approve, FavoriteDevice candidate)> answerPairing;
+    // The fingerprint of this computer's own certificate, as its peers see it.
+    std::function<QString()> ownFingerprint;
 };
 
 // The network ports over the running app's services, which must outlive every use.

@@ -4,6 +4,7 @@
 #include "core/favorites/favorites_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "translations.h"
+#include "ui/devices/pairing_request_view_model.h"
 #include "ui/shared/power_sources.h"
 
 #include <exception>
@@ -83,6 +84,10 @@ DevicesViewModel::~DevicesViewModel() = default;
 
 QString DevicesViewModel::thisDeviceName() const {
     return m_sources.thisDevice().alias;
+}
+
+QString DevicesViewModel::thisDeviceFingerprint() const {
+    return shortFingerprint(m_sources.thisDevice().fingerprint);
 }
 
 void DevicesViewModel::showError(const QString& text) {

@@ -45,6 +45,8 @@ private:
 class DevicesViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString thisDeviceName READ thisDeviceName NOTIFY thisDeviceChanged)
+    // Its short fingerprint, as the pairing page of a peer shows it; empty while unknown.
+    Q_PROPERTY(QString thisDeviceFingerprint READ thisDeviceFingerprint NOTIFY thisDeviceChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY favoritesChanged)
     Q_PROPERTY(QAbstractListModel* favorites READ favoritesModel CONSTANT)
 
@@ -56,6 +58,7 @@ public:
 
     // "-" while the server is stopped.
     QString thisDeviceName() const;
+    QString thisDeviceFingerprint() const;
     bool empty() const { return m_model.rowCount() == 0; }
     QAbstractListModel* favoritesModel() { return &m_model; }
     const FavoriteListModel& model() const { return m_model; }

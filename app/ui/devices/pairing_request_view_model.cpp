@@ -48,6 +48,9 @@ PairingRequestViewModel::PairingRequestViewModel(const ServerStateValue& serverS
     if (state && state->pairResponseHandler && state->pairCandidate) {
         m_candidate = state->pairCandidate;
     }
+    if (m_network.ownFingerprint) {
+        m_ownFingerprint = shortFingerprint(m_network.ownFingerprint());
+    }
     followServerState();
     connect(&serverState, &StateHolder::changed, this, &PairingRequestViewModel::followServerState);
     connect(this, &PairingRequestViewModel::errorChanged, this, &PairingRequestViewModel::statusChanged);

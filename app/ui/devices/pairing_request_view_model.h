@@ -36,6 +36,9 @@ class PairingRequestViewModel : public QObject {
     Q_PROPERTY(QString address READ address NOTIFY candidateChanged)
     Q_PROPERTY(QString fingerprint READ fingerprint NOTIFY candidateChanged)
     Q_PROPERTY(int deviceType READ deviceType NOTIFY candidateChanged)
+    // This computer's own short fingerprint, for a person to compare with what the requester
+    // shows of itself; empty when it is not known.
+    Q_PROPERTY(QString ownFingerprint READ ownFingerprint CONSTANT)
     Q_PROPERTY(bool compact READ compact NOTIFY layoutChanged)
     Q_PROPERTY(int availableHeight READ availableHeight WRITE setAvailableHeight NOTIFY layoutChanged)
     // Which control takes the keyboard focus when the page opens. Always none: a key press
@@ -62,6 +65,7 @@ public:
     QString address() const;
     QString fingerprint() const;
     int deviceType() const;
+    QString ownFingerprint() const { return m_ownFingerprint; }
     bool compact() const;
     int availableHeight() const { return m_availableHeight; }
     void setAvailableHeight(int height);
@@ -104,6 +108,7 @@ private:
     DevicesNetwork m_network;
     TextSource m_texts;
     std::optional<FavoriteDevice> m_candidate;
+    QString m_ownFingerprint;
     int m_availableHeight = 0;
     bool m_waiting = false;
     bool m_busy = false;

@@ -35,7 +35,7 @@ BottomSheetFrame {
                 // No glyph of its own (a device type): the generic device glyph.
                 source: line.modelData.iconFont.length > 0
                         ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
-                        : Icons.devices
+                        : Icons.device
                 color: line.failedStatus ? Theme.error : Theme.onSurfaceVariant
             }
             AppText {

@@ -104,10 +104,10 @@ Item {
                 objectName: "historyRowTitle"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
+                // Wraps rather than cuts: a keep-awake title ends with its duration.
                 width: Math.min(implicitWidth, parent.width - badge.width - 8)
                 text: row.title
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 color: Theme.onSurface
                 textStyle: Theme.titleMedium
             }
@@ -128,8 +128,6 @@ Item {
             width: parent.width
             text: row.summary
             wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
             color: Theme.onSurfaceVariant
             textStyle: Theme.bodyMedium
         }

@@ -52,9 +52,41 @@ Rectangle {
         // The label breaks between words only (between characters in Chinese, Japanese and
         // Korean, as their own rules allow); where its longest word is wider than the tile,
         // the whole label shrinks until that word fits, down to the second line's smallest size.
+        // A label written without spaces (Chinese, Japanese) that needs more than one line is
+        // split into lines of about equal length, so none is left with a single character.
         AppText {
             id: labelText
             objectName: "powerActionLabel"
+            // Never at the start of a line: small kana, the prolonged sound mark, closing marks.
+            readonly property string noLineStart: "\u3001\u3002\uFF0C\uFF0E\uFF09\u300D\u300F\u30FC\u3041\u3043\u3045\u3047\u3049\u3063\u3083\u3085\u3087\u308E\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5\u30E7\u30EE\u30F5\u30F6"
+            readonly property string balanced: {
+                void labelMetrics.font
+                const label = tile.label
+                const room = width
+                if (room <= 0 || /\s/.test(label) || !/[\u3040-\u30FF\u3400-\u9FFF\uF900-\uFAFF]/.test(label)
+                        || labelMetrics.advanceWidth(label) <= room)
+                    return label
+                const chars = Array.from(label)
+                for (let lines = 2; lines <= Math.min(4, chars.length); ++lines) {
+                    const parts = []
+                    let start = 0
+                    let fits = true
+                    for (let line = 0; line < lines && fits; ++line) {
+                        let end = line === lines - 1 ? chars.length
+                                                     : Math.round(chars.length * (line + 1) / lines)
+                        // Keep a mark that may not open a line with the character before it.
+                        while (end < chars.length && end > start + 1 && noLineStart.indexOf(chars[end]) >= 0)
+                            ++end
+                        const part = chars.slice(start, end).join("")
+                        fits = part.length > 0 && labelMetrics.advanceWidth(part) <= room
+                        parts.push(part)
+                        start = end
+                    }
+                    if (fits && start === chars.length)
+                        return parts.join("\n")
+                }
+                return label
+            }
             readonly property real longestWord: {
                 // Measured again when the font changes (a language switch, a new type scale).
                 void labelMetrics.font
@@ -66,7 +98,7 @@ Rectangle {
                 return widest
             }
             width: parent.width
-            text: tile.label
+            text: balanced
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             maximumLineCount: 4

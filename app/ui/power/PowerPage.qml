@@ -182,6 +182,7 @@ Item {
             required property bool showStatus
             required property bool online
             required property bool accentCard
+            required property bool paired
             objectName: sectionToggle ? "hiddenDevicesToggle" : "powerTile_" + alias
             x: limiter.leftPadding
             width: limiter.contentWidth
@@ -202,6 +203,7 @@ Item {
                     showBadge: row.showStatus
                     online: row.online
                     accentCard: row.accentCard
+                    unpaired: !row.paired
                     onTapped: screens.tapRow(row.tabRow)
                 }
             }

@@ -140,7 +140,19 @@ QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width) {
 QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow& window, HomeTab tab,
                                       QString pageName) {
     QPointer<QQuickWindow> shown(&window);
-    container.homeTab().dispatch(SetHomeTabAction{tab});
+    // The narrow layout has no settings or about tab: it pushes them as pages, as its drawer
+    // does; every other tab is selected through the holder.
+    QObject* shellModel = nullptr;
+    if (auto* shell = window.findChild<QQuickItem*>(QStringLiteral("appShell"))) {
+        shellModel = shell->property("vm").value<QObject*>();
+    }
+    const bool pushed = (tab == HomeTab::settings || tab == HomeTab::about) && shellModel &&
+                        shellModel->property("narrow").toBool();
+    if (pushed) {
+        QMetaObject::invokeMethod(shellModel, "menuSelected", Q_ARG(int, int(tab)), Q_ARG(bool, true));
+    } else {
+        container.homeTab().dispatch(SetHomeTabAction{tab});
+    }
     // A few frames for the shell to follow the holder.
     QTimer frames;
     frames.setSingleShot(true);

@@ -4,8 +4,8 @@ import Tavrimex.Ui
 
 // The settings tab: every user setting in five section cards, the Wake-on-LAN status, and
 // the entries to the network, language and colour dialogs, the network log and the welcome
-// wizard. With `asPage` (the narrow layout pushes it) it brings its own gradient and title
-// bar. The rows show the stored values only; every change goes through the view model.
+// wizard. With `asPage` (the narrow layout pushes it) it brings its own gradient; the
+// pushing frame's bar carries its title. The rows show the stored values only; every change goes through the view model.
 Item {
     id: page
     objectName: "settingsPage"
@@ -19,6 +19,11 @@ Item {
     SettingsScreens {
         id: screens
     }
+
+    // The Wake-on-LAN card checks again each time the page is shown (the adapters' setting
+    // may have changed meanwhile); it says it is checking until the answer.
+    onVmChanged: if (vm && visible) vm.checkWakeOnLan()
+    onVisibleChanged: if (vm && visible) vm.checkWakeOnLan()
 
     Rectangle {
         anchors.fill: parent
@@ -45,24 +50,10 @@ Item {
             availableWidth: scroller.width
         }
 
-        AppText {
-            id: pageTitle
-            objectName: "settingsPageTitle"
-            visible: page.asPage
-            x: limiter.leftPadding
-            y: 16
-            height: visible ? 40 : 0
-            width: limiter.contentWidth
-            text: qsTrId("settingsTab.title")
-            verticalAlignment: Text.AlignVCenter
-            color: Theme.onSurface
-            textStyle: Theme.titleLarge
-        }
-
         Column {
             id: content
             x: (scroller.width - width) / 2
-            y: page.asPage ? pageTitle.y + pageTitle.height + 8 : 16
+            y: Theme.spacingL
             width: limiter.contentWidth
             spacing: Theme.spacingL
             enabled: page.vm !== null

@@ -12,7 +12,9 @@ Item {
     property string subtitle
     property color titleColor: Theme.onSurface
     property bool clickable: true
-    property int subtitleLines: 2
+    // A hint wraps to as many lines as it needs; a row that shows a value of one line (a
+    // name, a number) may cut it at its end instead.
+    property int subtitleLines: 0
     // Space at both ends (the dialogs' rows sit flush with their fields).
     property real inset: Theme.spacingL
     property alias trailing: trailingSlot.data
@@ -74,9 +76,9 @@ Item {
             width: parent.width
             visible: text.length > 0
             text: row.subtitle
-            wrapMode: row.subtitleLines > 1 ? Text.Wrap : Text.NoWrap
-            maximumLineCount: row.subtitleLines
-            elide: Text.ElideRight
+            wrapMode: row.subtitleLines === 1 ? Text.NoWrap : Text.Wrap
+            maximumLineCount: row.subtitleLines > 0 ? row.subtitleLines : undefined
+            elide: row.subtitleLines > 0 ? Text.ElideRight : Text.ElideNone
             color: Theme.onSurfaceVariant
             textStyle: Theme.bodyMedium
         }

@@ -32,7 +32,6 @@ SettingsPageViewModel::SettingsPageViewModel(SettingsNotifier& settings, TextSou
     connect(&settings, &StateHolder::changed, this, &SettingsPageViewModel::settingsChanged);
     // The language row follows the stored tag.
     connect(&settings, &StateHolder::changed, this, &SettingsPageViewModel::languageChanged);
-    checkWakeOnLan();
 }
 
 SettingsPageViewModel::~SettingsPageViewModel() = default;

@@ -22,6 +22,7 @@ Item {
     property bool tappable: false
     property url watermark
     default property alias trailing: trailingHolder.data
+    readonly property bool hovered: area.containsMouse
 
     signal tapped()
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavrimex.Ui
 
 // A device of the power tab. Its inputs are what deviceTileView() decides (the title with
@@ -10,14 +11,19 @@ DeviceCardLayout {
     property bool showBadge: false
     property bool online: false
     property bool accentCard: false
+    // An online peer not paired yet: its title ends with the mark, which the tooltip explains.
+    property bool unpaired: false
 
     titleStyle: Theme.headlineMedium
     tappable: true
-    typeIcon: Icons.monitor
+    typeIcon: Icons.device
     watermark: Icons.powerWatermark
     // Both colours take the surface tint of a card raised to elevation 3.
     cardColor: Theme.elevated(accentCard ? Theme.secondaryContainer : Theme.surfaceContainer, 3)
     contentColor: accentCard ? Theme.onSecondaryContainer : Theme.onSurface
+    ToolTip.visible: unpaired && hovered
+    ToolTip.delay: Theme.durationLong2
+    ToolTip.text: qsTrId("powerTab.unpairedHint")
 
     DeviceStatusBadge {
         visible: tile.showBadge

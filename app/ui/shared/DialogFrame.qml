@@ -28,11 +28,18 @@ RoutePopup {
     // Whether the content is taller than the dialog may be, so that it scrolls.
     readonly property bool scrolls: scroller.contentHeight > scroller.height + 0.5
     readonly property bool rightToLeft: Theme.rightToLeft
+    // A dialog whose content grows while it is open (a message row appearing) keeps its top
+    // where it opened and grows downwards, instead of moving under the pointer.
+    property bool holdsTop: false
+    property real openedTop: -1
+    onOpened: if (holdsTop) openedTop = y
+    onClosed: openedTop = -1
 
     // Centred, unless that would reach into the free band; a dialog taller than the room
     // between the margin and the band scrolls its content.
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: Math.max(marginAbove, Math.min(Math.round((windowHeight - height) / 2), windowHeight - freeBand - height))
+    y: Math.max(marginAbove, Math.min(holdsTop && openedTop >= 0 ? openedTop : Math.round((windowHeight - height) / 2),
+                                      windowHeight - freeBand - height))
     closePolicy: Popup.CloseOnPressOutside
     padding: Theme.spacingXl
     width: Math.min(parent ? parent.width - 2 * Theme.spacingXl : maxContentWidth + 2 * padding,
@@ -42,7 +49,8 @@ RoutePopup {
     background: Rectangle {
         objectName: "dialogBackground"
         radius: Theme.cornerExtraLarge
-        color: Theme.surfaceContainer
+        // A step above the pages' containers, so a dialog stands out from the page in dark too.
+        color: Theme.surfaceContainerHigh
     }
 
     contentItem: Column {

@@ -18,6 +18,8 @@ QtObject {
     readonly property url close: "icons/MI_0xE16A.svg"
     readonly property url darkMode: "icons/MI_0xE1B0.svg"
     readonly property url devices: "icons/MI_0xE1CB.svg"
+    // The one glyph of a device, on every screen, until the device types have their own.
+    readonly property url device: devices
     readonly property url dot: "icons/MI_0xE163.svg"
     readonly property url edit: "icons/MI_0xE21A.svg"
     readonly property url editNote: "icons/MI_0xF04F6.svg"

@@ -46,13 +46,19 @@ Item {
                 shell.Window.window.requestUpdate()
         }
         function onPageRequested(page) {
-            shell.pushPage(page === ShellViewModel.About ? aboutPageComponent : settingsPageComponent)
+            if (page === ShellViewModel.About)
+                shell.pushPage(aboutPageComponent, -1)
+            else
+                shell.pushPage(settingsPageComponent, 3)
         }
     }
 
-    // Settings and about as pages of their own over the narrow layout.
-    function pushPage(component) {
+    // Settings and about as pages of their own over the narrow layout. Settings names itself
+    // in the frame's bar, beside the back arrow; the about page shows the app's name instead.
+    function pushPage(component, titleIndex) {
         const frame = pushedPageComponent.createObject(shell)
+        if (titleIndex >= 0)
+            frame.title = Qt.binding(function() { return shell.tabTitles[titleIndex] })
         const page = component.createObject(frame.contentHolder)
         if (page.asPage !== undefined)
             page.asPage = true

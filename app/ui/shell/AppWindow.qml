@@ -21,7 +21,8 @@ ApplicationWindow {
     LayoutMirroring.enabled: Theme.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    Behavior on color { ColorAnimation { duration: Theme.durationShort4; easing.type: Easing.Linear } }
+    // A theme switch changes the window's colour in the same frame as every text and surface
+    // on it: fading the window alone would show the new texts on the old page for a moment.
 
     AppBackground {
         anchors.fill: parent

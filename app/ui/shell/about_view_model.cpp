@@ -3,10 +3,33 @@
 #include "translations.h"
 #include "ui/shell/app_icon.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace tavrimex {
 
+std::chrono::milliseconds AboutSources::defaultUntilNextDay() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime tomorrow(now.date().addDays(1), QTime(0, 0));
+    // A second past midnight, so the date read then is the new one.
+    return std::chrono::milliseconds(std::max<qint64>(now.msecsTo(tomorrow), 0) + 1000);
+}
+
 AboutViewModel::AboutViewModel(AboutSources sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)), m_licences(shippedLicences()) {}
+    : QObject(parent), m_sources(std::move(sources)), m_licences(shippedLicences()) {
+    m_dayTurn.setSingleShot(true);
+    connect(&m_dayTurn, &QTimer::timeout, this, &AboutViewModel::refresh);
+    readCalendar();
+}
+
+void AboutViewModel::readCalendar() {
+    const QDate today = m_sources.today ? m_sources.today() : QDate::currentDate();
+    m_year = today.year();
+    if (m_sources.untilNextDay) {
+        m_dayTurn.start(m_sources.untilNextDay());
+    }
+}
 
 QString AboutViewModel::appName() const {
     return m_sources.texts ? m_sources.texts().text(u"appName") : QString();
@@ -20,8 +43,7 @@ QString AboutViewModel::versionLine() const {
 }
 
 QString AboutViewModel::copyrightLine() const {
-    const QDate today = m_sources.today ? m_sources.today() : QDate::currentDate();
-    return QStringLiteral("\u00A9 %1 %2").arg(today.year()).arg(m_sources.config.makerName);
+    return QStringLiteral("\u00A9 %1 %2").arg(m_year).arg(m_sources.config.makerName);
 }
 
 QString AboutViewModel::iconAsset(double devicePixelRatio) const {
@@ -41,6 +63,7 @@ void AboutViewModel::openPrivacyPolicy() const {
 }
 
 void AboutViewModel::refresh() {
+    readCalendar();
     emit textsChanged();
 }
 

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
 #include <functional>
 
 namespace tavrimex {
@@ -19,8 +21,13 @@ struct AboutSources {
     // Empty while unknown: the version line then stays empty.
     QString version = buildVersion();
     ShellTextSource texts;
-    // Today, read at every build of the page so the year turns over with the calendar.
+    // Today, read when the page is shown and when the day turns, so the year follows the
+    // calendar while the app runs.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // How long until the next day begins (local time).
+    std::function<std::chrono::milliseconds()> untilNextDay = defaultUntilNextDay;
+
+    static std::chrono::milliseconds defaultUntilNextDay();
     // Hands an address to the system's URL handler; its outcome is ignored.
     std::function<void(QUrl)> openUrl;
 };
@@ -54,7 +61,8 @@ public:
     Q_INVOKABLE void openHomePage() const;
     Q_INVOKABLE void openTermsOfUse() const;
     Q_INVOKABLE void openPrivacyPolicy() const;
-    // The language changed, or the page is shown again (the year may have turned).
+    // The language changed, or the page is shown again (the year may have turned): reads
+    // the calendar again and tells the page.
     Q_INVOKABLE void refresh();
     // Replaces the calendar the copyright year is read from (the window tests set the date).
     void setToday(std::function<QDate()> today) { m_sources.today = std::move(today); }
@@ -64,9 +72,13 @@ signals:
 
 private:
     void open(const QUrl& url) const;
+    void readCalendar();
 
     AboutSources m_sources;
     LicenceListModel m_licences;
+    int m_year = 0;
+    // Fires as the next day begins.
+    QTimer m_dayTurn;
 };
 
 } // namespace tavrimex

@@ -18,6 +18,7 @@
 #include "ui/shared/ui_context.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -80,6 +81,7 @@ protected:
             co_return PairingAnswerResult::answered;
         };
         dialogs.infoToast = [this](QString text) { toasts << text; };
+        network.ownFingerprint = [] { return QStringLiteral("FEDCBA9876543210FEDC"); };
     }
 
     // Opens the page as the devices screens do: a dismissal declines unless answered.
@@ -132,7 +134,7 @@ TEST_F(PairingPageTest, EachWayOutAnswersExactlyOnce) {
     }
 }
 
-TEST_F(PairingPageTest, NoKeyApprovesAndTheFingerprintStandsBesideTheAddress) {
+TEST_F(PairingPageTest, NoKeyApprovesAndBothFingerprintsAreShown) {
     test::QuickWindowFixture f;
     open(f);
     QQuickItem* approve = f.find(QStringLiteral("pairingApprove"));
@@ -148,6 +150,9 @@ TEST_F(PairingPageTest, NoKeyApprovesAndTheFingerprintStandsBesideTheAddress) {
 
     EXPECT_EQ(f.find(QStringLiteral("pairingFingerprint"))->property("text").toString(),
               QStringLiteral("ab12 cd34 ef56 7890 \u2026"));
+    QQuickItem* own = f.find(QStringLiteral("pairingOwnFingerprint"));
+    ASSERT_TRUE(own) << "this computer's fingerprint is not shown";
+    EXPECT_EQ(own->property("text").toString(), QStringLiteral("fedc ba98 7654 3210 \u2026"));
     EXPECT_EQ(f.find(QStringLiteral("pairingAddress"))->property("text").toString(), candidate.ip);
     EXPECT_EQ(f.find(QStringLiteral("pairingName"))->property("text").toString(), kHostile);
     expectPlainTexts(f);
@@ -410,6 +415,64 @@ TEST(NearbyViewTest, RowsPairWithoutTheSheetAndTheAddressIsChecked) {
     f.click(f.find(QStringLiteral("addDeviceSubmit")));
     EXPECT_TRUE(test::runLoopUntil([&] { return f.find(QStringLiteral("addDeviceError")) != nullptr; }, 2s));
     EXPECT_TRUE(probed.empty()) << "an address with a path was sent";
+    f.click(f.find(QStringLiteral("addDeviceCancel")));
+    ASSERT_TRUE(test::runLoopUntil([&] { return done.has_value(); }, 5s));
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// While a typed address is asked, the dialog shows that it works on it; when the address
+// does not answer, the message appears below the field without the dialog moving, and the
+// field keeps the keyboard, so the address is corrected and sent again by keys alone.
+TEST(AddByAddressViewTest, ProgressWhileAskedAndTheFieldKeepsTheKeyboardAfterAFailure) {
+    test::QuickWindowFixture f;
+    f.window().resize(820, 680);
+    test::runLoopFor(50ms);
+    bool answer = false;
+    std::vector<QString> probed;
+    DevicesNetwork network;
+    network.probeInfo = [&answer, &probed](QString host, int) -> QCoro::Task<std::optional<Device>> {
+        probed.push_back(host);
+        while (!answer) {
+            co_await QCoro::sleepFor(10ms);
+        }
+        co_return std::nullopt;
+    };
+    static const Translations english;
+    AddDeviceByAddressViewModel address(41285, network, []() -> const Translations& { return english; });
+    std::optional<QVariant> done;
+    keep(f.context().dialogs()->showView(QStringLiteral("AddDeviceByAddressDialog"), &address), &done);
+    QQuickItem* field = f.waitFor(QStringLiteral("addDeviceAddress"));
+    ASSERT_TRUE(field);
+    test::runLoopFor(300ms);
+    for (const QChar c : QStringLiteral("192.0.2.50")) {
+        QTest::keyClick(&f.window(), char(c.unicode()));
+    }
+    EXPECT_FALSE(f.find(QStringLiteral("addDeviceProgress")));
+    QQuickItem* background = f.find(QStringLiteral("dialogBackground"));
+    ASSERT_TRUE(background);
+    const double top = sceneRect(background).top();
+
+    f.click(f.find(QStringLiteral("addDeviceSubmit")));
+    ASSERT_TRUE(test::runLoopUntil([&] { return !probed.empty(); }, 2s));
+    EXPECT_TRUE(
+        test::runLoopUntil([&] { return f.find(QStringLiteral("addDeviceProgress")) != nullptr; }, 2s))
+        << "nothing shows that the address is being asked";
+
+    answer = true;
+    ASSERT_TRUE(test::runLoopUntil([&] { return f.find(QStringLiteral("addDeviceError")) != nullptr; }, 2s));
+    test::runLoopFor(100ms);
+    EXPECT_FALSE(f.find(QStringLiteral("addDeviceProgress")));
+    EXPECT_TRUE(field->hasActiveFocus()) << "the field lost the keyboard";
+    EXPECT_NEAR(sceneRect(background).top(), top, 0.5) << "the dialog moved as the message appeared";
+
+    // Corrected by keys and sent again with Return.
+    answer = false;
+    QTest::keyClick(&f.window(), Qt::Key_Backspace);
+    QTest::keyClick(&f.window(), '1');
+    QTest::keyClick(&f.window(), Qt::Key_Return);
+    ASSERT_TRUE(test::runLoopUntil([&] { return probed.size() == 2; }, 2s));
+    EXPECT_EQ(probed.back(), QStringLiteral("192.0.2.51"));
+    answer = true;
     f.click(f.find(QStringLiteral("addDeviceCancel")));
     ASSERT_TRUE(test::runLoopUntil([&] { return done.has_value(); }, 5s));
     EXPECT_TRUE(f.waitForNoRoutes());

@@ -3,6 +3,7 @@
 #include "ui/devices/devices_view_model.h"
 
 #include <QCoroTimer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,12 @@ TEST_F(DevicesViewModelTest, ListFollowsTheFavouritesAndReorders) {
     me.alias = QStringLiteral("-");
     sources.setThisDevice(me);
     EXPECT_EQ(vm->thisDeviceName(), "-") << "the server is stopped";
+    EXPECT_EQ(vm->thisDeviceFingerprint(), "") << "no certificate yet";
+    QSignalSpy changed(vm.get(), &DevicesViewModel::thisDeviceChanged);
+    me.fingerprint = QStringLiteral("0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+    sources.setThisDevice(me);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(vm->thisDeviceFingerprint(), "0a1b 2c3d 4e5f 6071 \u2026");
 
     addFavorites({"one", "two", "three"});
     ASSERT_EQ(vm->model().rowCount(), 3);

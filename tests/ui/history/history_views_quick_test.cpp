@@ -4,11 +4,15 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
+#include "i18n/translation_factory.h"
+#include "translations.h"
+#include "ui/history/history_entry_view.h"
 #include "ui/history/history_screens.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -162,6 +166,55 @@ TEST(HistoryViewsTest, DetailsSheetAnswersRepeatOnlyFromItsButton) {
     ASSERT_TRUE(test::runLoopUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->isNull());
     EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// A keep-awake entry's title ends with its duration, the point of the row: in the languages
+// with the longest titles, in a narrow window's full-width row, the row grows to show the
+// title and the summary whole instead of cutting them.
+TEST(HistoryViewsTest, ARowShowsItsTitleAndSummaryWhole) {
+    test::QuickWindowFixture f;
+    PowerHistoryEntry entry;
+    entry.action = PowerAction::keepAwake;
+    entry.direction = PowerHistoryDirection::outgoing;
+    entry.seconds = 5400;
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    for (const AppLocale language : {AppLocale::el, AppLocale::nl, AppLocale::uk}) {
+        LanguageUnits units;
+        const auto texts = test::runTask(loadTranslations(language, units));
+        ASSERT_TRUE(texts);
+        const QString title = historyEntryTitle(*texts, entry);
+        SCOPED_TRACE(title.toStdString());
+        std::unique_ptr<QQuickItem> row =
+            place(f, QStringLiteral("HistoryEntryRow.qml"),
+                  {{"index", 0},
+                   {"entryId", QStringLiteral("e1")},
+                   {"title", title},
+                   {"summary", QStringLiteral("Workstation in the upstairs office \u00b7 \u2192 \u00b7 ") +
+                                   QLocale().toString(entry.timestamp, QLocale::ShortFormat)},
+                   {"result", int(PowerHistoryResult::performed)},
+                   {"resultLabel", historyResultLabel(*texts, PowerHistoryResult::performed)},
+                   {"iconFont", QStringLiteral("MI")},
+                   {"iconCode", 0xF4BC},
+                   {"selected", false},
+                   {"card", false}});
+        ASSERT_TRUE(row);
+        row->setWidth(400);
+        test::runLoopFor(20ms);
+        int shown = 0;
+        for (QQuickItem* item : row->findChildren<QQuickItem*>()) {
+            const QString name = item->objectName();
+            if (name != QLatin1String("historyRowTitle") && name != QLatin1String("historyRowSummary")) {
+                continue;
+            }
+            ++shown;
+            EXPECT_FALSE(item->property("truncated").toBool()) << name.toStdString();
+            EXPECT_LE(item->property("contentWidth").toReal(), item->width() + 0.5) << name.toStdString();
+            const QRectF inRow = item->mapRectToItem(row.get(), QRectF(0, 0, item->width(), item->height()));
+            EXPECT_GE(inRow.top(), -0.5) << name.toStdString();
+            EXPECT_LE(inRow.bottom(), row->height() + 0.5) << name.toStdString();
+        }
+        EXPECT_EQ(shown, 2);
+    }
 }
 
 } // namespace

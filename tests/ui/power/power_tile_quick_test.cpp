@@ -1,6 +1,6 @@
 // The power sheet's action tile in a window, offscreen: its label breaks between words only,
-// shrinking where a word is wider than the tile, and a Japanese label keeps its size and
-// breaks between characters.
+// shrinking where a word is wider than the tile, and a Japanese or Chinese label keeps its
+// size and breaks between characters, never leaving one alone on a line.
 #include "async_test.h"
 #include "quick_test_support.h"
 
@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ namespace {
 // A tile of the sheet in a 420 px window: four to a row of 404 (the sheet's 8 px insets),
 // 8 apart, so 95 wide; and the widest tile of a three-column row, for comparison.
 constexpr double kNarrowTile = (420 - 2 * 8 - 3 * 8) / 4.0;
+// A tile a little wider, as a window between the two sizes gives it.
+constexpr double kMiddleTile = 110;
 
 QQuickItem* labelOf(QQuickItem* tile) {
     for (QQuickItem* child : tile->findChildren<QQuickItem*>()) {
@@ -47,7 +50,11 @@ TEST(PowerActionTileTest, LabelsBreakBetweenWordsAndShrinkWhereAWordIsWiderThanT
     const struct {
         AppLocale locale;
         bool breaksBetweenCharacters;
-    } languages[] = {{AppLocale::de, false}, {AppLocale::el, false}, {AppLocale::ja, true}};
+    } languages[] = {{AppLocale::de, false},
+                     {AppLocale::el, false},
+                     {AppLocale::ru, false},
+                     {AppLocale::ja, true},
+                     {AppLocale::zhHans, true}};
     bool shrankOne = false;
     for (const auto& language : languages) {
         f.context().theme()->setLocale(language.locale);
@@ -55,40 +62,105 @@ TEST(PowerActionTileTest, LabelsBreakBetweenWordsAndShrinkWhereAWordIsWiderThanT
         const auto texts = test::runTask(loadTranslations(language.locale, units));
         ASSERT_TRUE(texts);
         for (PowerAction action : kAllPowerActions) {
-            const QString label = texts->text(QStringLiteral("powerTab.actions.") + powerActionName(action));
-            SCOPED_TRACE(label.toStdString());
-            std::unique_ptr<QObject> object(
-                component.createWithInitialProperties({{QStringLiteral("label"), label}}));
-            ASSERT_TRUE(object) << component.errorString().toStdString();
-            auto* tile = qobject_cast<QQuickItem*>(object.get());
-            tile->setParentItem(f.window().contentItem());
-            tile->setSize(QSizeF(kNarrowTile, 120));
-            test::runLoopFor(10ms);
-            QQuickItem* text = labelOf(tile);
-            ASSERT_TRUE(text);
-            const double width = text->width();
-            const QFont font = text->property("font").value<QFont>();
-            const QFontMetricsF metrics(font);
-            EXPECT_FALSE(text->property("truncated").toBool());
-            EXPECT_LE(text->property("contentWidth").toReal(), width + 0.5);
-            if (language.breaksBetweenCharacters) {
-                // Breaks between the characters leave the size alone.
-                EXPECT_EQ(font.pixelSize(), f.context().theme()->labelLarge().pixelSize());
-                continue;
+            for (const double tileWidth : {kNarrowTile, kMiddleTile}) {
+                const QString label =
+                    texts->text(QStringLiteral("powerTab.actions.") + powerActionName(action));
+                SCOPED_TRACE(::testing::Message()
+                             << label.toStdString() << " in a tile " << tileWidth << " wide");
+                std::unique_ptr<QObject> object(
+                    component.createWithInitialProperties({{QStringLiteral("label"), label}}));
+                ASSERT_TRUE(object) << component.errorString().toStdString();
+                auto* tile = qobject_cast<QQuickItem*>(object.get());
+                tile->setParentItem(f.window().contentItem());
+                tile->setSize(QSizeF(tileWidth, 120));
+                test::runLoopFor(10ms);
+                QQuickItem* text = labelOf(tile);
+                ASSERT_TRUE(text);
+                const double width = text->width();
+                const QFont font = text->property("font").value<QFont>();
+                const QFontMetricsF metrics(font);
+                EXPECT_FALSE(text->property("truncated").toBool());
+                EXPECT_LE(text->property("contentWidth").toReal(), width + 0.5);
+                if (language.breaksBetweenCharacters) {
+                    // Breaks between the characters leave the size alone, and no line is left
+                    // with one character: a label too long for one line is drawn in lines of
+                    // about equal length, each fitting the tile.
+                    EXPECT_EQ(font.pixelSize(), f.context().theme()->labelLarge().pixelSize());
+                    const QStringList lines = text->property("text").toString().split(u'\n');
+                    EXPECT_EQ(lines.join(QString()), label);
+                    EXPECT_EQ(text->property("lineCount").toInt(), lines.size());
+                    for (const QString& line : lines) {
+                        EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5) << line.toStdString();
+                        if (lines.size() > 1) {
+                            EXPECT_GE(line.size(), 2) << "a character alone on its line";
+                        }
+                    }
+                    continue;
+                }
+                // Every word fits a line whole at the size the label is drawn with, so no line
+                // ends inside one; and the label has no more lines than words.
+                const QStringList words =
+                    label.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+                for (const QString& word : words) {
+                    EXPECT_LE(metrics.horizontalAdvance(word), width + 0.5)
+                        << word.toStdString() << " at " << font.pixelSize() << " px";
+                }
+                EXPECT_LE(text->property("lineCount").toInt(), words.size());
+                shrankOne = shrankOne || font.pixelSize() < f.context().theme()->labelLarge().pixelSize();
             }
-            // Every word fits a line whole at the size the label is drawn with, so no line
-            // ends inside one; and the label has no more lines than words.
-            const QStringList words =
-                label.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-            for (const QString& word : words) {
-                EXPECT_LE(metrics.horizontalAdvance(word), width + 0.5)
-                    << word.toStdString() << " at " << font.pixelSize() << " px";
-            }
-            EXPECT_LE(text->property("lineCount").toInt(), words.size());
-            shrankOne = shrankOne || font.pixelSize() < f.context().theme()->labelLarge().pixelSize();
         }
     }
     EXPECT_TRUE(shrankOne) << "no label needed to shrink: the tile is not narrow enough to test it";
+}
+
+// The power tab's tiles and the devices tab's rows draw a device with the same glyph.
+TEST(DeviceGlyphTest, ThePowerTileAndTheDevicesRowsShowOneGlyph) {
+    test::QuickWindowFixture f;
+    QQmlComponent tileComponent(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DeviceTile.qml")));
+    QQmlComponent iconComponent(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DevicesTypeIcon.qml")));
+    std::unique_ptr<QObject> tile(tileComponent.create());
+    std::unique_ptr<QObject> icon(iconComponent.create());
+    ASSERT_TRUE(tile) << tileComponent.errorString().toStdString();
+    ASSERT_TRUE(icon) << iconComponent.errorString().toStdString();
+    const QUrl glyph = icon->property("source").toUrl();
+    EXPECT_FALSE(glyph.isEmpty());
+    EXPECT_EQ(tile->property("typeIcon").toUrl(), glyph);
+}
+
+// The mark after an unpaired peer's name is explained where it shows: resting the pointer on
+// such a tile shows what it means; a paired device's tile shows no such tip.
+TEST(DeviceGlyphTest, AnUnpairedTileExplainsItsMarkOnHover) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DeviceTile.qml")));
+    const auto tipShown = [&f] {
+        for (QQuickItem* item : f.allItems()) {
+            if (!item->inherits("QQuickText") || !item->isVisible()) {
+                continue;
+            }
+            const QString text = item->property("text").toString();
+            if (text == QLatin1String("* Not paired") || text == QLatin1String("powerTab.unpairedHint")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const bool unpaired : {true, false}) {
+        SCOPED_TRACE(unpaired ? "unpaired" : "paired");
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("title"), unpaired ? QStringLiteral("Desk *") : QStringLiteral("Desk")},
+             {QStringLiteral("unpaired"), unpaired}}));
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto* tile = qobject_cast<QQuickItem*>(object.get());
+        tile->setParentItem(f.window().contentItem());
+        tile->setSize(QSizeF(300, 120));
+        test::runLoopFor(20ms);
+        QTest::mouseMove(&f.window(), QPoint(150, 60));
+        EXPECT_EQ(test::runLoopUntil(tipShown, 3s), unpaired);
+        // Away from the tile, the window's one tooltip goes before the next tile is tried.
+        QTest::mouseMove(&f.window(), QPoint(2, 2));
+        object.reset();
+        EXPECT_TRUE(test::runLoopUntil([&] { return !tipShown(); }, 3s));
+    }
 }
 
 } // namespace

@@ -221,6 +221,8 @@ TEST_F(SettingsPageTest, ViewModelsFollowTheFlows) {
     auto vm = std::make_unique<SettingsPageViewModel>(settings, texts(), scriptedBackend(log), textInput,
                                                       toast, std::nullopt);
     EXPECT_EQ(vm->wolTitle(), QStringLiteral("Checking Wake-on-LAN..."));
+    // The page starts the check when it is shown.
+    vm->checkWakeOnLan();
     log->wolGate.open();
     ASSERT_TRUE(runLoopUntil([&] { return !vm->wolPending(); }));
     EXPECT_EQ(vm->wolTitle(), QStringLiteral("Wake-on-LAN is enabled"));

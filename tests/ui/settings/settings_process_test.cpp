@@ -95,7 +95,7 @@ TEST_F(SettingsProcessTest, TheDialogsAreDrawnOnTheirSurface) {
         SCOPED_TRACE(scenario);
         const QImage image = shot(scenario);
         ASSERT_FALSE(image.isNull());
-        EXPECT_GT(pixelsNear(image, role(brightness, &ColorScheme::surfaceContainer), 3), 20000);
+        EXPECT_GT(pixelsNear(image, role(brightness, &ColorScheme::surfaceContainerHigh), 3), 20000);
     }
 }
 

@@ -4,10 +4,14 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
+
+#include "i18n/catalogue_translator.h"
+#include "i18n/locale_settings.h"
 #include "ui/settings/settings_view_models.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -167,4 +171,42 @@ TEST_F(SettingsViewsTest, ThemeRowTogglesStoreTheirModeAndMarkTheStoredOne) {
     EXPECT_FALSE(selected("light"));
     window.click(window.find(QStringLiteral("themeMode_system")));
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().themeMode == AppThemeMode::system; }));
+}
+
+// The switches' hints of the network dialog show whole, however many lines they take, in the
+// languages whose hints run longest and at the app's smallest window as at its default.
+TEST_F(SettingsViewsTest, NetworkDialogHintsAreNeverCut) {
+    LocaleSettings locale;
+    CatalogueTranslator translator(locale);
+    QCoreApplication::installTranslator(&translator);
+    for (const AppLocale language : {AppLocale::en, AppLocale::el, AppLocale::ru, AppLocale::uk,
+                                     AppLocale::es, AppLocale::ro, AppLocale::de}) {
+        runTask(locale.applyLocale(language));
+        for (const QSize size : {QSize(400, 500), QSize(820, 680)}) {
+            SCOPED_TRACE(::testing::Message() << translator.currentLanguageTag().toStdString() << " at "
+                                              << size.width() << "x" << size.height());
+            window.window().resize(size);
+            runLoopFor(50ms);
+            NetworkSettingsDialogViewModel vm(settings, texts(), scriptedBackend(log), toast, [](int) {});
+            Shown shown;
+            show(window.context().dialogs(), QStringLiteral("NetworkSettingsDialog"), &vm, &shown);
+            ASSERT_TRUE(window.waitFor(QStringLiteral("networkMdnsSwitch")));
+            runLoopFor(50ms);
+            int hints = 0;
+            for (QQuickItem* item : window.allItems()) {
+                if (item->objectName() != QLatin1String("rowSubtitle") || !item->isVisible()) {
+                    continue;
+                }
+                ++hints;
+                EXPECT_FALSE(item->property("truncated").toBool())
+                    << "cut: " << item->property("text").toString().toStdString();
+                EXPECT_LE(item->property("contentWidth").toReal(), item->width() + 0.5);
+            }
+            EXPECT_GE(hints, 1);
+            window.context().dialogs()->dismissAll();
+            ASSERT_TRUE(window.waitForNoRoutes());
+            ASSERT_TRUE(runLoopUntil([&] { return shown.done; }, 5s));
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
 }

@@ -1,7 +1,9 @@
+#include "async_test.h"
 #include "i18n/locale_settings.h"
 #include "ui/shell/about_view_model.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <vector>
@@ -10,6 +12,8 @@
 
 namespace tavrimex {
 namespace {
+
+using namespace std::chrono_literals;
 
 class AboutViewModelTest : public ::testing::Test {
 protected:
@@ -48,11 +52,33 @@ TEST_F(AboutViewModelTest, UnknownVersionLeavesTheLineEmpty) {
     EXPECT_TRUE(vm.versionLine().isEmpty());
 }
 
+// The page shows what the view model last told it. The year follows the calendar while the
+// app runs: the day turning over tells the page (even while it stays shown), and so does the
+// page being shown again; between the two the line holds still.
 TEST_F(AboutViewModelTest, CopyrightYearFollowsTheCalendar) {
-    AboutViewModel vm(sources());
-    EXPECT_TRUE(vm.copyrightLine().contains(QStringLiteral("2026")));
+    AboutSources s = sources();
+    std::chrono::milliseconds untilNextDay = 24h;
+    s.untilNextDay = [&untilNextDay] { return untilNextDay; };
+    AboutViewModel vm(std::move(s));
+    QSignalSpy told(&vm, &AboutViewModel::textsChanged);
+    EXPECT_TRUE(vm.copyrightLine().startsWith(QStringLiteral("\u00A9 2026 ")));
+
+    // Midnight: the timer armed when the line was read last fires a day later, here soon.
+    untilNextDay = 30ms;
+    vm.refresh();
+    told.clear();
     today = QDate(2027, 1, 1);
-    EXPECT_TRUE(vm.copyrightLine().contains(QStringLiteral("2027")));
+    EXPECT_TRUE(vm.copyrightLine().startsWith(QStringLiteral("\u00A9 2026 "))) << "read before it was told";
+    ASSERT_TRUE(test::runLoopUntil([&] { return told.size() > 0; }, 2s)) << "the day turned unseen";
+    EXPECT_TRUE(vm.copyrightLine().startsWith(QStringLiteral("\u00A9 2027 ")));
+
+    // Shown again (the page calls refresh) after the calendar moved on.
+    untilNextDay = 24h;
+    today = QDate(2028, 6, 1);
+    told.clear();
+    vm.refresh();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(vm.copyrightLine().startsWith(QStringLiteral("\u00A9 2028 ")));
 }
 
 TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
@@ -82,7 +83,9 @@ protected:
         FakeServerState* fakeServer = &server;
         ports.restartServer = [fakeServer] { return restart(fakeServer); };
         ports.runQuickScan = [] { return record(QStringLiteral("scan")); };
-        ports.runPostFrameStartup = [] { return record(QStringLiteral("startup")); };
+        ports.runPostFrameStartup = [] {
+            return startupFails ? failStartup() : record(QStringLiteral("startup"));
+        };
         vm = std::make_unique<ShellViewModel>(
             homeTab, ShellServerSource{server, [this] { return server.state(); }},
             [this]() -> const Translations& { return locales.currentTranslations(); }, std::move(ports));
@@ -97,6 +100,7 @@ protected:
         vm.reset();
         context.reset();
         events.clear();
+        startupFails = false;
     }
 
     void setWidth(int width) {
@@ -155,7 +159,14 @@ protected:
         events << event;
     }
 
+    static QCoro::Task<> failStartup() {
+        co_await QCoro::sleepFor(1ms);
+        events << QStringLiteral("startup failed");
+        throw std::runtime_error("no network");
+    }
+
     static inline QStringList events;
+    static inline bool startupFails = false;
     LocaleSettings locales;
     HomeTabNotifier homeTab;
     FakeServerState server;
@@ -262,13 +273,19 @@ TEST_F(ShellWindowTest, TheDrawerPushesSettingsAndAboutAsPagesAndLeavesTheTabAlo
     const struct {
         const char* entry;
         const char* page;
-    } rows[] = {{"drawer_settings", "settingsPage"}, {"drawer_about", "aboutPage"}};
+        // The text the bar beside the back arrow shows (the about page names the app below it).
+        const char* titleId;
+    } rows[] = {{"drawer_settings", "settingsPage", "settingsTab.title"},
+                {"drawer_about", "aboutPage", nullptr}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.entry);
         click(QStringLiteral("menuButton"));
         ASSERT_TRUE(waitFor(QString::fromLatin1(row.entry)));
         click(QString::fromLatin1(row.entry));
         ASSERT_TRUE(waitFor(QStringLiteral("pageBackButton")));
+        QQuickItem* title = find(QStringLiteral("pageTitle"));
+        EXPECT_EQ(title ? title->property("text").toString() : QString(),
+                  row.titleId ? qtTrId(row.titleId) : QString());
         // The pushed page; the tab's own instance stays hidden behind the history tab.
         EXPECT_TRUE(find(QString::fromLatin1(row.page)));
         EXPECT_EQ(vm->currentTab(), int(HomeTab::history));
@@ -389,6 +406,34 @@ TEST_F(ShellWindowTest, TheServerFailureEntryShowsOnlyAfterStartUpAndRestartsThr
     EXPECT_FALSE(find(QStringLiteral("serverFailureEntry")));
     EXPECT_TRUE(context->toasts()->isShown());
     EXPECT_EQ(context->toasts()->text(), QStringLiteral("Server restarted"));
+}
+
+// A start-up that failed before the server came up says so through its own notices; the
+// shell never offers the server-failure entry then, in either layout, not even when the
+// server stops later.
+TEST_F(ShellWindowTest, FailedStartupNeverShowsTheIndicator) {
+    startupFails = true;
+    bool done = false;
+    [](ShellViewModel* shell, bool* out) -> QCoro::Task<> {
+        co_await shell->runPostFrame();
+        *out = true;
+    }(vm.get(), &done);
+    ASSERT_TRUE(runLoopUntil([&] { return done; }, 5s));
+    EXPECT_EQ(events, QStringList{QStringLiteral("startup failed")});
+    for (const bool stoppedLater : {false, true}) {
+        SCOPED_TRACE(stoppedLater ? "after the server ran and stopped" : "right after the start-up");
+        if (stoppedLater) {
+            server.set(true);
+            runLoopFor(20ms);
+            server.set(false);
+        }
+        setWidth(800);
+        EXPECT_FALSE(find(QStringLiteral("serverFailureEntry")));
+        EXPECT_TRUE(find(QStringLiteral("tab_settings")));
+        setWidth(699);
+        EXPECT_FALSE(find(QStringLiteral("serverFailureButton")));
+        EXPECT_TRUE(find(QStringLiteral("tab_settings")));
+    }
 }
 
 TEST_F(ShellWindowTest, TheAboutTabShowsNameVersionAndOpensTheLicencePage) {

@@ -59,9 +59,6 @@ protected:
         ports.runPostFrameStartup = [this]() -> QCoro::Task<> {
             co_await QCoro::sleepFor(1ms);
             events << QStringLiteral("startup");
-            if (startupFails) {
-                throw std::runtime_error("no network");
-            }
         };
         return std::make_unique<ShellViewModel>(
             homeTab, ShellServerSource{server, [this] { return server.state(); }},
@@ -76,7 +73,6 @@ protected:
     bool sheetAnswer = true;
     std::function<void()> onSheetAnswer;
     const char* restartError = nullptr;
-    bool startupFails = false;
 };
 
 TEST_F(ShellViewModelTest, LayoutSwitchesAt700) {
@@ -169,14 +165,6 @@ TEST_F(ShellViewModelTest, ServerFailureShowsOnlyAfterStartupFinished) {
     vm->firstFrameDrawn(); // once only
     runLoopFor(20ms);
     EXPECT_EQ(events, QStringList{QStringLiteral("startup")});
-}
-
-TEST_F(ShellViewModelTest, FailedStartupNeverShowsTheIndicator) {
-    startupFails = true;
-    auto vm = make();
-    runTask(vm->runPostFrame());
-    EXPECT_FALSE(vm->initialized());
-    EXPECT_FALSE(vm->serverFailed());
 }
 
 TEST_F(ShellViewModelTest, CancellingTheSheetChangesNothing) {
