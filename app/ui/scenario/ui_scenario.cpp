@@ -161,26 +161,19 @@ QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow
     if (!shown) {
         co_return nullptr;
     }
-    if (QQuickItem* page = shownPage(*shown, pageName)) {
-        co_return page;
-    }
-    // The narrow layout has no settings or about tab: it goes back to power and pushes the page
-    // over it when the drawer's entry is chosen, as a person does there.
-    QObject* shell = shown->findChild<QQuickItem*>(QStringLiteral("appShell"));
-    QObject* shellModel = shell ? shell->property("vm").value<QObject*>() : nullptr;
-    if (shellModel && shellModel->property("narrow").toBool() &&
-        (tab == HomeTab::settings || tab == HomeTab::about)) {
-        QMetaObject::invokeMethod(shellModel, "menuSelected", Q_ARG(int, int(tab)), Q_ARG(bool, true));
-        const auto deadline = std::chrono::steady_clock::now() + kPushedPageLimit;
-        while (shown && std::chrono::steady_clock::now() < deadline) {
-            QTimer poll;
-            poll.setSingleShot(true);
-            poll.start(kResizePoll);
-            co_await poll;
-            if (QQuickItem* page = shown ? shownPage(*shown, pageName) : nullptr) {
-                co_return page;
-            }
+    // A pushed page opens with its frame's transition.
+    const auto deadline = std::chrono::steady_clock::now() + (pushed ? kPushedPageLimit : 0ms);
+    while (shown) {
+        if (QQuickItem* page = shownPage(*shown, pageName)) {
+            co_return page;
         }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kResizePoll);
+        co_await poll;
     }
     qWarning().noquote() << "The shell shows no" << pageName;
     co_return nullptr;
