@@ -98,6 +98,11 @@ DialogFrame {
             radius: Theme.cornerFull
             color: Theme.primary
         }
+        FocusRing {
+            target: slider.handle
+            shown: slider.visualFocus
+            targetRadius: Theme.cornerFull
+        }
         ToolTip {
             parent: slider.handle
             visible: slider.pressed
