@@ -142,8 +142,9 @@ int changedPixels(const QImage& a, const QImage& b, QRect area) {
 }
 
 // Tab from no focus until the first control comes round again, then Shift+Tab back over the
-// same controls; prints one line a control.
-QCoro::Task<bool> walkTabs(QQuickWindow& window) {
+// same controls; prints one line a control. With a screenshot file, the window with each
+// control focused is written beside it (NAME-tabN.png) to be looked at.
+QCoro::Task<bool> walkTabs(QQuickWindow& window, QString screenshotFile) {
     QPointer<QQuickWindow> shown(&window);
     if (QQuickItem* focused = window.activeFocusItem(); focused && focused != window.contentItem()) {
         focused->setFocus(false);
@@ -163,6 +164,11 @@ QCoro::Task<bool> walkTabs(QQuickWindow& window) {
             break;
         }
         const QImage withFocus = shown->grabWindow();
+        if (!screenshotFile.isEmpty()) {
+            const QString base =
+                screenshotFile.endsWith(QStringLiteral(".png")) ? screenshotFile.chopped(4) : screenshotFile;
+            withFocus.save(base + QStringLiteral("-tab%1.png").arg(step), "PNG");
+        }
         const qreal scale = withFocus.width() / qreal(std::max(1, shown->width()));
         const QRectF rect = focused->mapRectToScene(focused->boundingRect());
         const bool inView = wholeInView(focused, *shown);
@@ -430,7 +436,7 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
         }
     }
     if (request.tabWalk) {
-        co_return co_await walkTabs(*shown);
+        co_return co_await walkTabs(*shown, request.screenshotFile);
     }
     co_return true;
 }

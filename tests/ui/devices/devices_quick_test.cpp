@@ -157,7 +157,7 @@ TEST_F(PairingPageTest, NoKeyApprovesAndTheFingerprintStandsBesideTheAddress) {
             f.key(key);
         }
         test::runLoopFor(200ms);
-        EXPECT_TRUE(answers.empty());
+        ASSERT_TRUE(answers.empty());
     }
 
     EXPECT_EQ(f.find(QStringLiteral("pairingFingerprint"))->property("text").toString(),
