@@ -141,14 +141,12 @@ int changedPixels(const QImage& a, const QImage& b, QRect area) {
     return changed;
 }
 
-// Tab from no focus until the first control comes round again, then Shift+Tab back over the
-// same controls; prints one line a control. With a screenshot file, the window with each
+// Tab from where the focus is (as a person finds the window: nowhere on a page, inside an
+// open dialog) until the first control comes round again, then Shift+Tab back over the same
+// controls; prints one line a control. With a screenshot file, the window with each
 // control focused is written beside it (NAME-tabN.png) to be looked at.
 QCoro::Task<bool> walkTabs(QQuickWindow& window, QString screenshotFile) {
     QPointer<QQuickWindow> shown(&window);
-    if (QQuickItem* focused = window.activeFocusItem(); focused && focused != window.contentItem()) {
-        focused->setFocus(false);
-    }
     co_await pause(kFocusSettle);
     std::vector<QPointer<QQuickItem>> stops;
     for (int step = 0; step < kMaxTabStops && shown; ++step) {

@@ -1,4 +1,4 @@
-// The keyboard over the main pages as the built app shows them (the test build's host and
+// The keyboard over the main pages (and a dialog) as the built app shows them (the test build's host and
 // data/app.so on a real X server with OpenGL, in a network namespace of its own): from the
 // shell with nothing focused, Tab visits every control of the visible page in reading order,
 // each in view and with a focus mark (the window's pixels around it differ with and without
@@ -76,10 +76,13 @@ struct PageWalk {
     int width;
     int height;
     std::vector<const char*> order;
+    // The language shown ("ar" reads from the right); the fixture's when null.
+    const char* language = nullptr;
 };
 
 void PrintTo(const PageWalk& page, std::ostream* out) {
-    *out << page.scenario << " at " << page.width << "x" << page.height;
+    *out << page.scenario << " at " << page.width << "x" << page.height << (page.language ? " in " : "")
+         << (page.language ? page.language : "");
 }
 
 // The side panel's entries, and the narrow layout's app bar and bottom bar.
@@ -103,6 +106,19 @@ const PageWalk kPages[] = {
      {TAVRIMEX_APP_BAR, "keepAwakeBannerStop", "scanRefreshButton", "deviceTypeMenuButton", "deviceTile_0",
       "deviceTile_1", "deviceTile_2", "deviceTile_3", "deviceTile_4", "hiddenDevicesExpand", "actionButton",
       TAVRIMEX_BOTTOM_BAR}},
+    // Right to left the order is the same: the panel (now at the right) first, and the
+    // header's scan button (now the rightmost) before the filter.
+    {"power-tab-light",
+     820,
+     680,
+     {TAVRIMEX_PANEL, "keepAwakeBannerStop", "scanRefreshButton", "deviceTypeMenuButton", "deviceTile_0",
+      "deviceTile_1", "deviceTile_2", "deviceTile_3", "deviceTile_4", "hiddenDevicesExpand", "actionButton"},
+     "ar"},
+    // A dialog keeps Tab to itself: the unit, the keep-awake slider and the buttons.
+    {"power-keep-awake-dialog-light",
+     820,
+     680,
+     {"keepAwakeMinutes", "keepAwakeHours", "keepAwakeSlider", "keepAwakeCancel", "keepAwakeSet"}},
     // The devices tab: the rename in the header card, each paired device's row (its sheet of
     // allowed actions) and its delete button.
     {"devices-light",
@@ -126,6 +142,22 @@ const PageWalk kPages[] = {
                                   "settingAutostart",     "settingCloseToTray",
                                   "settingShowWelcome",   "settingSendFeedback",
                                   "settingHomepage"}},
+    {"settings-light",
+     820,
+     680,
+     {TAVRIMEX_PANEL,         "settingConfirmPowerActions",
+      "settingWakeOnLan",     "wol-status-refresh",
+      "settingSaveHistory",   "settingHistoryDepth",
+      "settingClearHistory",  "settingDeviceName",
+      "settingNetwork",       "settingHideUnpaired",
+      "settingBlockUnpaired", "settingNetworkLog",
+      "settingLanguage",      "settingTheme",
+      "themeMode_light",      "themeMode_system",
+      "themeMode_dark",       "settingAccentColor",
+      "settingAutostart",     "settingCloseToTray",
+      "settingShowWelcome",   "settingSendFeedback",
+      "settingHomepage"},
+     "de"},
     // The history tab selecting: the chips, each entry and its check, the selection bar.
     {"history-light",
      820,
@@ -170,6 +202,9 @@ TEST_P(KeyboardProcessTest, TabVisitsEveryControlOfThePageInOrderEachInViewWithA
     options.arguments = {QStringLiteral("--ui-scenario=%1").arg(QString::fromLatin1(page.scenario)),
                          QStringLiteral("--ui-width=%1").arg(page.width),
                          QStringLiteral("--ui-height=%1").arg(page.height), QStringLiteral("--ui-tab-walk")};
+    if (page.language) {
+        options.arguments << QStringLiteral("--ui-language=%1").arg(QString::fromLatin1(page.language));
+    }
     options.endLimit = 240s;
     UiApp app(options);
     ASSERT_TRUE(app.endsCleanly()) << app.out();
