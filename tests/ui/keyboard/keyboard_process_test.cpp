@@ -119,6 +119,22 @@ const PageWalk kPages[] = {
      820,
      680,
      {"keepAwakeMinutes", "keepAwakeHours", "keepAwakeSlider", "keepAwakeCancel", "keepAwakeSet"}},
+    // The language dialog: the export button in its title row, then every language, the
+    // list scrolling along, and Cancel.
+    {"language-light", 820, 680, {"languageExport",      "languageChoice_system",  "languageChoice_en",
+                                  "languageChoice_ar",   "languageChoice_cs",      "languageChoice_de",
+                                  "languageChoice_el",   "languageChoice_es",      "languageChoice_fi",
+                                  "languageChoice_fr",   "languageChoice_id",      "languageChoice_it",
+                                  "languageChoice_ja",   "languageChoice_ko",      "languageChoice_nl",
+                                  "languageChoice_pl",   "languageChoice_pt",      "languageChoice_ro",
+                                  "languageChoice_ru",   "languageChoice_sv",      "languageChoice_tr",
+                                  "languageChoice_uk",   "languageChoice_zh-Hans", "languageChoice_zh-Hant",
+                                  "languageDialogCancel"}},
+    // The about tab's links.
+    {"shell-about-light",
+     820,
+     680,
+     {TAVRIMEX_PANEL, "aboutHomePage", "aboutLicenses", "aboutTermsOfUse", "aboutPrivacyPolicy"}},
     // The devices tab: the rename in the header card, each paired device's row (its sheet of
     // allowed actions) and its delete button.
     {"devices-light",
