@@ -119,6 +119,16 @@ const PageWalk kPages[] = {
      820,
      680,
      {"keepAwakeMinutes", "keepAwakeHours", "keepAwakeSlider", "keepAwakeCancel", "keepAwakeSet"}},
+    // A device's sheet: an offline paired device's wake tile.
+    {"power-wake-light", 820, 680, {"powerAction_wake"}},
+    // A paired device's allowed actions: the rename, each permission's box, the hide switch
+    // and the buttons.
+    {"devices-allowed-light",
+     820,
+     680,
+     {"allowedActionsEditName", "permission_sleep", "permission_lock", "permission_display",
+      "permission_restart", "permission_shutdown", "permission_logout", "permission_keepAwake",
+      "allowedActionsHidden", "allowedActionsCancel", "allowedActionsOk"}},
     // The language dialog: the export button in its title row, then every language, the
     // list scrolling along, and Cancel.
     {"language-light", 820, 680, {"languageExport",      "languageChoice_system",  "languageChoice_en",
