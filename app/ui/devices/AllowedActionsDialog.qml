@@ -32,6 +32,7 @@ DialogFrame {
             textStyle: Theme.headlineSmall
         }
         ToolButton {
+            id: editNameButton
             objectName: "allowedActionsEditName"
             icon.source: Icons.edit
             icon.color: Theme.onSurfaceVariant
@@ -40,6 +41,11 @@ DialogFrame {
             onClicked: {
                 dialog.vm.startEditingName()
                 nameField.forceActiveFocus()
+            }
+            FocusRing {
+                shown: editNameButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
             }
         }
     }
@@ -57,12 +63,18 @@ DialogFrame {
             onAccepted: dialog.vm.commitName()
         }
         ToolButton {
+            id: nameDoneButton
             objectName: "allowedActionsNameDone"
             icon.source: Icons.checkCircle
             icon.color: Theme.primary
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("common.done")
             onClicked: dialog.vm.commitName()
+            FocusRing {
+                shown: nameDoneButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
     }
 
@@ -86,9 +98,15 @@ DialogFrame {
                 width: parent ? parent.width : 0
                 spacing: Theme.spacingXs
                 CheckBox {
+                    id: permissionBox
                     objectName: "permission_" + dialog.rowNames[permission.index]
                     checked: permission.ticked
                     onToggled: dialog.vm.rows.setTicked(permission.index, checked)
+                    FocusRing {
+                        shown: permissionBox.visualFocus
+                        targetRadius: Theme.cornerSmall
+                        gap: 0
+                    }
                 }
                 AppText {
                     Layout.fillWidth: true
@@ -126,9 +144,15 @@ DialogFrame {
             textStyle: Theme.bodyMedium
         }
         Switch {
+            id: hiddenSwitch
             objectName: "allowedActionsHidden"
             checked: dialog.vm ? dialog.vm.hidden : false
             onToggled: dialog.vm.hidden = checked
+            FocusRing {
+                shown: hiddenSwitch.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
     }
 

@@ -83,6 +83,15 @@ Item {
                 color: lifted ? Theme.surfaceContainerHighest : page.cardStyle ? Theme.surfaceContainer : "transparent"
                 border.width: lifted ? 1 : 0
                 border.color: Theme.outlineVariant
+                // Reached with Tab; Enter, Return or Space open the device's allowed actions.
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        if (!event.isAutoRepeat)
+                            screens.editFavorite(slot.key)
+                    }
+                }
 
                 MouseArea {
                     objectName: "favoriteOpen_" + slot.name
@@ -106,12 +115,18 @@ Item {
                         textStyle: Theme.bodyLarge
                     }
                     ToolButton {
+                        id: deleteButton
                         objectName: "favoriteDelete_" + slot.name
                         icon.source: Icons.deleteOutline
                         icon.color: Theme.error
                         ToolTip.visible: hovered
                         ToolTip.text: qsTrId("common.delete")
                         onClicked: screens.removeFavorite(slot.key)
+                        FocusRing {
+                            shown: deleteButton.visualFocus
+                            targetRadius: Theme.cornerFull
+                            gap: 0
+                        }
                     }
                     DragHandle {
                         objectName: "favoriteDrag_" + slot.index
@@ -119,6 +134,12 @@ Item {
                         target: row
                         list: favorites
                     }
+                }
+                // Inside the row: in the narrow layout rows span the list's clipped width.
+                FocusRing {
+                    shown: row.activeFocus
+                    targetRadius: row.radius
+                    gap: 0
                 }
             }
         }

@@ -221,8 +221,18 @@ PageFrame {
                         bottomInset: 0
                         leftInset: 0
                         rightInset: 0
-                        // Reachable by Tab on purpose, never focused by opening or a click.
+                        // Reachable by Tab on purpose, never focused by opening or a click,
+                        // and never pressed by a key: Space (and so Enter and Return, which
+                        // the window passes on as Space) goes nowhere.
                         focusPolicy: Qt.TabFocus
+                        Keys.onPressed: (event) => {
+                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                event.accepted = true
+                        }
+                        Keys.onReleased: (event) => {
+                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                event.accepted = true
+                        }
                         enabled: frame.vm && !frame.vm.busy
                         onClicked: {
                             if (modelData.name === "pairingApprove")
@@ -240,6 +250,11 @@ PageFrame {
                                 color: "white"
                                 opacity: decision.down ? 0.16 : decision.hovered || decision.visualFocus ? Theme.hoverOpacity : 0
                             }
+                        }
+                        FocusRing {
+                            target: decision.background
+                            shown: decision.visualFocus
+                            targetRadius: Theme.cornerLarge
                         }
                         contentItem: RowLayout {
                             spacing: 10

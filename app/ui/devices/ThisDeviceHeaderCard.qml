@@ -55,6 +55,7 @@ Item {
                     textStyle: Theme.titleLarge
                 }
                 ToolButton {
+                    id: renameButton
                     objectName: "renameThisDevice"
                     icon.source: Icons.edit
                     icon.color: Theme.onSurfaceVariant
@@ -63,6 +64,11 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: qsTrId("devicesTab.editDeviceName")
                     onClicked: card.renameRequested()
+                    FocusRing {
+                        shown: renameButton.visualFocus
+                        targetRadius: Theme.cornerFull
+                        gap: 0
+                    }
                 }
             }
             Flow {

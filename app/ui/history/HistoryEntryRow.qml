@@ -6,6 +6,7 @@ import Tavrimex.Ui
 // One history entry: the action's icon, the title with the result badge, the summary, and
 // at the end the row menu's button (outside selection mode) or the selection check (in it).
 // A tap opens the details or, in selection mode, toggles the entry; a long press selects it.
+// The row takes the keyboard focus (Tab), where Enter, Return or Space tap it.
 //
 // A list of a thousand entries builds and rebinds this row at every step of a scroll, so it
 // is kept small: one fill for the card, the selection and the hover state together, plain
@@ -35,6 +36,15 @@ Item {
     signal menuRequested()
 
     implicitHeight: Math.max(72, textBlock.height + 24)
+    activeFocusOnTab: true
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                row.tapped()
+        }
+    }
 
     // The primary colour over a selected row, the state layer over a hovered or pressed one:
     // drawn as one fill, the two layers composed here (over the card's surface, or over
@@ -153,8 +163,14 @@ Item {
             icon.source: Icons.moreHoriz
             icon.color: Theme.onSurfaceVariant
             onClicked: row.menuRequested()
+            FocusRing {
+                shown: menuButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
         ToolButton {
+            id: checkButton
             objectName: "historyRowCheck"
             anchors.fill: parent
             opacity: row.selecting ? 1 : 0
@@ -164,6 +180,18 @@ Item {
             icon.source: row.selected ? Icons.checkCircleOutlined : Icons.circleOutlined
             icon.color: row.selected ? Theme.primary : Theme.onSurfaceVariant
             onClicked: row.toggled()
+            FocusRing {
+                shown: checkButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
+    }
+
+    // Inside the row: full-width rows span the list's clipped width.
+    FocusRing {
+        shown: row.activeFocus
+        targetRadius: row.card ? Theme.cornerLarge : 0
+        gap: 0
     }
 }

@@ -61,4 +61,9 @@ AbstractButton {
             opacity: chip.down ? Theme.pressedOpacity : chip.hovered || chip.visualFocus ? Theme.hoverOpacity : 0
         }
     }
+    FocusRing {
+        target: chip.background
+        shown: chip.visualFocus
+        targetRadius: Theme.cornerSmall
+    }
 }

@@ -74,6 +74,12 @@ Item {
             ToolTip.visible: hovered
             ToolTip.delay: 600
             onClicked: bar.closeClicked()
+            FocusRing {
+                shown: closeButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+                ringColor: bar.ink
+            }
         }
         AppText {
             objectName: "historySelectionCount"
@@ -99,6 +105,12 @@ Item {
             ToolTip.visible: hovered
             ToolTip.delay: 600
             onClicked: bar.deleteClicked()
+            FocusRing {
+                shown: deleteButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+                ringColor: bar.ink
+            }
         }
         ToolButton {
             id: menuButton
@@ -144,6 +156,12 @@ Item {
                     height: 48
                     onTriggered: bar.invertClicked()
                 }
+            }
+            FocusRing {
+                shown: menuButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+                ringColor: bar.ink
             }
         }
     }

@@ -30,12 +30,18 @@ DialogFrame {
     // At the end of the title row: export the stored language's file.
     headerActions: [
         ToolButton {
+            id: exportButton
             objectName: "languageExport"
             icon.source: Icons.editNote
             icon.color: Theme.onSurfaceVariant
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("languagePicker.editTranslation")
             onClicked: if (dialog.vm) dialog.vm.exportTranslation()
+            FocusRing {
+                shown: exportButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
     ]
 
@@ -64,6 +70,11 @@ DialogFrame {
                 elide: Text.ElideRight
             }
             onClicked: dialog.vm.choose("")
+            FocusRing {
+                shown: systemChoice.visualFocus
+                targetRadius: Theme.cornerSmall
+                gap: 0
+            }
         }
         Repeater {
             model: dialog.vm ? dialog.vm.languages : null
@@ -88,6 +99,11 @@ DialogFrame {
                     elide: Text.ElideRight
                 }
                 onClicked: dialog.vm.choose(choice.tag)
+                FocusRing {
+                    shown: choice.visualFocus
+                    targetRadius: Theme.cornerSmall
+                    gap: 0
+                }
             }
         }
     }

@@ -54,4 +54,9 @@ ToolButton {
             }
         }
     }
+    FocusRing {
+        shown: button.visualFocus
+        targetRadius: Theme.cornerFull
+        gap: 0
+    }
 }

@@ -74,6 +74,19 @@ DialogFrame {
                         }
                     }
                 }
+                // Reached with Tab; Space, Enter or Return choose the unit.
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        event.accepted = true
+                        if (dialog.model)
+                            dialog.model.hoursMode = unit.modelData
+                    }
+                }
+                FocusRing {
+                    shown: unit.activeFocus
+                    targetRadius: unit.radius
+                }
             }
             Rectangle {
                 objectName: "keepAwakeUnitOutline"
@@ -142,6 +155,11 @@ DialogFrame {
             height: 20
             radius: Theme.cornerFull
             color: Theme.primary
+        }
+        FocusRing {
+            target: slider.handle
+            shown: slider.visualFocus
+            targetRadius: Theme.cornerFull
         }
         ToolTip {
             parent: slider.handle

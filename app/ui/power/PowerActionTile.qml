@@ -4,7 +4,8 @@ import Tavrimex.Ui
 
 // One action of the power sheet: the icon (or, while its command runs, a ring), the label
 // and a second line (the countdown, or why the action is not available). A disabled tile
-// ignores taps. Colours change over 200 ms.
+// ignores taps. Colours change over 200 ms. An available tile takes the keyboard focus (Tab),
+// where Enter, Return or Space tap it.
 Rectangle {
     id: tile
     property string label
@@ -19,6 +20,14 @@ Rectangle {
     readonly property color contentColor: available ? Theme.primary : Theme.alpha(Theme.onSurface, 0.38)
 
     radius: Theme.cornerSmall
+    activeFocusOnTab: available
+    Keys.onPressed: (event) => {
+        if (tile.available && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                tile.tapped()
+        }
+    }
     color: available ? Qt.tint(Theme.surfaceContainerLow, Theme.alpha(Theme.primary, 0.12))
                      : Theme.surfaceContainerHighest
     Behavior on color { ColorAnimation { duration: Theme.durationShort4 } }
@@ -149,5 +158,10 @@ Rectangle {
         enabled: tile.available
         cursorShape: tile.available ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: tile.tapped()
+    }
+
+    FocusRing {
+        shown: tile.activeFocus
+        targetRadius: tile.radius
     }
 }

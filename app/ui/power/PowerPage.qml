@@ -197,6 +197,7 @@ Item {
             Component {
                 id: tileItem
                 DeviceTile {
+                    objectName: "deviceTile_" + row.tabRow
                     title: row.title
                     subtitle: row.subtitle
                     subtitleSecond: row.ip
@@ -221,6 +222,7 @@ Item {
                         textStyle: Theme.bodyMedium
                     }
                     ToolButton {
+                        id: expandButton
                         objectName: "hiddenDevicesExpand"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -248,6 +250,11 @@ Item {
                                     transformOrigin: Item.Right
                                 }
                             }
+                        }
+                        FocusRing {
+                            shown: expandButton.visualFocus
+                            targetRadius: Theme.cornerFull
+                            gap: 0
                         }
                     }
                 }

@@ -25,4 +25,9 @@ ToolButton {
         visible: button.scanning
         indeterminate: true
     }
+    FocusRing {
+        shown: button.visualFocus
+        targetRadius: Theme.cornerFull
+        gap: 0
+    }
 }

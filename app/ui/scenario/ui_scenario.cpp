@@ -10,8 +10,10 @@
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -42,6 +45,14 @@ const QString kScreenshotPrefix = QStringLiteral("--ui-screenshot=");
 const QString kWidthPrefix = QStringLiteral("--ui-width=");
 const QString kLanguagePrefix = QStringLiteral("--ui-language=");
 const QString kHeightPrefix = QStringLiteral("--ui-height=");
+const QString kTabWalkArgument = QStringLiteral("--ui-tab-walk");
+// The tab walk: how long a focus change may animate before the window is drawn, how many
+// controls it visits at most, and the room around a control where its focus mark may show.
+constexpr auto kFocusSettle = 250ms;
+constexpr int kMaxTabStops = 150;
+constexpr int kFocusMarkRoom = 6;
+// A pixel counts as changed by the focus when a colour channel moves by more than this.
+constexpr int kPixelTolerance = 24;
 // Sizes a scenario may ask for: from a phone-sized window to a wide monitor.
 constexpr int kMinScenarioWidth = 200;
 constexpr int kMaxScenarioWidth = 4000;
@@ -72,6 +83,136 @@ QCoro::Task<bool> probeKeys(UiContext& context) {
         co_await context.dialogs()->textInput(QStringLiteral("Type here"), QString(), false);
     qInfo().noquote() << "UI scenario key-probe typed:" << (typed ? *typed : QStringLiteral("(nothing)"));
     co_return typed.has_value();
+}
+
+QCoro::Task<> pause(std::chrono::milliseconds time) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(time);
+    co_await timer;
+}
+
+void pressKey(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+// The control's objectName, or for one without a name its type and the nearest named
+// ancestor's name, so a missing name shows in the walk.
+QString stopName(QQuickItem* item) {
+    if (!item->objectName().isEmpty()) {
+        return item->objectName();
+    }
+    QString outer;
+    for (QQuickItem* parent = item->parentItem(); parent && outer.isEmpty(); parent = parent->parentItem()) {
+        outer = parent->objectName();
+    }
+    return QStringLiteral("unnamed:%1@%2").arg(QString::fromLatin1(item->metaObject()->className()), outer);
+}
+
+// The whole control is inside the window and inside every clipping item around it.
+bool wholeInView(QQuickItem* item, QQuickWindow& window) {
+    const QRectF rect = item->mapRectToScene(item->boundingRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!QRectF(QPointF(0, 0), window.size()).contains(rect)) {
+        return false;
+    }
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (parent->clip() && !parent->mapRectToScene(parent->boundingRect()).contains(rect)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int changedPixels(const QImage& a, const QImage& b, QRect area) {
+    int changed = 0;
+    area = area.intersected(a.rect()).intersected(b.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) > kPixelTolerance ||
+                std::abs(p.green() - q.green()) > kPixelTolerance ||
+                std::abs(p.blue() - q.blue()) > kPixelTolerance) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// Tab from where the focus is (as a person finds the window: nowhere on a page, inside an
+// open dialog) until the first control comes round again, then Shift+Tab back over the same
+// controls; prints one line a control. With a screenshot file, the window with each
+// control focused is written beside it (NAME-tabN.png) to be looked at.
+QCoro::Task<bool> walkTabs(QQuickWindow& window, QString screenshotFile) {
+    QPointer<QQuickWindow> shown(&window);
+    co_await pause(kFocusSettle);
+    std::vector<QPointer<QQuickItem>> stops;
+    for (int step = 0; step < kMaxTabStops && shown; ++step) {
+        pressKey(*shown, Qt::Key_Tab, Qt::NoModifier);
+        co_await pause(kFocusSettle);
+        if (!shown) {
+            co_return false;
+        }
+        QPointer<QQuickItem> focused = shown->activeFocusItem();
+        // Round to the first control again, or stuck on the last one.
+        if (!focused || focused == shown->contentItem() ||
+            (!stops.empty() && (focused == stops.front() || focused == stops.back()))) {
+            break;
+        }
+        const QImage withFocus = shown->grabWindow();
+        if (!screenshotFile.isEmpty()) {
+            const QString base =
+                screenshotFile.endsWith(QStringLiteral(".png")) ? screenshotFile.chopped(4) : screenshotFile;
+            withFocus.save(base + QStringLiteral("-tab%1.png").arg(step), "PNG");
+        }
+        const qreal scale = withFocus.width() / qreal(std::max(1, shown->width()));
+        const QRectF rect = focused->mapRectToScene(focused->boundingRect());
+        const bool inView = wholeInView(focused, *shown);
+        // Taken from the control alone (the window's root would hand it straight back).
+        focused->setFocus(false);
+        co_await pause(kFocusSettle);
+        if (!shown || !focused) {
+            co_return false;
+        }
+        const QImage withoutFocus = shown->grabWindow();
+        const QRectF room = rect.adjusted(-kFocusMarkRoom, -kFocusMarkRoom, kFocusMarkRoom, kFocusMarkRoom);
+        const QRect area(QPoint(int(room.left() * scale), int(room.top() * scale)),
+                         QPoint(int(room.right() * scale), int(room.bottom() * scale)));
+        const int mark = changedPixels(withFocus, withoutFocus, area);
+        qInfo().noquote() << QStringLiteral("UI tab walk forward %1 %2 %3,%4,%5x%6 %7 mark=%8")
+                                 .arg(step)
+                                 .arg(stopName(focused))
+                                 .arg(qRound(rect.x()))
+                                 .arg(qRound(rect.y()))
+                                 .arg(qRound(rect.width()))
+                                 .arg(qRound(rect.height()))
+                                 .arg(inView ? QStringLiteral("in-view") : QStringLiteral("out-of-view"))
+                                 .arg(mark);
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        stops.push_back(focused);
+    }
+    // Tab has come round to the first control: Shift+Tab goes round to the last and back to
+    // the second.
+    for (int step = int(stops.size()) - 2; step >= 0 && shown; --step) {
+        pressKey(*shown, Qt::Key_Backtab, Qt::ShiftModifier);
+        co_await pause(kFocusSettle / 2);
+        if (!shown) {
+            co_return false;
+        }
+        QQuickItem* focused = shown->activeFocusItem();
+        qInfo().noquote() << QStringLiteral("UI tab walk back %1 %2 %3")
+                                 .arg(step)
+                                 .arg(focused ? stopName(focused) : QStringLiteral("(none)"))
+                                 .arg(focused && wholeInView(focused, *shown)
+                                          ? QStringLiteral("in-view")
+                                          : QStringLiteral("out-of-view"));
+    }
+    qInfo().noquote() << "UI tab walk done," << stops.size() << "controls";
+    co_return shown != nullptr;
 }
 
 std::vector<UiScenarioArea> areas() {
@@ -194,6 +335,8 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
             request.name = argument.mid(kScenarioPrefix.size());
         } else if (argument.startsWith(kScreenshotPrefix)) {
             request.screenshotFile = argument.mid(kScreenshotPrefix.size());
+        } else if (argument == kTabWalkArgument) {
+            request.tabWalk = true;
         } else if (argument.startsWith(kLanguagePrefix)) {
             request.language = argument.mid(kLanguagePrefix.size());
         } else if (argument.startsWith(kWidthPrefix)) {
@@ -316,13 +459,15 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
     if (!shown) {
         co_return false;
     }
-    if (request.screenshotFile.isEmpty()) {
-        co_return true;
+    if (!request.screenshotFile.isEmpty()) {
+        const QImage image = shown->grabWindow();
+        if (image.isNull() || !image.save(request.screenshotFile, "PNG")) {
+            qWarning().noquote() << "The screenshot could not be written to" << request.screenshotFile;
+            co_return false;
+        }
     }
-    const QImage image = shown->grabWindow();
-    if (image.isNull() || !image.save(request.screenshotFile, "PNG")) {
-        qWarning().noquote() << "The screenshot could not be written to" << request.screenshotFile;
-        co_return false;
+    if (request.tabWalk) {
+        co_return co_await walkTabs(*shown, request.screenshotFile);
     }
     co_return true;
 }

@@ -27,6 +27,12 @@ struct UiScenarioRequest {
     std::optional<QString> language;
     // `--ui-height=N`: the same for the height.
     std::optional<int> height;
+    // `--ui-tab-walk`: once the scenario has settled (and its picture is written), Tab is
+    // pressed until the focus comes round again, then Shift+Tab as often back; every control reached
+    // is printed with its rectangle, whether it is in view, and how many pixels its focus
+    // changes (the window drawn with and without its focus); with a screenshot file, each
+    // focused frame is written beside it.
+    bool tabWalk = false;
 };
 
 // The request of the command line, none when it asks for no scenario.

@@ -4,7 +4,8 @@ import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // A list row of the settings page: icon, title, optional subtitle and a trailing control;
-// the whole row is pressable when `clickable`.
+// the whole row is pressable when `clickable`, and then takes the keyboard focus (Tab), where
+// Enter, Return or Space press it.
 Item {
     id: row
     property url iconSource
@@ -25,6 +26,16 @@ Item {
     width: parent ? parent.width : 0
     implicitHeight: Math.max(56, texts.implicitHeight + 20)
     opacity: enabled ? 1 : 0.5
+    activeFocusOnTab: clickable && enabled
+
+    Keys.onPressed: (event) => {
+        if (row.clickable && row.enabled && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                            || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                row.clicked()
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -89,5 +100,12 @@ Item {
         anchors { right: parent.right; rightMargin: row.inset; verticalCenter: parent.verticalCenter }
         width: childrenRect.width
         height: childrenRect.height
+    }
+
+    // Inside the row: rows sit flush with their card's edges.
+    FocusRing {
+        shown: row.activeFocus
+        targetRadius: Theme.cornerSmall
+        gap: 0
     }
 }

@@ -15,6 +15,8 @@ SettingsRow {
         id: toggle
         objectName: row.objectName + "Switch"
         checkable: false
+        // The row takes the keyboard focus for it.
+        focusPolicy: Qt.NoFocus
         checked: row.value
         width: 52
         height: 32

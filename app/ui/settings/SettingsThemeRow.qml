@@ -44,6 +44,11 @@ SettingsRow {
                         opacity: toggle.pressed ? Theme.pressedOpacity : toggle.hovered ? Theme.hoverOpacity : 0
                     }
                 }
+                FocusRing {
+                    target: toggle.background
+                    shown: toggle.visualFocus
+                    targetRadius: Theme.cornerMedium
+                }
                 contentItem: Item {
                     IconImage {
                         anchors.centerIn: parent

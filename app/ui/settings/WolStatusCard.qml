@@ -83,6 +83,7 @@ Item {
 
         // Pending: a disabled button with a spinning ring.
         ToolButton {
+            id: wolLoadingButton
             objectName: "wol-status-loading"
             visible: card.pending
             anchors.fill: parent
@@ -114,8 +115,14 @@ Item {
                     }
                 }
             }
+            FocusRing {
+                shown: wolLoadingButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
         ToolButton {
+            id: wolRefreshButton
             objectName: "wol-status-refresh"
             visible: !card.pending
             anchors.fill: parent
@@ -126,6 +133,11 @@ Item {
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("settingsTab.wakeOnLan.checkAgain")
             onClicked: if (card.model) card.model.checkWakeOnLan()
+            FocusRing {
+                shown: wolRefreshButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
         }
     }
 }

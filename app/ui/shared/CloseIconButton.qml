@@ -14,4 +14,9 @@ ToolButton {
     icon.height: 24
     ToolTip.text: qsTrId("common.close")
     ToolTip.visible: hovered
+    FocusRing {
+        shown: control.visualFocus
+        targetRadius: Theme.cornerFull
+        gap: 0
+    }
 }

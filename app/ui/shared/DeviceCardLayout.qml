@@ -159,15 +159,11 @@ Item {
         }
     }
 
-    // The keyboard focus mark, around the card.
-    Rectangle {
+    // The keyboard focus mark, around the card (only the keyboard focuses it).
+    FocusRing {
         objectName: "deviceCardFocus"
-        visible: card.activeFocus
-        anchors.fill: surface
-        anchors.margins: -3
-        radius: surface.radius + 3
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.primary
+        target: surface
+        shown: card.activeFocus
+        targetRadius: surface.radius
     }
 }

@@ -45,4 +45,9 @@ Button {
             opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
         }
     }
+    FocusRing {
+        target: control.background
+        shown: control.visualFocus
+        targetRadius: Theme.cornerFull
+    }
 }

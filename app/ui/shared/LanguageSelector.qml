@@ -63,6 +63,11 @@ ComboBox {
         radius: Theme.cornerMedium
         color: Theme.surfaceContainerHigh
     }
+    FocusRing {
+        target: control.background
+        shown: control.visualFocus
+        targetRadius: Theme.cornerMedium
+    }
 
     contentItem: Item {
         implicitWidth: 200

@@ -71,6 +71,11 @@ RoutePopup {
                     xScale: frame.backNavigation && Theme.rightToLeft ? -1 : 1
                 }
                 onClicked: frame.dismiss()
+                FocusRing {
+                    shown: closeButton.visualFocus
+                    targetRadius: Theme.cornerFull
+                    gap: 0
+                }
             }
             AppText {
                 objectName: "pageTitle"

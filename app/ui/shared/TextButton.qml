@@ -34,4 +34,9 @@ Button {
         color: control.labelColor
         opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0
     }
+    FocusRing {
+        target: control.background
+        shown: control.visualFocus
+        targetRadius: Theme.cornerFull
+    }
 }

@@ -136,6 +136,11 @@ Popup {
                 icon.width: 20
                 icon.height: 20
                 onClicked: if (bar.presenter) bar.presenter.close()
+                FocusRing {
+                    shown: closeButton.visualFocus
+                    targetRadius: Theme.cornerFull
+                    gap: 0
+                }
             }
         }
         DragHandler {

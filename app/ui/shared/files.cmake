@@ -17,6 +17,7 @@ list(APPEND ui_qml_files
     shared/ElevatedButton.qml
     shared/FilledButton.qml
     shared/FloatingActionButton.qml
+    shared/FocusRing.qml
     shared/LanguageSelector.qml
     shared/GradientPageFrame.qml
     shared/Icons.qml
@@ -32,6 +33,7 @@ list(APPEND ui_qml_sources
     shared/content_width_limiter.cpp shared/content_width_limiter.h
     shared/dialog_request.cpp shared/dialog_request.h
     shared/dialog_service.h
+    shared/keyboard_focus.cpp shared/keyboard_focus.h
     shared/language_list_model.cpp shared/language_list_model.h
     shared/navigator.h
     shared/notice_toaster.cpp shared/notice_toaster.h

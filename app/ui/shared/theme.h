@@ -196,6 +196,10 @@ class Theme : public QObject {
     Q_PROPERTY(qreal focusOpacity READ focusOpacity CONSTANT)
     Q_PROPERTY(qreal pressedOpacity READ pressedOpacity CONSTANT)
     Q_PROPERTY(qreal draggedOpacity READ draggedOpacity CONSTANT)
+
+    // The keyboard focus mark: a ring this wide, this far outside the focused control.
+    Q_PROPERTY(int focusRingWidth READ focusRingWidth CONSTANT)
+    Q_PROPERTY(int focusRingGap READ focusRingGap CONSTANT)
 public:
     // No default: Qt 6.4 would build a QML singleton of a default-constructible type itself
     // instead of calling create().
@@ -327,6 +331,9 @@ public:
     static constexpr qreal focusOpacity() { return 0.10; }
     static constexpr qreal pressedOpacity() { return 0.10; }
     static constexpr qreal draggedOpacity() { return 0.16; }
+
+    static constexpr int focusRingWidth() { return 2; }
+    static constexpr int focusRingGap() { return 3; }
 
     // A colour at another opacity (its own alpha replaced).
     Q_INVOKABLE static QColor alpha(const QColor& color, qreal opacity);

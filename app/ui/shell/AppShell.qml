@@ -79,6 +79,96 @@ Item {
     Component { id: settingsPageComponent; SettingsPage {} }
     Component { id: aboutPageComponent; AboutPage { screens: shellScreens } }
 
+    // The bars are declared before the pages so that Tab reaches them first, as they are
+    // read (the panel at the start, the app bar at the top); they are drawn over the pages.
+    // Wide layout.
+    SideNavigationPanel {
+        id: panel
+        z: 1
+        visible: !shell.narrow
+        width: shell.narrow ? 0 : shell.panelWidth
+        anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
+        Flickable {
+            anchors.fill: parent
+            contentHeight: panelList.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ShellNavigationList {
+                id: panelList
+                width: parent.width
+                selectedIndex: shell.vm.currentTab
+                showFailure: shell.vm.serverFailed
+                onSelected: (index) => shell.vm.menuSelected(index, false)
+            }
+        }
+    }
+
+    // Narrow layout: the app bar.
+    Item {
+        id: appBar
+        objectName: "appBar"
+        z: 1
+        visible: shell.narrow
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: shell.appBarHeight
+        ToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
+            implicitWidth: 48
+            implicitHeight: 48
+            icon.source: Icons.menu
+            icon.color: Theme.onSurface
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: qsTrId("common.menu")
+            ToolTip.visible: hovered
+            onClicked: drawer.open()
+            FocusRing {
+                shown: menuButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
+        }
+        AppText {
+            objectName: "appBarTitle"
+            anchors {
+                left: menuButton.right; leftMargin: Theme.spacingS
+                right: trailingButton.left; rightMargin: Theme.spacingS
+                verticalCenter: parent.verticalCenter
+            }
+            text: shell.tabTitles[shell.vm.currentTab]
+            elide: Text.ElideRight
+            color: Theme.onSurface
+            textStyle: Theme.titleLarge
+        }
+        ToolButton {
+            id: trailingButton
+            // The warning replaces the settings button while the server is not running.
+            objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
+            anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
+            implicitWidth: 48
+            implicitHeight: 48
+            icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
+            icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
+            icon.width: 24
+            icon.height: 24
+            ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
+            ToolTip.visible: hovered
+            onClicked: {
+                if (shell.vm.serverFailed)
+                    shell.vm.restartServerFromIndicator()
+                else
+                    shell.vm.menuSelected(3, true)
+            }
+            FocusRing {
+                shown: trailingButton.visualFocus
+                targetRadius: Theme.cornerFull
+                gap: 0
+            }
+        }
+    }
+
     // The five pages in tab order; the user switches them only through the navigation.
     StackLayout {
         id: pages
@@ -133,98 +223,8 @@ Item {
         Component.onCompleted: if (current) active = true
     }
 
-    // Wide layout.
-    SideNavigationPanel {
-        id: panel
-        visible: !shell.narrow
-        width: shell.narrow ? 0 : shell.panelWidth
-        anchors { top: parent.top; bottom: parent.bottom; left: parent.left }
-        Flickable {
-            anchors.fill: parent
-            contentHeight: panelList.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            ShellNavigationList {
-                id: panelList
-                width: parent.width
-                selectedIndex: shell.vm.currentTab
-                showFailure: shell.vm.serverFailed
-                onSelected: (index) => shell.vm.menuSelected(index, false)
-            }
-        }
-    }
-
-    // Narrow layout: the app bar.
-    Item {
-        id: appBar
-        objectName: "appBar"
-        visible: shell.narrow
-        anchors { top: parent.top; left: parent.left; right: parent.right }
-        height: shell.appBarHeight
-        ToolButton {
-            id: menuButton
-            objectName: "menuButton"
-            anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: 48
-            implicitHeight: 48
-            icon.source: Icons.menu
-            icon.color: Theme.onSurface
-            icon.width: 24
-            icon.height: 24
-            ToolTip.text: qsTrId("common.menu")
-            ToolTip.visible: hovered
-            onClicked: drawer.open()
-        }
-        AppText {
-            objectName: "appBarTitle"
-            anchors {
-                left: menuButton.right; leftMargin: Theme.spacingS
-                right: trailingButton.left; rightMargin: Theme.spacingS
-                verticalCenter: parent.verticalCenter
-            }
-            text: shell.tabTitles[shell.vm.currentTab]
-            elide: Text.ElideRight
-            color: Theme.onSurface
-            textStyle: Theme.titleLarge
-        }
-        ToolButton {
-            id: trailingButton
-            // The warning replaces the settings button while the server is not running.
-            objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
-            anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: 48
-            implicitHeight: 48
-            icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
-            icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
-            icon.width: 24
-            icon.height: 24
-            ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
-            ToolTip.visible: hovered
-            onClicked: {
-                if (shell.vm.serverFailed)
-                    shell.vm.restartServerFromIndicator()
-                else
-                    shell.vm.menuSelected(3, true)
-            }
-        }
-    }
-
-    // Narrow layout: the bottom bar with the first three tabs.
-    BottomTabBar {
-        id: bottomBar
-        visible: shell.narrow
-        anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
-        height: shell.bottomBarHeight
-        selectedIndex: shell.vm.bottomBarIndex
-        destinations: [
-            { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
-            { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
-            { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices }
-        ]
-        onSelected: (index) => shell.vm.switchTab(index)
-    }
-
-    // The per-tab action button at the bottom end corner.
+    // The per-tab action button at the bottom end corner; Tab reaches it after the page and
+    // before the bottom bar.
     FloatingActionButton {
         id: actionButton
         objectName: "actionButton"
@@ -249,6 +249,21 @@ Item {
             if (page && typeof page.actionButtonClicked === "function")
                 page.actionButtonClicked()
         }
+    }
+
+    // Narrow layout: the bottom bar with the first three tabs.
+    BottomTabBar {
+        id: bottomBar
+        visible: shell.narrow
+        anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
+        height: shell.bottomBarHeight
+        selectedIndex: shell.vm.bottomBarIndex
+        destinations: [
+            { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
+            { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
+            { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices }
+        ]
+        onSelected: (index) => shell.vm.switchTab(index)
     }
 
     Drawer {

@@ -27,10 +27,8 @@ Item {
                 width: bar.width / Math.max(1, bar.destinations.length)
                 height: bar.height
                 hoverEnabled: true
-                // Reached with Tab; Space (the button's own key), Enter and Return choose it.
+                // Reached with Tab; Space, Enter and Return choose it.
                 focusPolicy: Qt.StrongFocus
-                Keys.onReturnPressed: bar.selected(index)
-                Keys.onEnterPressed: bar.selected(index)
                 onClicked: bar.selected(index)
                 contentItem: Item {
                     Rectangle {
@@ -49,14 +47,10 @@ Item {
                                    : destination.hovered || destination.visualFocus ? Theme.hoverOpacity : 0
                         }
                         // The keyboard focus mark around the pill.
-                        Rectangle {
+                        FocusRing {
                             objectName: "bottomTabFocus_" + bar.destinations[destination.index].name
-                            anchors { fill: parent; margins: -3 }
-                            visible: destination.visualFocus
-                            radius: height / 2
-                            color: "transparent"
-                            border.width: 2
-                            border.color: Theme.primary
+                            shown: destination.visualFocus
+                            targetRadius: Theme.cornerFull
                         }
                         IconImage {
                             anchors.centerIn: parent

@@ -46,10 +46,8 @@ Column {
         rightPadding: 28
         checkable: false
         hoverEnabled: true
-        // Reached with Tab; Space (the button's own key), Enter and Return choose it.
+        // Reached with Tab; Space, Enter and Return choose it.
         focusPolicy: Qt.StrongFocus
-        Keys.onReturnPressed: entry.clicked()
-        Keys.onEnterPressed: entry.clicked()
         background: Item {
             Rectangle {
                 anchors.fill: parent
@@ -59,13 +57,9 @@ Column {
                        : entry.hovered || entry.visualFocus ? Theme.hoverOpacity : 0
             }
             // The keyboard focus mark.
-            Rectangle {
-                anchors { fill: parent; margins: -2 }
-                visible: entry.visualFocus
-                radius: height / 2
-                color: "transparent"
-                border.width: 2
-                border.color: Theme.primary
+            FocusRing {
+                shown: entry.visualFocus
+                targetRadius: Theme.cornerFull
             }
         }
         contentItem: Row {

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "i18n/catalogue_translator.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/ui_context.h"
 #include "ui/shell/window_focus.h"
 
@@ -69,6 +70,7 @@ AppWindowHost::~AppWindowHost() {
     m_firstFrameTimer.stop();
     m_context.setMounted(false);
     m_focus.reset();
+    m_keyboard.reset();
     delete m_window.data();
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator);
@@ -108,6 +110,7 @@ void AppWindowHost::create(QWindow* view) {
         follow(view);
     }
     m_focus = std::make_unique<WindowFocusHandOff>(window);
+    m_keyboard = std::make_unique<KeyboardFocusAssist>(window);
     window->show();
     m_context.setMounted(true);
     m_focus->handOff();

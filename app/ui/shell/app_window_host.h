@@ -20,12 +20,13 @@ class QWindow;
 namespace tavrimex {
 
 class CatalogueTranslator;
+class KeyboardFocusAssist;
 class UiContext;
 class WindowFocusHandOff;
 
 // The app's QML window inside the engine's view: the QML engine with the UiContext attached,
 // the `ApplicationWindow` of the module Tavrimex.Ui made a child of the view and kept at its
-// size, the keyboard focus handed to it, and the first frame reported. Once the window is
+// size, the keyboard focus handed to it (and kept in view), and the first frame reported. Once the window is
 // created the context counts as mounted; it is unmounted before the window goes.
 class AppWindowHost final : public QObject {
     Q_OBJECT
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowFocusHandOff> m_focus;
+    std::unique_ptr<KeyboardFocusAssist> m_keyboard;
     bool m_framesShown = false;
     std::chrono::milliseconds m_firstFrameTimeout;
     // Done at the first frame, at the time-out or when the host goes. Waiters hold a copy of

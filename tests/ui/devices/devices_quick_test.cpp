@@ -147,6 +147,20 @@ TEST_F(PairingPageTest, NoKeyApprovesAndBothFingerprintsAreShown) {
     }
     test::runLoopFor(200ms);
     EXPECT_TRUE(answers.empty());
+    // Nor once Tab has brought the focus to a decision button: only a click decides.
+    for (const char* decision : {"pairingApprove", "pairingDecline"}) {
+        SCOPED_TRACE(decision);
+        QQuickItem* button = f.find(QString::fromLatin1(decision));
+        for (int tab = 0; tab < 12 && !button->hasActiveFocus(); ++tab) {
+            f.key(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(button->hasActiveFocus());
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            f.key(key);
+        }
+        test::runLoopFor(200ms);
+        ASSERT_TRUE(answers.empty());
+    }
 
     EXPECT_EQ(f.find(QStringLiteral("pairingFingerprint"))->property("text").toString(),
               QStringLiteral("ab12 cd34 ef56 7890 \u2026"));
