@@ -106,8 +106,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - badge.width - 8)
                 text: row.title
+                // The title holds the duration, the point of the row: it wraps at words
+                // rather than lose it.
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 color: Theme.onSurface
                 textStyle: Theme.titleMedium
             }
