@@ -22,7 +22,8 @@ namespace {
 
 // A window of 400x300 with a full-width button over its lower half, a toast-like non-modal
 // popup along the bottom edge that covers the button's middle, a list of which only the first
-// rows are in view, a button half past the right edge and one beneath a popup whole.
+// rows are in view, a button half past the right edge, one wholly past it and one beneath a
+// popup whole.
 constexpr auto kScene = R"(
 import QtQuick
 import QtQuick.Controls
@@ -41,6 +42,7 @@ Window {
     }
     Rectangle { objectName: "halfOut"; x: 350; y: 10; width: 100; height: 40 }
     Rectangle { objectName: "underPopup"; x: 250; y: 60; width: 40; height: 40 }
+    Rectangle { objectName: "pastTheEdge"; x: 410; y: 10; width: 60; height: 40 }
     Popup {
         objectName: "toast"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 0; y: 200; width: 400; height: 100; padding: 0
@@ -109,7 +111,8 @@ TEST_F(ClickTargetTest, AnItemNobodyCanReachIsAnErrorWithItsReason) {
     // row5 lies below the list's view (rows of 40 in a view of 100), once created.
     list.setProperty("cacheBuffer", 400);
     QTest::qWait(50);
-    for (const char* name : {"row5", "underPopup"}) {
+    // Below the list's view, under a popup whole, wholly past the window's right edge.
+    for (const char* name : {"row5", "underPopup", "pastTheEdge"}) {
         QString why;
         EXPECT_FALSE(clickTarget(*m_window, item(name), &why)) << name;
         EXPECT_FALSE(why.isEmpty()) << name;

@@ -363,8 +363,8 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
     return request;
 }
 
-QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
-                                QQuickWindow& window) {
+QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
+                                  QQuickWindow& window) {
     if (!uiScenarioNames().contains(request.name)) {
         qWarning().noquote() << "Unknown UI scenario" << request.name
                              << "; known:" << uiScenarioNames().join(u' ');
@@ -454,6 +454,16 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
     } else if (request.name == QStringLiteral("toast-error")) {
         context.toasts()->showErrorToast(QStringLiteral("Could not reach ") + kHostileName +
                                          QStringLiteral(": the connection was refused"));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
+                                QQuickWindow& window) {
+    QPointer<QQuickWindow> shown(&window);
+    const bool built = co_await buildUiScenario(request, container, context, window);
+    if (!built || !shown) {
+        co_return false;
     }
     co_await settle();
     if (!shown) {

@@ -42,6 +42,11 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
 // prints what real key presses typed into it; no picture).
 QStringList uiScenarioNames();
 
+// Puts the window into the scenario's state (theme, language, size, fixture data, pages and
+// dialogs) without waiting for it to settle; false (with a warning) when it could not.
+QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
+                                  QQuickWindow& window);
+
 // Runs the scenario on the shown window; false (with a warning) for an unknown name or a
 // screenshot that could not be written.
 // The theme mode is set through the settings, as the settings page sets it.

@@ -1,4 +1,5 @@
 #include "core/logging.h"
+#include "ui/scenario/layout_check_run.h"
 #include "ui/scenario/ui_scenario.h"
 #include "ui/ui_extension.h"
 
@@ -31,9 +32,33 @@ private:
     UiScenarioRequest m_request;
 };
 
+// The layout check: every scenario in turn, then the exit sequence.
+class LayoutCheckExtension final : public UiExtension {
+public:
+    explicit LayoutCheckExtension(LayoutCheckRequest request) : m_request(std::move(request)) {}
+
+    void windowShown(ProviderContainer& container, UiContext& context, QQuickWindow& window,
+                     std::function<void()> exitApp) override {
+        run(m_request, &container, &context, &window, std::move(exitApp));
+    }
+
+private:
+    static QCoro::Task<> run(LayoutCheckRequest request, ProviderContainer* container, UiContext* context,
+                             QPointer<QQuickWindow> window, std::function<void()> exitApp) {
+        const int failed = co_await runLayoutCheck(request, *container, *context, *window);
+        qCInfo(lcInit).noquote() << "UI layout check" << (failed == 0 ? "done" : "failed");
+        exitApp();
+    }
+
+    LayoutCheckRequest m_request;
+};
+
 } // namespace
 
 std::unique_ptr<UiExtension> createUiExtension(const QStringList& arguments) {
+    if (std::optional<LayoutCheckRequest> check = layoutCheckFromArguments(arguments)) {
+        return std::make_unique<LayoutCheckExtension>(std::move(*check));
+    }
     std::optional<UiScenarioRequest> request = uiScenarioFromArguments(arguments);
     if (!request) {
         return nullptr;

@@ -109,6 +109,10 @@ Item {
                     anchors { left: parent.left; right: trailingHolder.left; rightMargin: trailingHolder.width > 0 ? Theme.spacingS : 0 }
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.title
+                    // A long name ("This device" in Russian beside its badge on a narrow
+                    // window) shrinks, down to the title size of a list row, before it is cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Theme.titleMedium.pixelSize
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: card.contentColor

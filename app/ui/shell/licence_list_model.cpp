@@ -33,6 +33,8 @@ QList<LicenceEntry> shippedLicences() {
          QStringLiteral("Date and time formats"), texts({"icu"})},
         {QStringLiteral("libuuid (util-linux)"), QStringLiteral("BSD-3-Clause"),
          QStringLiteral("Time-based identifiers"), texts({"libuuid"})},
+        {QStringLiteral("libxcb (X.Org)"), QStringLiteral("MIT"),
+         QStringLiteral("Keyboard focus and display power on X11"), texts({"libxcb"})},
         {QStringLiteral("Material Design Icons (Google)"), QStringLiteral("Apache-2.0"),
          QStringLiteral("Icons"), texts({"material-design-icons"})},
         {QStringLiteral("Material Design Icons (Pictogrammers)"), QStringLiteral("Apache-2.0"),

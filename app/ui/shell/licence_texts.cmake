@@ -16,6 +16,7 @@ set(licence_text_files
     avahi.txt ${licence_doc}/libavahi-client3/copyright
     icu.txt ${licence_doc}/libicu72/copyright
     libuuid.txt ${licence_doc}/libuuid1/copyright
+    libxcb.txt ${licence_doc}/libxcb1/copyright
     LGPL-3.txt ${licence_common}/LGPL-3
     GPL-3.txt ${licence_common}/GPL-3
     LGPL-2.1.txt ${licence_common}/LGPL-2.1

@@ -31,8 +31,9 @@ QObject* wizardModel(QQuickWindow& window) {
 
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
     // A first start has opened it already (the window's mount); a store that has finished
-    // it once opens it the way the settings page does.
-    if (container.persistence().welcomeCompleted()) {
+    // it once, or a run of many scenarios that closed it, opens it the way the settings page
+    // does.
+    if (container.persistence().welcomeCompleted() || !wizardModel(window)) {
         detach(context.dialogs()->showView(QStringLiteral("WelcomeWizard"), nullptr));
     }
     co_await wait(std::chrono::milliseconds(100));

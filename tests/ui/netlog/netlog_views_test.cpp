@@ -111,23 +111,35 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
     EXPECT_TRUE(f.waitForNoRoutes());
 }
 
-TEST_F(NetlogViewsTest, ALanguageEntryIsStoredAndClosesTheDialog) {
+// A click on an entry, the marked one too, stores it, rebuilds the tray (its menu is in the
+// language) and closes the dialog.
+TEST_F(NetlogViewsTest, ALanguageEntryIsStoredRebuildsTheTrayAndClosesTheDialog) {
+    int trays = 0;
     LanguageScreens model;
     LanguageScreens::Deps deps;
     deps.settings = &settings;
     deps.texts = texts();
+    deps.initTray = [&] { ++trays; };
     model.setUp(std::move(deps));
-    Shown shown;
-    show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
-    QQuickItem* system = f.waitFor(QStringLiteral("languageChoice_system"));
-    ASSERT_TRUE(system);
-    EXPECT_TRUE(system->property("checked").toBool());
-    QQuickItem* german = f.find(QStringLiteral("languageChoice_de"));
-    ASSERT_TRUE(german);
-    f.click(german);
-    ASSERT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
-    EXPECT_EQ(settings.state().locale, QStringLiteral("de"));
-    EXPECT_TRUE(f.waitForNoRoutes());
+    struct Case {
+        const char* entry;
+        std::optional<QString> stored;
+    };
+    for (const Case& c :
+         {Case{"languageChoice_system", std::nullopt}, Case{"languageChoice_de", QStringLiteral("de")},
+          Case{"languageChoice_de", QStringLiteral("de")}}) {
+        SCOPED_TRACE(c.entry);
+        const int before = trays;
+        Shown shown;
+        show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
+        QQuickItem* entry = f.waitFor(QString::fromLatin1(c.entry));
+        ASSERT_TRUE(entry);
+        f.click(entry);
+        ASSERT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
+        EXPECT_EQ(settings.state().locale, c.stored);
+        EXPECT_EQ(trays, before + 1);
+        EXPECT_TRUE(f.waitForNoRoutes());
+    }
 }
 
 namespace {

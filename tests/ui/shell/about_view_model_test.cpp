@@ -2,7 +2,11 @@
 #include "i18n/locale_settings.h"
 #include "ui/shell/about_view_model.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -81,30 +85,92 @@ TEST_F(AboutViewModelTest, CopyrightYearFollowsTheCalendar) {
     EXPECT_TRUE(vm.copyrightLine().startsWith(QStringLiteral("\u00A9 2028 ")));
 }
 
+namespace {
+
+// The shared libraries a built binary asks the loader for (its NEEDED entries).
+QStringList neededLibraries(const QString& binary) {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), binary});
+    if (!readelf.waitForFinished(10000) || readelf.exitCode() != 0) {
+        return {};
+    }
+    QStringList names;
+    static const QRegularExpression needed(QStringLiteral("\\(NEEDED\\).*\\[(.+)\\]"));
+    for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = needed.match(line);
+        if (match.hasMatch()) {
+            names.push_back(match.captured(1));
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+// Every library the shipped binaries load and every licence file shipped with the assets has
+// its row, so a library linked in later without one fails here.
 TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {
     AboutViewModel vm(sources());
     const LicenceListModel& model = vm.licenceModel();
-    QMap<QString, QString> byName;
+    QStringList names;
+    QString shownTexts;
     for (int row = 0; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row);
-        byName.insert(index.data(LicenceListModel::NameRole).toString(),
-                      index.data(LicenceListModel::LicenceRole).toString());
-        EXPECT_FALSE(vm.licenceText(row).isEmpty()) << "row " << row << " has a text to show";
+        names.push_back(index.data(LicenceListModel::NameRole).toString());
+        EXPECT_FALSE(index.data(LicenceListModel::LicenceRole).toString().isEmpty())
+            << names.last().toStdString();
+        const QStringList text = vm.licenceText(row);
+        EXPECT_FALSE(text.isEmpty()) << "row " << row << " has a text to show";
+        shownTexts += text.join(u'
+');
     }
-    const QMap<QString, QString> expected{
-        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only")},
-        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0")},
-        {QStringLiteral("QCoro"), QStringLiteral("MIT")},
-        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0")},
-        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT")},
-        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later")},
-        {QStringLiteral("ICU"), QStringLiteral("Unicode-3.0 AND ICU")},
-        {QStringLiteral("Material Design Icons (Google)"), QStringLiteral("Apache-2.0")},
-        {QStringLiteral("Material Design Icons (Pictogrammers)"), QStringLiteral("Apache-2.0")},
-        {QStringLiteral("Material Color Utilities"), QStringLiteral("Apache-2.0")},
+    // Which component a library belongs to, by the start of its file name; the C and C++
+    // runtimes come with the system and the compiler.
+    const struct {
+        const char* library;
+        const char* component;
+    } owners[] = {
+        {"libQt6", "Qt"},       {"libQCoro", "QCoro"}, {"libssl", "OpenSSL"},  {"libcrypto", "OpenSSL"},
+        {"libavahi", "Avahi"},  {"libicu", "ICU"},     {"libuuid", "libuuid"}, {"libxcb", "libxcb"},
+        {"libstdc++", nullptr}, {"libgcc_s", nullptr}, {"libc.", nullptr},     {"libm.", nullptr},
+        {"ld-linux", nullptr},
     };
-    for (auto it = expected.begin(); it != expected.end(); ++it) {
-        EXPECT_EQ(byName.value(it.key()), it.value()) << it.key().toStdString();
+    for (const char* binary : {TAVRIMEX_APP_LIBRARY, TAVRIMEX_HOST_BINARY}) {
+        const QStringList libraries = neededLibraries(QString::fromUtf8(binary));
+        ASSERT_FALSE(libraries.isEmpty()) << "readelf read nothing from " << binary;
+        for (const QString& library : libraries) {
+            const auto owner = std::find_if(std::begin(owners), std::end(owners), [&](const auto& o) {
+                return library.startsWith(QLatin1String(o.library));
+            });
+            ASSERT_NE(owner, std::end(owners))
+                << library.toStdString() << " (loaded by " << binary << ") belongs to no known component";
+            if (owner->component) {
+                EXPECT_TRUE(std::any_of(
+                    names.begin(), names.end(),
+                    [&](const QString& n) { return n.startsWith(QLatin1String(owner->component)); }))
+                    << library.toStdString() << " has no licence row for " << owner->component;
+            }
+        }
+    }
+    // The header-only libraries the build compiles in.
+    for (const char* component : {"Boost", "nlohmann-json"}) {
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const QString& n) {
+            return n.startsWith(QLatin1String(component));
+        })) << component;
+    }
+    // Every licence file shipped with the assets is shown by some row.
+    QDirIterator files(QStringLiteral(TAVRIMEX_SOURCE_DIR "/assets"), {QStringLiteral("LICENSE*")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        QString first;
+        while (first.isEmpty() && !file.atEnd()) {
+            first = QString::fromUtf8(file.readLine()).trimmed();
+        }
+        ASSERT_FALSE(first.isEmpty()) << file.fileName().toStdString();
+        EXPECT_TRUE(shownTexts.contains(first))
+            << file.fileName().toStdString() << " ships without a licence row";
     }
     EXPECT_EQ(model.roleNames().value(LicenceListModel::NameRole), QByteArrayLiteral("name"));
 }

@@ -1,0 +1,792 @@
+#include "ui/scenario/layout_check.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrimex {
+
+namespace {
+
+// Rounding and antialiasing: less than this is not a fault.
+constexpr qreal kSlack = 1.5;
+// Two texts overlap when they share more than this in both directions.
+constexpr qreal kOverlap = 2.0;
+// A right-to-left text box this much wider than its text shows where the text sits.
+constexpr qreal kAlignmentRoom = 8.0;
+// Pieces of a catalogue text shorter than this say nothing about where a text came from.
+constexpr int kMinPiece = 3;
+// Below this an item is too small to be pressed or seen.
+constexpr qreal kMinControl = 4.0;
+
+bool inherits(const QObject* object, const char* className) {
+    return object->inherits(className);
+}
+
+QString shortClass(const QObject* object) {
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    for (const char* marker : {"_QMLTYPE_", "_QML_"}) {
+        const int at = name.indexOf(QLatin1String(marker));
+        if (at > 0) {
+            name.truncate(at);
+        }
+    }
+    if (name.startsWith(QLatin1String("QQuick"))) {
+        name = name.mid(6);
+    }
+    return name;
+}
+
+// The popup a popup item shows (its QObject parent), else null.
+QObject* popupOf(const QQuickItem* item) {
+    if (!QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("QQuickPopupItem"))) {
+        return nullptr;
+    }
+    return item->parent();
+}
+
+QString itemName(const QQuickItem* item) {
+    if (!item->objectName().isEmpty()) {
+        return item->objectName();
+    }
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (!i->objectName().isEmpty()) {
+            return i->objectName() + QLatin1Char('>') + shortClass(item);
+        }
+        if (QObject* popup = popupOf(i); popup && !popup->objectName().isEmpty()) {
+            return popup->objectName() + QLatin1Char('>') + shortClass(item);
+        }
+    }
+    return shortClass(item);
+}
+
+bool shown(const QQuickItem* item) {
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() < 0.01) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QRectF sceneRect(const QQuickItem* item, QRectF local) {
+    return item->mapRectToScene(local);
+}
+
+QRectF sceneRect(const QQuickItem* item) {
+    return sceneRect(item, QRectF(0, 0, item->width(), item->height()));
+}
+
+bool isFlickable(const QQuickItem* item) {
+    return inherits(item, "QQuickFlickable");
+}
+
+// A flickable that can bring what lies outside its view into it.
+bool scrolls(const QQuickItem* flickable) {
+    if (!flickable->property("interactive").toBool()) {
+        return false;
+    }
+    return flickable->property("contentHeight").toReal() > flickable->height() + kSlack ||
+           flickable->property("contentWidth").toReal() > flickable->width() + kSlack;
+}
+
+// The layer an item is drawn in: the overlay's child it belongs to (a popup), or null for
+// the window's own content.
+const QQuickItem* layerOf(const QQuickItem* item) {
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        const QQuickItem* parent = i->parentItem();
+        if (parent && inherits(parent, "QQuickOverlay")) {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+// Where an item can be seen: the window, the popup it is in and every ancestor that clips
+// without scrolling. `scrollable` tells whether some ancestor scrolls, so that what lies
+// outside may be brought in.
+struct Bounds {
+    QRectF rect;
+    bool scrollable = false;
+    bool byPopup = false;
+};
+
+Bounds boundsOf(const QQuickWindow& window, const QQuickItem* item) {
+    Bounds b;
+    b.rect = QRectF(QPointF(0, 0), QSizeF(window.size()));
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (isFlickable(i) && scrolls(i)) {
+            b.scrollable = true;
+            continue;
+        }
+        if (popupOf(i)) {
+            const QRectF popup = sceneRect(i);
+            if (popup.bottom() < b.rect.bottom() || popup.top() > b.rect.top()) {
+                b.byPopup = true;
+            }
+            b.rect &= popup;
+            break;
+        }
+        if (i->clip()) {
+            b.rect &= sceneRect(i);
+        }
+    }
+    return b;
+}
+
+// The part of the item the view shows, clipped by every clipping ancestor and the window.
+QRectF visiblePart(const QQuickWindow& window, const QQuickItem* item, QRectF r) {
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (i->clip()) {
+            r &= sceneRect(i);
+        }
+    }
+    return r & QRectF(QPointF(0, 0), QSizeF(window.size()));
+}
+
+bool outside(const QRectF& inner, const QRectF& outer) {
+    return inner.left() < outer.left() - kSlack || inner.top() < outer.top() - kSlack ||
+           inner.right() > outer.right() + kSlack || inner.bottom() > outer.bottom() + kSlack;
+}
+
+QString rectText(const QRectF& r) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(std::lround(r.x()))
+        .arg(std::lround(r.y()))
+        .arg(std::lround(r.width()))
+        .arg(std::lround(r.height()));
+}
+
+// A text item and the rectangle its glyphs take, in the item and in the window.
+struct TextBox {
+    QQuickItem* item = nullptr;
+    QString text;
+    QRectF local;
+    QRectF scene;
+    const QQuickItem* layer = nullptr;
+};
+
+QRectF textContentRect(const QQuickItem* text) {
+    const qreal left = text->property("leftPadding").toReal();
+    const qreal right = text->property("rightPadding").toReal();
+    const qreal top = text->property("topPadding").toReal();
+    const qreal bottom = text->property("bottomPadding").toReal();
+    const qreal cw = text->property("contentWidth").toReal();
+    const qreal ch = text->property("contentHeight").toReal();
+    const qreal aw = text->width() - left - right;
+    const qreal ah = text->height() - top - bottom;
+    const int h = text->property("effectiveHorizontalAlignment").toInt();
+    const int v = text->property("verticalAlignment").toInt();
+    qreal x = left;
+    if (h & Qt::AlignRight) {
+        x += aw - cw;
+    } else if (h & Qt::AlignHCenter) {
+        x += (aw - cw) / 2;
+    }
+    qreal y = top;
+    if (v & Qt::AlignBottom) {
+        y += ah - ch;
+    } else if (v & Qt::AlignVCenter) {
+        y += (ah - ch) / 2;
+    }
+    return QRectF(x, y, cw, ch);
+}
+
+bool isText(const QQuickItem* item) {
+    return inherits(item, "QQuickText");
+}
+
+void collect(QQuickItem* item, QList<QQuickItem*>& all) {
+    if (!item->isVisible() || item->opacity() < 0.01) {
+        return;
+    }
+    all.push_back(item);
+    for (QQuickItem* child : item->childItems()) {
+        collect(child, all);
+    }
+}
+
+bool fromCatalogue(const QString& text, const LayoutCheckOptions& options) {
+    for (const QStringList& pieces : options.catalogue) {
+        if (pieces.isEmpty()) {
+            continue;
+        }
+        // Most of the text is the catalogue's (a device type's "Mac" does not make "MacBook
+        // Air" a text of the app).
+        qsizetype covered = 0;
+        for (const QString& piece : pieces) {
+            covered += piece.size();
+        }
+        if (2 * covered >= text.trimmed().size() &&
+            std::all_of(pieces.begin(), pieces.end(), [&](const QString& p) { return text.contains(p); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QTextOption::WrapMode wrapOf(int mode) {
+    switch (mode) {
+    case 1: // Text.WordWrap
+        return QTextOption::WordWrap;
+    case 3: // Text.WrapAnywhere
+        return QTextOption::WrapAnywhere;
+    case 4: // Text.Wrap
+        return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    default:
+        return QTextOption::NoWrap;
+    }
+}
+
+bool isCjkLetter(QChar c) {
+    const char32_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF);
+}
+
+// The lines the text item draws, laid out again with its font, width and wrapping as Qt Quick
+// lays out plain text; where a line starts and how many letters it holds.
+struct Line {
+    int start = 0;
+    int length = 0;
+};
+
+QList<Line> linesOf(const QQuickItem* text, const QString& string) {
+    QFont font = text->property("font").value<QFont>();
+    QTextLayout layout(string, font);
+    QTextOption option;
+    option.setWrapMode(wrapOf(text->property("wrapMode").toInt()));
+    option.setUseDesignMetrics(text->property("renderType").toInt() != 1);
+    layout.setTextOption(option);
+    const qreal width =
+        text->width() - text->property("leftPadding").toReal() - text->property("rightPadding").toReal();
+    QList<Line> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.push_back(Line{line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+void checkLineBreaks(const TextBox& box, const LayoutCheckOptions& options, QList<LayoutFinding>& found) {
+    const QQuickItem* text = box.item;
+    if (text->property("wrapMode").toInt() == 0 || text->property("fontSizeMode").toInt() != 0 ||
+        text->property("lineCount").toInt() < 2) {
+        return;
+    }
+    // Rich and styled texts are laid out from their markup; plain ones only.
+    if (text->property("textFormat").toInt() != Qt::PlainText && Qt::mightBeRichText(box.text)) {
+        return;
+    }
+    const QList<Line> lines = linesOf(text, box.text);
+    const int drawn = std::min<int>(lines.size(), text->property("lineCount").toInt());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, box.text);
+    for (int i = 1; i < drawn; ++i) {
+        breaks.setPosition(lines.at(i).start);
+        // After a space the words stay whole, whatever the break rules say of what follows
+        // (French puts a space before a colon).
+        const int start = lines.at(i).start;
+        if (!breaks.isAtBoundary() && !(start > 0 && box.text.at(start - 1).isSpace())) {
+            found.push_back(
+                {QStringLiteral("broken-word"), itemName(text), box.scene,
+                 QStringLiteral("a line breaks inside a word: \"%1|%2\"")
+                     .arg(box.text.mid(std::max(0, lines.at(i).start - 12), std::min(12, lines.at(i).start)),
+                          box.text.mid(lines.at(i).start, 12))});
+            return;
+        }
+    }
+    if (!options.cjk) {
+        return;
+    }
+    for (int i = 1; i < drawn; ++i) {
+        const QString line = box.text.mid(lines.at(i).start, lines.at(i).length).trimmed();
+        if (line.size() == 1 && isCjkLetter(line.at(0))) {
+            found.push_back({QStringLiteral("lone-character"), itemName(text), box.scene,
+                             QStringLiteral("line %1 holds one character: \"%2\"").arg(i + 1).arg(box.text)});
+            return;
+        }
+    }
+}
+
+bool opaqueRectangle(const QQuickItem* item) {
+    if (!inherits(item, "QQuickRectangle") || !item->isVisible() || item->opacity() < 0.99) {
+        return false;
+    }
+    return item->property("color").value<QColor>().alphaF() > 0.99;
+}
+
+// Whether the child `a` of a common parent is drawn after (above) the child `b`.
+bool drawnAbove(const QQuickItem* a, const QQuickItem* b) {
+    if (a->z() != b->z()) {
+        return a->z() > b->z();
+    }
+    const QList<QQuickItem*> siblings = a->parentItem()->childItems();
+    return siblings.indexOf(const_cast<QQuickItem*>(a)) > siblings.indexOf(const_cast<QQuickItem*>(b));
+}
+
+const QQuickItem* childOnPath(const QQuickItem* ancestor, const QQuickItem* item) {
+    const QQuickItem* i = item;
+    while (i && i->parentItem() != ancestor) {
+        i = i->parentItem();
+    }
+    return i;
+}
+
+const QQuickItem* commonAncestor(const QQuickItem* a, const QQuickItem* b) {
+    for (const QQuickItem* i = a; i; i = i->parentItem()) {
+        if (i->isAncestorOf(b)) {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+// The opaque rectangle that lies between `top`'s branch and the other item over `area`: a
+// background `top` is drawn on, which hides what is under it. Null when the two meet in the
+// open.
+const QQuickItem* coverBetween(const QQuickItem* top, const QQuickItem* branch, const QRectF& area) {
+    for (const QQuickItem* node = top; node; node = node->parentItem()) {
+        if (node != top && opaqueRectangle(node) && sceneRect(node).contains(area)) {
+            return node;
+        }
+        const QQuickItem* parent = node->parentItem();
+        if (node == branch || !parent) {
+            break;
+        }
+        for (const QQuickItem* sibling : parent->childItems()) {
+            if (sibling != node && !drawnAbove(sibling, node) && opaqueRectangle(sibling) &&
+                sceneRect(sibling).contains(area)) {
+                return sibling;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Scrolls up and down under `cover`: some vertically scrolling view holds it and not the cover.
+bool scrollsFreeOf(const QQuickItem* item, const QQuickItem* cover) {
+    for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (isFlickable(i) && i->property("interactive").toBool() &&
+            i->property("contentHeight").toReal() > i->height() + kSlack && !i->isAncestorOf(cover)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's content layers hidden whole under a page drawn over the window (a page a
+// scenario puts over the shell).
+QSet<const QQuickItem*> hiddenLayers(const QQuickWindow& window) {
+    QSet<const QQuickItem*> hidden;
+    const QQuickItem* content = window.contentItem();
+    const QRectF all(QPointF(0, 0), QSizeF(window.size()));
+    const QList<QQuickItem*> layers = content->childItems();
+    for (const QQuickItem* layer : layers) {
+        const QQuickItem* fill = layer;
+        if (inherits(layer, "QQuickControl")) {
+            fill = layer->property("background").value<QQuickItem*>();
+        }
+        if (!layer->isVisible() || !fill || !opaqueRectangle(fill) || !sceneRect(fill).contains(all)) {
+            continue;
+        }
+        for (const QQuickItem* other : layers) {
+            if (other != layer && !inherits(other, "QQuickOverlay") && drawnAbove(layer, other)) {
+                hidden.insert(other);
+            }
+        }
+    }
+    return hidden;
+}
+
+bool inHidden(const QQuickItem* item, const QSet<const QQuickItem*>& hidden) {
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (hidden.contains(i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void checkTexts(const QQuickWindow& window, const QList<QQuickItem*>& all, const LayoutCheckOptions& options,
+                QList<LayoutFinding>& found) {
+    QList<TextBox> boxes;
+    for (QQuickItem* item : all) {
+        if (!isText(item) || !shown(item)) {
+            continue;
+        }
+        TextBox box;
+        box.item = item;
+        box.text = item->property("text").toString();
+        if (box.text.trimmed().isEmpty()) {
+            continue;
+        }
+        box.local = textContentRect(item);
+        box.scene = sceneRect(item, box.local);
+        box.layer = layerOf(item);
+        const bool truncated = item->property("truncated").toBool();
+        const QRectF own(0, 0, item->width(), item->height());
+        if (options.geometry && !truncated) {
+            if (outside(box.local, own)) {
+                found.push_back(
+                    {QStringLiteral("text-overflow"), itemName(item), box.scene,
+                     QStringLiteral("the text (%1) is drawn outside its item (%2) without an elide")
+                         .arg(rectText(box.scene), rectText(sceneRect(item)))});
+            } else {
+                const Bounds bounds = boundsOf(window, item);
+                if (!bounds.scrollable && outside(box.scene, bounds.rect)) {
+                    found.push_back(
+                        {bounds.byPopup ? QStringLiteral("popup-no-scroll") : QStringLiteral("text-cut"),
+                         itemName(item), box.scene,
+                         QStringLiteral("the text is cut at %1 and nothing scrolls to it")
+                             .arg(rectText(bounds.rect))});
+                }
+            }
+        }
+        if (options.text && truncated && fromCatalogue(box.text, options)) {
+            found.push_back({QStringLiteral("cut-text"), itemName(item), box.scene,
+                             QStringLiteral("the app's text is cut by an elide: \"%1\"").arg(box.text)});
+        }
+        // Breaks inside the user's data (a name, an address) may be the only way to fit it.
+        if (options.text && fromCatalogue(box.text, options)) {
+            checkLineBreaks(box, options, found);
+        }
+        if (options.geometry && options.rightToLeft) {
+            const int h = item->property("effectiveHorizontalAlignment").toInt();
+            const qreal room = item->width() - item->property("leftPadding").toReal() -
+                               item->property("rightPadding").toReal() -
+                               item->property("contentWidth").toReal();
+            if ((h & Qt::AlignLeft) && room > kAlignmentRoom) {
+                found.push_back(
+                    {QStringLiteral("rtl-text-left"), itemName(item), box.scene,
+                     QStringLiteral("the text stands at the left of its box in a right-to-left layout")});
+            }
+        }
+        box.scene = visiblePart(window, item, box.scene);
+        if (box.scene.width() > 0 && box.scene.height() > 0) {
+            boxes.push_back(box);
+        }
+    }
+    if (!options.geometry) {
+        return;
+    }
+    for (int i = 0; i < boxes.size(); ++i) {
+        for (int j = i + 1; j < boxes.size(); ++j) {
+            const TextBox& a = boxes.at(i);
+            const TextBox& b = boxes.at(j);
+            if (a.layer != b.layer || a.item->isAncestorOf(b.item) || b.item->isAncestorOf(a.item)) {
+                continue;
+            }
+            const QRectF shared = a.scene & b.scene;
+            if (shared.width() <= kOverlap || shared.height() <= kOverlap) {
+                continue;
+            }
+            const QQuickItem* common = commonAncestor(a.item, b.item);
+            const QQuickItem* branchA = common ? childOnPath(common, a.item) : nullptr;
+            const QQuickItem* branchB = common ? childOnPath(common, b.item) : nullptr;
+            if (!branchA || !branchB) {
+                continue;
+            }
+            const bool aOnTop = drawnAbove(branchA, branchB);
+            const TextBox& upper = aOnTop ? a : b;
+            const TextBox& lower = aOnTop ? b : a;
+            const QQuickItem* cover = coverBetween(upper.item, aOnTop ? branchA : branchB, shared);
+            if (!cover) {
+                found.push_back(
+                    {QStringLiteral("text-overlap"), itemName(a.item), a.scene,
+                     QStringLiteral("overlaps %1 at %2").arg(itemName(b.item), rectText(b.scene))});
+            } else if (!scrollsFreeOf(lower.item, cover)) {
+                found.push_back({QStringLiteral("text-covered"), itemName(lower.item), lower.scene,
+                                 QStringLiteral("lies under %1 (%2), and nothing scrolls it out")
+                                     .arg(itemName(cover), itemName(upper.item))});
+            }
+        }
+    }
+}
+
+// A row laid out from the start: under right-to-left its first item stands at the right.
+void checkRows(const QList<QQuickItem*>& all, QList<LayoutFinding>& found) {
+    for (const QQuickItem* row : all) {
+        if (!shown(row) || !(inherits(row, "QQuickRow") || inherits(row, "QQuickRowLayout"))) {
+            continue;
+        }
+        QList<const QQuickItem*> items;
+        for (const QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->width() > 0) {
+                items.push_back(child);
+            }
+        }
+        if (items.size() < 2) {
+            continue;
+        }
+        bool ascending = true;
+        for (int i = 1; i < items.size(); ++i) {
+            if (items.at(i)->x() <= items.at(i - 1)->x()) {
+                ascending = false;
+            }
+        }
+        if (ascending) {
+            found.push_back({QStringLiteral("rtl-row"), itemName(row), sceneRect(row),
+                             QStringLiteral("its %1 items run left to right in a right-to-left layout")
+                                 .arg(items.size())});
+        }
+    }
+}
+
+// Whether a handler (a QML `onClicked` too) listens to the signal: QObject tells only its own
+// subclasses, so the member is reached through one.
+struct SignalPeek : QObject {
+    using QObject::isSignalConnected;
+};
+
+bool signalConnected(const QObject* object, const char* signature) {
+    const int index = object->metaObject()->indexOfSignal(signature);
+    constexpr auto connected = &SignalPeek::isSignalConnected;
+    return index >= 0 && (object->*connected)(object->metaObject()->method(index));
+}
+
+bool isControl(const QQuickItem* item) {
+    if (inherits(item, "QQuickAbstractButton") || inherits(item, "QQuickComboBox")) {
+        return true;
+    }
+    if (!inherits(item, "QQuickMouseArea") || !(item->acceptedMouseButtons() & Qt::LeftButton)) {
+        return false;
+    }
+    // Areas that act on the press itself (a drag handle, a dismissing strip, the colour
+    // wheel) are not pressed: a press alone would already change the screen.
+    return signalConnected(item, "clicked(QQuickMouseEvent*)") ||
+           signalConnected(item, "pressAndHold(QQuickMouseEvent*)");
+}
+
+// The popups above the topmost one that takes every press (itself included) are the ones a
+// person can use; null when no such popup is open.
+const QQuickItem* topModalLayer(const QQuickWindow& window) {
+    const QQuickItem* top = nullptr;
+    for (const QQuickItem* child : window.contentItem()->childItems()) {
+        if (!inherits(child, "QQuickOverlay")) {
+            continue;
+        }
+        QList<QQuickItem*> layers = child->childItems();
+        std::stable_sort(layers.begin(), layers.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        for (const QQuickItem* layer : layers) {
+            // A popup that takes the presses outside it (a modal one, or one a press outside
+            // closes, as a menu) is where the user is; a toast is not.
+            QObject* popup = popupOf(layer);
+            const int closePolicy = popup ? popup->property("closePolicy").toInt() : 0;
+            // CloseOnPressOutside, ...OutsideParent, CloseOnReleaseOutside, ...OutsideParent.
+            constexpr int kCloseOnPressOutside = 0x1 | 0x2 | 0x4 | 0x8;
+            if (popup && layer->isVisible() &&
+                (popup->property("modal").toBool() || (closePolicy & kCloseOnPressOutside))) {
+                top = layer;
+            }
+        }
+    }
+    return top;
+}
+
+bool takesPresses(const QQuickItem* item, const QQuickItem* modal) {
+    if (!modal) {
+        return true;
+    }
+    const QQuickItem* layer = layerOf(item);
+    return layer && (layer == modal || layer->z() > modal->z() ||
+                     (layer->z() == modal->z() && layer->parentItem()->childItems().indexOf(layer) >
+                                                      modal->parentItem()->childItems().indexOf(modal)));
+}
+
+struct PressResult {
+    bool reached = false;
+    QPoint at;
+    QString grabber;
+};
+
+PressResult pressAtCentre(QQuickWindow& window, QQuickItem* control) {
+    PressResult result;
+    result.at = sceneRect(control).center().toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, result.at);
+    QQuickItem* grabber = window.mouseGrabberItem();
+    result.reached = control->property("pressed").toBool() ||
+                     (grabber && (grabber == control || control->isAncestorOf(grabber)));
+    if (grabber) {
+        result.grabber = itemName(grabber);
+        grabber->ungrabMouse();
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, result.at);
+    return result;
+}
+
+// The height a flickable scrolls over: its content and the margins around it.
+qreal scrollHeight(const QQuickItem* flickable) {
+    return flickable->property("contentHeight").toReal() + flickable->property("topMargin").toReal() +
+           flickable->property("bottomMargin").toReal();
+}
+
+QQuickItem* verticalScroller(QQuickItem* item) {
+    for (QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
+        if (isFlickable(i) && i->property("interactive").toBool() && scrollHeight(i) > i->height() + kSlack) {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+// Presses each control at its centre; the press must reach it (it shows pressed or takes the
+// mouse). The grab is then taken away, so the release clicks nothing.
+void checkControls(QQuickWindow& window, const QList<QQuickItem*>& all, QList<LayoutFinding>& found) {
+    const QQuickItem* modal = topModalLayer(window);
+    QList<QQuickItem*> controls;
+    for (QQuickItem* item : all) {
+        // A mouse area's own `enabled` (whether it takes presses) hides the item's.
+        if (isControl(item) && item->isEnabled() && item->property("enabled").toBool() && shown(item) &&
+            takesPresses(item, modal) && item->width() >= kMinControl && item->height() >= kMinControl) {
+            controls.push_back(item);
+        }
+    }
+    for (const QPointer<QQuickItem> control : controls) {
+        if (!control || !shown(control)) {
+            continue;
+        }
+        const QRectF whole = sceneRect(control);
+        // Half out of its view (a list row at the edge) or out of the window: a person
+        // scrolls first.
+        if (!visiblePart(window, control, whole).contains(whole.center())) {
+            continue;
+        }
+        PressResult press = pressAtCentre(window, control);
+        // Under a bar or a floating button in a list: a person scrolls it clear, so it is
+        // pressed again in the middle of its view (as near as the list lets it come).
+        if (!press.reached && control) {
+            if (QQuickItem* view = verticalScroller(control)) {
+                const qreal before = view->property("contentY").toReal();
+                auto* content = view->property("contentItem").value<QQuickItem*>();
+                if (content) {
+                    const qreal middle =
+                        control->mapRectToItem(content, QRectF(0, 0, control->width(), control->height()))
+                            .center()
+                            .y();
+                    const qreal first =
+                        view->property("originY").toReal() - view->property("topMargin").toReal();
+                    const qreal last = std::max(first, first + scrollHeight(view) - view->height());
+                    view->setProperty("contentY", std::clamp(middle - view->height() / 2, first, last));
+                    if (visiblePart(window, control, sceneRect(control))
+                            .contains(sceneRect(control).center())) {
+                        press = pressAtCentre(window, control);
+                    }
+                    view->setProperty("contentY", before);
+                }
+            }
+        }
+        if (!press.reached && control) {
+            found.push_back({QStringLiteral("dead-control"), itemName(control), whole,
+                             QStringLiteral("a press at its centre %1,%2 reaches %3")
+                                 .arg(press.at.x())
+                                 .arg(press.at.y())
+                                 .arg(press.grabber.isEmpty() ? QStringLiteral("nothing") : press.grabber)});
+        }
+    }
+}
+
+} // namespace
+
+bool popupsAtRest(const QQuickWindow& window) {
+    if (!window.contentItem()) {
+        return true;
+    }
+    for (const QQuickItem* child : window.contentItem()->childItems()) {
+        if (!inherits(child, "QQuickOverlay")) {
+            continue;
+        }
+        for (const QQuickItem* layer : child->childItems()) {
+            QObject* popup = popupOf(layer);
+            if (!popup) {
+                continue;
+            }
+            for (const char* transition : {"enter", "exit"}) {
+                QObject* t = popup->property(transition).value<QObject*>();
+                if (t && t->property("running").toBool()) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+QList<LayoutFinding> checkLayout(QQuickWindow& window, const LayoutCheckOptions& options) {
+    QList<LayoutFinding> found;
+    if (!window.contentItem()) {
+        return found;
+    }
+    QList<QQuickItem*> shownItems;
+    collect(window.contentItem(), shownItems);
+    const QSet<const QQuickItem*> hidden = hiddenLayers(window);
+    QList<QQuickItem*> all;
+    for (QQuickItem* item : shownItems) {
+        if (!inHidden(item, hidden)) {
+            all.push_back(item);
+        }
+    }
+    checkTexts(window, all, options, found);
+    if (options.geometry && options.rightToLeft) {
+        checkRows(all, found);
+    }
+    if (options.controls) {
+        checkControls(window, all, found);
+    }
+    return found;
+}
+
+namespace {
+
+void flatten(const QJsonValue& value, QList<QStringList>& out) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{[^}]*\\}"));
+    if (value.isString()) {
+        QStringList pieces;
+        for (const QString& piece : value.toString().split(placeholder)) {
+            if (piece.trimmed().size() >= kMinPiece) {
+                pieces.push_back(piece.trimmed());
+            }
+        }
+        if (!pieces.isEmpty()) {
+            out.push_back(pieces);
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            flatten(it.value(), out);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            flatten(element, out);
+        }
+    }
+}
+
+} // namespace
+
+QList<QStringList> catalogueTexts(const QString& jsonFile) {
+    QFile file(jsonFile);
+    QList<QStringList> out;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return out;
+    }
+    flatten(QJsonDocument::fromJson(file.readAll()).object(), out);
+    return out;
+}
+
+} // namespace tavrimex

@@ -1,0 +1,298 @@
+#include "ui/scenario/layout_check_run.h"
+
+#include "ui/scenario/layout_check.h"
+#include "ui/scenario/ui_scenario.h"
+#include "ui/scenario/ui_scenario_area.h"
+
+#include "core/favorites/favorites_notifier.h"
+#include "core/providers/home_tab_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "network/power/keep_awake_notifier.h"
+#include "network/presence/nearby_devices_notifier.h"
+#include "network/services/network_services.h"
+#include "ui/shared/app_services.h"
+#include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/route_stack.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/toast_presenter.h"
+#include "ui/shared/ui_context.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace tavrimex {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kCheckFlag = QStringLiteral("--ui-layout-check");
+const QString kSizesPrefix = QStringLiteral("--ui-sizes=");
+const QString kRulesPrefix = QStringLiteral("--ui-rules=");
+const QString kScenariosPrefix = QStringLiteral("--ui-scenarios=");
+const QString kLanguagePrefix = QStringLiteral("--ui-language=");
+
+// The popups' enter transitions are waited for by their state; this is for a few frames.
+constexpr auto kSettle = 250ms;
+// A new size reaches the layouts within a few frames.
+constexpr auto kRelayout = 60ms;
+// The routes' exit transitions after a reset.
+constexpr auto kResetSettle = 60ms;
+constexpr auto kResizeLimit = 3s;
+constexpr auto kResizePoll = 20ms;
+// A popup's transition ends within this many polls (Material's longest is 300 ms).
+constexpr int kRestPolls = 40;
+// Closing routes one by one ends within this many steps; more means one does not close.
+constexpr int kMaxRoutes = 12;
+
+QCoro::Task<> pause(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+void print(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fputs(bytes.constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The scenarios whose pictures differ in layout: a dark twin of a light one, and the
+// right-to-left ones (the Arabic run shows those), add nothing. Those that stop the server
+// or reset the store run last, so no other scenario sees their state.
+QStringList checkedScenarios(const QStringList& requested) {
+    const QStringList all = requested.isEmpty() ? uiScenarioNames() : requested;
+    QStringList first;
+    QStringList last;
+    for (const QString& name : all) {
+        if (!requested.isEmpty()) {
+            first.push_back(name);
+            continue;
+        }
+        // The feature card alone is placed once at the middle of the window; the welcome
+        // scenarios show it in its page.
+        if (name == QStringLiteral("key-probe") || name.contains(QStringLiteral("-rtl")) ||
+            name.startsWith(QStringLiteral("feature-card"))) {
+            continue;
+        }
+        if (name.endsWith(QStringLiteral("-dark"))) {
+            QString light = name;
+            light.replace(light.size() - 4, 4, QStringLiteral("light"));
+            if (all.contains(light)) {
+                continue;
+            }
+        }
+        const bool lasting = name.contains(QStringLiteral("server-failure")) ||
+                             name.contains(QStringLiteral("reset")) || name.contains(QStringLiteral("-end-"));
+        (lasting ? last : first).push_back(name);
+    }
+    return first + last;
+}
+
+QCoro::Task<bool> resize(QPointer<QQuickWindow> window, QSize size) {
+    if (!window) {
+        co_return false;
+    }
+    QWindow* top = window.data();
+    while (top->parent()) {
+        top = top->parent();
+    }
+    top->setMinimumSize(top->minimumSize().boundedTo(size));
+    if (top->size() == size) {
+        // A scenario sized the Quick window alone; the host follows only its own changes.
+        window->resize(size);
+    } else {
+        top->resize(size);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kResizeLimit;
+    while (window && window->size() != size && std::chrono::steady_clock::now() < deadline) {
+        co_await pause(kResizePoll);
+    }
+    co_return window && window->size() == size;
+}
+
+// Back to the shell as it starts: no route, toast, drawer or scenario item, no device,
+// keep-awake off, the power tab, the run's language.
+QCoro::Task<> reset(ProviderContainer& container, UiContext& context, QPointer<QQuickWindow> window,
+                    QSet<QQuickItem*> ownItems, std::optional<QString> language) {
+    context.dialogs()->dismissAll();
+    for (int i = 0; i < kMaxRoutes && context.navigator()->depth() > 0; ++i) {
+        context.navigator()->closeTop();
+    }
+    context.toasts()->close();
+    if (!window) {
+        co_return;
+    }
+    for (QQuickItem* item : window->contentItem()->childItems()) {
+        if (!ownItems.contains(item) && item->parent() == window.data()) {
+            item->setVisible(false);
+            item->deleteLater();
+        }
+    }
+    for (QObject* drawer : window->findChildren<QObject*>(QStringLiteral("shellDrawer"))) {
+        QMetaObject::invokeMethod(drawer, "close");
+    }
+    const FavoriteList favorites = container.favorites().state();
+    for (const FavoriteDevice& favorite : favorites) {
+        const RemoveFavoriteAction remove{favorite.fingerprint};
+        co_await container.favorites().dispatch(remove);
+    }
+    if (AppServices* services = context.services()) {
+        if (services->network.keepAwake().isActive()) {
+            co_await services->network.keepAwake().stopKeepAwake();
+        }
+        services->network.nearby().resetNearbyDevices();
+        services->network.nearby().setScanningNow(false);
+    }
+    container.homeTab().dispatch(SetHomeTabAction{HomeTab::power});
+    if (container.settings().state().locale != language) {
+        co_await container.settings().setLocale(language);
+    }
+    co_await pause(kResetSettle);
+    for (int i = 0; window && i < kRestPolls && !popupsAtRest(*window); ++i) {
+        co_await pause(kResizePoll);
+    }
+    // The closed routes' objects go now, so the next scenario finds only its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    co_await pause(kResizePoll);
+}
+
+// A page a scenario put over the shell keeps the window's size.
+void fitScenarioItems(QQuickWindow& window, const QSet<QQuickItem*>& ownItems) {
+    for (QQuickItem* item : window.contentItem()->childItems()) {
+        if (!ownItems.contains(item) && item->parent() == &window) {
+            item->setSize(window.contentItem()->size());
+        }
+    }
+}
+
+QString sizeText(QSize size) {
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+std::optional<LayoutCheckRequest> layoutCheckFromArguments(const QStringList& arguments) {
+    if (!arguments.contains(kCheckFlag)) {
+        return std::nullopt;
+    }
+    LayoutCheckRequest request;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(kSizesPrefix)) {
+            for (const QString& size : argument.mid(kSizesPrefix.size()).split(u',', Qt::SkipEmptyParts)) {
+                const QStringList sides = size.split(u'x');
+                if (sides.size() == 2 && sides.at(0).toInt() > 0 && sides.at(1).toInt() > 0) {
+                    request.sizes.push_back(QSize(sides.at(0).toInt(), sides.at(1).toInt()));
+                } else {
+                    qWarning().noquote() << "Ignoring the size" << size << "; sizes are WIDTHxHEIGHT";
+                }
+            }
+        } else if (argument.startsWith(kRulesPrefix)) {
+            request.textOnly = argument.mid(kRulesPrefix.size()) == QStringLiteral("text");
+        } else if (argument.startsWith(kScenariosPrefix)) {
+            request.scenarios = argument.mid(kScenariosPrefix.size()).split(u',', Qt::SkipEmptyParts);
+        } else if (argument.startsWith(kLanguagePrefix)) {
+            request.language = argument.mid(kLanguagePrefix.size());
+        }
+    }
+    if (request.sizes.isEmpty()) {
+        request.sizes = {QSize(820, 680), QSize(600, 700), QSize(400, 500)};
+    }
+    return request;
+}
+
+QCoro::Task<int> runLayoutCheck(LayoutCheckRequest request, ProviderContainer& container, UiContext& context,
+                                QQuickWindow& window) {
+    QPointer<QQuickWindow> shown(&window);
+    const QString tag = request.language.value_or(QStringLiteral("en"));
+    LayoutCheckOptions options;
+    options.geometry = !request.textOnly;
+    options.controls = !request.textOnly;
+    options.cjk =
+        tag == QStringLiteral("ja") || tag == QStringLiteral("ko") || tag.startsWith(QStringLiteral("zh"));
+    options.catalogue = catalogueTexts(QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/data/assets/i18n/") + tag + QStringLiteral(".json"));
+    if (options.catalogue.isEmpty()) {
+        print(QStringLiteral("layout-check\tno catalogue for %1").arg(tag));
+    }
+    QSet<QQuickItem*> ownItems;
+    for (QQuickItem* item : window.contentItem()->childItems()) {
+        ownItems.insert(item);
+    }
+    int findings = 0;
+    int failed = 0;
+    const QStringList names = checkedScenarios(request.scenarios);
+    for (const QString& name : names) {
+        QElapsedTimer clock;
+        clock.start();
+        co_await reset(container, context, shown, ownItems, request.language);
+        if (!shown) {
+            co_return -1;
+        }
+        UiScenarioRequest scenario;
+        scenario.name = name;
+        scenario.language = request.language;
+        scenario.width = request.sizes.front().width();
+        scenario.height = request.sizes.front().height();
+        const bool built = co_await buildUiScenario(scenario, container, context, *shown);
+        if (!shown) {
+            co_return -1;
+        }
+        if (!built) {
+            ++failed;
+            print(QStringLiteral("layout-scenario\t%1\tfailed").arg(name));
+            continue;
+        }
+        co_await pause(kSettle);
+        for (const QSize size : request.sizes) {
+            const bool sized = co_await resize(shown, size);
+            if (!shown) {
+                co_return -1;
+            }
+            if (!sized) {
+                ++failed;
+                print(QStringLiteral("layout-scenario\t%1\tno size %2").arg(name, sizeText(size)));
+                continue;
+            }
+            fitScenarioItems(*shown, ownItems);
+            co_await pause(kRelayout);
+            for (int i = 0; shown && i < kRestPolls && !popupsAtRest(*shown); ++i) {
+                co_await pause(kResizePoll);
+            }
+            if (!shown) {
+                co_return -1;
+            }
+            options.rightToLeft = context.theme() && context.theme()->isRightToLeft();
+            for (const LayoutFinding& finding : checkLayout(*shown, options)) {
+                ++findings;
+                const QRectF& r = finding.rect;
+                print(QStringLiteral("layout-finding\t%1\t%2\t%3\t%4\t%5\t%6,%7,%8,%9\t%10")
+                          .arg(finding.rule, name, tag, sizeText(size), finding.item)
+                          .arg(qRound(r.x()))
+                          .arg(qRound(r.y()))
+                          .arg(qRound(r.width()))
+                          .arg(qRound(r.height()))
+                          .arg(finding.detail));
+            }
+        }
+        print(QStringLiteral("layout-scenario\t%1\tok\t%2 ms").arg(name).arg(clock.elapsed()));
+    }
+    print(QStringLiteral("layout-check done\t%1 scenarios\t%2 failed\t%3 findings")
+              .arg(names.size())
+              .arg(failed)
+              .arg(findings));
+    co_return failed;
+}
+
+} // namespace tavrimex
