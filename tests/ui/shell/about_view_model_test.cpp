@@ -121,8 +121,7 @@ TEST_F(AboutViewModelTest, LicenceListNamesEveryShippedComponent) {
             << names.last().toStdString();
         const QStringList text = vm.licenceText(row);
         EXPECT_FALSE(text.isEmpty()) << "row " << row << " has a text to show";
-        shownTexts += text.join(u'
-');
+        shownTexts += text.join(u'\n');
     }
     // Which component a library belongs to, by the start of its file name; the C and C++
     // runtimes come with the system and the compiler.
