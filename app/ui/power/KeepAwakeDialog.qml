@@ -72,20 +72,20 @@ DialogFrame {
                             anchors.fill: parent
                             onClicked: if (dialog.model) dialog.model.hoursMode = unit.modelData
                         }
+                        // Reached with Tab; Space, Enter or Return choose the unit.
+                        activeFocusOnTab: true
+                        Keys.onPressed: (event) => {
+                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                                event.accepted = true
+                                if (dialog.model)
+                                    dialog.model.hoursMode = unit.modelData
+                            }
+                        }
+                        FocusRing {
+                            shown: unit.activeFocus
+                            targetRadius: Theme.cornerLargeIncreased
+                        }
                     }
-                }
-                // Reached with Tab; Space, Enter or Return choose the unit.
-                activeFocusOnTab: true
-                Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        event.accepted = true
-                        if (dialog.model)
-                            dialog.model.hoursMode = unit.modelData
-                    }
-                }
-                FocusRing {
-                    shown: unit.activeFocus
-                    targetRadius: unit.radius
                 }
             }
             Rectangle {

@@ -190,6 +190,7 @@ TEST_F(AboutViewModelTest, EachLicenceShowsItsBundledText) {
         {"Avahi", {"avahi", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1"}},
         {"ICU", {"Unicode"}},
         {"libuuid (util-linux)", {"util-linux", "Redistribution and use in source and binary forms"}},
+        {"libxcb (X.Org)", {"Permission is hereby granted"}},
         {"Material Design Icons (Google)", {"Apache License"}},
         {"Material Design Icons (Pictogrammers)", {"Pictogrammers", "Apache License"}},
         {"Material Color Utilities", {"Apache License", "Version 2.0"}},
