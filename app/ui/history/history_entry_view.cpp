@@ -12,6 +12,7 @@ namespace tavrimex {
 namespace {
 
 const QString kSeparator = QStringLiteral(" • ");
+const QString kSummarySeparator = QStringLiteral("\u00A0• ");
 
 HistoryIcon mi(char32_t code) {
     return {kIconFontMaterial.toString(), code};
@@ -83,8 +84,12 @@ QString historyEntrySummary(const HistoryDateFormat& dates, const PowerHistoryEn
     if (!direction.isEmpty()) {
         summary << direction;
     }
-    summary << dates.shortText(entry.timestamp);
-    return summary.join(kSeparator);
+    // The date and time wrap as one (Arabic would otherwise leave its day period alone on the
+    // next line), and a line never starts with a separator's bullet.
+    QString when = dates.shortText(entry.timestamp);
+    when.replace(u' ', QChar::Nbsp);
+    summary << when;
+    return summary.join(kSummarySeparator);
 }
 
 QString historyActionLabel(const Translations& texts, PowerAction action) {

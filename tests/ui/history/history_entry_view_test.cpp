@@ -234,12 +234,14 @@ TEST(HistoryEntryView, TitlesNameTheActionAndTheKeepAwakeLength) {
 TEST(HistoryEntryView, SummaryAndDetailLinesByDirection) {
     Translations texts;
     HistoryDateFormat dates(QStringLiteral("en"), QStringLiteral("UTC"));
-    const QString shortTime = QStringLiteral("3/14/2025 8:05\u202FAM");
+    // The row's summary: the date and time do not break, nor a line before a bullet.
+    const QString shortTime = QStringLiteral("3/14/2025\u00A08:05\u202FAM");
+    const QString bullet = QStringLiteral("\u00A0• ");
     const QString longTime = QStringLiteral("3/14/2025 8:05:09\u202FAM");
 
     PowerHistoryEntry out = test::entry("1", "aa", "Alpha", DeviceType::linux);
     HistoryEntryView v = describeHistoryEntry(texts, dates, out, QStringLiteral("Alpha"));
-    EXPECT_EQ(v.summary, "Alpha • ↑ • " + shortTime);
+    EXPECT_EQ(v.summary, "Alpha" + bullet + "↑" + bullet + shortTime);
     ASSERT_EQ(v.details.size(), 3);
     EXPECT_EQ(v.details[0], (HistoryDetailLine{HistoryDetailKind::device, "Alpha • ↑ (Sent)", {}}))
         << "a typed device shows its type's icon";
@@ -250,7 +252,7 @@ TEST(HistoryEntryView, SummaryAndDetailLinesByDirection) {
 
     // One device chosen: no label, so no device line either.
     v = describeHistoryEntry(texts, dates, out);
-    EXPECT_EQ(v.summary, "↑ • " + shortTime);
+    EXPECT_EQ(v.summary, "↑" + bullet + shortTime);
     ASSERT_EQ(v.details.size(), 2);
     EXPECT_EQ(v.details[0].kind, HistoryDetailKind::time);
 
@@ -259,7 +261,7 @@ TEST(HistoryEntryView, SummaryAndDetailLinesByDirection) {
     in.deviceType.reset();
     in.result = PowerHistoryResult::failed;
     v = describeHistoryEntry(texts, dates, in, QStringLiteral("Alpha"));
-    EXPECT_EQ(v.summary, "Alpha • ↓ • " + shortTime);
+    EXPECT_EQ(v.summary, "Alpha" + bullet + "↓" + bullet + shortTime);
     EXPECT_EQ(v.details[0],
               (HistoryDetailLine{HistoryDetailKind::device, "Alpha • ↓ (Received)", {"MI", 0xE1CB}}));
     EXPECT_EQ(v.details[2],
@@ -269,8 +271,13 @@ TEST(HistoryEntryView, SummaryAndDetailLinesByDirection) {
     v = describeHistoryEntry(texts, dates, local);
     EXPECT_EQ(v.summary, shortTime) << "a local entry of a chosen device: the time alone";
     v = describeHistoryEntry(texts, dates, local, QStringLiteral("This Device"));
-    EXPECT_EQ(v.summary, "This Device • " + shortTime);
+    EXPECT_EQ(v.summary, "This Device" + bullet + shortTime);
     EXPECT_EQ(v.details[0].text, QStringLiteral("This Device"));
+
+    // Arabic writes its day period after the time: it stays with it.
+    HistoryDateFormat arabic(QStringLiteral("ar"), QStringLiteral("UTC"));
+    v = describeHistoryEntry(texts, arabic, out, QStringLiteral("Alpha"));
+    EXPECT_FALSE(v.summary.mid(v.summary.lastIndexOf(u'•') + 2).contains(u' ')) << v.summary.toStdString();
 }
 
 TEST(HistoryEntryView, TextsFollowTheLanguage) {
@@ -286,7 +293,7 @@ TEST(HistoryEntryView, TextsFollowTheLanguage) {
                                           {{"duration", QStringLiteral("1 Std. 30 Min.")}}));
     EXPECT_EQ(v.details[0].text, "Alpha • ↑ (" + de->text(u"historyTab.directions.outgoing") + ")");
     EXPECT_NE(de->text(u"historyTab.directions.outgoing"), QStringLiteral("Sent"));
-    EXPECT_EQ(v.summary, QStringLiteral("Alpha • ↑ • 14.3.2025 08:05"));
+    EXPECT_EQ(v.summary, QStringLiteral("Alpha\u00A0• ↑\u00A0• 14.3.2025\u00A008:05"));
 }
 
 // A keep-awake row shows a duration in its title and a date in its summary: in every

@@ -145,7 +145,7 @@ TEST_F(HistoryViewModelTest, OnlyDeviceIsChosenAndTheShellClearsJustIt) {
     EXPECT_FALSE(m.allChipVisible());
     EXPECT_EQ(m.state(), HistoryViewModel::State::Browsing);
     EXPECT_EQ(column(HistoryEntryListModel::SummaryRole).first(),
-              QStringLiteral("↑ • 3/14/2025 8:02\u202FAM"))
+              QStringLiteral("↑\u00A0• 3/14/2025\u00A08:02\u202FAM"))
         << "no device label while one device is chosen";
 
     const ClearHistoryRequest request = clearHistoryRequestFor(remembered);
@@ -195,7 +195,8 @@ TEST_F(HistoryViewModelTest, AutomaticChoiceFallsBackToAllWhenASecondDeviceAppea
     EXPECT_EQ(remembered, RememberedHistoryFilter{});
     EXPECT_GE(filterSignals, 1);
     EXPECT_EQ(column(HistoryEntryListModel::SummaryRole),
-              (QStringList{"Beta • ↑ • 3/14/2025 8:02\u202FAM", "Alpha • ↑ • 3/14/2025 8:01\u202FAM"}));
+              (QStringList{QStringLiteral("Beta\u00A0• ↑\u00A0• 3/14/2025\u00A08:02\u202FAM"),
+                           QStringLiteral("Alpha\u00A0• ↑\u00A0• 3/14/2025\u00A08:01\u202FAM")}));
 
     // Chosen among two, the choice survives a third device.
     m.chooseChip(1);
@@ -320,7 +321,8 @@ TEST_F(HistoryViewModelTest, LanguageChangeRewritesTitlesAndDates) {
     const Translations& de = locales.currentTranslations();
     EXPECT_EQ(column(HistoryEntryListModel::TitleRole), QStringList{de.text(u"powerTab.actions.shutdown")});
     EXPECT_NE(column(HistoryEntryListModel::TitleRole), QStringList{"Shut down"});
-    EXPECT_EQ(column(HistoryEntryListModel::SummaryRole), QStringList{"↑ • 14.3.2025 08:01"});
+    EXPECT_EQ(column(HistoryEntryListModel::SummaryRole),
+              QStringList{QStringLiteral("↑\u00A0• 14.3.2025\u00A008:01")});
     const QVariantMap details = m.details(0);
     const QVariantList lines = details.value("lines").toList();
     ASSERT_EQ(lines.size(), 3) << "the sheet always names the device";
