@@ -381,8 +381,11 @@ const QQuickItem* coverBetween(const QQuickItem* top, const QQuickItem* branch, 
 // Scrolls up and down under `cover`: some vertically scrolling view holds it and not the cover.
 bool scrollsFreeOf(const QQuickItem* item, const QQuickItem* cover) {
     for (const QQuickItem* i = item->parentItem(); i; i = i->parentItem()) {
-        if (isFlickable(i) && i->property("interactive").toBool() &&
-            i->property("contentHeight").toReal() > i->height() + kSlack && !i->isAncestorOf(cover)) {
+        // The margins count: a list keeps room below its last row for a bar or a button.
+        const qreal extent = i->property("contentHeight").toReal() + i->property("topMargin").toReal() +
+                             i->property("bottomMargin").toReal();
+        if (isFlickable(i) && i->property("interactive").toBool() && extent > i->height() + kSlack &&
+            !i->isAncestorOf(cover)) {
             return true;
         }
     }
