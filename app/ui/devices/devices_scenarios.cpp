@@ -118,7 +118,9 @@ UiScenarioArea devicesScenarios() {
             network.answerPairing = [](bool, FavoriteDevice) -> QCoro::Task<PairingAnswerResult> {
                 co_return PairingAnswerResult::answered;
             };
-            network.ownFingerprint = [] { return QStringLiteral("5a17e0b9d3c24f68a1e7bb0c9d2f4e61a8b3c5d7"); };
+            network.ownFingerprint = [] {
+                return QStringLiteral("5a17e0b9d3c24f68a1e7bb0c9d2f4e61a8b3c5d7");
+            };
             auto* page =
                 new PairingRequestViewModel(*server, DevicesDialogs{}, network, textsOf(context), &window);
             if (name == QStringLiteral("devices-pairing-expired-light")) {
