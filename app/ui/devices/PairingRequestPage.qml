@@ -48,8 +48,12 @@ PageFrame {
         contentHeight: Math.max(height, column.implicitHeight + 2 * frame.gap)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        // Stacked buttons at a narrow window may end below the fold.
-        ScrollIndicator.vertical: ScrollIndicator { }
+        // Stacked buttons at a narrow window may end below the fold: the bar shows that the
+        // page scrolls, in the column's side margin, clear of its content.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "pairingScrollBar"
+            policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         ColumnLayout {
             id: column

@@ -352,9 +352,18 @@ TEST_F(PairingPageTest, TheDecisionButtonsKeepTheirSizeAndStayReachable) {
         }
         EXPECT_FALSE(drawn[0].intersects(drawn[1])) << "the buttons overlap";
 
-        // Scrolled to the end by the wheel where the page is taller than the window.
+        // Scrolled to the end by the wheel where the page is taller than the window; a page that
+        // scrolls says so with its bar, beside the buttons rather than over them.
         QQuickItem* scroller = f.find(QStringLiteral("pairingScroller"));
         ASSERT_TRUE(scroller);
+        const bool scrolls = scroller->property("contentHeight").toReal() > scroller->height() + 0.5;
+        QQuickItem* bar = f.find(QStringLiteral("pairingScrollBar"));
+        EXPECT_EQ(bar != nullptr, scrolls);
+        if (bar) {
+            for (const QRectF& button : drawn) {
+                EXPECT_FALSE(sceneRect(bar).intersects(button)) << "the scroll bar lies over a button";
+            }
+        }
         const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
         for (int notch = 0; notch < 40 && !scroller->property("atYEnd").toBool(); ++notch) {
             QWheelEvent wheel(over, f.window().mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
