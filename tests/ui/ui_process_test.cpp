@@ -118,6 +118,34 @@ TEST_F(UiProcessTest, TheScreenshotModeWritesEachScenarioAsItLooks) {
     EXPECT_FALSE(QImage(dialog).isNull());
 }
 
+// The lists that end under the shell's action button (and a toast) leave room below their end
+// in the narrow window, in languages whose longer texts make the rows above taller or shorter:
+// the layout check presses each control of those tabs at its centre, scrolling the list first
+// where the button or the toast covers it, and every press lands (the devices' last drag handle,
+// the power tab's last chevron, the history's last row).
+TEST_F(UiProcessTest, EachListsLastControlsTakeAPressClearOfTheActionButtonAndTheToast) {
+    start(false);
+    if (HasFatalFailure() || IsSkipped()) {
+        return;
+    }
+    for (const char* language : {"ru", "de", "ar"}) {
+        SCOPED_TRACE(language);
+        UiApp app(link->nameA(), display.name(),
+                  {QStringLiteral("--ui-layout-check"),
+                   QStringLiteral("--ui-scenarios=devices-light,power-tab-light,history-light,toast-error"),
+                   QStringLiteral("--ui-language=") + QLatin1String(language),
+                   QStringLiteral("--ui-sizes=400x500")});
+        ASSERT_TRUE(app.endsCleanly()) << app.out();
+        const QString out = QString::fromStdString(app.out());
+        EXPECT_TRUE(out.contains(QStringLiteral("layout-check done\t4 scenarios\t0 failed"))) << app.out();
+        for (const QString& line : out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("layout-finding\tdead-control"))) {
+                ADD_FAILURE() << line.toStdString();
+            }
+        }
+    }
+}
+
 // Some pixel of the 7 x 7 box around (x, y) is near the colour; negative coordinates count
 // from the right or bottom edge.
 bool boxHas(const QImage& image, int x, int y, QColor expected, int tolerance = 10) {

@@ -14,7 +14,7 @@ Item {
     readonly property DevicesViewModel vm: screens.devices
     readonly property bool wide: (Window.window ? Window.window.width : width) >= 700
     readonly property bool cardStyle: wide || limiter.contentWidth >= limiter.maxWidth
-    // Room below the list's end for the shell's action button (0 while there is none).
+    // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
 
     function actionButtonClicked() {
@@ -64,7 +64,8 @@ Item {
         header: headerCard
         onDropped: (oldIndex, dropIndex) => screens.drop(oldIndex, dropIndex)
 
-        delegate: Item {
+        // A focus scope, so the row keeps the focus as the list moves its delegate.
+        delegate: FocusScope {
             id: slot
             required property int index
             required property string key
@@ -83,9 +84,13 @@ Item {
                 color: lifted ? Theme.surfaceContainerHighest : page.cardStyle ? Theme.surfaceContainer : "transparent"
                 border.width: lifted ? 1 : 0
                 border.color: Theme.outlineVariant
-                // Reached with Tab; Enter, Return or Space open the device's allowed actions.
+                // Reached with Tab; Enter, Return or Space open the device's allowed actions,
+                // Ctrl+Up and Ctrl+Down move it.
+                focus: true
                 activeFocusOnTab: true
                 Keys.onPressed: (event) => {
+                    if (favorites.moveOnKey(event, slot.index))
+                        return
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                         event.accepted = true
                         if (!event.isAutoRepeat)

@@ -44,6 +44,22 @@ ListView {
         Qt.callLater(function() { list.dropped(from, slot) })
     }
 
+    // The keyboard's way to move a row: Ctrl+Up and Ctrl+Down on the focused row at `index`
+    // move it one slot through the same drop a drag ends in. Call it from the row's key
+    // handler; it accepts the event when it is such a key. A list view hands a moved delegate
+    // the focus: a delegate whose root is a FocusScope around its focused row keeps it there.
+    function moveOnKey(event, index) {
+        if (!(event.modifiers & Qt.ControlModifier) || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
+            return false
+        event.accepted = true
+        const to = event.key === Qt.Key_Up ? index - 1 : index + 1
+        if (draggedIndex >= 0 || to < 0 || to >= count)
+            return true
+        dropped(index, to > index ? to + 1 : to)
+        Qt.callLater(function() { list.positionViewAtIndex(to, ListView.Contain) })
+        return true
+    }
+
     move: Transition { NumberAnimation { properties: "y"; duration: Theme.durationShort3; easing.type: Easing.OutCubic } }
     displaced: Transition { NumberAnimation { properties: "y"; duration: Theme.durationShort3; easing.type: Easing.OutCubic } }
 }

@@ -15,7 +15,7 @@ Item {
 
     readonly property HistoryViewModel viewModel: pageModel.viewModel
     readonly property bool selectionMode: pageModel.selectionMode
-    // Room below the list's end for the shell's action button (0 while there is none).
+    // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth

@@ -64,7 +64,7 @@ BottomSheetFrame {
             }
         }
         Item { width: 1; height: sheet.wakeOnly ? Theme.spacingM : 0 }
-        Text {
+        AppText {
             objectName: "wakeOnLanNote"
             visible: sheet.wakeOnly
             width: parent.width
@@ -72,23 +72,18 @@ BottomSheetFrame {
             rightPadding: Theme.spacingL
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            // The only rich text of the sheet: a fixed catalogue text and its link.
-            textFormat: Text.StyledText
-            text: UiContext.fill("{hint} <a href=\"learn-more\">{link}</a>", {
-                hint: sheet.escapeMarkup(qsTrId("powerTab.wakeOnLanHint")),
-                link: sheet.escapeMarkup(qsTrId("powerTab.learnMore")) })
-            linkColor: Theme.primary
+            text: qsTrId("powerTab.wakeOnLanHint")
             color: Theme.onSurfaceVariant
-            font: Theme.bodyMedium
-            onLinkActivated: Qt.openUrlExternally("https://www.kestro.com/tavrimex/wake-on-lan")
+            textStyle: Theme.bodyMedium
+        }
+        // The note's link as a button of its own, so Tab reaches it and Enter or Space open it.
+        TextButton {
+            objectName: "wakeOnLanLearnMore"
+            visible: sheet.wakeOnly
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTrId("powerTab.learnMore")
+            onClicked: Qt.openUrlExternally("https://www.kestro.com/tavrimex/wake-on-lan")
         }
         Item { width: 1; height: sheet.wakeOnly ? Theme.spacingS : 0 }
-    }
-
-    // Styled text folds a no-break space into a plain one (French puts one before its colons):
-    // it is written as the entity, which it keeps.
-    function escapeMarkup(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                   .replace(/\u00a0/g, "&nbsp;")
     }
 }

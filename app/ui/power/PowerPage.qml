@@ -19,7 +19,7 @@ Item {
     // The placeholder's state as the last synced frame set it.
     property bool placeholderShown: true
     property bool placeholderAnimates: false
-    // Room below the list's end for the shell's action button (0 while there is none).
+    // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
 
     function actionButtonClicked() { screens.openOptions() }

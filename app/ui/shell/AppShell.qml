@@ -23,6 +23,11 @@ Item {
     // the last row's controls can scroll clear of it.
     readonly property real actionButtonRoom: actionButton.visible
         ? actionButton.height + Theme.spacingL + Theme.spacingL : 0
+    // How far up from the pages' bottom a toast on the bare window reaches (0 while none
+    // shows); the window sets it. The lists leave room for it too, so their last row can be
+    // scrolled clear of the toast while it shows.
+    property real toastRoom: 0
+    readonly property real listEndRoom: Math.max(actionButtonRoom, toastRoom)
     // Read again on a language change (the bindings call qsTrId).
     readonly property var tabTitles: [qsTrId("powerTab.title"), qsTrId("historyTab.title"), qsTrId("devicesTab.title"),
                                       qsTrId("settingsTab.title"), qsTrId("aboutTab.title")]
@@ -187,13 +192,13 @@ Item {
         // once: its screens bring up the pairing requests that arrive.
         TabPage {
             current: pages.currentIndex === 0
-            sourceComponent: PowerPage { actionButtonRoom: shell.actionButtonRoom }
+            sourceComponent: PowerPage { actionButtonRoom: shell.listEndRoom }
         }
         TabPage {
             current: pages.currentIndex === 1
             sourceComponent: HistoryPage {
                 id: historyPage
-                actionButtonRoom: shell.actionButtonRoom
+                actionButtonRoom: shell.listEndRoom
                 // The page says when it is selecting entries; the clear button hides meanwhile.
                 Binding {
                     target: shell.vm
@@ -204,7 +209,7 @@ Item {
         }
         TabPage {
             active: true
-            sourceComponent: DevicesPage { actionButtonRoom: shell.actionButtonRoom }
+            sourceComponent: DevicesPage { actionButtonRoom: shell.listEndRoom }
         }
         TabPage {
             current: pages.currentIndex === 3

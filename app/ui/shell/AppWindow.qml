@@ -52,6 +52,17 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // A toast on the bare window lies over the pages' bottom: from its top edge, a small gap
+    // above it, down to the pages' end (the bottom bar's top in the narrow layout).
+    Binding {
+        target: appShell
+        property: "toastRoom"
+        value: toastBar.visible && !toastBar.route
+               ? toastBar.bottomClearance + toastBar.barHeight + Theme.spacingS
+                 - (appShell.narrow ? appShell.bottomBarHeight : 0)
+               : 0
+    }
+
     ToastBar {
         id: toastBar
         presenter: UiContext.toasts

@@ -512,7 +512,7 @@ ReorderableItems {
     rowHeight: 50
     spacing: 8
     header: Item { width: 300; height: 40 }
-    delegate: Item {
+    delegate: FocusScope {
         id: slot
         required property int index
         required property string key
@@ -523,6 +523,9 @@ ReorderableItems {
             objectName: "row_" + slot.key
             width: 300
             height: 50
+            focus: true
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => rows.moveOnKey(event, slot.index)
             DragHandle {
                 objectName: "handle_" + slot.key
                 anchors.right: parent.right
@@ -581,6 +584,53 @@ TEST(ReorderableItemsTest, ARowDraggedByItsHandleLandsWhereItWasDropped) {
     EXPECT_EQ(reordered.size(), 2);
     // The dropped row's visual is back in its slot.
     EXPECT_EQ(f.find(QStringLiteral("row_a"))->y(), 0);
+}
+
+// Ctrl+Up and Ctrl+Down move the focused row one slot through the same drop, the focus going
+// along with it; at either end the key does nothing.
+TEST(ReorderableItemsTest, CtrlUpAndDownMoveTheFocusedRowAndKeepItsFocus) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine());
+    component.setData(kReorderList, QUrl(QStringLiteral("qrc:/ReorderTest.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* list = qobject_cast<QQuickItem*>(object.get());
+    list->setParentItem(f.window().contentItem());
+    ReorderListModel model;
+    model.setKeys({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    list->setProperty("model", QVariant::fromValue<QObject*>(&model));
+    const QMetaObject* meta = list->metaObject();
+    const QMetaObject* modelMeta = model.metaObject();
+    ASSERT_TRUE(QObject::connect(list, meta->method(meta->indexOfSignal("dropped(int,int)")), &model,
+                                 modelMeta->method(modelMeta->indexOfMethod("drop(int,int)"))));
+    QSignalSpy reordered(&model, &ReorderListModel::reordered);
+
+    QQuickItem* rowA = f.waitFor(QStringLiteral("row_a"));
+    ASSERT_TRUE(rowA);
+    rowA->forceActiveFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList keys;
+    } steps[] = {
+        {Qt::Key_Down, Qt::ControlModifier, {"b", "a", "c"}},
+        {Qt::Key_Down, Qt::ControlModifier, {"b", "c", "a"}},
+        {Qt::Key_Down, Qt::ControlModifier, {"b", "c", "a"}}, // already last
+        {Qt::Key_Up, Qt::ControlModifier, {"b", "a", "c"}},
+        {Qt::Key_Up, Qt::ControlModifier, {"a", "b", "c"}},
+        {Qt::Key_Up, Qt::ControlModifier, {"a", "b", "c"}}, // already first
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys.join(u' ').toStdString());
+        QTest::keyClick(&f.window(), step.key, step.modifiers);
+        test::runLoopFor(300ms);
+        EXPECT_EQ(model.keys(), step.keys);
+        EXPECT_EQ(f.window().activeFocusItem(), f.find(QStringLiteral("row_a")));
+    }
+    // Each move went to the store once, as a drop does.
+    EXPECT_EQ(reordered.size(), 4);
+    // The moved row stands in the first slot of the view.
+    EXPECT_EQ(f.find(QStringLiteral("row_a"))->parentItem()->y(), 0);
 }
 
 } // namespace

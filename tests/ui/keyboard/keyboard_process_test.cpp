@@ -119,8 +119,8 @@ const PageWalk kPages[] = {
      820,
      680,
      {"keepAwakeMinutes", "keepAwakeHours", "keepAwakeSlider", "keepAwakeCancel", "keepAwakeSet"}},
-    // A device's sheet: an offline paired device's wake tile.
-    {"power-wake-light", 820, 680, {"powerAction_wake"}},
+    // A device's sheet: an offline paired device's wake tile and its note's link.
+    {"power-wake-light", 820, 680, {"powerAction_wake", "wakeOnLanLearnMore"}},
     // A paired device's allowed actions: the rename, each permission's box, the hide switch
     // and the buttons.
     {"devices-allowed-light",
