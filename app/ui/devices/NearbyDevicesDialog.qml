@@ -24,7 +24,8 @@ DialogFrame {
         AppText {
             Layout.fillWidth: true
             text: qsTrId("nearbyDevices.title")
-            elide: Text.ElideRight
+            // A long title takes a second line beside the scan button rather than being cut.
+            wrapMode: Text.Wrap
             color: Theme.onSurface
             textStyle: Theme.headlineSmall
         }

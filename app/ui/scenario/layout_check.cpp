@@ -266,7 +266,11 @@ struct Line {
 
 QList<Line> linesOf(const QQuickItem* text, const QString& string) {
     QFont font = text->property("font").value<QFont>();
-    QTextLayout layout(string, font);
+    // A text item ends a line at each newline of plain text; QTextLayout only does so at a line
+    // separator, and would otherwise wrap a label split on purpose as one paragraph.
+    QString laidOut = string;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(wrapOf(text->property("wrapMode").toInt()));
     option.setUseDesignMetrics(text->property("renderType").toInt() != 1);

@@ -45,7 +45,8 @@ DialogFrame {
             }
             horizontalAlignment: Text.AlignRight
             text: qsTrId("networkSettings.updateFirewall")
-            elide: Text.ElideRight
+            // In a narrow dialog the link takes more lines beside the title, never cut.
+            wrapMode: Text.Wrap
             textStyle: Theme.bodyMedium
             font.underline: true
             color: Theme.primary

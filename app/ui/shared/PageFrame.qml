@@ -84,10 +84,17 @@ RoutePopup {
                     leftMargin: closeButton.visible ? Theme.spacingS : Theme.spacingL
                     right: actionRow.left
                     rightMargin: Theme.spacingS
-                    verticalCenter: parent.verticalCenter
+                    top: parent.top
+                    bottom: parent.bottom
                 }
+                // A title too long for the bar takes a second line, and shrinks if two lines
+                // of the full size do not fit either.
                 text: frame.title
-                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                fontSizeMode: Text.Fit
+                minimumPixelSize: Theme.labelMedium.pixelSize
                 color: Theme.onSurface
                 textStyle: Theme.titleLarge
             }

@@ -81,7 +81,11 @@ Item {
                 AppText {
                     objectName: "featureCardTitle"
                     width: parent.width
-                    text: root.title
+                    // Chinese and Japanese break between any two characters: a word joiner
+                    // keeps the last two together, so a wrapped title never ends with one alone.
+                    text: /[\u3040-\u30FF\u3400-\u9FFF\uF900-\uFAFF]{2}$/.test(root.title)
+                          ? root.title.slice(0, -1) + "\u2060" + root.title.slice(-1)
+                          : root.title
                     wrapMode: Text.Wrap
                     color: Theme.onSurface
                     textStyle: Theme.headlineSmall
