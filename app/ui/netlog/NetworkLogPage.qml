@@ -57,10 +57,20 @@ PageFrame {
         anchors { left: parent.left; right: parent.right; top: tabs.bottom; bottom: parent.bottom }
         currentIndex: tabs.currentIndex
         clip: true
-        // Right to left, the list lays its pages out from its right edge only once it has its
-        // width, and keeps showing the page that was there before: it is placed on the current
-        // page again.
-        onWidthChanged: (contentItem as ListView).positionViewAtIndex(currentIndex, ListView.Beginning)
+        // Right to left, the list lays its pages out from its right edge, which moves as the
+        // pages get their widths; it keeps the place it had and may show the other page. It is
+        // placed on the current page again whenever its geometry settles (not while moving).
+        function showCurrent() {
+            const list = swipe.contentItem as ListView
+            if (list && !list.moving)
+                list.positionViewAtIndex(swipe.currentIndex, ListView.Beginning)
+        }
+        onWidthChanged: Qt.callLater(swipe.showCurrent)
+        Connections {
+            target: swipe.contentItem as ListView
+            function onContentWidthChanged() { Qt.callLater(swipe.showCurrent) }
+            function onOriginXChanged() { Qt.callLater(swipe.showCurrent) }
+        }
 
         // The log tab.
         Flickable {
