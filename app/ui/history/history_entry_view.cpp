@@ -61,6 +61,32 @@ QString arrow(PowerHistoryDirection direction) {
     return QString();
 }
 
+bool breaksBesideIdeographs(QChar c) {
+    switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text with no place left to break a line: spaces become no-break spaces, and a word joiner
+// goes beside each Chinese or Japanese character (which may otherwise break from a digit).
+QString unbroken(const QString& text) {
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i) == u' ' ? QChar(QChar::Nbsp) : text.at(i);
+        if (i > 0 && (breaksBesideIdeographs(c) || breaksBesideIdeographs(text.at(i - 1)))) {
+            out += QChar(0x2060);
+        }
+        out += c;
+    }
+    return out;
+}
+
 QString durationArgText(const Translations& texts, const char* path, int seconds) {
     return text(texts, path, {{QStringLiteral("duration"), formatKeepAwakeDuration(texts, seconds)}});
 }
@@ -86,9 +112,7 @@ QString historyEntrySummary(const HistoryDateFormat& dates, const PowerHistoryEn
     }
     // The date and time wrap as one (Arabic would otherwise leave its day period alone on the
     // next line), and a line never starts with a separator's bullet.
-    QString when = dates.shortText(entry.timestamp);
-    when.replace(u' ', QChar::Nbsp);
-    summary << when;
+    summary << unbroken(dates.shortText(entry.timestamp));
     return summary.join(kSummarySeparator);
 }
 

@@ -5,6 +5,8 @@
 #include "ui/history/history_date_format.h"
 #include "ui/history/history_entry_view.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -274,10 +276,18 @@ TEST(HistoryEntryView, SummaryAndDetailLinesByDirection) {
     EXPECT_EQ(v.summary, "This Device" + bullet + shortTime);
     EXPECT_EQ(v.details[0].text, QStringLiteral("This Device"));
 
-    // Arabic writes its day period after the time: it stays with it.
-    HistoryDateFormat arabic(QStringLiteral("ar"), QStringLiteral("UTC"));
-    v = describeHistoryEntry(texts, arabic, out, QStringLiteral("Alpha"));
-    EXPECT_FALSE(v.summary.mid(v.summary.lastIndexOf(u'•') + 2).contains(u' ')) << v.summary.toStdString();
+    // The date and time offer no place to break a line where a language's own rules would cut
+    // them badly: Arabic would leave its day period alone, Chinese and Japanese would break
+    // between the day period or the date's characters and the digits.
+    for (const char* tag : {"ar", "zh-Hant", "zh-Hans", "ja"}) {
+        HistoryDateFormat local(QString::fromLatin1(tag), QStringLiteral("UTC"));
+        v = describeHistoryEntry(texts, local, out, QStringLiteral("Alpha"));
+        const QString when = v.summary.mid(v.summary.lastIndexOf(u'•') + 2);
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, when);
+        for (qsizetype at = lines.toNextBoundary(); at > 0 && at < when.size(); at = lines.toNextBoundary()) {
+            ADD_FAILURE() << tag << ": " << when.toStdString() << " may break at " << at;
+        }
+    }
 }
 
 TEST(HistoryEntryView, TextsFollowTheLanguage) {
