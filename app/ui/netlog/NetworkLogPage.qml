@@ -103,7 +103,7 @@ PageFrame {
                         AppText {
                             id: timeText
                             anchors.left: parent.left
-                            text: "[" + line.time + "] "
+                            text: "[" + line.time + "]"
                             color: Theme.onSurface
                             textStyle: Theme.bodyMedium
                             font.weight: Font.Bold
@@ -111,7 +111,8 @@ PageFrame {
                         AppText {
                             id: lineText
                             objectName: "networkLogLineText"
-                            anchors { left: timeText.right; right: parent.right }
+                            // The gap after the time, on the side mirroring puts it.
+                            anchors { left: timeText.right; leftMargin: Theme.spacingXs; right: parent.right }
                             text: line.text
                             wrapMode: Text.Wrap
                             color: Theme.onSurface
