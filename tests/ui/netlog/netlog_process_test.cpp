@@ -24,19 +24,28 @@ using test::near;
 using test::role;
 using test::VirtualDisplay;
 
+// The app's network namespace and the virtual display every test here draws on.
+class NetlogProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString missing = test::missingTool({{"Xvfb", "xvfb"}});
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << missing.toStdString();
+        }
+        TAVRIMEX_SKIP_WITHOUT_NETNS();
+        QString error;
+        link = test::NetnsPair::create(&error);
+        ASSERT_TRUE(link) << error.toStdString();
+        ASSERT_TRUE(display.start());
+    }
+
+    std::unique_ptr<test::NetnsPair> link;
+    VirtualDisplay display;
+};
+
 } // namespace
 
-TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
-    const QString missing = test::missingTool({{"Xvfb", "xvfb"}});
-    if (!missing.isEmpty()) {
-        GTEST_SKIP() << missing.toStdString();
-    }
-    TAVRIMEX_SKIP_WITHOUT_NETNS();
-    QString error;
-    const std::unique_ptr<test::NetnsPair> link = test::NetnsPair::create(&error);
-    ASSERT_TRUE(link) << error.toStdString();
-    VirtualDisplay display;
-    ASSERT_TRUE(display.start());
+TEST_F(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
 
     const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
     QDir().mkpath(folder);
@@ -92,17 +101,7 @@ TEST(NetlogProcessTest, TheWizardNetworkLogAndLanguageScreensAsTheyLook) {
 
 // In Arabic the tabs run from the right and each still shows its own page: the log's picture
 // and the information's differ below the tabs (the same picture twice is the other tab shown).
-TEST(NetlogProcessTest, RightToLeftTheLogTabShowsTheLogAndNotTheInformation) {
-    const QString missing = test::missingTool({{"Xvfb", "xvfb"}});
-    if (!missing.isEmpty()) {
-        GTEST_SKIP() << missing.toStdString();
-    }
-    TAVRIMEX_SKIP_WITHOUT_NETNS();
-    QString error;
-    const std::unique_ptr<test::NetnsPair> link = test::NetnsPair::create(&error);
-    ASSERT_TRUE(link) << error.toStdString();
-    VirtualDisplay display;
-    ASSERT_TRUE(display.start());
+TEST_F(NetlogProcessTest, RightToLeftTheLogTabShowsTheLogAndNotTheInformation) {
     const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     QImage pictures[2];
