@@ -217,42 +217,63 @@ TEST(FrameScrollTest, ContentThatFitsNeitherScrollsNorShowsAScrollBar) {
 }
 
 // A toast shown while a sheet or dialog is open (a failed restart under the server-failure
-// sheet, a 401 under the re-pair sheet) keeps clear of it: it is readable above the dim, and
-// a press on the frame's button reaches the button.
+// sheet, a 401 under the re-pair sheet, the firewall step's answer under the network dialog)
+// keeps clear of it: it is readable whole above the dim, and a press on the frame's button
+// reaches the button. A toast of many lines beside a frame that fills the window makes the
+// frame leave it room.
 TEST(ToastPlacementTest, AToastLeavesTheOpenSheetOrDialogAndItsButtonToTheirPresses) {
+    const QString firewallAnswer = QStringLiteral(
+        "This system has no firewall rules to add: open TCP port 41285 and UDP ports 5000 and 5353 "
+        "for Tavrimex in your firewall so that your other computers reach this one.");
     const struct {
         Frame frame;
         QSize window;
-        const char* toast;
+        QString message;
+        QString toast;
     } rows[] = {
-        {Frame::sheet, {800, 600}, "cannot listen on port 41285: The bound address is already in use"},
-        {Frame::sheet, {400, 500}, "Office PC: Pairing failed with error #401"},
-        {Frame::dialog, {800, 600}, "cannot listen on port 41285: The bound address is already in use"},
-        {Frame::dialog, {400, 500}, "Office PC: Pairing failed with error #401"},
+        {Frame::sheet,
+         {800, 600},
+         longText(1),
+         QStringLiteral("cannot listen on port 41285: The bound address is already in use")},
+        {Frame::sheet, {400, 500}, longText(1), QStringLiteral("Office PC: Pairing failed with error #401")},
+        {Frame::dialog,
+         {800, 600},
+         longText(1),
+         QStringLiteral("cannot listen on port 41285: The bound address is already in use")},
+        {Frame::dialog, {400, 500}, longText(1), QStringLiteral("Office PC: Pairing failed with error #401")},
+        {Frame::sheet, {400, 500}, longText(12), firewallAnswer},
+        {Frame::dialog, {400, 500}, longText(12), firewallAnswer},
     };
     test::QuickWindowFixture f;
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message()
-                     << name(row.frame) << " in " << row.window.width() << "x" << row.window.height());
+                     << name(row.frame) << " in " << row.window.width() << "x" << row.window.height()
+                     << ", toast of " << row.toast.size() << " characters");
         f.window().resize(row.window);
         test::runLoopFor(100ms);
         std::optional<bool> answer;
-        open(f, row.frame,
-             QStringLiteral("As soon as your pairing request is approved, you can send power commands."),
-             &answer);
+        open(f, row.frame, row.message, &answer);
         QQuickItem* surface = f.waitFor(surfaceOf(row.frame));
         ASSERT_TRUE(surface);
-        f.context().toasts()->showErrorToast(QString::fromLatin1(row.toast));
+        f.context().toasts()->showErrorToast(row.toast);
         QQuickItem* toast = f.waitFor(QStringLiteral("toastBackground"));
         QQuickItem* button = f.find(buttonOf(row.frame));
         ASSERT_TRUE(toast && button);
 
+        // The frame may move to make room: the toast's place is read once both have settled.
+        test::runLoopFor(100ms);
         const QRectF toastRect = sceneRect(toast);
         EXPECT_FALSE(toastRect.intersects(sceneRect(surface))) << "the toast covers the " << name(row.frame);
         EXPECT_TRUE(fullyShown(toast)) << "the toast is cut by the window";
         // Above the dim, not under it.
         EXPECT_GT(toast->parentItem()->z(), 0);
 
+        // The frame's button is reached by scrolling, as a person would, when the frame scrolls.
+        if (QQuickItem* scroller = f.find(scrollerOf(row.frame)); scroller && !fullyShown(button)) {
+            ASSERT_TRUE(wheelUntilShown(f, scroller, button));
+        }
+        ASSERT_TRUE(fullyShown(button)) << "the frame's button is out of view";
+        EXPECT_FALSE(sceneRect(button).intersects(toastRect)) << "the toast covers the frame's button";
         f.clickAt(sceneRect(button).center());
         ASSERT_TRUE(test::runLoopUntil([&] { return answer.has_value(); }, 3s))
             << "the press on the button did not reach it";

@@ -27,8 +27,10 @@ RoutePopup {
     readonly property bool rightToLeft: Theme.rightToLeft
 
     // The band above the sheet that stays free: a tenth of the window, and never less than a
-    // toast of two lines and its gap need (the toast bar shows there while a sheet is open).
-    readonly property real freeBand: parent ? Math.max(parent.height / 10, 2 * Theme.spacingXxl + Theme.spacingL) : 0
+    // toast of two lines and its gap need (the toast bar shows there while a sheet is open), or
+    // than the shown toast when it is taller.
+    readonly property real toastBand: UiContext.toasts ? UiContext.toasts.barHeight + Theme.spacingS : 0
+    readonly property real freeBand: parent ? Math.max(parent.height / 10, 2 * Theme.spacingXxl + Theme.spacingL, toastBand) : 0
     readonly property real maxHeight: parent ? Math.max(0, parent.height - freeBand) : bodyColumn.implicitHeight
     // Whether the body is taller than the sheet may be, so that it scrolls.
     readonly property bool scrolls: scroller.contentHeight > scroller.height + 0.5

@@ -21,8 +21,10 @@ RoutePopup {
     // Buttons at the end of the title row.
     property alias headerActions: headerActionRow.data
     // The band kept free below the dialog: as much as a toast of two lines and its gap need
-    // (the toast bar shows there while a dialog is open). Above it a smaller margin.
-    readonly property real freeBand: 2 * Theme.spacingXxl + Theme.spacingL
+    // (the toast bar shows there while a dialog is open), or the shown toast when it is taller;
+    // the dialog then moves up and its content scrolls sooner. Above it a smaller margin.
+    readonly property real toastBand: UiContext.toasts ? UiContext.toasts.barHeight + Theme.spacingS : 0
+    readonly property real freeBand: Math.max(2 * Theme.spacingXxl + Theme.spacingL, toastBand)
     readonly property real marginAbove: Theme.spacingXl
     readonly property real windowHeight: parent ? parent.height : 600
     // Whether the content is taller than the dialog may be, so that it scrolls.

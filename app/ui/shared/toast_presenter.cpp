@@ -16,6 +16,14 @@ int ToastPresenter::durationMs() const {
     return int(toastDuration(m_kind).count());
 }
 
+void ToastPresenter::setBarHeight(qreal height) {
+    if (qFuzzyCompare(height + 1, m_barHeight + 1)) {
+        return;
+    }
+    m_barHeight = height;
+    emit barHeightChanged();
+}
+
 void ToastPresenter::showToast(ToastKind kind, const QString& text) {
     if (!m_navigator.isMounted()) {
         return;

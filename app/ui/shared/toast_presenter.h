@@ -22,6 +22,10 @@ class ToastPresenter : public QObject, public ToastService {
     Q_PROPERTY(bool error READ isError NOTIFY toastChanged)
     Q_PROPERTY(int serial READ serial NOTIFY toastChanged)
     Q_PROPERTY(int durationMs READ durationMs NOTIFY toastChanged)
+    // How tall the window's toast bar is while it shows, 0 while it does not: the dialog and
+    // sheet frames keep a band at least that tall free beside them, so a toast of many lines
+    // fits there whole instead of under the frame or past the window's edge. The bar sets it.
+    Q_PROPERTY(qreal barHeight READ barHeight WRITE setBarHeight NOTIFY barHeightChanged)
 public:
     explicit ToastPresenter(const Navigator& navigator, QObject* parent = nullptr);
 
@@ -34,6 +38,8 @@ public:
     // Counts every toast shown, so the bar can tell a replacement from the same toast.
     int serial() const { return m_serial; }
     int durationMs() const;
+    qreal barHeight() const { return m_barHeight; }
+    void setBarHeight(qreal height);
 
     // The close button or a swipe.
     Q_INVOKABLE void close();
@@ -42,6 +48,7 @@ signals:
     void toastChanged();
     // The shown toast ended: its time ran out or it was closed (not when it was replaced).
     void toastEnded();
+    void barHeightChanged();
 
 private:
     const Navigator& m_navigator;
@@ -50,6 +57,7 @@ private:
     QString m_text;
     ToastKind m_kind = ToastKind::info;
     int m_serial = 0;
+    qreal m_barHeight = 0;
 };
 
 } // namespace tavrimex

@@ -178,15 +178,20 @@ RoutePopup {
             contentHeight: Math.max(height, titleBar.height + rest.implicitHeight + wizard.bandAboveBar)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            readonly property bool scrolls: contentHeight > height + 0.5
+            // While it scrolls, the scroll bar has a lane of its own beside the content (on the
+            // layout's end side), so it never lies over the next page peeking in.
+            readonly property real lane: scrolls ? welcomeScrollBar.width : 0
             ScrollBar.vertical: ScrollBar {
+                id: welcomeScrollBar
                 objectName: "welcomeScrollBar"
-                policy: content.contentHeight > content.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                policy: content.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
 
             Item {
                 id: titleBar
                 objectName: "welcomeTitleBar"
-                x: (content.width - width) / 2
+                x: rest.x + (rest.width - width) / 2
                 width: wizard.layoutWidth
                 height: 56
                 LanguageSelector {
@@ -209,8 +214,9 @@ RoutePopup {
             // The rest fills at least the remaining height, its items spread evenly.
             Column {
                 id: rest
+                x: wizard.rightToLeft ? content.lane : 0
                 y: titleBar.height
-                width: content.width
+                width: content.width - content.lane
                 readonly property real available: content.height - titleBar.height - wizard.bandAboveBar
                 readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
                 spacing: Math.max(Theme.spacingL, (available - itemsHeight) / 5)

@@ -318,7 +318,8 @@ TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
 }
 
 // Whatever the window, the wizard's content ends above its button: where it does not fit it
-// scrolls, shows that it does, and its end (the page dots) comes into view above the button.
+// scrolls, shows that it does beside the pages, and its end (the page dots) comes into view
+// above the button.
 TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
     WelcomeScreens model;
     WelcomeScreens::Deps deps;
@@ -346,6 +347,14 @@ TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
                           2 /* AlwaysOn */,
                   overflow > 0.5)
             << "overflow " << overflow;
+        if (overflow > 0.5) {
+            // The scroll bar keeps a lane of its own: it never lies over the pages' strip,
+            // where the next page peeks in at the edge.
+            QQuickItem* bar = f.find(QStringLiteral("welcomeScrollBar"));
+            QQuickItem* pages = f.find(QStringLiteral("welcomePages"));
+            ASSERT_TRUE(bar && pages);
+            EXPECT_FALSE(sceneRect(bar).intersects(sceneRect(pages))) << "the scroll bar lies over the pages";
+        }
         content->setProperty("contentY", std::max(0.0, overflow));
         runLoopFor(20ms);
         EXPECT_TRUE(view.contains(sceneRect(dots))) << "the dots at the end show above the button";
