@@ -22,7 +22,8 @@ namespace {
 
 // One of each fault: a text wider than its item, two texts over one another, a button under
 // an area that takes its presses (beside a free one), a row that runs left to right, a word the wrap breaks,
-// an app's text cut by an elide and a popup whose lines run past its bottom without a scroll.
+// an app's text cut by an elide, a field's typed text under the field's own button and a popup whose
+// lines run past its bottom without a scroll.
 constexpr auto kFaulty = R"(
 import QtQuick
 import QtQuick.Controls
@@ -39,6 +40,11 @@ Window {
     Row { objectName: "row"; x: 10; y: 80; spacing: 4; Rectangle { width: 20; height: 20 } Rectangle { width: 20; height: 20 } }
     Text { objectName: "broken"; x: 10; y: 110; width: 60; wrapMode: Text.Wrap; text: "Herunterfahren" }
     Text { objectName: "elided"; x: 10; y: 200; width: 40; elide: Text.ElideRight; text: "Ruhezustand" }
+    TextField {
+        objectName: "field"; x: 10; y: 240; width: 160; height: 40; text: "41285"
+        leftPadding: 8; rightPadding: 40
+        Button { objectName: "fieldInfo"; x: 4; y: 4; width: 32; height: 32 }
+    }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 250; y: 150; width: 120; height: 50; padding: 0
@@ -54,7 +60,8 @@ Window {
 )";
 
 // The same window laid out right: the texts fit, the button is free, the row runs right to
-// left, the word wraps whole, the app's text fits and the popup scrolls its lines.
+// left, the word wraps whole, the app's text fits, the field keeps its text clear of its button
+// and the popup scrolls its lines.
 constexpr auto kClean = R"(
 import QtQuick
 import QtQuick.Controls
@@ -71,6 +78,11 @@ Window {
     }
     Text { objectName: "broken"; x: 10; y: 110; width: 160; wrapMode: Text.Wrap; text: "Herunterfahren" }
     Text { objectName: "elided"; x: 10; y: 200; width: 140; elide: Text.ElideRight; text: "Ruhezustand" }
+    TextField {
+        objectName: "field"; x: 10; y: 240; width: 160; height: 40; text: "41285"
+        leftPadding: 40; rightPadding: 8
+        Button { objectName: "fieldInfo"; x: 4; y: 4; width: 32; height: 32 }
+    }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 250; y: 150; width: 120; height: 50; padding: 0
@@ -139,6 +151,7 @@ TEST(LayoutCheckTest, EachFaultIsFoundByItsRuleAndItem) {
              {"broken-word", "broken"},
              {"cut-text", "elided"},
              {"popup-no-scroll", "line4"},
+             {"input-under-control", "field"},
          }) {
         EXPECT_TRUE(seen.count(expected)) << expected.first << " " << expected.second << " not found in:\n"
                                           << describe(found);

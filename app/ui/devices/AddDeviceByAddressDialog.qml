@@ -36,7 +36,7 @@ DialogFrame {
         textStyle: Theme.bodyMedium
     }
 
-    TextField {
+    AppTextField {
         id: addressField
         objectName: "addDeviceAddress"
         width: parent ? parent.width : 0

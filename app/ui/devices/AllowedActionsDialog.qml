@@ -53,7 +53,7 @@ DialogFrame {
         width: parent ? parent.width : 0
         spacing: Theme.spacingS
         visible: dialog.vm && dialog.vm.editingName
-        TextField {
+        AppTextField {
             id: nameField
             objectName: "allowedActionsNameField"
             Layout.fillWidth: true

@@ -579,6 +579,57 @@ bool isControl(const QQuickItem* item) {
            signalConnected(item, "pressAndHold(QQuickMouseEvent*)");
 }
 
+// Where a text field draws its typed text, in the field: from the places of its first and
+// its last character, which is what shows (a field's reported alignment may not be).
+QRectF drawnInput(QQuickItem* input) {
+    const int length = input->property("length").toInt();
+    QRectF first;
+    QRectF last;
+    if (!QMetaObject::invokeMethod(input, "positionToRectangle", Q_RETURN_ARG(QRectF, first),
+                                   Q_ARG(int, 0)) ||
+        !QMetaObject::invokeMethod(input, "positionToRectangle", Q_RETURN_ARG(QRectF, last),
+                                   Q_ARG(int, length))) {
+        return textContentRect(input);
+    }
+    const qreal left = std::min(first.left(), last.left());
+    const qreal right = std::max(first.left(), last.left());
+    return QRectF(left, first.top(), right - left, first.height());
+}
+
+// A text field's typed text: never under a control of the field's own (its info button),
+// and under right-to-left at the field's start side like every text.
+void checkInputs(const QList<QQuickItem*>& all, const LayoutCheckOptions& options,
+                 QList<LayoutFinding>& found) {
+    for (QQuickItem* input : all) {
+        if (!inherits(input, "QQuickTextInput") || !shown(input) ||
+            input->property("text").toString().trimmed().isEmpty()) {
+            continue;
+        }
+        const qreal left = input->property("leftPadding").toReal();
+        const qreal right = input->property("rightPadding").toReal();
+        const QRectF inside(left, 0, std::max<qreal>(0, input->width() - left - right), input->height());
+        const QRectF local = drawnInput(input);
+        const QRectF drawn = sceneRect(input, local.intersected(inside));
+        for (const QQuickItem* item : all) {
+            if (item != input && input->isAncestorOf(item) && isControl(item) && shown(item) &&
+                sceneRect(item).intersects(drawn)) {
+                found.push_back({QStringLiteral("input-under-control"), itemName(input), drawn,
+                                 QStringLiteral("the typed text lies under %1 at %2")
+                                     .arg(itemName(item), rectText(sceneRect(item)))});
+            }
+        }
+        if (options.rightToLeft) {
+            // Text wider than the field scrolls, and its end is where the cursor is.
+            if (local.width() < inside.width() && inside.right() - local.right() > kAlignmentRoom) {
+                found.push_back(
+                    {QStringLiteral("rtl-text-left"), itemName(input), drawn,
+                     QStringLiteral(
+                         "the typed text stands at the left of its field in a right-to-left layout")});
+            }
+        }
+    }
+}
+
 // The popups above the topmost one that takes every press (itself included) are the ones a
 // person can use; null when no such popup is open.
 const QQuickItem* topModalLayer(const QQuickWindow& window) {
@@ -749,6 +800,9 @@ QList<LayoutFinding> checkLayout(QQuickWindow& window, const LayoutCheckOptions&
         }
     }
     checkTexts(window, all, options, found);
+    if (options.geometry) {
+        checkInputs(all, options, found);
+    }
     if (options.geometry && options.rightToLeft) {
         checkRows(all, found);
     }

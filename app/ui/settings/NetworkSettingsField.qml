@@ -13,7 +13,10 @@ SettingsTextField {
 
     width: parent ? parent.width : 0
     placeholderText: hint
-    rightPadding: 44
+    // Room for the info icon at the end side (the left under right-to-left).
+    readonly property real iconRoom: 44
+    leftPadding: Theme.rightToLeft ? iconRoom : Theme.spacingM
+    rightPadding: Theme.rightToLeft ? Theme.spacingM : iconRoom
     inputMethodHints: digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone
     validator: digitsOnly ? digits : null
     onAccepted: field.submitted()

@@ -4,7 +4,7 @@ import Tavrimex.Ui
 
 // An outlined text field with a background of its own (Qt 6.4's Material field is the older
 // underlined one and ignores the theme's surfaces).
-TextField {
+AppTextField {
     id: field
     implicitHeight: 48
     leftPadding: Theme.spacingM

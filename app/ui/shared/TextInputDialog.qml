@@ -10,7 +10,7 @@ DialogFrame {
     objectName: "textInputDialog"
     title: request ? request.title : ""
 
-    TextField {
+    AppTextField {
         id: field
         objectName: "textInputField"
         width: parent ? parent.width : 0

@@ -5,6 +5,7 @@
 list(APPEND ui_qml_files
     shared/AppBackground.qml
     shared/AppText.qml
+    shared/AppTextField.qml
     shared/BottomSheetFrame.qml
     shared/CloseIconButton.qml
     shared/ConfirmDialog.qml

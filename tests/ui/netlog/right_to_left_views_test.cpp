@@ -2,8 +2,8 @@
 // same views in English: texts keep to the layout's start side whatever their own script,
 // the language dialog's circles stay clear of the names, the keep-awake slider fills from
 // its start to the handle, the history chips open at "All", the welcome strip runs from the
-// right, and a network log line wraps beside its time. Also the keep-awake selector's
-// spacing and outline, and the welcome wizard's button colours and fade.
+// right, a network log line wraps beside its time and a typed text stands at its field's start. Also the
+// keep-awake selector's spacing and outline, and the welcome wizard's button colours and fade.
 #include "async_test.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
@@ -126,6 +126,59 @@ TEST_F(RightToLeftViewsTest, ATextKeepsToTheLayoutsStartWhateverItsScript) {
         text->setProperty("text", row.text);
         runLoopFor(10ms);
         EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), row.alignment);
+    }
+}
+
+// Where a field draws its typed text, from the places of its first and its last character.
+std::pair<qreal, qreal> drawnTextSpan(QQuickItem* field) {
+    QRectF first;
+    QRectF last;
+    QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, last),
+                              Q_ARG(int, field->property("length").toInt()));
+    return {std::min(first.left(), last.left()), std::max(first.left(), last.left())};
+}
+
+QCoro::Task<> askText(QuickDialogService* dialogs, QString initial) {
+    co_await dialogs->textInput(QStringLiteral("Name"), initial, false);
+}
+
+// A typed address stands at the field's start side like every text: drawn at the right under
+// Arabic, not only reported so, in a dialog's field and in a field made before it comes into
+// the mirrored window (as a dialog's content does when the dialog opens).
+TEST_F(RightToLeftViewsTest, ATypedTextStandsAtTheFieldsStartSide) {
+    for (const Direction& direction : kDirections) {
+        SCOPED_TRACE(direction.name);
+        f.context().theme()->setLocale(direction.locale);
+        askText(f.context().dialogs(), QStringLiteral("192.168.1.20"));
+        QQuickItem* field = f.waitFor(QStringLiteral("textInputField"));
+        ASSERT_TRUE(field);
+        runLoopFor(50ms);
+        const auto [left, right] = drawnTextSpan(field);
+        const qreal start = field->property("leftPadding").toReal();
+        const qreal end = field->width() - field->property("rightPadding").toReal();
+        ASSERT_GT(right - left, 20) << "no text drawn";
+        if (direction.rightToLeft) {
+            EXPECT_NEAR(right, end, 2) << "the text is drawn from " << left << " to " << right;
+        } else {
+            EXPECT_NEAR(left, start, 2) << "the text is drawn from " << left << " to " << right;
+        }
+        f.context().dialogs()->dismissAll();
+        ASSERT_TRUE(f.waitForNoRoutes());
+
+        // A field made before it is put into the window.
+        std::unique_ptr<QQuickItem> made = place(QStringLiteral("AppTextField.qml"),
+                                                 {{"width", 300}, {"text", QStringLiteral("192.168.1.20")}});
+        ASSERT_TRUE(made);
+        runLoopFor(50ms);
+        const auto [madeLeft, madeRight] = drawnTextSpan(made.get());
+        if (direction.rightToLeft) {
+            EXPECT_NEAR(madeRight, made->width() - made->property("rightPadding").toReal(), 2)
+                << "the text is drawn from " << madeLeft << " to " << madeRight;
+        } else {
+            EXPECT_NEAR(madeLeft, made->property("leftPadding").toReal(), 2)
+                << "the text is drawn from " << madeLeft << " to " << madeRight;
+        }
     }
 }
 
