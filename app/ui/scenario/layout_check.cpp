@@ -580,7 +580,8 @@ bool isControl(const QQuickItem* item) {
 }
 
 // Where a text field draws its typed text, in the field: from the places of its first and
-// its last character, which is what shows (a field's reported alignment may not be).
+// its last character, which is what shows (a field's reported alignment may not be). Those
+// places are counted from the field's padding.
 QRectF drawnInput(QQuickItem* input) {
     const int length = input->property("length").toInt();
     QRectF first;
@@ -593,7 +594,8 @@ QRectF drawnInput(QQuickItem* input) {
     }
     const qreal left = std::min(first.left(), last.left());
     const qreal right = std::max(first.left(), last.left());
-    return QRectF(left, first.top(), right - left, first.height());
+    return QRectF(left, first.top(), right - left, first.height())
+        .translated(input->property("leftPadding").toReal(), input->property("topPadding").toReal());
 }
 
 // A text field's typed text: never under a control of the field's own (its info button),

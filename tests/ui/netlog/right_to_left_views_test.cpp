@@ -129,14 +129,16 @@ TEST_F(RightToLeftViewsTest, ATextKeepsToTheLayoutsStartWhateverItsScript) {
     }
 }
 
-// Where a field draws its typed text, from the places of its first and its last character.
+// Where a field draws its typed text, from the places of its first and its last character
+// (counted from its padding).
 std::pair<qreal, qreal> drawnTextSpan(QQuickItem* field) {
     QRectF first;
     QRectF last;
     QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
     QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, last),
                               Q_ARG(int, field->property("length").toInt()));
-    return {std::min(first.left(), last.left()), std::max(first.left(), last.left())};
+    const qreal padding = field->property("leftPadding").toReal();
+    return {padding + std::min(first.left(), last.left()), padding + std::max(first.left(), last.left())};
 }
 
 QCoro::Task<> askText(QuickDialogService* dialogs, QString initial) {
