@@ -19,6 +19,7 @@ list(APPEND ui_qml_sources
     power/network_power_flow_backend.cpp power/network_power_flow_backend.h
     power/power_screens.cpp power/power_screens.h
     power/power_sheet_model.cpp power/power_sheet_model.h
+    power/ring_arc.cpp power/ring_arc.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_power
