@@ -13,6 +13,8 @@ Item {
     objectName: "appShell"
 
     ShellScreens { id: shellScreens }
+    // A pairing request brings up its page over whichever tab shows.
+    PairingRequestScreens {}
     readonly property ShellViewModel vm: shellScreens.shell
     readonly property bool narrow: vm.narrow
     readonly property int panelWidth: 220
@@ -188,8 +190,7 @@ Item {
         }
         currentIndex: shell.vm.currentTab
         // A page is made the first time its tab is shown and kept from then on (its scroll
-        // position and selection stay as the user left them). The devices page is made at
-        // once: its screens bring up the pairing requests that arrive.
+        // position and selection stay as the user left them).
         TabPage {
             current: pages.currentIndex === 0
             sourceComponent: PowerPage { actionButtonRoom: shell.listEndRoom }
@@ -208,7 +209,7 @@ Item {
             }
         }
         TabPage {
-            active: true
+            current: pages.currentIndex === 2
             sourceComponent: DevicesPage { actionButtonRoom: shell.listEndRoom }
         }
         TabPage {
