@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import QtQuick.Layouts
 import Tavrimex.Ui
 
 // The main window's frame: the five tab pages, and around them either the side panel (from
@@ -186,8 +185,10 @@ Item {
         }
     }
 
-    // The five pages in tab order; the user switches them only through the navigation.
-    StackLayout {
+    // The five pages in tab order, the current one shown; the user switches them only
+    // through the navigation. (A plain item rather than a StackLayout: nothing else the
+    // window shows at start needs QtQuick.Layouts.)
+    Item {
         id: pages
         objectName: "shellPages"
         anchors {
@@ -198,7 +199,7 @@ Item {
             topMargin: shell.narrow ? shell.appBarHeight : 0
             bottomMargin: shell.narrow ? shell.bottomBarHeight : 0
         }
-        currentIndex: shell.vm.currentTab
+        readonly property int currentIndex: shell.vm.currentTab
         // A page is made the first time its tab is shown and kept from then on (its scroll
         // position and selection stay as the user left them).
         TabPage {
@@ -231,6 +232,8 @@ Item {
         id: tab
         // True while the tab is shown; the page stays once made.
         property bool current: false
+        anchors.fill: parent
+        visible: current
         // The page's file, made with `pageProperties` the first time the tab is shown.
         property string page
         property var pageProperties: ({})
