@@ -127,7 +127,8 @@ TEST_F(ScreensE2eTest, PairedByClicksThenLockedFromThePowerPanel) {
         return;
     }
 
-    // B's page opens by itself, with the requester's name and short fingerprint.
+    // B's page opens by itself, with the requester's name and short fingerprint, though B's
+    // devices tab (whose page is made only when first shown) was never opened.
     ASSERT_TRUE(b->command(QStringLiteral("ui-wait pairingApprove visible 15000"), 20s)) << E2E_OUTPUT;
     tavrimex::test::runLoopFor(400ms);
     EXPECT_EQ(text(*b, QStringLiteral("pairingName")), "Alpha");

@@ -2,48 +2,19 @@
 
 #include "network/server/server_state.h"
 #include "network/services/network_services.h"
-#include "ui/devices/allowed_actions_view_model.h"
+#include "ui/devices/devices_dialogs.h"
 #include "ui/devices/devices_view_model.h"
 #include "ui/devices/devices_view_models.h"
 #include "ui/devices/nearby_devices_view_model.h"
-#include "ui/devices/pairing_request_view_model.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/power_sources.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/reorder_list_model.h"
-#include "ui/shared/route_stack.h"
-#include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
 #include <QQmlEngine>
 
 namespace tavrimex {
-
-namespace {
-
-// The allowed-actions dialog over a copy of the device; the edited copy on OK. The dialog
-// answers true after its model's ok(), whose accepted signal carries the device.
-QCoro::Task<std::optional<FavoriteDevice>> showAllowedActions(QPointer<UiContext> context,
-                                                              FavoriteDevice device) {
-    if (!context) {
-        co_return std::nullopt;
-    }
-    // Deleted later, not here: the dialog answers from inside its own click handler, and this
-    // resumes right then.
-    auto* model = new AllowedActionsViewModel(std::move(device));
-    auto edited = std::make_shared<std::optional<FavoriteDevice>>();
-    QObject::connect(model, &AllowedActionsViewModel::accepted,
-                     [edited](const FavoriteDevice& result) { *edited = result; });
-    const QVariant answer =
-        co_await context->dialogs()->showView(QStringLiteral("AllowedActionsDialog"), model);
-    model->deleteLater();
-    if (answer.isNull()) {
-        co_return std::nullopt;
-    }
-    co_return *edited;
-}
-
-} // namespace
 
 DevicesScreens::DevicesScreens(QObject* parent)
     : QObject(parent), m_order(std::make_unique<ReorderListModel>()) {}
@@ -61,17 +32,11 @@ void DevicesScreens::build(UiContext* context) {
     if (!services || !sources) {
         return;
     }
-    m_devices = makeDevicesViewModel(*services, *sources, dialogs());
+    m_devices = makeDevicesViewModel(*services, *sources, devicesDialogsFor(context));
     followFavorites();
     connect(sources, &PowerSources::favoritesChanged, this, &DevicesScreens::followFavorites);
     connect(m_order.get(), &ReorderListModel::reordered, this,
             [this](int from, int to) { m_devices->moveFavorite(from, to); });
-
-    connect(&services->network.serverState(), &StateHolder::changed, this,
-            &DevicesScreens::followPairingRequest);
-    // A request that arrived before the window was up opens its page once it is.
-    connect(context->navigator(), &RouteStack::mountedChanged, this, &DevicesScreens::followPairingRequest);
-    followPairingRequest();
 }
 
 DevicesViewModel* DevicesScreens::devices() const {
@@ -80,41 +45,6 @@ DevicesViewModel* DevicesScreens::devices() const {
 
 QAbstractListModel* DevicesScreens::order() const {
     return m_order.get();
-}
-
-DevicesDialogs DevicesScreens::dialogs() {
-    DevicesDialogs out;
-    QPointer<UiContext> context = m_context;
-    out.confirm = [context](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
-        if (!context) {
-            return [](std::optional<bool> none) -> QCoro::Task<std::optional<bool>> {
-                co_return none;
-            }(std::nullopt);
-        }
-        return context->dialogs()->confirmDialog(std::move(title), std::move(message));
-    };
-    out.textInput = [context](QString title, QString initial) -> QCoro::Task<std::optional<QString>> {
-        if (!context) {
-            return [](std::optional<QString> none) -> QCoro::Task<std::optional<QString>> {
-                co_return none;
-            }(std::nullopt);
-        }
-        return context->dialogs()->textInput(std::move(title), std::move(initial), false);
-    };
-    out.allowedActions = [context](FavoriteDevice device) {
-        return showAllowedActions(context, std::move(device));
-    };
-    out.infoToast = [context](QString text) {
-        if (context) {
-            context->toasts()->showInfoToast(text);
-        }
-    };
-    out.errorToast = [context](QString text) {
-        if (context) {
-            context->toasts()->showErrorToast(text);
-        }
-    };
-    return out;
 }
 
 void DevicesScreens::followFavorites() {
@@ -220,42 +150,6 @@ QCoro::Task<> DevicesScreens::addByAddressFlow() {
     // However the dialog went (Cancel, Escape, a tap outside), a probe still running then
     // starts no pairing.
     model->cancel();
-    model->deleteLater();
-}
-
-void DevicesScreens::followPairingRequest() {
-    AppServices* services = m_context ? m_context->services() : nullptr;
-    if (!services || !m_context->navigator()->isMounted()) {
-        return;
-    }
-    const auto& state = services->network.serverState().state();
-    if (!state || !state->pairResponseHandler || !state->pairCandidate ||
-        state->pairResponseHandler->isClosed() || m_shownPairing == state->pairResponseHandler) {
-        return;
-    }
-    m_shownPairing = state->pairResponseHandler;
-    (void)showPairingPage();
-}
-
-QCoro::Task<> DevicesScreens::showPairingPage() {
-    QPointer<UiContext> context = m_context;
-    AppServices* services = context->services();
-    // Only one request waits at a time: a page still open for an older one (expired, or
-    // answered elsewhere) gives way, and answering it no longer reaches anything.
-    if (m_pairingPage) {
-        QMetaObject::invokeMethod(m_pairingPage, "dismiss");
-    }
-    auto* model = makePairingRequestViewModel(*services, dialogs()).release();
-    m_pairingPage = model;
-    // The network side goes before the screens at exit: a page torn down with the window
-    // then has nothing left to answer.
-    QPointer<QObject> network(&services->network.serverState());
-    // The server's handler brings the window forward itself; the page needs only to be shown.
-    co_await context->dialogs()->showView(QStringLiteral("PairingRequestPage"), model);
-    // Every way the page closed that did not answer (back, Escape, a newer request) declines.
-    if (network) {
-        model->dismiss();
-    }
     model->deleteLater();
 }
 

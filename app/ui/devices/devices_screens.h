@@ -1,14 +1,11 @@
 #pragma once
 
-#include "network/server/pairing_decision.h"
-
 // moc cannot parse the JSON library that the record headers pull in; it needs only the
 // declarations below, so it skips the view models' headers.
 #ifndef Q_MOC_RUN
 #include "ui/devices/allowed_actions_view_model.h"
 #include "ui/devices/devices_view_model.h"
 #include "ui/devices/nearby_devices_view_model.h"
-#include "ui/devices/pairing_request_view_model.h"
 #endif
 
 #include <QAbstractListModel>
@@ -23,17 +20,14 @@
 #include <QCoroTask>
 
 #include <memory>
-#include <optional>
 
 namespace tavrimex {
 
 class DevicesViewModel;
 class ReorderListModel;
 class UiContext;
-struct DevicesDialogs;
 
-// The tab's, the dialogs' and the pairing page's models under their own names, for the views'
-// typed properties.
+// The tab's and the dialogs' models under their own names, for the views' typed properties.
 struct DevicesViewModelForeign {
     Q_GADGET
     QML_FOREIGN(tavrimex::DevicesViewModel)
@@ -64,18 +58,12 @@ struct PermissionRowsForeign {
     QML_FOREIGN(tavrimex::PermissionRows)
     QML_ANONYMOUS
 };
-struct PairingRequestViewModelForeign {
-    Q_GADGET
-    QML_FOREIGN(tavrimex::PairingRequestViewModel)
-    QML_NAMED_ELEMENT(PairingRequestViewModel)
-    QML_UNCREATABLE("Made by DevicesScreens")
-};
 
 // The devices tab's adapter, made by DevicesPage.qml: the tab's model and its reorderable copy
-// of the favourites, the nearby and add-by-address dialogs, and the pairing request page,
-// which opens by itself over everything as soon as a request starts to wait. It builds over
-// the window's UI context as soon as it is made (classBegin), so the page's bindings never see
-// it empty; without the app's services (component tests) it has no tab model and opens nothing.
+// of the favourites, and the nearby and add-by-address dialogs (the pairing request page is
+// PairingRequestScreens', which does not wait for this tab to be opened). It builds over the
+// window's UI context as soon as it is made (classBegin), so the page's bindings never see it
+// empty; without the app's services (component tests) it has no tab model and opens nothing.
 class DevicesScreens : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -117,20 +105,13 @@ signals:
 private:
     // Over the window's context; null builds nothing.
     void build(UiContext* context);
-    DevicesDialogs dialogs();
     int storedRow(const QString& id) const;
     void followFavorites();
-    void followPairingRequest();
-    QCoro::Task<> showPairingPage();
 
     QPointer<UiContext> m_context;
     std::unique_ptr<DevicesViewModel> m_devices;
     std::unique_ptr<ReorderListModel> m_order;
     int m_revision = 0;
-    // The request whose page was opened last, so each request opens one page.
-    std::optional<PairingDecision> m_shownPairing;
-    // The page on screen, closed when a newer request replaces it.
-    QPointer<QObject> m_pairingPage;
     bool m_nearbyOpen = false;
 };
 

@@ -13,8 +13,10 @@ list(APPEND ui_qml_files
     devices/PairingRequestPage.qml
 )
 list(APPEND ui_qml_sources
+    devices/devices_dialogs.cpp devices/devices_dialogs.h
     devices/devices_screens.cpp
     devices/devices_screens.h
+    devices/pairing_request_screens.cpp devices/pairing_request_screens.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_devices

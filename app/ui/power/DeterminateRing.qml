@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tavrimex.Ui
 
 // A circular progress ring: the share `value` (0..1) of the circle drawn clockwise from the
@@ -17,42 +16,13 @@ Item {
     implicitWidth: 24
     implicitHeight: 24
 
-    readonly property real radius: Math.max(0, Math.min(width, height) / 2 - strokeWidth / 2)
-    readonly property real shownValue: indeterminate ? 0.25 : Math.max(0, Math.min(1, value))
-
-    Shape {
-        id: shape
+    RingArc {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        ShapePath {
-            strokeColor: ring.trackColor
-            strokeWidth: ring.strokeWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.width / 2
-                centerY: ring.height / 2
-                radiusX: ring.radius
-                radiusY: ring.radius
-                startAngle: 0
-                sweepAngle: 360
-            }
-        }
-        ShapePath {
-            strokeColor: ring.color
-            strokeWidth: ring.strokeWidth
-            fillColor: "transparent"
-            capStyle: ring.roundCap ? ShapePath.RoundCap : ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.width / 2
-                centerY: ring.height / 2
-                radiusX: ring.radius
-                radiusY: ring.radius
-                startAngle: -90
-                sweepAngle: 360 * ring.shownValue
-            }
-        }
+        sweep: ring.indeterminate ? 0.25 : ring.value
+        strokeWidth: ring.strokeWidth
+        color: ring.color
+        trackColor: ring.trackColor
+        roundCap: ring.roundCap
         RotationAnimator on rotation {
             running: ring.indeterminate && ring.visible
             from: 0

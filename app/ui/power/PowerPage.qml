@@ -237,17 +237,8 @@ Item {
                                 height: 8
                                 rotation: page.sectionOpen ? 180 : 0
                                 Behavior on rotation { NumberAnimation { duration: Theme.durationShort4 } }
-                                Rectangle {
-                                    x: 0; y: 2; width: 9; height: 2; radius: Theme.cornerFull
+                                ChevronMark {
                                     color: Theme.onSurfaceVariant
-                                    rotation: 40
-                                    transformOrigin: Item.Left
-                                }
-                                Rectangle {
-                                    x: 14 - 9; y: 2; width: 9; height: 2; radius: Theme.cornerFull
-                                    color: Theme.onSurfaceVariant
-                                    rotation: -40
-                                    transformOrigin: Item.Right
                                 }
                             }
                         }

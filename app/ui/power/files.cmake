@@ -16,9 +16,12 @@ list(APPEND ui_qml_files
     power/PowerOptionsSheet.qml
 )
 list(APPEND ui_qml_sources
+    power/chevron_mark.cpp power/chevron_mark.h
     power/network_power_flow_backend.cpp power/network_power_flow_backend.h
     power/power_screens.cpp power/power_screens.h
     power/power_sheet_model.cpp power/power_sheet_model.h
+    power/ring_arc.cpp power/ring_arc.h
+    power/shimmer_band.cpp power/shimmer_band.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_power

@@ -7,11 +7,8 @@ import Tavrimex.Ui
 Item {
     id: host
 
-    Component { id: confirmDialog; ConfirmDialog {} }
-    Component { id: confirmSheet; ConfirmSheet {} }
-    Component { id: textInput; TextInputDialog {} }
-
-    // A screen's own view, by its file in the module; loaded once per name.
+    // Every view by its file in the module, loaded once per name when first asked for, so
+    // that no view's QML types are loaded before a question needs them.
     property var views: ({})
     function ownView(name) {
         if (!views[name])
@@ -22,9 +19,9 @@ Item {
     function viewFor(request) {
         switch (request.kind) {
         case DialogRequest.View: return ownView(request.view)
-        case DialogRequest.ConfirmSheet: return confirmSheet
-        case DialogRequest.TextInput: return textInput
-        default: return confirmDialog
+        case DialogRequest.ConfirmSheet: return ownView("ConfirmSheet")
+        case DialogRequest.TextInput: return ownView("TextInputDialog")
+        default: return ownView("ConfirmDialog")
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import QtQuick.Layouts
 import Tavrimex.Ui
 
 // The main window's frame: the five tab pages, and around them either the side panel (from
@@ -13,6 +12,8 @@ Item {
     objectName: "appShell"
 
     ShellScreens { id: shellScreens }
+    // A pairing request brings up its page over whichever tab shows.
+    PairingRequestScreens {}
     readonly property ShellViewModel vm: shellScreens.shell
     readonly property bool narrow: vm.narrow
     readonly property int panelWidth: 220
@@ -52,19 +53,31 @@ Item {
         }
         function onPageRequested(page) {
             if (page === ShellViewModel.About)
-                shell.pushPage(aboutPageComponent, -1)
+                shell.pushPage("AboutPage", -1, { screens: shellScreens })
             else
-                shell.pushPage(settingsPageComponent, 3)
+                shell.pushPage("SettingsPage", 3, {})
         }
+    }
+
+    // A page of the module by its file name. The shell names its pages by file rather than
+    // by type, so that a page's QML types (and all the types they use) are loaded only once
+    // the page is first made, not with the shell at start.
+    function pageUrl(name) {
+        return "qrc:/Tavrimex/Ui/" + name + ".qml"
     }
 
     // Settings and about as pages of their own over the narrow layout. Settings names itself
     // in the frame's bar, beside the back arrow; the about page shows the app's name instead.
-    function pushPage(component, titleIndex) {
+    function pushPage(name, titleIndex, properties) {
+        const component = Qt.createComponent(shell.pageUrl(name))
+        if (component.status === Component.Error) {
+            console.warn(component.errorString())
+            return
+        }
         const frame = pushedPageComponent.createObject(shell)
         if (titleIndex >= 0)
             frame.title = Qt.binding(function() { return shell.tabTitles[titleIndex] })
-        const page = component.createObject(frame.contentHolder)
+        const page = component.createObject(frame.contentHolder, properties)
         if (page.asPage !== undefined)
             page.asPage = true
         page.anchors.fill = frame.contentHolder
@@ -81,8 +94,6 @@ Item {
             Item { id: holder; anchors.fill: parent }
         }
     }
-    Component { id: settingsPageComponent; SettingsPage {} }
-    Component { id: aboutPageComponent; AboutPage { screens: shellScreens } }
 
     // The bars are declared before the pages so that Tab reaches them first, as they are
     // read (the panel at the start, the app bar at the top); they are drawn over the pages.
@@ -174,8 +185,10 @@ Item {
         }
     }
 
-    // The five pages in tab order; the user switches them only through the navigation.
-    StackLayout {
+    // The five pages in tab order, the current one shown; the user switches them only
+    // through the navigation. (A plain item rather than a StackLayout: nothing else the
+    // window shows at start needs QtQuick.Layouts.)
+    Item {
         id: pages
         objectName: "shellPages"
         anchors {
@@ -186,46 +199,68 @@ Item {
             topMargin: shell.narrow ? shell.appBarHeight : 0
             bottomMargin: shell.narrow ? shell.bottomBarHeight : 0
         }
-        currentIndex: shell.vm.currentTab
+        readonly property int currentIndex: shell.vm.currentTab
         // A page is made the first time its tab is shown and kept from then on (its scroll
-        // position and selection stay as the user left them). The devices page is made at
-        // once: its screens bring up the pairing requests that arrive.
+        // position and selection stay as the user left them).
         TabPage {
             current: pages.currentIndex === 0
-            sourceComponent: PowerPage { actionButtonRoom: shell.listEndRoom }
+            page: "PowerPage"
+            leavesListEndRoom: true
         }
         TabPage {
+            id: historyTab
             current: pages.currentIndex === 1
-            sourceComponent: HistoryPage {
-                id: historyPage
-                actionButtonRoom: shell.listEndRoom
-                // The page says when it is selecting entries; the clear button hides meanwhile.
-                Binding {
-                    target: shell.vm
-                    property: "historySelectionMode"
-                    value: historyPage.selectionMode
-                }
-            }
+            page: "HistoryPage"
+            leavesListEndRoom: true
         }
         TabPage {
-            active: true
-            sourceComponent: DevicesPage { actionButtonRoom: shell.listEndRoom }
+            current: pages.currentIndex === 2
+            page: "DevicesPage"
+            leavesListEndRoom: true
         }
         TabPage {
             current: pages.currentIndex === 3
-            sourceComponent: SettingsPage {}
+            page: "SettingsPage"
         }
         TabPage {
             current: pages.currentIndex === 4
-            sourceComponent: AboutPage { screens: shellScreens }
+            page: "AboutPage"
+            pageProperties: ({ screens: shellScreens })
         }
     }
     component TabPage: Loader {
+        id: tab
         // True while the tab is shown; the page stays once made.
         property bool current: false
+        anchors.fill: parent
+        visible: current
+        // The page's file, made with `pageProperties` the first time the tab is shown.
+        property string page
+        property var pageProperties: ({})
+        // The page's list leaves room below its end for the action button and a toast.
+        property bool leavesListEndRoom: false
         active: false
-        onCurrentChanged: if (current) active = true
-        Component.onCompleted: if (current) active = true
+        onCurrentChanged: if (current) open()
+        Component.onCompleted: if (current) open()
+        function open() {
+            if (active)
+                return
+            active = true
+            setSource(shell.pageUrl(page), pageProperties)
+        }
+        Binding {
+            when: tab.leavesListEndRoom && tab.item !== null
+            target: tab.item
+            property: "actionButtonRoom"
+            value: shell.listEndRoom
+        }
+    }
+    // The history page says when it is selecting entries; the clear button hides meanwhile.
+    Binding {
+        when: historyTab.item !== null
+        target: shell.vm
+        property: "historySelectionMode"
+        value: historyTab.item ? historyTab.item.selectionMode : false
     }
 
     // The per-tab action button at the bottom end corner; Tab reaches it after the page and
