@@ -101,7 +101,13 @@ Item {
             onToggled: entryRow.list.rowToggled(entryRow)
             onLongPressed: entryRow.list.rowLongPressed(entryRow)
             onMenuRequested: entryRow.list.rowMenuRequested(entryRow)
-            ListView.onPooled: entryRow.list.rowPooled(entryRow)
+            // A row in the pool is only culled, not hidden: hidden, Tab and the accessibility
+            // tree skip it and it draws nothing until it comes back with an entry.
+            ListView.onPooled: {
+                entryRow.visible = false
+                entryRow.list.rowPooled(entryRow)
+            }
+            ListView.onReused: entryRow.visible = true
         }
 
         onRowTapped: (entryRow) => page.selectionMode ? page.viewModel.toggleSelection(entryRow.entryId)

@@ -145,7 +145,14 @@ QCoro::Task<bool> runHistoryScenario(QString name, ProviderContainer& container,
             qWarning().noquote() << "The history row menu could not be opened";
             co_return false;
         }
-    } else if (!name.startsWith(QStringLiteral("history-browse"))) {
+    } else if (name.startsWith(QStringLiteral("history-browse"))) {
+        // The history replaced under the shown list, as a clear and new entries do: every
+        // row goes to the list's pool and the new entries take rows from it or new ones.
+        co_await storeFixtures(container);
+        if (!shown || vm->visibleCount() < 3) {
+            co_return false;
+        }
+    } else {
         // Selection mode with two entries chosen: the bar, the checks and the highlights.
         vm->longPress(entryId(*vm, 0));
         vm->toggleSelection(entryId(*vm, 2));

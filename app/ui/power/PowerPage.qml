@@ -187,6 +187,10 @@ Item {
             x: limiter.leftPadding
             width: limiter.contentWidth
             height: content.implicitHeight
+            // A tile in the pool is only culled, not hidden: hidden, Tab and the accessibility
+            // tree skip it until it comes back with another row.
+            ListView.onPooled: row.visible = false
+            ListView.onReused: row.visible = true
 
             Loader {
                 id: content

@@ -91,6 +91,8 @@ void PrintTo(const PageWalk& page, std::ostream* out) {
 #define TAVRIMEX_BOTTOM_BAR "tab_power", "tab_history", "tab_devices"
 // A history entry in selection mode: the row, then its check.
 #define TAVRIMEX_HISTORY_ROW(n) "historyRow_" #n, "historyRowCheck"
+// A history entry browsed: the row, then its menu button.
+#define TAVRIMEX_BROWSED_ROW(n) "historyRow_" #n, "historyRowMenuButton"
 
 const PageWalk kPages[] = {
     // The power tab: the keep-awake banner's Stop, the list header's scan and filter, the
@@ -199,6 +201,15 @@ const PageWalk kPages[] = {
       TAVRIMEX_HISTORY_ROW(0), TAVRIMEX_HISTORY_ROW(1), TAVRIMEX_HISTORY_ROW(2), TAVRIMEX_HISTORY_ROW(3),
       TAVRIMEX_HISTORY_ROW(4), TAVRIMEX_HISTORY_ROW(5), TAVRIMEX_HISTORY_ROW(6), "historySelectionClose",
       "historySelectionDelete", "historySelectionMenuButton", TAVRIMEX_BOTTOM_BAR}},
+    // The history replaced under the shown list: Tab visits the rows now shown and none of
+    // those waiting in the list's pool.
+    {"history-browse-light",
+     820,
+     680,
+     {TAVRIMEX_PANEL, "historyChipAll", "historyChip_0", "historyChip_1", "historyChip_2", "historyChip_3",
+      "historySelectButton", TAVRIMEX_BROWSED_ROW(0), TAVRIMEX_BROWSED_ROW(1), TAVRIMEX_BROWSED_ROW(2),
+      TAVRIMEX_BROWSED_ROW(3), TAVRIMEX_BROWSED_ROW(4), TAVRIMEX_BROWSED_ROW(5), TAVRIMEX_BROWSED_ROW(6),
+      "actionButton"}},
 };
 
 class KeyboardProcessTest : public ::testing::TestWithParam<PageWalk> {
