@@ -37,34 +37,33 @@ Item {
         }
     }
 
-    // The elevation drawn as soft layers under the card (no shader effects): three rounded
-    // bands, 3 lower than the card, each a little wider than the part that shows past the
-    // card's edge, so none fills the area the opaque card covers.
-    component ShadowLayer: Rectangle {
-        required property real spread
+    // A raised card's surface, border and elevation (soft bands under it, 3 lower than the
+    // card and a little wider) are one picture that every card in the same colours shares,
+    // stretched between its corners: 18 triangles instead of four antialiased rounded
+    // Rectangles. Its geometry is RaisedCardProvider's: the shadow 3 past the card's sides and
+    // 6 below it, corners of radius + 4 (radius + 6 at the bottom).
+    BorderImage {
+        objectName: "deviceCardRaised"
         visible: card.tappable
-        x: surface.x - spread / 2
-        y: surface.y + 3 - spread / 2
-        width: surface.width + spread
-        height: surface.height + spread
-        radius: surface.radius + spread / 2
-        color: "transparent"
-        // 2 more, under the card's own antialiased edge.
-        border.width: spread / 2 + 5
-        border.color: Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05)
+        x: surface.x - 3
+        y: surface.y
+        width: surface.width + 6
+        height: surface.height + 6
+        border { left: surface.radius + 4; right: surface.radius + 4; top: surface.radius + 4; bottom: surface.radius + 6 }
+        source: card.tappable ? UiContext.raisedCard(surface.radius, card.cardColor,
+                                                     Theme.alpha(Theme.primary, Theme.dark ? 0.22 : 0.14),
+                                                     Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05),
+                                                     Screen.devicePixelRatio)
+                              : ""
     }
-    ShadowLayer { spread: 2 }
-    ShadowLayer { spread: 4 }
-    ShadowLayer { spread: 6 }
 
     Rectangle {
         id: surface
         objectName: "deviceCardSurface"
         anchors.fill: parent
         radius: Theme.cornerLarge
-        color: card.cardColor
-        border.width: card.tappable ? 1 : 0
-        border.color: Theme.alpha(Theme.primary, Theme.dark ? 0.22 : 0.14)
+        // A raised card's surface is the picture's.
+        color: card.tappable ? "transparent" : card.cardColor
 
         // The glyph is 200 square, 5 past the card's top and right edges; the image is the
         // part inside them, and Pad shows no more of it than the card has room for.

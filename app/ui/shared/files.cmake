@@ -42,6 +42,7 @@ list(APPEND ui_qml_sources
     shared/qml_device_type.h
     shared/quick_dialog_service.cpp shared/quick_dialog_service.h
     shared/quick_ui_port.cpp shared/quick_ui_port.h
+    shared/raised_card_provider.cpp shared/raised_card_provider.h
     shared/route_stack.cpp shared/route_stack.h
     shared/theme.cpp shared/theme.h
     shared/tinted_icon_provider.cpp shared/tinted_icon_provider.h

@@ -17,6 +17,7 @@
 #include "ui/shared/notice_toaster.h"
 #include "ui/shared/power_sources.h"
 #include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/raised_card_provider.h"
 #include "ui/shared/route_stack.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/this_device_model.h"
@@ -168,6 +169,11 @@ QUrl UiContext::tintedIcon(const QUrl& icon, const QColor& color, const QRectF& 
     return TintedIconProvider::source(icon, color, clip.toRect());
 }
 
+QUrl UiContext::raisedCard(int radius, const QColor& fill, const QColor& border, const QColor& shadow,
+                           qreal pixelRatio) const {
+    return RaisedCardProvider::source(radius, fill, border, shadow, pixelRatio);
+}
+
 QString UiContext::fill(const QString& text, const QVariantMap& args) const {
     return fillPlaceholders(text, args);
 }
@@ -185,6 +191,9 @@ void UiContext::attach(QQmlEngine& engine, UiContext* context) {
     if (!engine.imageProvider(QString::fromLatin1(TintedIconProvider::kName))) {
         // The engine owns the provider.
         engine.addImageProvider(QString::fromLatin1(TintedIconProvider::kName), new TintedIconProvider);
+    }
+    if (!engine.imageProvider(QString::fromLatin1(RaisedCardProvider::kName))) {
+        engine.addImageProvider(QString::fromLatin1(RaisedCardProvider::kName), new RaisedCardProvider);
     }
 }
 

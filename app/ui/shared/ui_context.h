@@ -95,6 +95,11 @@ public:
     // A bundled icon in one colour, whose image and texture every item showing it alike
     // shares (see TintedIconProvider); `clip` is a part of it at the item's sourceSize.
     Q_INVOKABLE QUrl tintedIcon(const QUrl& icon, const QColor& color, const QRectF& clip = QRectF()) const;
+    // A raised card's surface, 1-wide border and shadow as one picture for a BorderImage, drawn
+    // for the screen's pixel ratio and shared by every card in the same colours (see
+    // RaisedCardProvider for its geometry).
+    Q_INVOKABLE QUrl raisedCard(int radius, const QColor& fill, const QColor& border, const QColor& shadow,
+                                qreal pixelRatio) const;
     // A catalogue text with its {name} placeholders filled from args, in one pass.
     Q_INVOKABLE QString fill(const QString& text, const QVariantMap& args) const;
 
