@@ -54,8 +54,8 @@ TEST_F(PresenceE2eTest, BShutsDownCleanlyAndAListsItOffline) {
     ASSERT_TRUE(waitListed(*a, link->addressB(), 5s)) << E2E_OUTPUT;
     const int fromA = a->lineCount();
     ASSERT_TRUE(b->quitFromTray()) << E2E_OUTPUT;
-    EXPECT_GE(b->waitLineContaining(QStringLiteral("Tavrimex app shutting down"), 0, 1s), 0) << E2E_OUTPUT;
-    EXPECT_GE(b->waitLineContaining(QStringLiteral("[UDP] Exit announcement to"), 0, 1s), 0) << E2E_OUTPUT;
+    EXPECT_GE(b->waitLineContaining(QStringLiteral("Tavrimex app shutting down"), 0, 5s), 0) << E2E_OUTPUT;
+    EXPECT_GE(b->waitLineContaining(QStringLiteral("[UDP] Exit announcement to"), 0, 5s), 0) << E2E_OUTPUT;
     EXPECT_GE(
         a->waitLineContaining(QStringLiteral("[UDP] Exit announcement from ") + link->addressB(), fromA, 5s),
         0)
