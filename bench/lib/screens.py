@@ -8,7 +8,8 @@ by side with bare Qt Quick references in the same renderer (bench/screens/qml_ru
 - memory: RSS and PSS (/proc/<pid>/smaps_rollup) --settle seconds after the first frame; idle
   with an empty store against the bare Material window, per paired device (power tab shown,
   shipped app) and per history entry (history tab shown, clicked through the test build's
-  control), each against the empty store of the same build in the same round;
+  control), each against the empty store of the same build in the same round, and what an
+  entry adds (--history entries against a store of 50, which fills the tab a few times over);
 - idle wake-ups: context switches (voluntary + involuntary, summed over the threads alive at
   the window's end, /proc/<pid>/task/*/status) per second over --idle-window seconds, window
   shown and then hidden to the tray (trayer provides an XEmbed notification area);
@@ -24,6 +25,9 @@ asserted. Rounds alternate the subjects, since the load of a shared machine drif
 import argparse, json, os, re, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 HZ = os.sysconf("SC_CLK_TCK")
+# The history store that fills the tab a few times over: what it costs beyond the empty tab is the
+# fixed cost of the rows shown, which the figure per entry at --history leaves out.
+SCREENFUL = 50
 
 
 def log(*parts):
@@ -385,8 +389,10 @@ class Bench:
         log("== the test build: %s; %d rounds" % (a.parts, a.rounds))
         homes = {"empty": self.home("c-empty", 0, 0, close_to_tray=True),
                  "devices": self.home("c-devices", a.devices, 0, close_to_tray=True),
+                 "screenful": self.home("c-screenful", 0, SCREENFUL, close_to_tray=True),
                  "history": self.home("c-history", 0, a.history, close_to_tray=True)}
-        out = {"power": [], "power_bare": [], "history": [], "history_bare": [], "hist_mem": {"empty": [], "history": []},
+        out = {"power": [], "power_bare": [], "history": [], "history_bare": [],
+               "hist_mem": {"empty": [], "screenful": [], "history": []},
                "idle": {}, "pitch": {}}
         for r in range(a.rounds if "frames" in a.parts else 0):
             # Power tab, 200 paired devices.
@@ -403,12 +409,14 @@ class Bench:
             log("  round %d power tab: %s\n           bare list: %s" % (r, out["power"][-1], out["power_bare"][-1]))
 
             # History, 1,000 entries; memory of the history tab against the empty store's.
-            for k in ("empty", "history"):
+            # A store of a few screenfuls tells the fixed cost of the rows shown from what each
+            # entry adds.
+            for k in ("empty", "screenful", "history"):
                 p = self.control(homes[k])
                 try:
                     p.command("TEST-CONTROL", "ui-click tab_history")
-                    p.command("TEST-CONTROL", "ui-wait %s visible 20000" % ("historyRow_1" if k == "history" else
-                                                                             "historyEmpty"))
+                    p.command("TEST-CONTROL", "ui-wait %s visible 20000" % ("historyEmpty" if k == "empty" else
+                                                                             "historyRow_1"))
                     time.sleep(a.settle)
                     out["hist_mem"][k].append(self.memory(p, k))
                     if k == "history":
@@ -516,6 +524,14 @@ def main():
             result("Screens: memory per history entry at %d (history tab shown, test build)" % a.history,
                    "%.2f KiB RSS, %.2f KiB PSS" % ((he - h0) / a.history, (pe - p0) / a.history),
                    "empty store with the history tab shown: RSS %.1f MiB" % (h0 / 1024), cmd)
+            hs = med([m["rss"] for m in s["hist_mem"]["screenful"]])
+            ps = med([m["pss"] for m in s["hist_mem"]["screenful"]])
+            result("Screens: memory an entry adds, %d against %d entries (history tab shown, test build)" % (
+                a.history, SCREENFUL),
+                "%.2f KiB RSS, %.2f KiB PSS" % ((he - hs) / max(1, a.history - SCREENFUL),
+                                                (pe - ps) / max(1, a.history - SCREENFUL)),
+                "%d entries (the rows shown and a few screenfuls more): RSS %.1f MiB, %.1f MiB over the empty "
+                "store's" % (SCREENFUL, hs / 1024, (hs - h0) / 1024), cmd)
         if s and "idle" in a.parts:
             for k, v in s["idle"].items():
                 what = "empty store" if k == "empty" else "%d paired devices" % a.devices
