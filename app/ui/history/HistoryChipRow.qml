@@ -33,7 +33,14 @@ Flickable {
     }
     onScrollRangeChanged: placeFromStart()
     onRightToLeftChanged: placeFromStart()
-    onContentXChanged: if (!placing) fromStart = rightToLeft ? scrollRange - contentX : contentX
+    // A content or view that changes width is put back in bounds (and on a whole pixel) by
+    // the Flickable itself before scrollRange follows; such a move is no scroll of the user's,
+    // and placeFromStart() places the view once the range is known.
+    onContentXChanged: {
+        if (placing || Math.abs(Math.max(0, contentWidth - width) - scrollRange) > 0.001)
+            return
+        fromStart = rightToLeft ? scrollRange - contentX : contentX
+    }
     Component.onCompleted: placeFromStart()
 
     // The wheel's vertical distance: the finer pixel distance where the device gives one,

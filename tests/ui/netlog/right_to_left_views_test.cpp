@@ -324,6 +324,21 @@ TEST_F(RightToLeftViewsTest, TheHistoryChipRowOpensAtAll) {
         const double fromStartNow = direction.rightToLeft ? narrower.right() - sceneRect(all).right()
                                                           : sceneRect(all).left() - narrower.left();
         EXPECT_NEAR(fromStartNow, fromStart, 0.5);
+
+        // Back at the start, the content shrinks and grows back (as when the history's devices
+        // change and the chips are made anew): the view stays at the start.
+        const QPointF on = row->mapToScene(QPointF(35, row->height() / 2));
+        QWheelEvent back(on, f.window().mapToGlobal(on), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&f.window(), &back);
+        const double padding = row->property("sidePadding").toDouble();
+        row->setProperty("sidePadding", 0);
+        runLoopFor(10ms);
+        row->setProperty("sidePadding", padding);
+        runLoopFor(10ms);
+        const double atStart = direction.rightToLeft ? narrower.right() - sceneRect(all).right()
+                                                     : sceneRect(all).left() - narrower.left();
+        EXPECT_NEAR(atStart, padding, 0.5);
     }
 }
 
