@@ -11,9 +11,10 @@ import Tavrimex.Ui
 // It never covers what the pointer is meant for: on the bare window it sits along the bottom
 // edge above the shell's bars and action button (`bottomClearance`); while a sheet or a dialog
 // is open it sits in the free band beside it (below a dialog, else above it; the frames keep
-// such a band, as tall as the shown toast needs), over the dim. Only a toast too tall for any band goes under the open sheet or
-// dialog, beside its edge, rather than over its buttons. A page fills the window: the toast
-// keeps clear of the buttons the page names (`toastKeepsClear`), else sits on its bottom edge.
+// such a band, as tall as the shown toast needs), over the dim. Only a toast too tall for any
+// band goes under the open sheet or dialog, beside its edge, rather than over its buttons. A
+// page fills the window: the toast keeps clear of the buttons the page names
+// (`toastKeepsClear`), else sits on its bottom edge.
 Popup {
     id: bar
     property ToastPresenter presenter: null
