@@ -214,10 +214,10 @@ void RunningApp::start() {
     deps.tray = tray.get();
     HostChannel* channel = &hostChannel;
     deps.centerWindow = [channel]() -> QCoro::Task<> {
-        co_await channel->invokeMethod(QStringLiteral("centerWindow"));
+        co_await channel->invokeMethod(ChannelMethod::centerWindow);
     };
     deps.isAppWindowOnTop = [channel]() -> QCoro::Task<std::optional<bool>> {
-        const QVariant answer = co_await channel->invokeMethod(QStringLiteral("isAppWindowOnTop"));
+        const QVariant answer = co_await channel->invokeMethod(ChannelMethod::isAppWindowOnTop);
         if (answer.typeId() == QMetaType::Bool) {
             co_return answer.toBool();
         }

@@ -47,7 +47,7 @@ QCoro::Task<WakeOnLanStatusResult> queryWakeOnLanStatus(HostCallFn call, std::ch
     started.start();
     WakeOnLanStatusResult result;
     try {
-        result = wakeOnLanStatusFromAnswer(co_await call(QStringLiteral("getWakeOnLanStatus"), QVariant()));
+        result = wakeOnLanStatusFromAnswer(co_await call(ChannelMethod::getWakeOnLanStatus, QVariant()));
     } catch (const std::exception&) {
         result = {};
     }
@@ -63,8 +63,8 @@ QCoro::Task<WakeOnLanStatusResult> queryWakeOnLanStatus(HostCallFn call, std::ch
 }
 
 QCoro::Task<WakeOnLanStatusResult> queryWakeOnLanStatus(HostChannel& host) {
-    return queryWakeOnLanStatus([&host](QString method, QVariant arguments) {
-        return host.invokeMethod(std::move(method), std::move(arguments));
+    return queryWakeOnLanStatus([&host](ChannelMethod method, QVariant arguments) {
+        return host.invokeMethod(method, std::move(arguments));
     });
 }
 

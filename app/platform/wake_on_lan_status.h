@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tavrimex/channel_methods.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QVariant>
@@ -28,7 +30,7 @@ QString wakeOnLanStatusName(WakeOnLanStatus status);
 WakeOnLanStatusResult wakeOnLanStatusFromAnswer(const QVariant& answer);
 
 // One host call, so the query runs against a scripted host in tests.
-using HostCallFn = std::function<QCoro::Task<QVariant>(QString method, QVariant arguments)>;
+using HostCallFn = std::function<QCoro::Task<QVariant>(ChannelMethod method, QVariant arguments)>;
 
 inline constexpr std::chrono::milliseconds kWakeOnLanCheckFloor{1500};
 

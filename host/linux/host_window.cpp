@@ -52,8 +52,8 @@ bool HostWindow::onWindowCreated() {
     }
     // The nine plug-in libraries of the Windows build have no Linux builds; their registrars stay
     // unused until they do.
-    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kRunnerChannelName,
-                                          &onChannelCall, this);
+    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kHostChannelName, &onChannelCall,
+                                          this);
     m_view = static_cast<QWindow*>(tvx_view_get_native_window(view));
     if (m_view) {
         m_view->setParent(m_window.get());

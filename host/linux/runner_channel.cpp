@@ -3,7 +3,7 @@
 #include "network_addresses.h"
 #include "wake_on_lan_status.h"
 
-#include <string_view>
+#include <optional>
 
 namespace tavrimex::host {
 
@@ -18,29 +18,44 @@ PowerBackend::Done answerWith(Reply reply) {
 } // namespace
 
 void handleRunnerMethodCall(RunnerHost& host, const codec::MethodCall& call, Reply reply) {
-    const std::string_view m = call.method;
+    const std::optional<ChannelMethod> method = findChannelMethod(call.method);
+    if (!method) {
+        reply->notImplemented();
+        return;
+    }
     PowerBackend& power = host.power();
-    if (m == "centerWindow") {
+    switch (*method) {
+    case ChannelMethod::centerWindow:
         reply->success(host.centerWindow());
-    } else if (m == "isAppWindowOnTop") {
+        return;
+    case ChannelMethod::isAppWindowOnTop:
         reply->success(host.isAppWindowOnTop());
-    } else if (m == "isDisplayOn") {
+        return;
+    case ChannelMethod::isDisplayOn:
         reply->success(host.displayOn());
-    } else if (m == "keepAwake") {
+        return;
+    case ChannelMethod::keepAwake:
         power.keepAwake(answerWith(std::move(reply)));
-    } else if (m == "cancelKeepAwake") {
+        return;
+    case ChannelMethod::cancelKeepAwake:
         power.cancelKeepAwake(answerWith(std::move(reply)));
-    } else if (m == "sleep") {
+        return;
+    case ChannelMethod::sleep:
         power.sleep(answerWith(std::move(reply)));
-    } else if (m == "lock") {
+        return;
+    case ChannelMethod::lock:
         power.lock(answerWith(std::move(reply)));
-    } else if (m == "restart") {
+        return;
+    case ChannelMethod::restart:
         power.restart(answerWith(std::move(reply)));
-    } else if (m == "shutdown") {
+        return;
+    case ChannelMethod::shutdown:
         power.shutdown(answerWith(std::move(reply)));
-    } else if (m == "logout") {
+        return;
+    case ChannelMethod::logout:
         power.logout(answerWith(std::move(reply)));
-    } else if (m == "setDisplayOn") {
+        return;
+    case ChannelMethod::setDisplayOn: {
         const codec::EncodableValue* on = call.arguments.find("displayOn");
         if (!on || !on->isBool()) {
             reply->error("invalidArguments", "displayOn must be a boolean");
@@ -49,13 +64,16 @@ void handleRunnerMethodCall(RunnerHost& host, const codec::MethodCall& call, Rep
         // The requested state counts from now on, whatever the switch itself does.
         host.setDisplayOn(on->asBool());
         power.setDisplayPower(on->asBool(), answerWith(std::move(reply)));
-    } else if (m == "getNetworkInterfaceAddresses") {
-        reply->success(collectIpv4InterfaceAddresses());
-    } else if (m == "getWakeOnLanStatus") {
-        reply->success(readWakeOnLanStatus());
-    } else {
-        reply->notImplemented();
+        return;
     }
+    case ChannelMethod::getNetworkInterfaceAddresses:
+        reply->success(collectIpv4InterfaceAddresses());
+        return;
+    case ChannelMethod::getWakeOnLanStatus:
+        reply->success(readWakeOnLanStatus());
+        return;
+    }
+    reply->notImplemented();
 }
 
 } // namespace tavrimex::host

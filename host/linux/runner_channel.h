@@ -2,14 +2,12 @@
 
 #include "method_codec.h"
 #include "power_backend.h"
+#include "tavrimex/channel_methods.h"
 #include "tavrimex/method_reply.h"
 
 #include <memory>
 
 namespace tavrimex::host {
-
-// The native channel of the host, as the app calls it.
-inline constexpr auto kRunnerChannelName = "tavrimex.kestro.com/windows";
 
 // What the dispatcher needs of the host: its window and the display state it keeps.
 class RunnerHost {
@@ -25,7 +23,7 @@ public:
 };
 
 // Answers one call of the native channel (exactly once, possibly later for the power actions).
-// Method names are compared exactly; a name the host does not know is answered not implemented.
+// Method names are compared exactly (findChannelMethod); any other name is answered not implemented.
 void handleRunnerMethodCall(RunnerHost& host, const codec::MethodCall& call,
                             std::shared_ptr<engine::MethodReply> reply);
 

@@ -5,11 +5,11 @@
 #include <iterator>
 #include <optional>
 
-#include "channel_methods.h"
 #include "display_power.h"
 #include "host_plugins.h"
 #include "method_codec.h"
 #include "runner_method_call.h"
+#include "tavrimex/channel_methods.h"
 #include "tavrimex/method_reply.h"
 
 namespace tavrimex::win {
@@ -56,8 +56,8 @@ bool HostWindow::OnWindowCreated() {
     }
 
     RegisterHostPlugins(engine);
-    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kWindowsChannelName,
-                                          &OnChannelCall, this);
+    tvx_messenger_set_method_call_handler(tvx_engine_get_messenger(engine), kHostChannelName, &OnChannelCall,
+                                          this);
 
     // Without these the display state changes only through setDisplayOn.
     m_sessionDisplayNotification =

@@ -5,9 +5,9 @@
 #include <powrprof.h>
 
 #include "api_error.h"
-#include "channel_methods.h"
 #include "host_window.h"
 #include "network_adapters.h"
+#include "tavrimex/channel_methods.h"
 #include "window_queries.h"
 
 namespace tavrimex::win {
@@ -88,7 +88,7 @@ void SendApiResult(engine::MethodReply& reply, bool ok, const char* apiName) {
 }
 
 void HandleRunnerMethodCall(HostWindow& window, const codec::MethodCall& call, engine::MethodReply& reply) {
-    const std::optional<ChannelMethod> method = FindChannelMethod(call.method);
+    const std::optional<ChannelMethod> method = findChannelMethod(call.method);
     if (!method) {
         reply.notImplemented();
         return;

@@ -49,7 +49,7 @@ protected:
     HostChannel m_channel{m_messenger.appApi()};
 
     // The failure text of invokeRunnerMethod, or "ok".
-    std::string runnerOutcome(const QString& method, std::optional<QVariantMap> args = std::nullopt) {
+    std::string runnerOutcome(ChannelMethod method, std::optional<QVariantMap> args = std::nullopt) {
         try {
             test::runTask(invokeRunnerMethod(m_channel, method, std::move(args)));
             return "ok";
@@ -75,18 +75,26 @@ TEST_F(HostChannelTest, RunnerMethodSucceedsOnlyOnTrue) {
         {"cancelKeepAwake", MethodAnswer::error("windowsApiError")},
         {"setDisplayOn", MethodAnswer::error("invalidArguments", "")},
     };
-    EXPECT_EQ(runnerOutcome("sleep"), "ok");
-    EXPECT_EQ(runnerOutcome("lock"), "state: lock failed");
-    EXPECT_EQ(runnerOutcome("restart"), "state: restart failed");
-    EXPECT_EQ(runnerOutcome("shutdown"), "state: shutdown failed") << "only the bool true counts";
-    EXPECT_EQ(runnerOutcome("logout"), "state: logout failed");
-    EXPECT_EQ(runnerOutcome("keepAwake"), "state: SetThreadExecutionState failed: Windows error 87");
-    EXPECT_EQ(runnerOutcome("cancelKeepAwake"), "state: cancelKeepAwake failed");
-    EXPECT_EQ(runnerOutcome("setDisplayOn", QVariantMap{{"displayOn", true}}), "state: setDisplayOn failed");
-    EXPECT_EQ(
-        runnerOutcome("Sleep"),
-        "not implemented: No implementation found for method Sleep on channel tavrimex.kestro.com/windows")
+    using M = ChannelMethod;
+    EXPECT_EQ(runnerOutcome(M::sleep), "ok");
+    EXPECT_EQ(runnerOutcome(M::lock), "state: lock failed");
+    EXPECT_EQ(runnerOutcome(M::restart), "state: restart failed");
+    EXPECT_EQ(runnerOutcome(M::shutdown), "state: shutdown failed") << "only the bool true counts";
+    EXPECT_EQ(runnerOutcome(M::logout), "state: logout failed");
+    EXPECT_EQ(runnerOutcome(M::keepAwake), "state: SetThreadExecutionState failed: Windows error 87");
+    EXPECT_EQ(runnerOutcome(M::cancelKeepAwake), "state: cancelKeepAwake failed");
+    EXPECT_EQ(runnerOutcome(M::setDisplayOn, QVariantMap{{"displayOn", true}}), "state: setDisplayOn failed");
+    EXPECT_EQ(runnerOutcome(M::isAppWindowOnTop),
+              "not implemented: No implementation found for method isAppWindowOnTop on channel "
+              "tavrimex.kestro.com/windows")
         << "not implemented passes on unchanged";
+    std::vector<std::string> sent;
+    for (const MethodCall& call : m_host.calls) {
+        sent.push_back(call.method);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"sleep", "lock", "restart", "shutdown", "logout", "keepAwake",
+                                              "cancelKeepAwake", "setDisplayOn", "isAppWindowOnTop"}))
+        << "each method goes out under its own name";
 }
 
 TEST_F(HostChannelTest, ArgumentsAndValuesCrossByCopyInBothDirections) {
@@ -96,8 +104,9 @@ TEST_F(HostChannelTest, ArgumentsAndValuesCrossByCopyInBothDirections) {
         {EncodableValue("big"), EncodableValue(std::int64_t{1} << 40)},
         {EncodableValue("list"), EncodableValue(EncodableList{nullptr, 2.5, EncodableBytes{1, 2}})},
     });
-    const QVariant answer = test::runTask(m_channel.invokeMethod(
-        "getWakeOnLanStatus", QVariantMap{{"displayOn", false}, {"n", 7}, {"s", QStringLiteral("Ü")}}));
+    const QVariant answer = test::runTask(
+        m_channel.invokeMethod(ChannelMethod::getWakeOnLanStatus,
+                               QVariantMap{{"displayOn", false}, {"n", 7}, {"s", QStringLiteral("Ü")}}));
     const QVariantMap map = answer.toMap();
     EXPECT_EQ(map.value("status").toString(), "disabled");
     EXPECT_EQ(map.value("checkedAdapters").typeId(), QMetaType::Int);
@@ -114,7 +123,7 @@ TEST_F(HostChannelTest, ArgumentsAndValuesCrossByCopyInBothDirections) {
     EXPECT_EQ(*args.find("n"), EncodableValue(7));
     EXPECT_EQ(*args.find("s"), EncodableValue("Ü"));
 
-    EXPECT_EQ(runnerOutcome("sleep").rfind("not implemented", 0), 0u);
+    EXPECT_EQ(runnerOutcome(ChannelMethod::sleep).rfind("not implemented", 0), 0u);
     ASSERT_EQ(m_host.calls.size(), 2u);
     EXPECT_TRUE(m_host.calls[1].arguments.isNull()) << "methods without arguments send null";
 }
@@ -123,7 +132,7 @@ TEST_F(HostChannelTest, HostErrorKeepsCodeMessageAndDetails) {
     m_host.answers["lock"] =
         MethodAnswer::error("windowsApiError", "LockWorkStation failed: Windows error 120", EncodableList{1});
     try {
-        test::runTask(m_channel.invokeMethod("lock"));
+        test::runTask(m_channel.invokeMethod(ChannelMethod::lock));
         FAIL() << "expected an error";
     } catch (const HostMethodError& e) {
         EXPECT_EQ(e.code(), "windowsApiError");
@@ -148,7 +157,7 @@ TEST(HostChannelWithoutHost, EveryCallEndsDuringTheEngineShutdown) {
     bool failed = false;
     auto task = [&]() -> QCoro::Task<> {
         try {
-            co_await invokeRunnerMethod(channel, "sleep");
+            co_await invokeRunnerMethod(channel, ChannelMethod::sleep);
         } catch (const HostMethodNotImplemented&) {
             failed = true;
         }
@@ -177,7 +186,7 @@ TEST(HostChannelWithoutHost, AClosedChannelFailsAtOnceAndSendsNothing) {
     std::string failure;
     auto task = [&]() -> QCoro::Task<> {
         try {
-            co_await invokeRunnerMethod(channel, "cancelKeepAwake");
+            co_await invokeRunnerMethod(channel, ChannelMethod::cancelKeepAwake);
         } catch (const HostChannelError& e) {
             failure = e.what();
         }
@@ -207,7 +216,7 @@ TEST(HostChannelWithoutHost, ACallStillWaitingFailsWhenTheChannelGoes) {
     bool resumedAgain = false;
     auto task = [&]() -> QCoro::Task<> {
         try {
-            co_await invokeRunnerMethod(*channel, "cancelKeepAwake");
+            co_await invokeRunnerMethod(*channel, ChannelMethod::cancelKeepAwake);
             resumedAgain = true;
         } catch (const HostChannelError& e) {
             failure = e.what();
@@ -228,7 +237,7 @@ TEST(HostChannelWithoutHost, ACallStillWaitingFailsWhenTheChannelGoes) {
 TEST(HostChannelValues, UnsendableValueFailsBeforeAnythingIsSent) {
     engine::Messenger messenger;
     HostChannel channel(messenger.appApi());
-    EXPECT_THROW(test::runTask(channel.invokeMethod("sleep", QVariant::fromValue(QPoint(1, 2)))),
+    EXPECT_THROW(test::runTask(channel.invokeMethod(ChannelMethod::sleep, QVariant::fromValue(QPoint(1, 2)))),
                  HostChannelError);
     EXPECT_EQ(messenger.pendingCalls(), 0u);
 }

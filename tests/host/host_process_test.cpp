@@ -37,6 +37,9 @@ QProcessEnvironment testEnvironment(const QString& record) {
     const QString home = QFileInfo(record).absolutePath();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/xdg-data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/xdg-config"));
+    // Nor does it see the machine's home.
+    QDir().mkpath(home + QStringLiteral("/home"));
+    env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
     return env;
 }
 

@@ -46,7 +46,7 @@ protected:
     void useBackend(QSet<QString> failing) {
         m_host =
             std::make_unique<FakeRunnerHost>(std::make_unique<RecordingPowerBackend>(recordPath(), failing));
-        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&m_messenger), kRunnerChannelName,
+        tvx_messenger_set_method_call_handler(engine::Messenger::toHandle(&m_messenger), kHostChannelName,
                                               &entry, m_host.get());
     }
 
@@ -65,7 +65,7 @@ protected:
         const Bytes bytes = encodeMethodCall({method, std::move(arguments)});
         const TvxAppEngineApi* api = m_messenger.appApi();
         api->send_channel_call(
-            api->context, kRunnerChannelName, bytes.data(), bytes.size(),
+            api->context, kHostChannelName, bytes.data(), bytes.size(),
             [](const uint8_t* a, size_t n, void* ud) {
                 auto* r = static_cast<Result*>(ud);
                 r->bytes.assign(a, a + n);

@@ -10,6 +10,11 @@
 
 namespace tavrimex {
 
+QString channelMethodText(ChannelMethod method) {
+    const std::string_view name = channelMethodName(method);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 HostMethodError::HostMethodError(QString method, QString code, std::optional<QString> message,
                                  QVariant details)
     : HostChannelError(message ? message->toStdString() : (method + QStringLiteral(" failed")).toStdString()),
@@ -70,13 +75,15 @@ HostChannel::~HostChannel() {
     }
 }
 
-QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant arguments) {
-    const codec::Bytes call = codec::encodeMethodCall({method.toStdString(), toEncodable(arguments)});
+QCoro::Task<QVariant> HostChannel::invokeMethod(ChannelMethod method, QVariant arguments) {
+    const QString name = channelMethodText(method);
+    const codec::Bytes call =
+        codec::encodeMethodCall({std::string(channelMethodName(method)), toEncodable(arguments)});
     if (!m_api || !m_api->send_channel_call) {
-        throw HostMethodNotImplemented(method, m_channel);
+        throw HostMethodNotImplemented(name, m_channel);
     }
     if (m_closed) {
-        throw HostChannelError(method.toStdString() + " was not sent: the engine has shut down");
+        throw HostChannelError(name.toStdString() + " was not sent: the engine has shut down");
     }
     const SharedResult<QByteArray> answered;
     const std::uint64_t id = m_waiting->next++;
@@ -93,13 +100,13 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
                                             static_cast<std::size_t>(bytes.size())),
                             &error);
     if (!answer) {
-        throw HostChannelError("malformed answer to " + method.toStdString() + ": " + error);
+        throw HostChannelError("malformed answer to " + name.toStdString() + ": " + error);
     }
     switch (answer->kind) {
     case codec::MethodAnswer::Kind::success:
         co_return fromEncodable(answer->value);
     case codec::MethodAnswer::Kind::error:
-        throw HostMethodError(method, QString::fromStdString(answer->errorCode),
+        throw HostMethodError(name, QString::fromStdString(answer->errorCode),
                               answer->errorMessage
                                   ? std::optional(QString::fromStdString(*answer->errorMessage))
                                   : std::nullopt,
@@ -107,12 +114,13 @@ QCoro::Task<QVariant> HostChannel::invokeMethod(QString method, QVariant argumen
     case codec::MethodAnswer::Kind::notImplemented:
         break;
     }
-    throw HostMethodNotImplemented(method, m_channel);
+    throw HostMethodNotImplemented(name, m_channel);
 }
 
 namespace {
 
-QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, QString method, QVariant arguments) {
+QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, ChannelMethod method, QVariant arguments) {
+    const QString name = channelMethodText(method);
     QVariant result;
     try {
         result = co_await channel.invokeMethod(method, std::move(arguments));
@@ -121,21 +129,21 @@ QCoro::Task<void> invokeRunnerMethodWith(HostChannel& channel, QString method, Q
         const auto& message = e.hostMessage();
         throw HostStateError(message && !message->isEmpty()
                                  ? message->toStdString()
-                                 : (method + QStringLiteral(" failed")).toStdString());
+                                 : (name + QStringLiteral(" failed")).toStdString());
     }
     if (result.typeId() == QMetaType::Bool && result.toBool()) {
         co_return;
     }
-    throw HostStateError((method + QStringLiteral(" failed")).toStdString());
+    throw HostStateError((name + QStringLiteral(" failed")).toStdString());
 }
 
 } // namespace
 
 // Not a coroutine itself: built with GCC 12 at -O0, a std::optional parameter copied into the
 // coroutine frame read as garbage (a crash under the sanitizers); the frame gets a plain QVariant.
-QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method,
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, ChannelMethod method,
                                      std::optional<QVariantMap> arguments) {
-    return invokeRunnerMethodWith(channel, std::move(method), arguments ? QVariant(*arguments) : QVariant());
+    return invokeRunnerMethodWith(channel, method, arguments ? QVariant(*arguments) : QVariant());
 }
 
 } // namespace tavrimex

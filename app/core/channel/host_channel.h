@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavrimex/app_api.h"
+#include "tavrimex/channel_methods.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,8 +14,8 @@
 
 namespace tavrimex {
 
-// The host's native channel.
-inline constexpr auto kHostChannelName = "tavrimex.kestro.com/windows";
+// A method's text on the wire, for messages and logs.
+QString channelMethodText(ChannelMethod method);
 
 // Every failure of a host call is one of these.
 class HostChannelError : public std::runtime_error {
@@ -74,8 +75,9 @@ public:
 
     // Calls a method and gives the host's success value. Throws HostMethodError,
     // HostMethodNotImplemented or HostChannelError (arguments or answer not encodable/decodable,
-    // or the channel closed).
-    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {});
+    // or the channel closed). The method is the enum, not its text, so a misspelt one does not
+    // compile.
+    QCoro::Task<QVariant> invokeMethod(ChannelMethod method, QVariant arguments = {});
 
     // The engine has shut down: no call reaches the host any more, and no loop turn is left
     // to carry an answer, so every later call fails at once with HostChannelError instead of
@@ -98,7 +100,7 @@ private:
 // Calls a host method that answers true on success: done when the answer is true; any other
 // answer, or an error answer, fails with HostStateError (the host's message, or "<method> failed"
 // when it has none). Not implemented and transport failures pass on unchanged.
-QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, QString method,
+QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, ChannelMethod method,
                                      std::optional<QVariantMap> arguments = std::nullopt);
 
 } // namespace tavrimex

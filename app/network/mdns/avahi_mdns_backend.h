@@ -52,7 +52,7 @@ public:
     QString hostName() const;
 
     // Publishes the A records again when the interface addresses changed.
-    void refreshAddresses();
+    void refreshAddresses() override;
     QList<LinkAddress> publishedAddresses() const { return m_published; }
 
     AvahiServer* server() const { return m_server; }

@@ -93,6 +93,9 @@ public:
     virtual ~MdnsBackend();
     virtual std::unique_ptr<MdnsBroadcast> createBroadcast(const MdnsServiceDescription& description) = 0;
     virtual std::unique_ptr<MdnsDiscovery> createDiscovery(const QString& serviceType) = 0;
+    // Publishes this host's own addresses again after a network change; a stack that does not
+    // publish them itself has nothing to do.
+    virtual void refreshAddresses() {}
 };
 
 } // namespace tavrimex

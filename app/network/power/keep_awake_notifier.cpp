@@ -16,8 +16,7 @@ namespace {
 // Fire and forget: the notifier is going away and nobody could act on the answer.
 QCoro::Task<> cancelQuietly(HostChannel* channel) {
     try {
-        QString method = QStringLiteral("cancelKeepAwake");
-        co_await invokeRunnerMethod(*channel, std::move(method));
+        co_await invokeRunnerMethod(*channel, ChannelMethod::cancelKeepAwake);
     } catch (...) {
     }
 }

@@ -7,27 +7,27 @@ namespace tavrimex {
 namespace {
 
 // The host method of each action, or nothing for wake.
-std::optional<QString> hostMethod(PowerAction action) {
+std::optional<ChannelMethod> hostMethod(PowerAction action) {
     switch (action) {
     case PowerAction::wake:
         return std::nullopt;
     case PowerAction::sleep:
-        return QStringLiteral("sleep");
+        return ChannelMethod::sleep;
     case PowerAction::lock:
-        return QStringLiteral("lock");
+        return ChannelMethod::lock;
     case PowerAction::displayOn:
     case PowerAction::displayOff:
-        return QStringLiteral("setDisplayOn");
+        return ChannelMethod::setDisplayOn;
     case PowerAction::restart:
-        return QStringLiteral("restart");
+        return ChannelMethod::restart;
     case PowerAction::shutdown:
-        return QStringLiteral("shutdown");
+        return ChannelMethod::shutdown;
     case PowerAction::logout:
-        return QStringLiteral("logout");
+        return ChannelMethod::logout;
     case PowerAction::keepAwake:
-        return QStringLiteral("keepAwake");
+        return ChannelMethod::keepAwake;
     case PowerAction::keepAwakeStop:
-        return QStringLiteral("cancelKeepAwake");
+        return ChannelMethod::cancelKeepAwake;
     }
     return std::nullopt;
 }
@@ -35,7 +35,7 @@ std::optional<QString> hostMethod(PowerAction action) {
 } // namespace
 
 QCoro::Task<> LocalPowerExecutor::executeLocalPowerAction(PowerAction action) {
-    const std::optional<QString> method = hostMethod(action);
+    const std::optional<ChannelMethod> method = hostMethod(action);
     if (!method) {
         throw PowerActionUnsupported("Wake is sent by the controller via Wake-on-LAN");
     }
@@ -43,9 +43,8 @@ QCoro::Task<> LocalPowerExecutor::executeLocalPowerAction(PowerAction action) {
     if (action == PowerAction::displayOn || action == PowerAction::displayOff) {
         arguments = QVariantMap{{QStringLiteral("displayOn"), action == PowerAction::displayOn}};
     }
-    QString name = *method;
     try {
-        co_await invokeRunnerMethod(*m_channel, std::move(name), std::move(arguments));
+        co_await invokeRunnerMethod(*m_channel, *method, std::move(arguments));
     } catch (const HostMethodNotImplemented& e) {
         throw PowerActionUnsupported(e.what());
     }
@@ -56,8 +55,7 @@ QCoro::Task<> LocalPowerExecutor::setLocalDisplayPower(bool on) {
 }
 
 QCoro::Task<std::optional<bool>> LocalPowerExecutor::queryDisplayOn() {
-    QString method = QStringLiteral("isDisplayOn");
-    const QVariant answer = co_await m_channel->invokeMethod(std::move(method));
+    const QVariant answer = co_await m_channel->invokeMethod(ChannelMethod::isDisplayOn);
     if (answer.typeId() == QMetaType::Bool) {
         co_return answer.toBool();
     }

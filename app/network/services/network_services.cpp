@@ -117,7 +117,7 @@ void NetworkServices::buildPresence() {
     NetworkStateSources sources;
     HostChannel* host = &m_host;
     sources.hostInterfaceAddresses = [host]() -> QCoro::Task<QVariant> {
-        co_return co_await host->invokeMethod(QStringLiteral("getNetworkInterfaceAddresses"));
+        co_return co_await host->invokeMethod(ChannelMethod::getNetworkInterfaceAddresses);
     };
     sources.watchConnectivity = m_options.watchConnectivity;
     // The start-up asks for the first refresh itself.
@@ -128,11 +128,7 @@ void NetworkServices::buildPresence() {
     NetworkStateNotifier* state = m_networkState.get();
     m_mdns = std::make_unique<MdnsPresenceService>(
         *m_presenceEnv, *m_nearby, *m_presence, *m_mdnsBackend, [state] { return state->state().localIps; },
-        [backend] {
-            if (auto* avahi = dynamic_cast<AvahiMdnsBackend*>(backend->created())) {
-                avahi->refreshAddresses();
-            }
-        });
+        [backend] { backend->refreshAddresses(); });
     m_discovery = std::make_unique<DiscoveryController>(
         *m_presenceEnv, *m_nearby, *m_presence, *m_multicast, *m_mdns,
         [state] { return state->legacyScanAddresses(); }, m_options.discovery);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "api_error.h"
-#include "channel_methods.h"
 #include "command_line.h"
 #include "display_power.h"
 #include "utf16.h"
@@ -62,16 +61,6 @@ TEST(WindowsApiErrorTest, AppendsTheErrorNumberOnlyWhenSet) {
     // Error numbers are unsigned: HRESULT-style values must not print as negative.
     EXPECT_EQ(ApiErrorMessage("ExitWindowsEx", 0x80070005u),
               "ExitWindowsEx failed: Windows error 2147942405");
-}
-
-TEST(WindowsChannelMethodsTest, MatchesNamesExactly) {
-    EXPECT_EQ(FindChannelMethod("sleep"), ChannelMethod::sleep);
-    EXPECT_EQ(FindChannelMethod("getWakeOnLanStatus"), ChannelMethod::getWakeOnLanStatus);
-    EXPECT_EQ(FindChannelMethod("centerWindow"), ChannelMethod::centerWindow);
-    for (const char* unknown :
-         {"Sleep", "sleep ", "", "isDisplayOn2", "getNetworkInterface", "SetDisplayPower"}) {
-        EXPECT_FALSE(FindChannelMethod(unknown).has_value()) << unknown;
-    }
 }
 
 TEST(WindowsGeometryTest, ScalesLogicalBoundsToMonitorDpi) {
