@@ -3,16 +3,17 @@
 # attack it: handshakes ended by resets, idle TCP connections, idle TLS connections, and a request
 # sent one byte a second. The peer (127.0.0.2) sends a GET every 0.2 s with a 2 s time-out. The
 # attack comes first from one address (127.0.0.1, twice as many connections as the server admits
-# in all), then from 8, 16 and 32 addresses (127.0.1.x, twice the per-address cap each). One server
+# in all), then from 8, 16, 32, 64 and 128 addresses (127.0.1.x, twice the per-address cap each,
+# and one request begun and never finished each, renewed before it times out). One server
 # serves every attack in turn. With root, everything runs in a network namespace made here, with
 # the attackers' addresses added to its loopback; without, on the host's loopback (127.x only).
-# Usage: bench/availability.sh [--seconds S] [--addresses "8 16 32"] [--server BINARY]
+# Usage: bench/availability.sh [--seconds S] [--addresses "8 16 32 64 128"] [--server BINARY]
 #        (--server: another build of the bench server)
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 seconds=10
-addresses="8 16 32"
+addresses="8 16 32 64 128"
 server=$BENCH_BUILD/bench/tavrimex_tls_bench_server
 while [ $# -gt 0 ]; do
     case $1 in
@@ -66,7 +67,7 @@ for attack in none resets idle-tcp idle-tls slowloris; do
     measure "$attack" 1 "another address runs"
 done
 for n in $addresses; do
-    for attack in idle-tcp idle-tls slowloris; do
+    for attack in idle-tcp idle-tls slowloris begun; do
         measure "$attack" "$n" "$n addresses run"
     done
 done

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Fresh TLS connections per second for GET /kestro/remote/info: the app's HTTPS server against
-# nginx (one worker, same key and certificate, the same answer as a static file), both on
-# 127.0.0.1 on ephemeral ports, measured one after the other by the same client at the same
-# concurrency. Each server is pinned to the same one core (--server-cpu) and the client to others
-# (--client-cpus), so the figure is what one core of the server does, not how busy the machine is.
+# Fresh TLS connections per second: the app's HTTPS server against nginx (one worker, same key and
+# certificate, the same answer as a static file), both on 127.0.0.1 on ephemeral ports, measured one
+# after the other by the same client at the same concurrency. Each server is pinned to the same one
+# core (--server-cpu) and the client to others (--client-cpus), so the figure is what one core of
+# the server does, not how busy the machine is.
+# Fresh handshakes on both sides: the client offers no session and keeps no ticket, and checks of
+# every connection that it was not resumed (a resumed one is counted apart and not as an answer);
+# nginx keeps no session cache and sends no tickets; the app keeps no session cache (it sends the
+# tickets its peers may resume with, which the client counts and drops).
+# By default the server is the app's server alone (the bench server: ServerNotifier with the test
+# environment) answering GET /kestro/remote/info. With --app it is the whole shipped app (window
+# shown offscreen, discovery running), which runs only inside a namespace made here (as root), so
+# nginx and the client run there too; the app answers GET /kestro/remote/display without a pairing
+# identifier (401, "Unpaired devices": info is limited to 60 a minute per address), and nginx the
+# same status and body.
+# --per-address N: connections per source address (default 4, as a few peers make; 12 shows a
+# burst from one address beyond its cap of 8).
 # Usage: bench/tls_accept.sh [--seconds S] [--concurrency C] [--rounds R] [--server-cpu N]
-#        [--client-cpus LIST]
+#        [--client-cpus LIST] [--per-address N] [--app]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 seconds=10
 concurrency=4
 rounds=3
+per_address=4
+whole_app=0
 # Defaults that exist on this machine: core 2 and cores 4-7 with eight or more, else the first core
 # for the servers and the rest for the client.
 cores=$(nproc)
@@ -29,6 +43,8 @@ while [ $# -gt 0 ]; do
         --server-cpu) server_cpu=$2; shift 2 ;;
         --client-cpus) client_cpus=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
+        --per-address) per_address=$2; shift 2 ;;
+        --app) whole_app=1; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -39,18 +55,56 @@ work=$(mktemp -d /tmp/tvxbench-tls.XXXXXX)
 cleanup() { bench_cleanup; rm -rf "$work"; }
 trap cleanup EXIT
 
-# 1. The app's server; it also writes the identity that nginx will use.
-taskset -c "$server_cpu" "$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
-bench_track_pid $!
-app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
-    echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
-# The very answer the app gives becomes nginx's static file.
-curl -sk --max-time 5 "https://127.0.0.1:$app_port/kestro/remote/info" -o "$work/info.json"
-echo "app info answer ($(wc -c < "$work/info.json") bytes): $(head -c 200 "$work/info.json")"
+in_ns=()
+path=/kestro/remote/info
+status=200
+what="the app's server"
+if [ "$whole_app" -eq 1 ]; then
+    why=$(bench_netns_unavailable)
+    if [ -n "$why" ]; then
+        echo "tls accept --app: skipped ($why); the app is never run on the host's network"
+        exit 0
+    fi
+    ns=$(bench_netns_create)
+    in_ns=(ip netns exec "$ns")
+    path=/kestro/remote/display
+    status=401
+    what="the whole app"
+    # 1. The shipped app with a fresh home; its identity, as stored, becomes nginx's.
+    home=$work/home
+    mkdir -p "$home/data/Tavrimex" "$home/config" "$home/cache" "$home/runtime"
+    chmod 700 "$home/runtime"
+    echo '{"version":2,"welcome_completed":true,"alias":"Bench"}' > "$home/data/Tavrimex/settings.json"
+    "${in_ns[@]}" env -i PATH="$PATH" HOME="$home" QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$home/data" \
+        XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+        TAVRIMEX_POWER_BACKEND=recording taskset -c "$server_cpu" "$BENCH_BUILD/host/linux/tavrimex" \
+        > "$work/app.out" 2>&1 &
+    bench_track_pid $!
+    bench_wait_for_line "$work/app.out" 60 'Server started' > /dev/null || {
+        echo "the app did not start:" >&2; tail -20 "$work/app.out" >&2; exit 1; }
+    app_port=41285
+    python3 - "$home/data/Tavrimex/settings.json" "$work" << 'PY'
+import json, sys, textwrap
+stored = json.load(open(sys.argv[1]))
+for name, key, label in (("key.pem", "key", "RSA PRIVATE KEY"), ("cert.pem", "cert", "CERTIFICATE")):
+    with open(sys.argv[2] + "/" + name, "w") as f:
+        f.write("-----BEGIN %s-----\n%s\n-----END %s-----\n" % (label, "\n".join(textwrap.wrap(stored[key], 64)), label))
+PY
+    printf '{"message":"Unpaired devices"}' > "$work/info.json"
+else
+    # 1. The app's server; it also writes the identity that nginx will use.
+    taskset -c "$server_cpu" "$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
+    bench_track_pid $!
+    app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
+        echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
+    # The very answer the app gives becomes nginx's static file.
+    curl -sk --max-time 5 "https://127.0.0.1:$app_port/kestro/remote/info" -o "$work/info.json"
+fi
+echo "app answer ($(wc -c < "$work/info.json") bytes): $(head -c 200 "$work/info.json")"
 
 # 2. nginx with its own prefix, config and port; the distribution's configuration and any
 #    system nginx are never used.
-nginx_port=$(bench_free_port)
+nginx_port=$("${in_ns[@]}" python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
 chmod 755 "$work" && chmod 644 "$work/info.json"
 cat > "$work/nginx/nginx.conf" << CONF
@@ -77,13 +131,17 @@ http {
             default_type application/json;
             alias $work/info.json;
         }
+        location = /kestro/remote/display {
+            default_type application/json;
+            return 401 '{"message":"Unpaired devices"}';
+        }
     }
 }
 CONF
-taskset -c "$server_cpu" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
+"${in_ns[@]}" taskset -c "$server_cpu" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
 bench_track_pid $!
 for _ in $(seq 100); do
-    curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port/kestro/remote/info" && break
+    "${in_ns[@]}" curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port$path" && break
     sleep 0.1
 done
 
@@ -91,7 +149,8 @@ done
 #    each: on a shared machine the load drifts, and alternating spreads the drift over both.
 slice=$(python3 -c 'import sys; print(max(0.5, float(sys.argv[1]) / int(sys.argv[2])))' "$seconds" "$rounds")
 measure() {
-    taskset -c "$client_cpus" "$bin/tavrimex_tls_bench_client" --port "$1" --concurrency "$concurrency" --seconds "$slice"
+    "${in_ns[@]}" taskset -c "$client_cpus" "$bin/tavrimex_tls_bench_client" --port "$1" --path "$path" \
+        --status "$status" --per-address "$per_address" --concurrency "$concurrency" --seconds "$slice"
 }
 figure() { sed -E 's/.*connections_per_second=([0-9.]+).*/\1/' <<< "$1"; }
 app_figures=() nginx_figures=()
@@ -110,6 +169,9 @@ app, nginx = [float(v) for v in sys.argv[1:1 + half]], [float(v) for v in sys.ar
 a, n = statistics.median(app), statistics.median(nginx)
 print(f"{a:.1f} {n:.1f} {a / n:.2f}" if n else f"{a:.1f} {n:.1f} n/a")' "${app_figures[@]}" "${nginx_figures[@]}")
 read -r app_median nginx_median ratio <<< "$summary"
-bench_result "TLS accept, GET /kestro/remote/info, $concurrency connections, fresh handshakes, one core each (conn/s, median of $rounds rounds)" \
+flags=""
+[ "$per_address" -eq 4 ] || flags+=" --per-address $per_address"
+[ "$whole_app" -eq 0 ] || flags+=" --app"
+bench_result "TLS accept, $what, GET $path, $concurrency connections ($per_address per address), fresh handshakes on both sides, one core each (conn/s, median of $rounds rounds)" \
     "$app_median (${ratio}x nginx)" "nginx $nginx_median" \
-    "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency --rounds $rounds"
+    "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency --rounds $rounds$flags"

@@ -247,7 +247,12 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     };
     SettingsStore& store = persistence->store();
     if (const std::optional<QString> copy = store.keptCopyPath()) {
-        tellValueReplaced(*copy);
+        if (persistence->identityReplaced()) {
+            m_container->postErrorNotice(UiText{QStringLiteral("notifications.identityReplaced"),
+                                                {{QStringLiteral("file"), QDir::toNativeSeparators(*copy)}}});
+        } else {
+            tellValueReplaced(*copy);
+        }
     }
     store.setKeptCopyListener(tellValueReplaced);
     co_return StartupOutcome::running;

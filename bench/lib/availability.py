@@ -2,8 +2,10 @@
 """Availability under attack: while attackers run an attack on the HTTPS server, a legitimate peer
 at another address (127.0.0.2) sends one GET every --interval seconds with a 2 s time-out, as the
 app's own clients do. The attack comes from one address (127.0.0.1, --connections in all) or from
---attackers addresses 127.0.1.1, 127.0.1.2, ... (--per-address connections each), and runs in a
-process of its own so that the peer's timing is its own. Prints one line per attack:
+--attackers addresses 127.0.1.1, 127.0.1.2, ... (--per-address connections each; one each for
+"begun": a request begun and never finished, renewed every 14 s, before the server's 15 s request
+time-out would end it), and runs in a process of its own so that the peer's timing is its own.
+Prints one line per attack:
   attack=<name> attackers=<n> answered=<n> attempted=<n> share=<percent> p50_ms=<ms> max_ms=<ms>
 Everything goes to 127.x addresses; every loop ends by --seconds (and each wait by a time-out)."""
 import argparse
@@ -106,7 +108,12 @@ async def holder(port, stop_at, kind, source):
                     SERVER, port, ssl=tls_context(), local_addr=(source, 0), server_hostname=None), 2)
                 request = b"GET /kestro/remote/info HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"a" * 10000
                 sent = 0
+                renew_at = time.monotonic() + 14
+                if kind == "begun":
+                    writer.write(request[:60])
                 while time.monotonic() < stop_at and not reader.at_eof():
+                    if kind == "begun" and time.monotonic() >= renew_at:
+                        break
                     if kind == "slowloris":
                         writer.write(request[sent:sent + 1])
                         sent = (sent + 1) % len(request)
@@ -167,7 +174,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--path", default="/kestro/remote/info?deviceId=availability-peer")
-    parser.add_argument("--attack", choices=["none", "resets", "idle-tcp", "idle-tls", "slowloris"])
+    parser.add_argument("--attack", choices=["none", "resets", "idle-tcp", "idle-tls", "slowloris", "begun"])
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--interval", type=float, default=0.2)
     parser.add_argument("--attackers", type=int, default=1,
@@ -177,8 +184,10 @@ def main():
     parser.add_argument("--per-address", type=int, default=16,
                         help="connections of each address when there are several")
     args = parser.parse_args()
-    attackers = max(1, min(args.attackers, 64))
+    attackers = max(1, min(args.attackers, 128))
     per_source = min(args.connections, 512) if attackers == 1 else min(args.per_address, 64)
+    if args.attack == "begun":
+        per_source = 1
     asyncio.run(run(args.port, args.path, args.attack, min(args.seconds, 300), args.interval,
                     attackers, per_source))
 

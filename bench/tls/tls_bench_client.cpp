@@ -1,8 +1,10 @@
 // Load generator for the TLS accept benchmark: each of --concurrency threads opens a fresh TCP
 // connection, does a full TLS 1.3 handshake with X25519 (no session is ever offered, so nothing is
-// resumed; the tickets the server sends are counted and dropped), sends
-// one GET with "Connection: close", reads the answer to the end and starts again, until --seconds
-// have passed (or --count exchanges are done). Prints fresh connections per second and the
+// resumed; every connection is checked for it and a resumed one is counted apart; the tickets the
+// server sends are counted and dropped), sends one GET with "Connection: close", reads the answer
+// to the end and starts again, until --seconds have passed (or --count exchanges are done). An
+// answer counts when it carries --status (200). Each source address 127.0.0.x makes at most
+// --per-address (4) of the connections. Prints fresh connections per second and the
 // handshake-to-answer latencies. For the session benchmark it can also speak TLS 1.2 only
 // (--tls12), refuse tickets (--no-tickets) and present a client certificate chain from a PEM
 // file (--client-chain, leaf first, with --client-key).
@@ -43,6 +45,8 @@ struct Options {
     long long count = 0; // 0: no limit but the time
     bool tls12 = false;
     bool noTickets = false;
+    int status = 200;
+    int perAddress = 4;
     std::string clientChain;
     std::string clientKey;
 };
@@ -55,6 +59,7 @@ struct Totals {
     std::vector<double> latenciesMs;
     long long ok = 0;
     long long failed = 0;
+    long long resumed = 0;
     std::string protocol;
     std::string cipher;
     std::string group;
@@ -69,8 +74,9 @@ int countTicket(SSL*, SSL_SESSION*) {
     return 0; // not kept
 }
 
-// Thread `slot` connects from 127.0.0.(1 + slot / 4): four connections per source address, as a
-// few peers would make, and within the server's per-address cap when the server is on loopback.
+// Thread `slot` connects from 127.0.0.(1 + slot / per-address): by default four connections per
+// source address, as a few peers would make, and within the server's per-address cap when the
+// server is on loopback.
 bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& request, Totals& totals,
                  bool describe, int slot) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -89,7 +95,7 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
     if (options.host.rfind("127.", 0) == 0) {
         sockaddr_in source{};
         source.sin_family = AF_INET;
-        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + std::uint32_t(slot / 4));
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + std::uint32_t(slot / options.perAddress));
         ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source);
     }
     bool good = false;
@@ -104,7 +110,14 @@ bool oneExchange(SSL_CTX* ctx, const Options& options, const std::string& reques
             for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0 && answer.size() < (1u << 20);) {
                 answer.append(buffer, std::size_t(n));
             }
-            good = answer.rfind("HTTP/1.1 200", 0) == 0 && answer.find("\r\n\r\n") != std::string::npos;
+            good = answer.rfind("HTTP/1.1 " + std::to_string(options.status), 0) == 0 &&
+                   answer.find("\r\n\r\n") != std::string::npos;
+            if (SSL_session_reused(ssl) == 1) {
+                // Never offered, so never expected: such an exchange is no fresh handshake.
+                std::lock_guard lock(totals.mutex);
+                ++totals.resumed;
+                good = false;
+            }
             if (describe) {
                 std::lock_guard lock(totals.mutex);
                 totals.protocol = SSL_get_version(ssl);
@@ -184,6 +197,10 @@ int main(int argc, char** argv) {
             options.count = std::clamp(std::atoll(value), 0LL, 1000000LL);
         } else if (key == "--tls12") {
             options.tls12 = std::string(value) == "1";
+        } else if (key == "--status") {
+            options.status = std::atoi(value);
+        } else if (key == "--per-address") {
+            options.perAddress = std::clamp(std::atoi(value), 1, 64);
         } else if (key == "--no-tickets") {
             options.noTickets = std::string(value) == "1";
         } else if (key == "--client-chain") {
@@ -198,7 +215,8 @@ int main(int argc, char** argv) {
     if (options.port <= 0) {
         std::fprintf(stderr,
                      "usage: %s --port N [--host A] [--path P] [--concurrency C] [--seconds S] [--count N]\n"
-                     "       [--tls12 1] [--no-tickets 1] [--client-chain PEM --client-key PEM]\n",
+                     "       [--status 200] [--per-address 4] [--tls12 1] [--no-tickets 1]\n"
+                     "       [--client-chain PEM --client-key PEM]\n",
                      argv[0]);
         return 2;
     }
@@ -244,10 +262,11 @@ int main(int argc, char** argv) {
     std::printf(
         "connections_per_second=%.1f ok=%lld failed=%lld seconds=%.2f concurrency=%d "
         "p50_ms=%.2f p99_ms=%.2f protocol=%s cipher=%s group=%s signature=%s "
-        "tickets_per_connection=%.2f\n",
+        "tickets_per_connection=%.2f resumed=%lld\n",
         double(totals.ok) / elapsed, totals.ok, totals.failed, elapsed, options.concurrency,
         percentile(totals.latenciesMs, 0.5), percentile(totals.latenciesMs, 0.99), totals.protocol.c_str(),
         totals.cipher.c_str(), totals.group.c_str(), totals.signature.c_str(),
-        totals.ok + totals.failed > 0 ? double(g_tickets.load()) / double(totals.ok + totals.failed) : 0.0);
+        totals.ok + totals.failed > 0 ? double(g_tickets.load()) / double(totals.ok + totals.failed) : 0.0,
+        totals.resumed);
     return totals.ok > 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "core/identity/security_identity.h"
 #include "core/persistence/settings_store.h"
+#include "core/settings/locale_switcher.h"
 #include "temp_settings_dir.h"
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavrimex::test {
 
@@ -25,6 +28,16 @@ public:
 
 private:
     std::shared_ptr<int> m_count = std::make_shared<int>(0);
+};
+
+// Records each language the settings apply, in order (nothing for the device's language).
+class RecordingSwitcher : public LocaleSwitcher {
+public:
+    QCoro::Task<> switchTo(std::optional<QString> tag) override {
+        calls.push_back(tag);
+        co_return;
+    }
+    std::vector<std::optional<QString>> calls;
 };
 
 // Records what is logged while it lives.

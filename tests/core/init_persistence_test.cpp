@@ -1,29 +1,23 @@
 #include "async_test.h"
 #include "core/identity/security_identity.h"
 #include "core/persistence/init_persistence.h"
-#include "core/settings/locale_switcher.h"
+#include "core/records/json_mapping.h"
 #include "core/settings/settings_reader.h"
 #include "core_test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tavrimex;
 using namespace tavrimex::test;
 
 namespace {
-
-// Records the languages applied, and what the store's identity looked like at that moment.
-class RecordingSwitcher : public LocaleSwitcher {
-public:
-    QCoro::Task<> switchTo(std::optional<QString> tag) override {
-        calls.push_back(tag);
-        co_return;
-    }
-    std::vector<std::optional<QString>> calls;
-};
 
 class InitPersistenceTest : public StoreTest {
 protected:
@@ -96,6 +90,8 @@ TEST_F(InitPersistenceTest, FirstRunWritesFirstRunValuesIdentityAndName) {
     EXPECT_EQ(s.getString(k("cert")), sharedIdentity().certificate);
     EXPECT_FALSE(p.portMigrated());
     EXPECT_FALSE(p.setAsideStorePath());
+    EXPECT_FALSE(p.identityReplaced());
+    EXPECT_FALSE(s.keptCopyPath()) << "nothing was stored to keep";
     // The device language is applied before the identity gets its name.
     ASSERT_EQ(switcher->calls.size(), 1u);
     EXPECT_EQ(switcher->calls[0], std::nullopt);
@@ -207,6 +203,24 @@ TEST_F(InitPersistenceTest, IncompleteOrUnusableIdentityIsReplacedWhole) {
         const StoredSecurityContext stored = loadSecurityContext(p);
         EXPECT_NE(stored.certificateHash, good.certificateHash);
         EXPECT_EQ(checkSecurityContext(stored).check, IdentityCheck::usable);
+        // Regression: the old identity was overwritten without a copy. What was stored may be
+        // the only copy of the key the paired devices know; it is kept as for a value the
+        // store cannot read, and the start-up says so.
+        EXPECT_TRUE(p.identityReplaced());
+        const std::optional<QString> copy = p.store().keptCopyPath();
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(QFileInfo(*copy).fileName().startsWith(QStringLiteral("settings.json.unreadable-")));
+        // The copy is the file as it was just before the identity was replaced.
+        QFile kept(*copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const Json keptJson = json::parse(kept.readAll());
+        const auto keptText = [&](const char* name) { return json::optionalString(keptJson, name); };
+        EXPECT_EQ(keptText("key"), c.key);
+        EXPECT_EQ(keptText("cert"), c.cert);
+        EXPECT_EQ(keptText("fingerprint"), c.fingerprint);
+        struct stat mode {};
+        ASSERT_EQ(::stat(QFile::encodeName(*copy).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u);
     }
 }
 

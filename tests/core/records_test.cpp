@@ -1,5 +1,6 @@
 #include "core/records/device.h"
 #include "core/records/device_info.h"
+#include "core/records/peer_text.h"
 #include "core/records/power_action.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,55 @@ TEST(RecordJsonTest, FavoriteDecodingAppliesTheReadingRules) {
             EXPECT_NO_THROW(favoriteDeviceFromJson(j));
         }
     }
+}
+
+TEST(PeerTextTest, CutsAtAWholeCharacter) {
+    const QString e = QString::fromUtf8("\xC3\xA9");            // é, one code unit
+    const QString eCombined = QString::fromUtf8("e\xCC\x81");   // e and a combining acute
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // ZWJ sequence
+    struct Case {
+        const char* name;
+        QString text;
+        int max;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"shorter stays", QStringLiteral("Desk"), 8, QStringLiteral("Desk")},
+        {"exactly the limit stays", QStringLiteral("Desk"), 4, QStringLiteral("Desk")},
+        {"plain text is cut", QStringLiteral("Desktop"), 4, QStringLiteral("Desk")},
+        {"code points, not code units", grin.repeated(5), 3, grin.repeated(3)},
+        {"a pair is never split", QStringLiteral("ab") + grin, 3, QStringLiteral("ab") + grin},
+        {"a letter keeps its mark", QStringLiteral("ab") + eCombined + QStringLiteral("z"), 3,
+         QStringLiteral("ab")},
+        {"an emoji sequence is not split", QStringLiteral("a") + family + QStringLiteral("b"), 3,
+         QStringLiteral("a")},
+        {"a cluster longer than the limit is cut at a code point",
+         QStringLiteral("e") + QString(40, QChar(0x0301)), 4,
+         QStringLiteral("e") + QString(3, QChar(0x0301))},
+        {"precomposed letters", e.repeated(70), kMaxAliasLength, e.repeated(kMaxAliasLength)},
+        {"nothing", QString(), 3, QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cutToCharacters(c.text, c.max), c.expected) << c.name;
+    }
+}
+
+TEST(RecordJsonTest, StoredDevicesHoldNoMoreThanADescriptionMay) {
+    Json j = favoriteJson();
+    j["alias"] = std::string(1'000'000, 'a');
+    j["deviceModel"] = std::string(100'000, 'm');
+    Json macs = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        macs.push_back(std::string(100, 'f'));
+    }
+    j["macAddresses"] = macs;
+    const FavoriteDevice favorite = favoriteDeviceFromJson(j);
+    EXPECT_EQ(favorite.alias, QString(kMaxAliasLength, u'a'));
+    EXPECT_EQ(favorite.deviceModel, QString(kMaxDeviceModelLength, u'm'));
+    ASSERT_TRUE(favorite.macAddresses);
+    EXPECT_EQ(favorite.macAddresses->size(), kMaxMacAddresses);
+    EXPECT_EQ(favorite.macAddresses->front(), QString(kMaxMacAddressLength, u'f'));
 }
 
 TEST(RecordJsonTest, FavoriteDefaultsAndRoundTrip) {

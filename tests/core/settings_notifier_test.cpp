@@ -1,5 +1,4 @@
 #include "async_test.h"
-#include "core/settings/locale_switcher.h"
 #include "core/settings/settings_keys.h"
 #include "core/settings/settings_notifier.h"
 #include "core/settings/settings_reader.h"
@@ -11,15 +10,6 @@ using namespace tavrimex;
 using namespace tavrimex::test;
 
 namespace {
-
-class RecordingSwitcher : public LocaleSwitcher {
-public:
-    QCoro::Task<> switchTo(std::optional<QString> tag) override {
-        calls.push_back(tag);
-        co_return;
-    }
-    std::vector<std::optional<QString>> calls;
-};
 
 class SettingsNotifierTest : public StoreTest {
 protected:

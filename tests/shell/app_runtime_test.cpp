@@ -247,6 +247,29 @@ TEST_F(AppRuntimeTest, AReplacedValueOfTheWrongKindIsKeptInACopyAndTheUserIsTold
     }
 }
 
+// Regression: a stored key and certificate that cannot be used together were replaced by a
+// new identity without a copy, and the notice said nothing of it.
+TEST_F(AppRuntimeTest, AnUnusableIdentityIsKeptInACopyAndTheUserIsTold) {
+    test::RuntimeHarness app(folder());
+    const QByteArray planted =
+        R"({"version":2,"welcome_completed":true,"key":"bm90IGEga2V5","cert":"bm90IGEgY2VydA==","fingerprint":"ab"})";
+    app.plantSettings(planted);
+    ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
+    const auto copy = app.runtime().container()->persistence().store().keptCopyPath();
+    ASSERT_TRUE(copy.has_value());
+    QFile kept(*copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), planted);
+    const auto notice = app.runtime().container()->uiNotices().state();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_TRUE(notice->error);
+    EXPECT_EQ(
+        translateUiText(app.runtime().locales().currentTranslations(), notice->text()),
+        QStringLiteral("This computer's identity in your settings file could not be used, so Tavrimex "
+                       "made a new one: paired devices must pair again. The file as it was is kept as %1.")
+            .arg(QDir::toNativeSeparators(*copy)));
+}
+
 TEST_F(AppRuntimeTest, WindowBoundsAreSavedAfterMovesAndRestoredAtTheNextStart) {
     {
         test::RuntimeHarness app(folder());

@@ -30,7 +30,31 @@ QCoro::Task<> writeIdentity(SettingsStore& store, StoredSecurityContext identity
     co_await store.setString(key(kFingerprint), identity.certificateHash);
 }
 
-QCoro::Task<> ensureIdentity(SettingsStore& store, PersistenceOptions options) {
+// Replaces an identity that cannot be used. What is stored may be the only copy of the key
+// that paired devices know this installation by, so the file as it is is kept aside first
+// (settings.json.unreadable-<stamp>), as for any value the store cannot use.
+QCoro::Task<> replaceIdentity(SettingsStore& store, StoredSecurityContext identity) {
+    const std::pair<const char*, QString> parts[] = {{kPrivateKey, identity.privateKey},
+                                                     {kCertificate, identity.certificate},
+                                                     {kFingerprint, identity.certificateHash}};
+    // The stored parts are replaced first, so the copy made before the first of them still
+    // holds the file as it was.
+    for (const bool stored : {true, false}) {
+        for (const auto& [name, value] : parts) {
+            if (store.contains(key(name)) != stored) {
+                continue;
+            }
+            if (stored) {
+                store.keepCopyBeforeReplacing(key(name));
+            }
+            co_await store.setString(key(name), value);
+        }
+    }
+}
+
+// Makes the identity when none is stored and replaces one that cannot be used; true when a
+// stored one was replaced.
+QCoro::Task<bool> ensureIdentity(SettingsStore& store, PersistenceOptions options) {
     const auto fingerprint = store.getString(key(kFingerprint));
     const auto privateKey = store.getString(key(kPrivateKey));
     const auto certificate = store.getString(key(kCertificate));
@@ -39,28 +63,37 @@ QCoro::Task<> ensureIdentity(SettingsStore& store, PersistenceOptions options) {
         return options.createIdentity ? options.createIdentity(name) : createSecurityIdentity(name);
     };
     if (!fingerprint || !privateKey || !certificate) {
-        co_await writeIdentity(store, create());
-        co_return;
+        const bool partlyStored = store.contains(key(kFingerprint)) || store.contains(key(kPrivateKey)) ||
+                                  store.contains(key(kCertificate));
+        if (!partlyStored) {
+            co_await writeIdentity(store, create());
+            co_return false;
+        }
+        qCWarning(lcInit).noquote()
+            << "Stored identity is incomplete; generating a new one. Paired devices must pair again.";
+        co_await replaceIdentity(store, create());
+        co_return true;
     }
     const IdentityCheckResult check = checkSecurityContext({*privateKey, *certificate, *fingerprint});
     switch (check.check) {
     case IdentityCheck::usable:
-        co_return;
+        co_return false;
     case IdentityCheck::fingerprintFixed:
         qCWarning(lcInit).noquote() << QStringLiteral(
                                            "Stored identity: %1; storing the computed fingerprint %2")
                                            .arg(check.problem, check.context.certificateHash);
         co_await store.setString(key(kFingerprint), check.context.certificateHash);
-        co_return;
+        co_return false;
     case IdentityCheck::unusable:
         qCWarning(lcInit).noquote()
             << QStringLiteral(
                    "Stored identity cannot be used (%1); generating a new one. Paired devices must "
                    "pair again.")
                    .arg(check.problem);
-        co_await writeIdentity(store, create());
-        co_return;
+        co_await replaceIdentity(store, create());
+        co_return true;
     }
+    co_return false;
 }
 
 } // namespace
@@ -104,7 +137,7 @@ QCoro::Task<PersistenceService> initPersistence(PersistenceOptions options) {
     }
 
     // 4. Identity.
-    co_await ensureIdentity(*store, options);
+    const bool identityReplaced = co_await ensureIdentity(*store, options);
 
     // 5. Device name: only an absent key is filled in; an empty stored name is the user's.
     if (!store->contains(key(settings_keys::kAlias))) {
@@ -112,7 +145,7 @@ QCoro::Task<PersistenceService> initPersistence(PersistenceOptions options) {
         co_await store->setString(key(settings_keys::kAlias), defaultDeviceAlias(computer));
     }
 
-    co_return PersistenceService(std::move(store), portMigrated);
+    co_return PersistenceService(std::move(store), portMigrated, identityReplaced);
 }
 
 } // namespace tavrimex

@@ -8,8 +8,9 @@ namespace tavrimex {
 
 using namespace store_keys;
 
-PersistenceService::PersistenceService(std::shared_ptr<SettingsStore> store, bool portMigrated)
-    : m_store(std::move(store)), m_portMigrated(portMigrated) {}
+PersistenceService::PersistenceService(std::shared_ptr<SettingsStore> store, bool portMigrated,
+                                       bool identityReplaced)
+    : m_store(std::move(store)), m_portMigrated(portMigrated), m_identityReplaced(identityReplaced) {}
 
 bool PersistenceService::welcomeCompleted() const {
     return m_store->getBool(QString::fromLatin1(kWelcomeCompleted)).value_or(false);

@@ -13,13 +13,18 @@ namespace tavrimex {
 // Copies share the one store.
 class PersistenceService {
 public:
-    PersistenceService(std::shared_ptr<SettingsStore> store, bool portMigrated);
+    PersistenceService(std::shared_ptr<SettingsStore> store, bool portMigrated,
+                       bool identityReplaced = false);
 
     SettingsStore& store() const { return *m_store; }
     std::shared_ptr<SettingsStore> sharedStore() const { return m_store; }
 
     // This start moved the stored port from 49285 to 41285; the first frame shows a notice.
     bool portMigrated() const { return m_portMigrated; }
+
+    // The stored identity could not be used and this start made a new one; the file as it
+    // was is kept at the store's keptCopyPath().
+    bool identityReplaced() const { return m_identityReplaced; }
 
     // The file found at start-up could not be read and was kept under this name; the
     // start-up tells the user that the settings were reset.
@@ -43,6 +48,7 @@ public:
 private:
     std::shared_ptr<SettingsStore> m_store;
     bool m_portMigrated = false;
+    bool m_identityReplaced = false;
 };
 
 } // namespace tavrimex

@@ -59,6 +59,9 @@ public:
     // (settings.json.unreadable-<stamp>, like an unreadable file); a write whose copy cannot
     // be made fails and changes nothing. Set once that copy exists.
     std::optional<QString> keptCopyPath() const { return m_keptCopyPath; }
+    // A value that reads but cannot be used (an identity whose key and certificate do not
+    // belong together) is kept the same way: the copy is made before its first replacement.
+    void keepCopyBeforeReplacing(const QString& key) { m_unreadKeys.insert(key.toStdString()); }
     // Called with the copy's path when it is made; at most once per store.
     void setKeptCopyListener(std::function<void(const QString&)> listener) {
         m_keptCopyListener = std::move(listener);

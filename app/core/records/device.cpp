@@ -1,5 +1,7 @@
 #include "core/records/device.h"
 
+#include "core/records/peer_text.h"
+
 namespace tavrimex {
 
 namespace {
@@ -41,10 +43,10 @@ Device deviceFromJson(const Json& j) {
     d.ip = json::requireString(j, "ip");
     d.port = json::requireInt(j, "port");
     d.fingerprint = json::requireString(j, "fingerprint").toLower();
-    d.alias = json::requireString(j, "alias");
-    d.deviceModel = json::optionalString(j, "deviceModel");
+    d.alias = cutAlias(json::requireString(j, "alias"));
+    d.deviceModel = cutDeviceModel(json::optionalString(j, "deviceModel"));
     d.deviceType = requireDeviceType(j, "deviceType");
-    d.macAddresses = json::optionalStringList(j, "macAddresses");
+    d.macAddresses = cutMacAddresses(json::optionalStringList(j, "macAddresses"));
     d.allowedPowerActions = json::intOr(j, "allowedPowerActions", kDefaultAllowedActions);
     d.allowWakeOnLan = json::boolOr(j, "allowWakeOnLan", true);
     return d;
@@ -75,10 +77,11 @@ FavoriteDevice favoriteDeviceFromJson(const Json& j) {
     f.fingerprint = json::requireString(j, "fingerprint").toLower();
     f.ip = json::requireString(j, "ip");
     f.port = json::requireInt(j, "port");
-    f.alias = json::requireString(j, "alias");
+    // Stored before descriptions were cut, a record may still hold a peer's text whole.
+    f.alias = cutAlias(json::requireString(j, "alias"));
     f.deviceType = requireDeviceType(j, "deviceType");
-    f.deviceModel = json::optionalString(j, "deviceModel");
-    f.macAddresses = json::optionalStringList(j, "macAddresses");
+    f.deviceModel = cutDeviceModel(json::optionalString(j, "deviceModel"));
+    f.macAddresses = cutMacAddresses(json::optionalStringList(j, "macAddresses"));
     f.pairId = json::optionalString(j, "pairId");
     f.allowedPowerActions = json::intOr(j, "allowedPowerActions", kDefaultAllowedActions);
     f.remoteAllowedPowerActions = json::intOr(j, "remoteAllowedPowerActions", kDefaultAllowedActions);

@@ -18,7 +18,10 @@ struct HttpAnswerParser::State {
 };
 
 HttpAnswerParser::HttpAnswerParser() : m_state(std::make_unique<State>()) {
-    m_state->parser.eager(true);
+    // Not eager until the header is done: for an answer Beast (1.74) reports a declared length
+    // over the body limit and, eager with more bytes at hand, goes on into the body anyway,
+    // dropping the error and reserving the declared length.
+    m_state->parser.eager(false);
     m_state->parser.header_limit(kMaxHeaderBytes);
     m_state->parser.body_limit(kMaxBodyBytes);
 }
@@ -44,6 +47,9 @@ void HttpAnswerParser::feed(const QByteArray& bytes) {
         }
         if (ec) {
             throw HttpAnswerParseError("invalid HTTP answer: " + ec.message());
+        }
+        if (s.parser.is_header_done()) {
+            s.parser.eager(true);
         }
         if (used == 0) {
             break;

@@ -18,8 +18,11 @@ public:
 // parser underneath; no Asio I/O).
 class HttpAnswerParser {
 public:
-    // Peer answers are small JSON records; anything bigger is not a peer speaking.
-    static constexpr std::uint64_t kMaxBodyBytes = 1024 * 1024;
+    // Peer answers are small JSON records (a description is under a kilobyte); anything bigger
+    // is not a peer speaking. The server takes no larger request body either (kMaxBodyBytes of
+    // the server), and a peer answering with a megabyte at each probe left tens of megabytes of
+    // heap behind the reading and parsing of its answers.
+    static constexpr std::uint64_t kMaxBodyBytes = 64 * 1024;
     static constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024;
 
     HttpAnswerParser();

@@ -35,18 +35,41 @@ std::vector<int> countsByAddress(const std::vector<AddressKey>& keys) {
 
 } // namespace
 
-AdmissionDecision decideAdmission(std::span<const OpenConnection> open, const QHostAddress& newcomer,
+StalledAddresses::StalledAddresses(std::chrono::milliseconds memory, std::size_t capacity)
+    : m_memory(memory), m_capacity(std::max<std::size_t>(capacity, 1)) {}
+
+void StalledAddresses::record(const QHostAddress& address, TimePoint now) {
+    for (auto it = m_lastStall.begin(); it != m_lastStall.end();) {
+        it = now - it->second >= m_memory ? m_lastStall.erase(it) : std::next(it);
+    }
+    const Key key = keyOf(address);
+    if (m_lastStall.size() >= m_capacity && m_lastStall.find(key) == m_lastStall.end()) {
+        const auto oldest =
+            std::min_element(m_lastStall.begin(), m_lastStall.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        m_lastStall.erase(oldest);
+    }
+    m_lastStall[key] = now;
+}
+
+bool StalledAddresses::contains(const QHostAddress& address, TimePoint now) const {
+    const auto it = m_lastStall.find(keyOf(address));
+    return it != m_lastStall.end() && now - it->second < m_memory;
+}
+
+AdmissionDecision decideAdmission(std::span<const OpenConnection> open, const Newcomer& newcomer,
                                   const HttpServerLimits& limits) {
     std::vector<AddressKey> keys;
     keys.reserve(open.size());
     for (const OpenConnection& c : open) {
         keys.push_back(keyOf(c.address));
     }
-    const AddressKey newcomerKey = keyOf(newcomer);
+    const AddressKey newcomerKey = keyOf(newcomer.address);
     const int own = int(std::count(keys.begin(), keys.end(), newcomerKey));
     if (own >= limits.maxConnectionsPerAddress) {
         for (std::size_t i = 0; i < open.size(); ++i) {
-            if (keys[i] == newcomerKey && open[i].phase == ConnectionPhase::idle) {
+            if (keys[i] == newcomerKey && open[i].phase == ConnectionPhase::idle &&
+                open[i].age >= limits.evictionGrace) {
                 return {true, i, "too many open connections from one address"};
             }
         }
@@ -76,9 +99,19 @@ AdmissionDecision decideAdmission(std::span<const OpenConnection> open, const QH
     if (fairShare) {
         return {true, fairShare, "an address holds more than its share of connections"};
     }
+    if (newcomer.stalledAddress) {
+        return {false, std::nullopt, "too many open connections, and the address left requests unfinished"};
+    }
     for (std::size_t i = 0; i < open.size(); ++i) {
-        if (counts[i] > own && open[i].phase == ConnectionPhase::idle &&
-            open[i].age >= limits.evictionGrace) {
+        if (counts[i] > own && open[i].stalledAddress && open[i].phase != ConnectionPhase::busy) {
+            return {true, i, "too many open connections; an address that left requests unfinished gives way"};
+        }
+    }
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        const OpenConnection& c = open[i];
+        const bool unused = (c.phase == ConnectionPhase::idle && c.age >= limits.evictionGrace) ||
+                            (c.phase == ConnectionPhase::reading && c.requestAge >= limits.stalledRequestAge);
+        if (counts[i] > own && unused) {
             return {true, i, "too many open connections"};
         }
     }

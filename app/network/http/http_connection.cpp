@@ -90,6 +90,11 @@ std::chrono::milliseconds HttpConnection::age() const {
     return std::chrono::milliseconds(m_sinceAccepted.isValid() ? m_sinceAccepted.elapsed() : 0);
 }
 
+std::chrono::milliseconds HttpConnection::requestAge() const {
+    return std::chrono::milliseconds(
+        m_requestBegun && m_sinceFirstRequestByte.isValid() ? m_sinceFirstRequestByte.elapsed() : 0);
+}
+
 bool HttpConnection::isIdle() const {
     return !m_finished && (!m_encrypted || (!m_busy && !m_requestBegun && !m_lingering));
 }
@@ -105,6 +110,9 @@ void HttpConnection::startRequest() {
     m_framer->reset();
     m_sinceRequestStart.start();
     m_requestBegun = m_framer->hasBufferedBytes();
+    if (m_requestBegun) {
+        m_sinceFirstRequestByte.start();
+    }
     if (m_spoken || m_requestBegun) {
         m_spoken = true;
         m_timer.start(m_limits.requestReadTimeout);
@@ -117,6 +125,7 @@ void HttpConnection::startRequest() {
 
 void HttpConnection::onRequestBytes() {
     m_requestBegun = true;
+    m_sinceFirstRequestByte.start();
     if (!m_spoken) {
         // The first byte: from now on the request time-out alone bounds the request.
         m_spoken = true;
@@ -168,6 +177,7 @@ void HttpConnection::parseBuffered() {
 
 void HttpConnection::dispatch() {
     m_busy = true;
+    m_servedRequest = true;
     m_timer.stop();
     FramedRequest framed = m_framer->framedRequest();
     HttpRequest request = std::move(framed.request);

@@ -40,6 +40,10 @@ public:
     ConnectionPhase phase() const;
     // Since the connection was accepted (zero before start()).
     std::chrono::milliseconds age() const;
+    // Since the first byte of the request being read (zero when none has begun).
+    std::chrono::milliseconds requestAge() const;
+    // At least one request arrived complete (and was handed to the handler).
+    bool servedRequest() const { return m_servedRequest; }
 
 signals:
     // The connection is finished; the owner deletes it.
@@ -69,6 +73,8 @@ private:
     // Since the connection was accepted, and since the current request could begin.
     QElapsedTimer m_sinceAccepted;
     QElapsedTimer m_sinceRequestStart;
+    QElapsedTimer m_sinceFirstRequestByte;
+    bool m_servedRequest = false;
     bool m_requestBegun = false;
     bool m_spoken = false;
     std::optional<QString> m_peerFingerprint;

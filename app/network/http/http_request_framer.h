@@ -26,7 +26,8 @@ public:
         request,        // a complete request: take it with framedRequest()
         bodyTooLarge,   // the start line and fields were read, the body is over the limit
         headerTooLarge, // the start line and fields are over the limit
-        malformed,      // not HTTP/1.1
+        malformed,      // not HTTP/1.1, a transfer coding other than exactly `chunked`, or
+                        // a request over kMaxRequestBytes as it travels
     };
 
     HttpRequestFramer();

@@ -28,7 +28,8 @@ private:
 };
 
 HttpsServer::HttpsServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_limits(limits) {}
+    : QObject(parent), m_handler(std::move(handler)), m_limits(limits),
+      m_stalledAddresses(limits.stalledAddressMemory) {}
 
 HttpsServer::~HttpsServer() {
     close();
@@ -88,12 +89,15 @@ void HttpsServer::onIncomingConnection(qintptr descriptor) {
 }
 
 bool HttpsServer::makeRoomFor(const QHostAddress& address) {
+    const auto now = std::chrono::steady_clock::now();
     std::vector<OpenConnection> open;
     open.reserve(m_connections.size());
     for (const HttpConnection* c : m_connections) {
-        open.push_back({c->remoteAddress(), c->age(), c->phase()});
+        open.push_back({c->remoteAddress(), c->age(), c->phase(), c->requestAge(),
+                        m_stalledAddresses.contains(c->remoteAddress(), now)});
     }
-    const AdmissionDecision decision = decideAdmission(open, address, m_limits);
+    const AdmissionDecision decision =
+        decideAdmission(open, Newcomer{address, m_stalledAddresses.contains(address, now)}, m_limits);
     if (!decision.admit) {
         qCDebug(lcServer) << "Connection refused:" << decision.reason;
         return false;
@@ -107,6 +111,9 @@ bool HttpsServer::makeRoomFor(const QHostAddress& address) {
 
 void HttpsServer::onConnectionClosed(HttpConnection* connection) {
     const auto it = std::find(m_connections.begin(), m_connections.end(), connection);
+    if (!connection->servedRequest()) {
+        m_stalledAddresses.record(connection->remoteAddress(), std::chrono::steady_clock::now());
+    }
     if (it != m_connections.end()) {
         m_connections.erase(it);
         connection->deleteLater();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/http/admission_policy.h"
 #include "network/http/http_handler.h"
 #include "network/http/http_limits.h"
 #include "platform/heap_trimmer.h"
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     // In their handshake or established, oldest first.
     std::vector<HttpConnection*> m_connections;
+    StalledAddresses m_stalledAddresses;
     // A burst of connections leaves its memory behind; given back once the server is idle.
     HeapTrimmer m_trimmer;
 };

@@ -64,6 +64,9 @@ TlsContext::TlsContext(const QByteArray& privateKeyPem, const QByteArray& certif
     // id context; without one OpenSSL fails such a handshake.
     static const unsigned char kSessionContext[] = "tavrimex-https";
     SSL_CTX_set_session_id_context(context, kSessionContext, sizeof kSessionContext - 1);
+    // One TLS 1.3 ticket per connection instead of OpenSSL's two: a peer resumes one connection
+    // at a time, and each ticket costs a session encoded and encrypted in every handshake.
+    SSL_CTX_set_num_tickets(context, 1);
     // A peer that closes without close_notify has simply gone; requests are framed by length.
     // The certificate a route sees is the one of the first handshake: no renegotiation may
     // bring another in (nor cost a handshake per request).

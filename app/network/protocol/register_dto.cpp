@@ -1,6 +1,7 @@
 #include "network/protocol/register_dto.h"
 
 #include "core/identity/pem.h"
+#include "core/records/peer_text.h"
 
 namespace tavrimex {
 
@@ -25,8 +26,10 @@ Json toJson(const RegisterDto& dto) {
 RegisterDto registerDtoFromJson(const Json& json) {
     json::requireObject(json, "RegisterDto");
     RegisterDto dto;
-    dto.alias = json::requireString(json, "alias");
-    dto.deviceModel = json::optionalString(json, "deviceModel");
+    // Cut here, where every description from a peer comes in (hello, the answers of info,
+    // hello and pair, the body of pair), so no screen, record or log line holds more.
+    dto.alias = cutAlias(json::requireString(json, "alias"));
+    dto.deviceModel = cutDeviceModel(json::optionalString(json, "deviceModel"));
     // A type name this build does not know reads as unknown, as for every stored device.
     if (const auto type = json::optionalString(json, "deviceType")) {
         dto.deviceType = deviceTypeFromName(*type);
@@ -35,7 +38,7 @@ RegisterDto registerDtoFromJson(const Json& json) {
     dto.fingerprint = normalizeFingerprint(json::requireString(json, "fingerprint"));
     dto.port = json::optionalInt(json, "port");
     dto.version = json::requireString(json, "version");
-    dto.macAddresses = json::optionalStringList(json, "macAddresses");
+    dto.macAddresses = cutMacAddresses(json::optionalStringList(json, "macAddresses"));
     dto.allowedPowerActions = json::intOr(json, "allowedPowerActions", kDefaultAllowedActions);
     dto.allowWakeOnLan = json::boolOr(json, "allowWakeOnLan", true);
     return dto;

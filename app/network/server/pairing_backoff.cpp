@@ -2,8 +2,9 @@
 
 namespace tavrimex {
 
-PairingBackoff::PairingBackoff(const MonotonicClock& clock, std::chrono::microseconds wait)
-    : m_clock(clock), m_wait(wait) {}
+PairingBackoff::PairingBackoff(const MonotonicClock& clock, std::chrono::microseconds wait,
+                               std::chrono::microseconds promptGap)
+    : m_clock(clock), m_wait(wait), m_promptGap(promptGap) {}
 
 void PairingBackoff::recordRefusal(const QString& address, const QString& fingerprint) {
     const auto now = m_clock.now();

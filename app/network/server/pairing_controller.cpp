@@ -226,6 +226,9 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     if (m_env.settings->serverSettings().blockUnpaired && !(existing && existing->pairId)) {
         co_return errorResponse(404, kNotAvailable);
     }
+    if (m_backoff.promptGapRunning()) {
+        co_return errorResponse(429, kTooMany);
+    }
     m_env.networkLog->appendNetworkLog(receivedLine(QStringLiteral("PAIR"), dto.info, ip));
     PairingDecision decision;
     const QString fingerprint = dto.info.fingerprint;
@@ -259,6 +262,7 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     if (!alive) {
         co_return errorResponse(403, QStringLiteral("Pairing request declined"));
     }
+    m_backoff.recordPromptEnded();
     // Clear only our own request: after a restart another request may be pending in the
     // new state, and clearing it would leave that one unanswerable.
     m_access.updateServerState([&](const ServerState& s) {

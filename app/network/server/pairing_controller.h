@@ -36,7 +36,8 @@ inline constexpr std::chrono::milliseconds kPairingDecisionTimeout = std::chrono
 // Serves info, hello, pair and show; limits info and pair requests per address and
 // keeps at most one pairing request waiting for the user. A request whose requester hangs up
 // ends at once; after one that ended without approval, its address and fingerprint wait a
-// short while before they may ask again. Built once by the server
+// short while before they may ask again, and no prompt follows another before a short gap
+// (kPairingPromptGap), whoever asks. Built once by the server
 // notifier, so its buckets outlive restarts.
 class PairingController {
 public:

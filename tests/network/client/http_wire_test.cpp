@@ -81,10 +81,40 @@ TEST(HttpAnswerParser, RefusesGarbageAndOversizedAnswers) {
     EXPECT_THROW(huge.feed("HTTP/1.1 200 OK\r\nContent-Length: " +
                            QByteArray::number(HttpAnswerParser::kMaxBodyBytes + 1) + "\r\n\r\n"),
                  HttpAnswerParseError);
+    // Regression: a megabyte answer was read whole (the server's own limit on a request body
+    // holds for answers too).
+    HttpAnswerParser megabyte;
+    EXPECT_THROW(megabyte.feed("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n"), HttpAnswerParseError);
+    HttpAnswerParser megabyteUntilClose;
+    megabyteUntilClose.feed("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    EXPECT_THROW(megabyteUntilClose.feed(QByteArray(70 * 1024, 'a')), HttpAnswerParseError);
+    HttpAnswerParser atTheLimit;
+    atTheLimit.feed("HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n" + QByteArray(65536, 'a'));
+    EXPECT_TRUE(atTheLimit.done());
     HttpAnswerParser longHead;
     EXPECT_THROW(
         longHead.feed("HTTP/1.1 200 OK\r\nX: " + QByteArray(HttpAnswerParser::kMaxHeaderBytes, 'a') + "\r\n"),
         HttpAnswerParseError);
+}
+
+// Regression: when bytes of the body came with the header, Beast (1.74) went on into the body
+// of an answer whose declared length broke the limit: it reserved the whole declared length
+// (a megabyte for every long answer of a storm) and refused only after the limit's worth of
+// body had been read.
+TEST(HttpAnswerParser, RefusesATooLongDeclaredBodyAtItsHeader) {
+    for (const qsizetype bodyBytesWithTheHeader : {qsizetype(1), qsizetype(4096)}) {
+        HttpAnswerParser parser;
+        EXPECT_THROW(parser.feed("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
+                                 QByteArray(bodyBytesWithTheHeader, 'a')),
+                     HttpAnswerParseError)
+            << bodyBytesWithTheHeader << " bytes of body with the header";
+    }
+    HttpAnswerParser fits;
+    fits.feed("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n{}");
+    EXPECT_FALSE(fits.done());
+    fits.feed("{}");
+    EXPECT_TRUE(fits.done());
+    EXPECT_EQ(fits.body(), QByteArray("{}{}"));
 }
 
 TEST(PeerAnswer, DecodesByContentType) {

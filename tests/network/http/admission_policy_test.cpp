@@ -18,7 +18,18 @@ QHostAddress host(int n) {
 }
 
 OpenConnection conn(int n, Phase phase, std::chrono::milliseconds age = 5s) {
-    return OpenConnection{host(n), age, phase};
+    return OpenConnection{host(n), age, phase, phase == Phase::reading ? 100ms : 0ms, false};
+}
+
+// A request that has been arriving for `requestAge`.
+OpenConnection begun(int n, std::chrono::milliseconds requestAge) {
+    return OpenConnection{host(n), requestAge + 1s, Phase::reading, requestAge, false};
+}
+
+// A connection of an address remembered for a connection that ended without a request.
+OpenConnection ofStalled(OpenConnection c) {
+    c.stalledAddress = true;
+    return c;
 }
 
 HttpServerLimits smallLimits() {
@@ -26,6 +37,7 @@ HttpServerLimits smallLimits() {
     limits.maxConnections = 6;
     limits.maxConnectionsPerAddress = 3;
     limits.evictionGrace = 1s;
+    limits.stalledRequestAge = 3s;
     return limits;
 }
 
@@ -33,7 +45,7 @@ TEST(AdmissionPolicyTest, Cases) {
     struct Case {
         const char* name;
         std::vector<OpenConnection> open; // oldest first
-        QHostAddress newcomer;
+        Newcomer newcomer;
         bool admit;
         std::optional<std::size_t> evict;
     };
@@ -47,6 +59,11 @@ TEST(AdmissionPolicyTest, Cases) {
          host(1),
          true,
          2},
+        {"at its own cap an address's idle ones within the grace stay (a burst from one host)",
+         {conn(1, idle, 300ms), conn(2, idle), conn(1, idle, 200ms), conn(1, reading)},
+         host(1),
+         false,
+         {}},
         {"at its own cap with nothing idle it is refused",
          {conn(1, reading), conn(1, busy), conn(1, reading)},
          host(1),
@@ -93,6 +110,37 @@ TEST(AdmissionPolicyTest, Cases) {
          host(9),
          false,
          {}},
+        {"full of single requests begun: the oldest still arriving after the stall age makes room",
+         {begun(1, 1s), conn(2, busy), begun(3, 6s), begun(4, 4s), begun(5, 2s), conn(6, idle, 500ms)},
+         host(9),
+         true,
+         2},
+        {"full of single requests begun: requests younger than the stall age stay",
+         {begun(1, 2900ms), conn(2, busy), begun(3, 100ms), begun(4, 2s), conn(5, idle, 900ms), begun(6, 1s)},
+         host(9),
+         false,
+         {}},
+        {"full: a connection of a remembered address makes room at any age, a served one stays",
+         {begun(1, 1s), ofStalled(conn(2, busy)), conn(3, idle, 100ms), ofStalled(conn(4, idle, 10ms)),
+          ofStalled(begun(5, 10ms)), conn(6, idle, 100ms)},
+         host(9),
+         true,
+         3},
+        {"full: a newcomer from a remembered address is refused even where another would get in",
+         {conn(1, idle), conn(2, idle), ofStalled(conn(3, idle)), begun(4, 9s), conn(5, idle), conn(6, idle)},
+         Newcomer{host(9), true},
+         false,
+         {}},
+        {"full: a remembered address still gets its fair share",
+         {conn(1, reading), conn(1, reading), conn(1, reading), conn(2, busy), conn(3, busy), conn(4, busy)},
+         Newcomer{host(9), true},
+         true,
+         0},
+        {"below the cap a remembered address is admitted",
+         {conn(1, idle)},
+         Newcomer{host(9), true},
+         true,
+         {}},
         {"full: no one holding as many as the newcomer loses an idle connection to it",
          {conn(1, idle), conn(2, idle), conn(3, idle), conn(9, reading), conn(4, idle), conn(5, idle)},
          host(9),
@@ -112,17 +160,38 @@ class Crowd {
 public:
     explicit Crowd(const HttpServerLimits& limits) : m_limits(limits) {}
 
+    // As the server does: a connection closed before it completed a request (any but a served
+    // one here) has its address remembered.
     bool tryOpen(const QHostAddress& from, Phase phase) {
-        const AdmissionDecision decision = decideAdmission(m_open, from, m_limits);
+        for (OpenConnection& c : m_open) {
+            c.stalledAddress = m_stalled.contains(c.address, m_now);
+        }
+        const AdmissionDecision decision =
+            decideAdmission(m_open, Newcomer{from, m_stalled.contains(from, m_now)}, m_limits);
         if (!decision.admit) {
             return false;
         }
         if (decision.evict) {
+            const OpenConnection& evicted = m_open[*decision.evict];
+            if (evicted.phase != Phase::busy) {
+                m_stalled.record(evicted.address, m_now);
+            }
             m_open.erase(m_open.begin() + std::ptrdiff_t(*decision.evict));
             ++evictions;
         }
-        m_open.push_back({from, 0ms, phase});
+        m_open.push_back({from, 0ms, phase, 0ms, false});
         return true;
+    }
+
+    // Time passes for every open connection; none of the attackers' requests completes.
+    void advance(std::chrono::milliseconds by) {
+        m_now += by;
+        for (OpenConnection& c : m_open) {
+            c.age += by;
+            if (c.phase == Phase::reading) {
+                c.requestAge += by;
+            }
+        }
     }
 
     // Rounds in which every attacker address tries once more for each place it lacks, until a
@@ -154,6 +223,8 @@ public:
 private:
     HttpServerLimits m_limits;
     std::vector<OpenConnection> m_open;
+    StalledAddresses m_stalled;
+    StalledAddresses::TimePoint m_now{std::chrono::hours(1)};
 };
 
 TEST(AdmissionPolicyTest, AttackersOnManyAddressesCannotKeepANewHostOut) {
@@ -172,6 +243,54 @@ TEST(AdmissionPolicyTest, AttackersOnManyAddressesCannotKeepANewHostOut) {
             EXPECT_LE(crowd.evictions - evictionsBefore, limits.maxConnections) << addresses;
         }
     }
+}
+
+// Regression: with more addresses than the server has places, each holding one request begun
+// and never finished (or one idle connection), every place was taken by a connection no rule
+// could close, and a new host was refused for as long as the attack lasted.
+TEST(AdmissionPolicyTest, AddressesWithOneUnfinishedConnectionEachCannotKeepANewHostOut) {
+    const HttpServerLimits limits;
+    const QHostAddress peer(QStringLiteral("198.51.100.7"));
+    for (const int addresses : {64, 128}) {
+        for (const Phase phase : {Phase::idle, Phase::reading}) {
+            Crowd crowd(limits);
+            ASSERT_TRUE(crowd.attackUntilSettled(addresses, phase)) << addresses;
+            ASSERT_EQ(crowd.size(), limits.maxConnections) << addresses;
+            // The attackers keep retrying ahead of the peer; within two stall ages the peer
+            // finds a place that no attacker can take any more.
+            bool admitted = false;
+            for (int round = 0; round < 2 && !admitted; ++round) {
+                crowd.advance(std::max(limits.stalledRequestAge, limits.evictionGrace));
+                ASSERT_TRUE(crowd.attackUntilSettled(addresses, phase)) << addresses;
+                admitted = crowd.tryOpen(peer, Phase::busy);
+            }
+            EXPECT_TRUE(admitted) << addresses << " addresses, phase " << int(phase);
+            ASSERT_TRUE(crowd.attackUntilSettled(addresses, phase)) << addresses;
+            EXPECT_EQ(crowd.heldBy(peer), admitted ? 1 : 0)
+                << addresses << " addresses, phase " << int(phase);
+        }
+    }
+}
+
+TEST(AdmissionPolicyTest, StalledAddressesAreForgottenInTimeAndBounded) {
+    using namespace std::chrono;
+    StalledAddresses stalled(60s, 3);
+    const StalledAddresses::TimePoint t0{hours(1)};
+    stalled.record(host(1), t0);
+    stalled.record(QHostAddress(QStringLiteral("::ffff:192.0.2.2")), t0 + 1s);
+    EXPECT_TRUE(stalled.contains(host(1), t0 + 59s));
+    EXPECT_FALSE(stalled.contains(host(1), t0 + 60s));
+    EXPECT_TRUE(stalled.contains(host(2), t0 + 2s)) << "an IPv4-mapped address is its IPv4 form";
+    // Full: the one remembered longest gives way.
+    stalled.record(host(3), t0 + 2s);
+    stalled.record(host(4), t0 + 3s);
+    EXPECT_EQ(stalled.size(), 3u);
+    EXPECT_FALSE(stalled.contains(host(1), t0 + 3s));
+    EXPECT_TRUE(stalled.contains(host(2), t0 + 3s));
+    // A new stall renews the memory of an address.
+    stalled.record(host(2), t0 + 50s);
+    EXPECT_TRUE(stalled.contains(host(2), t0 + 100s));
+    EXPECT_FALSE(stalled.contains(host(3), t0 + 100s));
 }
 
 } // namespace

@@ -193,6 +193,31 @@ TEST_F(HostileClientsTest, ManyAttackingAddressesDoNotShutOutAnother) {
     }
 }
 
+// Regression: at the total cap only idle connections made room, so as many addresses as the
+// server has places, each with one request begun and never finished, shut every other host
+// out until their requests timed out, and they began anew in time.
+TEST_F(HostileClientsTest, AddressesWithOneUnfinishedRequestEachDoNotShutOutAnother) {
+    HttpServerLimits limits{16, 10s, 10s, 4};
+    limits.firstByteTimeout = 10s;
+    limits.stalledRequestAge = 300ms;
+    start(limits);
+    std::vector<std::unique_ptr<TlsTestClient>> attackers;
+    for (int a = 0; a < 16; ++a) {
+        attackers.push_back(std::make_unique<TlsTestClient>());
+        ASSERT_TRUE(attackers.back()->connectTo(port, 2s, otherHost(a)));
+        attackers.back()->send("GET /kestro/remote/info HTTP/1.1\r\nHost: x\r\nX-Pad: ");
+    }
+    ASSERT_TRUE(test::runLoopUntil([&] { return server->openConnectionCount() == 16; }, 5s));
+    test::runLoopFor(limits.stalledRequestAge);
+    expectPeerServed("16 addresses with one request begun each");
+    // The oldest unfinished requests made room; the others are still open.
+    int open = 0;
+    for (const auto& client : attackers) {
+        open += client->isConnected() ? 1 : 0;
+    }
+    EXPECT_GE(open, 13);
+}
+
 TEST_F(HostileClientsTest, ConnectionsThatNeverSpeakAreDroppedLongBeforeTheRequestTimeOut) {
     start(HttpServerLimits{16, 10s, 10s});
     Attacker silentTcp(Attacker::Kind::idleTcp, port, kAttacker, 2);
@@ -259,7 +284,9 @@ TEST_F(HostileClientsTest, AtTheCapConnectionsYoungerThanTheGraceAreNotClosedFor
 }
 
 TEST_F(HostileClientsTest, AtItsOwnCapAnAddressGivesUpOnlyItsOwnOldestIdleConnection) {
-    start(HttpServerLimits{16, 10s, 10s});
+    HttpServerLimits limits{16, 10s, 10s};
+    limits.evictionGrace = 0ms;
+    start(limits);
     TlsTestClient other;
     ASSERT_TRUE(other.connectTo(port, 2s, otherHost(1)));
     std::vector<std::unique_ptr<TlsTestClient>> own;

@@ -12,3 +12,5 @@ tavrimex_add_test(network_http_tests
         ${CMAKE_CURRENT_LIST_DIR}/tls_layer_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tls_session_test.cpp
     LIBS tavrimex_network tavrimex_tls_test_client)
+# The framing tests replay a seed of the framing fuzzer's corpus.
+target_compile_definitions(network_http_tests PRIVATE TAVRIMEX_FUZZ_CORPUS_DIR="${CMAKE_SOURCE_DIR}/tests/fuzz/corpus")

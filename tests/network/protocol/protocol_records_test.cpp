@@ -5,6 +5,8 @@
 #include "network/protocol/power_action_dto.h"
 #include "network/protocol/register_dto.h"
 
+#include "core/records/peer_text.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -32,6 +34,28 @@ TEST(RegisterDtoTest, OptionalKeysReadAsTheirDefaults) {
     EXPECT_FALSE(dto.macAddresses.has_value());
     // A receiver storing the peer takes unknown for the missing type.
     EXPECT_EQ(deviceFromRegisterDto(dto, "10.0.0.2", 41285).deviceType, DeviceType::unknown);
+}
+
+// Regression: a peer's description held its alias whole (a megabyte took 20 s to lay out and
+// went into every record and log line of the device).
+TEST(RegisterDtoTest, APeersTextsAreCutToWhatAScreenShows) {
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    Json json = minimalRegister();
+    json["alias"] = std::string(1'000'000, 'a');
+    json["deviceModel"] = (QString(kMaxDeviceModelLength - 1, u'm') + grin + grin).toStdString();
+    Json macs = Json::array();
+    for (int i = 0; i < 50'000; ++i) {
+        macs.push_back("aa:bb:cc:dd:ee:ff");
+    }
+    json["macAddresses"] = macs;
+    const RegisterDto dto = registerDtoFromJson(json);
+    EXPECT_EQ(dto.alias, QString(kMaxAliasLength, u'a'));
+    EXPECT_EQ(dto.deviceModel, QString(kMaxDeviceModelLength - 1, u'm') + grin);
+    ASSERT_TRUE(dto.macAddresses);
+    EXPECT_EQ(dto.macAddresses->size(), kMaxMacAddresses);
+    // The pairing body carries the same description.
+    const Json pair{{"info", json}, {"pairId", kPairId}};
+    EXPECT_EQ(pairDtoFromJson(pair).info.alias, QString(kMaxAliasLength, u'a'));
 }
 
 TEST(RegisterDtoTest, WritesEveryKeyInFieldOrderAndReadsItBack) {

@@ -123,8 +123,42 @@ TEST(PairingTest, ARequesterThatHangsUpEndsItsRequest) {
     EXPECT_TRUE(h.env.events.filter("store ").isEmpty());
     EXPECT_EQ(h.env.networkLog.last(),
               "[TCP] Pairing request from Laptop, 127.0.0.1 ended: the requester hung up");
-    // Another host may ask at once.
+    // Another host may ask after the short gap between two prompts.
+    h.clock.advance(kPairingPromptGap);
     PendingPair next(h, h.intruder(), kOtherHost);
+    EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.intruder().fingerprint);
+}
+
+// Regression: every requester that hung up freed the place at once, so requesters on new
+// addresses with new certificates put 40 prompts in front of the user in 4.6 s.
+TEST(PairingTest, PromptsFollowEachOtherOnlyAfterAShortGap) {
+    ServerHarness h;
+    for (int i = 0; i < 3; ++i) {
+        const auto& who = test::testCertificate(QStringLiteral("spammer-%1").arg(i));
+        const QHostAddress from(QStringLiteral("127.0.0.%1").arg(20 + i));
+        {
+            PendingPair pending(h, who, from);
+            ASSERT_EQ(h.notifier->serverState()->pairFingerprint, who.fingerprint) << i;
+            pending.client.abort();
+            ASSERT_TRUE(
+                test::runLoopUntil([&] { return !h.notifier->serverState()->pairResponseHandler; }, 2s));
+        }
+        const auto& next = test::testCertificate(QStringLiteral("spammer-%1").arg(i + 1));
+        const QHostAddress nextFrom(QStringLiteral("127.0.0.%1").arg(21 + i));
+        h.clock.advance(kPairingPromptGap - 1ms);
+        EXPECT_EQ(pairStatus(h, next, nextFrom), 429) << i;
+        EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler) << "no prompt within the gap";
+        h.clock.advance(1ms);
+    }
+    // The gap follows an answered prompt too.
+    {
+        PendingPair answered(h, h.peer());
+        test::runTask(h.notifier->answerPendingPairing(true));
+        ASSERT_EQ(answered.client.readResponse()->status, 200);
+    }
+    EXPECT_EQ(pairStatus(h, h.intruder(), kOtherHost), 429);
+    h.clock.advance(kPairingPromptGap);
+    PendingPair last(h, h.intruder(), kOtherHost);
     EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.intruder().fingerprint);
 }
 
@@ -150,14 +184,16 @@ TEST(PairingTest, AfterADeclineTheSameAddressAndFingerprintWaitBeforeAskingAgain
     }
     EXPECT_FALSE(h.notifier->serverState()->pairResponseHandler) << "no prompt while waiting";
 
-    // Anyone else is not held back, and a second requester while one waits still gets 409.
+    // Anyone else is not held back past the gap between two prompts, and a second requester
+    // while one waits still gets 409.
+    h.clock.advance(kPairingPromptGap);
     {
         PendingPair other(h, someoneElse, thirdHost);
         EXPECT_EQ(pairStatus(h, h.intruder(), kOtherHost), 409);
         test::runTask(h.notifier->answerPendingPairing(false));
         ASSERT_EQ(other.client.readResponse()->status, 403);
     }
-    h.clock.advance(kPairingRetryBackoff);
+    h.clock.advance(kPairingRetryBackoff - kPairingPromptGap);
     PendingPair again(h, h.peer());
     EXPECT_EQ(h.notifier->serverState()->pairFingerprint, h.peer().fingerprint);
 }
@@ -208,6 +244,7 @@ TEST(PairingTest, AnOldRequestDoesNotClearTheOneOfARestartedServer) {
     EXPECT_TRUE(test::runTask(h.notifier->restartServerWith("Desk", h.port)));
     EXPECT_TRUE(first.client.waitClosed(2s));
     test::runLoopFor(600ms);
+    h.clock.advance(kPairingPromptGap);
     PendingPair second(h, h.intruder());
     // The first request's window runs out now; the second must stay pending.
     test::runLoopFor(500ms);
