@@ -23,11 +23,11 @@ export BENCH_BUILD=$build_dir
 
 if [ $short -eq 1 ]; then
     micro_time=0.05 tls_seconds=3 startup_runs=1 settle=3 idle_window=10 attack_seconds=3
-    attack_addresses="32" session_handshakes=300
+    attack_addresses="64" session_handshakes=300
     scale_peers="25" scale_window=15 screens=(--short)
 else
     micro_time=0.5 tls_seconds=15 startup_runs=3 settle=5 idle_window=60 attack_seconds=10
-    attack_addresses="8 16 32" session_handshakes=3000
+    attack_addresses="8 16 32 64 128" session_handshakes=3000
     scale_peers="25 50 100 200" scale_window=60 screens=()
 fi
 
@@ -48,6 +48,8 @@ step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 4
 [ $short -eq 1 ] || step bench/tls_accept.sh --seconds "$tls_seconds" --concurrency 16
 # A peer's share of answered requests while one address, then many, attack the server.
 step bench/availability.sh --seconds "$attack_seconds" --addresses "$attack_addresses"
+# A peer still answered while 30 peers describe themselves with megabyte aliases (full form only).
+[ $short -eq 1 ] || step bench/alias_storm.sh
 # What TLS 1.2 handshakes with large client chains leave in the server's memory.
 step bench/tls_sessions.sh --handshakes "$session_handshakes"
 # Store writes while anyone floods the power route with requests it refuses.
@@ -62,6 +64,11 @@ step bench/ui_command.sh
 step bench/screens.sh "${screens[@]}"
 # Many simulated peers on one link around one real installation.
 step bench/scale.sh --peers "$scale_peers" --window "$scale_window"
+# The network log page open under a stream of lines, and the nearby list under an announcing
+# storm of 10,000 peers (full form only; the 30-minute heartbeat soak, bench/heartbeat.sh, is
+# run by hand).
+[ $short -eq 1 ] || step bench/netlog.sh
+[ $short -eq 1 ] || step bench/nearby_storm.sh
 
 {
     echo "| Benchmark | Tavrimex | Reference | Command |"

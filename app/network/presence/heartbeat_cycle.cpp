@@ -6,6 +6,9 @@
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/presence/quiet_probe.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tavrimex {
 
 namespace {
@@ -61,13 +64,24 @@ QCoro::Task<> PresenceChecker::runHeartbeatRound() {
             chosenFingerprints.insert(device.fingerprint);
         }
     }
+    // The due peers that have waited longest since their last heartbeat go first (never probed:
+    // longest of all); equal waits keep the map order. Taken in map order alone, the first
+    // listed peers took every slot again as soon as they were due once more than two cycles'
+    // worth were listed, and the later ones were pruned unprobed although they answered.
+    std::vector<std::pair<std::optional<PresenceTime>, const Device*>> due;
     for (const auto& device : candidates) {
+        if (!chosenFingerprints.contains(device.fingerprint) && m_registry.needsHeartbeat(device, t)) {
+            due.emplace_back(m_registry.lastHeartbeat(device.fingerprint), &device);
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [since, device] : due) {
         if (int(chosen.size()) >= width) {
             break;
         }
-        if (!chosenFingerprints.contains(device.fingerprint) && m_registry.needsHeartbeat(device, t)) {
-            chosen.push_back(device);
-            chosenFingerprints.insert(device.fingerprint);
+        if (!chosenFingerprints.contains(device->fingerprint)) {
+            chosen.push_back(*device);
+            chosenFingerprints.insert(device->fingerprint);
         }
     }
     if (chosen.empty()) {

@@ -162,12 +162,51 @@ void NearbyDevicesNotifier::upsertDevice(const Device& device) {
         return;
     }
     auto devices = state().devices;
+    const bool newAddress = devices.count(device.ip) == 0;
     devices[device.ip] = device;
+    if (newAddress) {
+        boundUnpaired(devices, device.ip, t);
+    }
     setDevices(std::move(devices));
     syncTrustedDevice(device);
     log(QStringLiteral("[TCP] %1 %2, %3")
             .arg(existing ? QStringLiteral("Updated") : QStringLiteral("Discovered"), logSafe(device.alias),
                  device.ip));
+}
+
+void NearbyDevicesNotifier::boundUnpaired(std::map<QString, Device>& devices, const QString& newcomerIp,
+                                          PresenceTime t) {
+    QSet<QString> paired;
+    for (const FavoriteDevice& favorite : m_env.favorites()) {
+        paired.insert(favorite.fingerprint.toLower());
+    }
+    std::vector<std::pair<std::optional<PresenceTime>, QString>> unpaired; // last contact, address
+    bool newcomerCounts = false;
+    for (const auto& [ip, listed] : devices) {
+        if (paired.contains(listed.fingerprint.toLower())) {
+            continue;
+        }
+        if (ip == newcomerIp) {
+            newcomerCounts = true;
+        } else {
+            unpaired.emplace_back(lastContact(listed, t), ip);
+        }
+    }
+    const qsizetype excess = qsizetype(unpaired.size()) + (newcomerCounts ? 1 : 0) - kMaxUnpairedListed;
+    if (excess <= 0) {
+        return;
+    }
+    // Heard from longest ago first; a peer never heard from (no contact) before all others.
+    std::partial_sort(unpaired.begin(), unpaired.begin() + excess, unpaired.end());
+    for (qsizetype i = 0; i < excess; ++i) {
+        const QString& ip = unpaired[std::size_t(i)].second;
+        const QString fingerprint = devices.at(ip).fingerprint;
+        qCDebug(lcNearbyDevices).noquote() << "Nearby list full: dropped" << ip << "for" << newcomerIp;
+        m_contactTimes.erase(ip);
+        m_recheck.remove(fingerprint);
+        m_records.erase(fingerprint);
+        devices.erase(ip);
+    }
 }
 
 bool NearbyDevicesNotifier::removeByExitAnnouncement(const QString& ip,
@@ -359,6 +398,11 @@ bool NearbyDevicesNotifier::needsHeartbeat(const Device& device, PresenceTime t)
 
 void NearbyDevicesNotifier::noteHeartbeatStart(const QString& fingerprint, PresenceTime start) {
     recordOf(fingerprint).lastHeartbeat = start;
+}
+
+std::optional<PresenceTime> NearbyDevicesNotifier::lastHeartbeat(const QString& fingerprint) const {
+    const auto it = m_records.find(fingerprint);
+    return it == m_records.end() ? std::nullopt : it->second.lastHeartbeat;
 }
 
 void NearbyDevicesNotifier::recordHeartbeatResult(const Device& device, const std::optional<Device>& answer) {

@@ -29,6 +29,13 @@ public:
     // drops sightings of new fingerprints and makes room for a verified peer by
     // forgetting the oldest record of a peer that is not listed.
     static constexpr int kMaxPresenceRecords = 512;
+    // Peers listed beside the paired devices (which are always listed and not counted). A
+    // home or office network holds a few dozen installations; announcements from thousands of
+    // addresses (a flood, or one host with many address aliases) would otherwise grow the list
+    // without end, and every change copies it. It is also about what the heartbeat keeps up
+    // with: 8 probes a 15 s cycle reach 320 peers within the 600 s silence limit. Past it, a
+    // newly listed peer takes the place of the unpaired peer heard from longest ago.
+    static constexpr int kMaxUnpairedListed = 256;
 
     explicit NearbyDevicesNotifier(PresenceEnvironment& environment, SteadyClock clock = systemSteadyClock(),
                                    QObject* parent = nullptr);
@@ -73,6 +80,8 @@ public:
     // Heartbeat bookkeeping of the checker.
     bool needsHeartbeat(const Device& device, PresenceTime now) const;
     void noteHeartbeatStart(const QString& fingerprint, PresenceTime start);
+    // When the peer's last heartbeat started; none when it has none (or no record).
+    std::optional<PresenceTime> lastHeartbeat(const QString& fingerprint) const;
     // A heartbeat's outcome: an answer lists the peer afresh; no answer removes a peer
     // expected offline at once, and others after their limit of misses.
     void recordHeartbeatResult(const Device& probed, const std::optional<Device>& answer);
@@ -85,6 +94,9 @@ private:
     void syncTrustedDevice(const Device& device);
     void pruneThrottled(PresenceTime now);
     void setDevices(std::map<QString, Device> devices);
+    // Drops from `devices` the unpaired peers heard from longest ago while more than the
+    // bound are listed, never `newcomerIp`'s peer; their bookkeeping goes with them.
+    void boundUnpaired(std::map<QString, Device>& devices, const QString& newcomerIp, PresenceTime now);
     void log(const QString& line) { m_env.appendNetworkLog(line); }
 
     PresenceEnvironment& m_env;

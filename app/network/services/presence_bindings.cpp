@@ -173,6 +173,12 @@ std::unique_ptr<MdnsDiscovery> LazyMdnsBackend::createDiscovery(const QString& s
     return backend().createDiscovery(serviceType);
 }
 
+void LazyMdnsBackend::refreshAddresses() {
+    if (m_backend) {
+        m_backend->refreshAddresses();
+    }
+}
+
 QString mdnsHostNameFor(const QString& fingerprint) {
     return QStringLiteral("tavrimex-") + fingerprint.left(8).toLower();
 }

@@ -100,8 +100,9 @@ public:
 
     std::unique_ptr<MdnsBroadcast> createBroadcast(const MdnsServiceDescription& description) override;
     std::unique_ptr<MdnsDiscovery> createDiscovery(const QString& serviceType) override;
-    // The stack, none until first used.
-    MdnsBackend* created() const { return m_backend.get(); }
+    // Passed on to the stack once it exists; before that it has published nothing to refresh,
+    // and a refresh must not be what opens its sockets.
+    void refreshAddresses() override;
 
 private:
     MdnsBackend& backend();

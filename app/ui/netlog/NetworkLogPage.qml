@@ -72,82 +72,99 @@ PageFrame {
             function onOriginXChanged() { Qt.callLater(swipe.showCurrent) }
         }
 
-        // The log tab.
-        Flickable {
+        // The log tab: one row per line in a list that reuses its rows, then the empty text
+        // and the buttons below the last line. The log only loses lines at its front and
+        // gains them at its end, and its model says so row by row: a new line moves the rows
+        // shown and binds at most the one that comes into view, instead of remaking them all.
+        ListView {
             id: logTab
             objectName: "networkLogLogTab"
-            contentWidth: width
-            contentHeight: logColumn.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+            reuseItems: true
+            // No current row: none is kept made out of view, and Tab stops at the list itself
+            // (as at the column this list replaced), never at a line; keys do not move through it.
+            currentIndex: -1
+            keyNavigationEnabled: false
+            model: page.vm ? page.vm.lines : null
 
-            Column {
-                id: logColumn
+            // The column's 16 above it and its gap before the first line.
+            header: Item {
+                width: 1
+                height: 16 + 20
+            }
+            delegate: Item {
+                id: line
+                required property string time
+                required property string text
+                objectName: "networkLogLine"
                 x: (logTab.width - width) / 2
-                y: 16
                 width: page.columnWidth
-                spacing: 0
-
-                Item { width: 1; height: 20 }
-                Repeater {
-                    model: page.vm ? page.vm.lines : null
-                    delegate: Item {
-                        id: line
-                        required property string time
-                        required property string text
-                        objectName: "networkLogLine"
-                        width: logColumn.width
-                        height: Math.max(timeText.implicitHeight, lineText.implicitHeight) + 2
-                        // Both texts are anchored, so a mirrored (right-to-left) layout puts
-                        // the time at the line's start and wraps the text beside it.
-                        AppText {
-                            id: timeText
-                            anchors.left: parent.left
-                            text: "[" + line.time + "]"
-                            color: Theme.onSurface
-                            textStyle: Theme.bodyMedium
-                            font.weight: Font.Bold
-                        }
-                        AppText {
-                            id: lineText
-                            objectName: "networkLogLineText"
-                            // The gap after the time, on the side mirroring puts it.
-                            anchors { left: timeText.right; leftMargin: Theme.spacingXs; right: parent.right }
-                            text: line.text
-                            wrapMode: Text.Wrap
-                            color: Theme.onSurface
-                            textStyle: Theme.bodyMedium
-                        }
-                    }
+                height: Math.max(timeText.implicitHeight, lineText.implicitHeight) + 2
+                // A row in the pool is hidden, so that Tab, the accessibility tree and the
+                // drawing skip it until it comes back with a line.
+                ListView.onPooled: line.visible = false
+                ListView.onReused: line.visible = true
+                // Both texts are anchored, so a mirrored (right-to-left) layout puts the time
+                // at the line's start and wraps the text beside it.
+                AppText {
+                    id: timeText
+                    anchors.left: parent.left
+                    text: "[" + line.time + "]"
+                    color: Theme.onSurface
+                    textStyle: Theme.bodyMedium
+                    font.weight: Font.Bold
                 }
                 AppText {
-                    objectName: "networkLogEmpty"
-                    visible: !page.vm || page.vm.empty
-                    width: logColumn.width
-                    topPadding: 20
-                    bottomPadding: 20
-                    text: qsTrId("networkLog.empty")
-                    color: Theme.onSurfaceVariant
+                    id: lineText
+                    objectName: "networkLogLineText"
+                    // The gap after the time, on the side mirroring puts it.
+                    anchors { left: timeText.right; leftMargin: Theme.spacingXs; right: parent.right }
+                    text: line.text
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurface
                     textStyle: Theme.bodyMedium
                 }
-                Item { width: 1; height: 20 }
-                Flow {
-                    width: logColumn.width
-                    spacing: 10
-                    FilledButton {
-                        objectName: "networkLogCopy"
-                        text: qsTrId("networkLog.copy")
-                        enabled: page.vm ? !page.vm.empty : false
-                        onClicked: page.vm.copyLog()
+            }
+            footer: Item {
+                width: logTab.width
+                // The column's 16 below it.
+                height: logEnd.implicitHeight + 16
+                Column {
+                    id: logEnd
+                    x: (logTab.width - width) / 2
+                    width: page.columnWidth
+                    spacing: 0
+
+                    AppText {
+                        objectName: "networkLogEmpty"
+                        visible: !page.vm || page.vm.empty
+                        width: logEnd.width
+                        topPadding: 20
+                        bottomPadding: 20
+                        text: qsTrId("networkLog.empty")
+                        color: Theme.onSurfaceVariant
+                        textStyle: Theme.bodyMedium
                     }
-                    ElevatedButton {
-                        objectName: "networkLogClear"
-                        text: qsTrId("networkLog.clear")
-                        enabled: page.vm ? !page.vm.empty : false
-                        onClicked: page.vm.clearLog()
+                    Item { width: 1; height: 20 }
+                    Flow {
+                        width: logEnd.width
+                        spacing: 10
+                        FilledButton {
+                            objectName: "networkLogCopy"
+                            text: qsTrId("networkLog.copy")
+                            enabled: page.vm ? !page.vm.empty : false
+                            onClicked: page.vm.copyLog()
+                        }
+                        ElevatedButton {
+                            objectName: "networkLogClear"
+                            text: qsTrId("networkLog.clear")
+                            enabled: page.vm ? !page.vm.empty : false
+                            onClicked: page.vm.clearLog()
+                        }
                     }
+                    Item { width: 1; height: 10 }
                 }
-                Item { width: 1; height: 10 }
             }
         }
 

@@ -22,16 +22,48 @@
 #include <QVariantMap>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tavrimex {
 
 namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 } // namespace
 
+namespace {
+
+// How many lines of `shown` went off the front: the fewest such that the rest of `shown` begins
+// `next`. All of them when nothing is left in common.
+qsizetype droppedFront(const NetworkLogList& shown, const NetworkLogList& next) {
+    for (qsizetype dropped = 0; dropped < shown.size(); ++dropped) {
+        if (shown.size() - dropped <= next.size() && shown.at(dropped) == next.first() &&
+            std::equal(shown.begin() + dropped, shown.end(), next.begin())) {
+            return dropped;
+        }
+    }
+    return shown.size();
+}
+
+} // namespace
+
 void NetworkLogLines::setEntries(NetworkLogList entries) {
-    beginResetModel();
-    m_entries = std::move(entries);
-    endResetModel();
+    // The log only loses lines at its front and gains them at its end (or empties): the rows
+    // follow by removals and insertions, so the view moves the rows it shows and makes at most
+    // the few that come into view, instead of remaking every row for each new line.
+    const qsizetype dropped = droppedFront(m_entries, entries);
+    if (dropped > 0) {
+        beginRemoveRows({}, 0, int(dropped - 1));
+        m_entries.remove(0, dropped);
+        endRemoveRows();
+    }
+    const qsizetype kept = m_entries.size();
+    if (entries.size() > kept) {
+        beginInsertRows({}, int(kept), int(entries.size() - 1));
+        m_entries = std::move(entries);
+        endInsertRows();
+    } else {
+        m_entries = std::move(entries);
+    }
 }
 
 int NetworkLogLines::rowCount(const QModelIndex& parent) const {

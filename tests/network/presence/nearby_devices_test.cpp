@@ -47,6 +47,61 @@ TEST_F(NearbyDevicesTest, UpsertListsOnceMovesAndReplaces) {
     EXPECT_EQ(registry.findDeviceByFingerprint(fp(2).toUpper())->alias, QStringLiteral("Laptop"));
 }
 
+// Fault: nothing bounded the list, so every peer that answered a hello stayed listed and an
+// announcing storm grew it by thousands. Past the bound a newly listed peer takes the place of
+// the unpaired peer heard from longest ago; paired devices are always kept and not counted.
+TEST_F(NearbyDevicesTest, TheListKeepsThePairedDevicesAndTheUnpairedPeersHeardFromLast) {
+    constexpr int kBound = NearbyDevicesNotifier::kMaxUnpairedListed;
+    const auto pair = [&](const QString& fingerprint) {
+        FavoriteDevice favorite;
+        favorite.fingerprint = fingerprint;
+        env.favoriteList.push_back(favorite);
+    };
+    const auto address = [](int n) { return QStringLiteral("10.2.%1.%2").arg(n / 250).arg(n % 250 + 1); };
+    // Paired devices, heard from before every other peer; one stored in upper case by its peer.
+    const QString pairedUpper = QStringLiteral("ABCDEF0000000000000000000000000000000001");
+    pair(pairedUpper.toLower());
+    registry.upsertDevice(peerDevice(QStringLiteral("10.1.0.1"), pairedUpper));
+    pair(fp(90000));
+    registry.upsertDevice(peerDevice(QStringLiteral("10.1.0.2"), fp(90000)));
+    for (int n = 0; n < kBound; ++n) {
+        clock.advance(1s);
+        registry.upsertDevice(peerDevice(address(n), fp(n)));
+    }
+    ASSERT_EQ(registry.state().devices.size(), std::size_t(kBound + 2));
+
+    // Peer 0, heard from first, answers again; then peer 1 is the one heard from longest ago
+    // and goes, with its bookkeeping, for a newcomer.
+    clock.advance(1s);
+    registry.upsertDevice(peerDevice(address(0), fp(0)));
+    clock.advance(1s);
+    registry.upsertDevice(peerDevice(QStringLiteral("10.3.0.1"), fp(5000)));
+    EXPECT_EQ(registry.state().devices.size(), std::size_t(kBound + 2));
+    EXPECT_EQ(registry.state().devices.count(QStringLiteral("10.3.0.1")), 1u);
+    EXPECT_EQ(registry.state().devices.count(address(0)), 1u);
+    EXPECT_EQ(registry.state().devices.count(address(1)), 0u);
+    EXPECT_FALSE(registry.presenceRecord(fp(1)).has_value());
+    EXPECT_EQ(registry.state().devices.count(QStringLiteral("10.1.0.1")), 1u);
+    EXPECT_EQ(registry.state().devices.count(QStringLiteral("10.1.0.2")), 1u);
+
+    // A recent sighting counts as contact: peer 3 announced itself, so peer 2 goes next.
+    registry.markSeen(fp(3), PresenceSource::udp);
+    clock.advance(1s);
+    registry.upsertDevice(peerDevice(QStringLiteral("10.3.0.2"), fp(5001)));
+    EXPECT_EQ(registry.state().devices.count(address(2)), 0u);
+    EXPECT_EQ(registry.state().devices.count(address(3)), 1u);
+
+    // A paired newcomer is listed beside the bound; a peer that moves or takes another's
+    // address adds nobody.
+    pair(fp(90001));
+    registry.upsertDevice(peerDevice(QStringLiteral("10.1.0.3"), fp(90001)));
+    EXPECT_EQ(registry.state().devices.size(), std::size_t(kBound + 3));
+    registry.upsertDevice(peerDevice(QStringLiteral("10.3.0.9"), fp(5000)));
+    registry.upsertDevice(peerDevice(address(4), fp(6000)));
+    EXPECT_EQ(registry.state().devices.size(), std::size_t(kBound + 3));
+    EXPECT_EQ(registry.state().devices.count(address(5)), 1u);
+}
+
 TEST_F(NearbyDevicesTest, ExitAnnouncementMatchesFingerprintWithoutCase) {
     const QString upper = QStringLiteral("ABCDEF0000000000000000000000000000000001");
     listPeer(QStringLiteral("10.0.0.5"), upper);

@@ -46,6 +46,37 @@ TEST_F(PresenceCheckerTest, CycleProbesAtMostEightInMapOrderAndRecheckFirst) {
                                               QStringLiteral("10.0.0.16"), QStringLiteral("10.0.0.14")}));
 }
 
+// Regression: the cycle took the due peers in the order they were first listed, so with more
+// due peers than two cycles take the first ones had every slot and the later ones, although
+// they answered, went unprobed until they were pruned. Forty silent peers on the 15 s tick for
+// half an hour: each is probed within the prune time, and all stay listed.
+TEST_F(PresenceCheckerTest, FortyDuePeersAreEachProbedWithinThePruneTime) {
+    constexpr int kPeers = 40;
+    std::map<QString, std::chrono::steady_clock::time_point> lastProbe;
+    for (int i = 1; i <= kPeers; ++i) {
+        const QString ip = QStringLiteral("10.0.1.%1").arg(i);
+        listPeer(ip, fp(i));
+        lastProbe[ip] = clock.now;
+    }
+    std::chrono::steady_clock::duration longestWait{};
+    for (int tick = 0; tick < 120; ++tick) {
+        clock.advance(15s);
+        prober.infoProbes.clear();
+        runCycle();
+        ASSERT_LE(prober.infoProbes.size(), 8);
+        for (const QString& ip : prober.infoProbes) {
+            longestWait = std::max(longestWait, clock.now - lastProbe[ip]);
+            lastProbe[ip] = clock.now;
+        }
+    }
+    for (const auto& [ip, probed] : lastProbe) {
+        longestWait = std::max(longestWait, clock.now - probed);
+    }
+    EXPECT_EQ(registry.state().devices.size(), std::size_t(kPeers));
+    EXPECT_LE(longestWait, presence::kSilenceLimit)
+        << std::chrono::duration_cast<std::chrono::seconds>(longestWait).count() << " s without a probe";
+}
+
 TEST_F(PresenceCheckerTest, MissesRemoveUnseenAtOnceAndSeenAtTheSecond) {
     const Device silent = listPeer(QStringLiteral("10.0.0.5"), fp(1));
     const Device announced = listPeer(QStringLiteral("10.0.0.6"), fp(2));

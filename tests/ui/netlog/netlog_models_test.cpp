@@ -14,6 +14,7 @@
 #include "ui/welcome/welcome_flow.h"
 #include "ui/welcome/welcome_screens.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -130,6 +131,78 @@ TEST_F(NetworkLogModelTest, AConfirmedResetTellsThePageARestartIsNeeded) {
     ASSERT_TRUE(runLoopUntil([&] { return restart.count() > 0; }));
     EXPECT_TRUE(model.restartNeeded());
     EXPECT_TRUE(reopened()->keys().isEmpty());
+}
+
+namespace {
+
+// Lines first to last - 1 of a log, each a second after the one before.
+NetworkLogList logLines(int first, int last) {
+    NetworkLogList lines;
+    for (int i = first; i < last; ++i) {
+        lines.push_back(
+            {QDateTime(QDate(2026, 12, 16), QTime(9, 0)).addSecs(i), QStringLiteral("[TCP] line %1").arg(i)});
+    }
+    return lines;
+}
+
+const LogEntry kSame{QDateTime(QDate(2026, 12, 16), QTime(9, 0)), QStringLiteral("[UDP] same")};
+
+} // namespace
+
+// Fault: every new line reset the rows, so the page remade every line it showed for each line
+// that arrived. The rows follow the log as it changes, by removals from its front and
+// insertions at its end, and never by a reset.
+TEST(NetworkLogLinesTest, TheRowsFollowTheLogByRemovalsAndInsertionsNeverAReset) {
+    const struct {
+        const char* name;
+        NetworkLogList before;
+        NetworkLogList after;
+        QStringList changes;
+    } rows[] = {
+        {"the first line", {}, logLines(0, 1), {QStringLiteral("+0..0")}},
+        {"a line into a short log", logLines(0, 3), logLines(0, 4), {QStringLiteral("+3..3")}},
+        {"a line into the full log: the oldest goes",
+         logLines(0, 300),
+         logLines(1, 301),
+         {QStringLiteral("-0..0"), QStringLiteral("+299..299")}},
+        {"five lines at once into the full log",
+         logLines(0, 300),
+         logLines(5, 305),
+         {QStringLiteral("-0..4"), QStringLiteral("+295..299")}},
+        {"cleared", logLines(0, 300), {}, {QStringLiteral("-0..299")}},
+        {"the same list again", logLines(0, 3), logLines(0, 3), {}},
+        {"nothing in common",
+         logLines(0, 3),
+         logLines(10, 12),
+         {QStringLiteral("-0..2"), QStringLiteral("+0..1")}},
+        // The same text at the same moment twice is one line twice, not one line.
+        {"a repeated line", {kSame, kSame}, {kSame, kSame, kSame}, {QStringLiteral("+2..2")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        NetworkLogLines lines;
+        lines.setEntries(row.before);
+        QAbstractItemModelTester tester(&lines, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QStringList changes;
+        QObject::connect(&lines, &QAbstractItemModel::modelAboutToBeReset,
+                         [&] { changes << QStringLiteral("reset"); });
+        QObject::connect(&lines, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) {
+                             changes << QStringLiteral("-%1..%2").arg(first).arg(last);
+                         });
+        QObject::connect(&lines, &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) {
+                             changes << QStringLiteral("+%1..%2").arg(first).arg(last);
+                         });
+        lines.setEntries(row.after);
+        EXPECT_EQ(changes.join(QLatin1Char(' ')).toStdString(),
+                  row.changes.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(lines.entries(), row.after);
+        ASSERT_EQ(lines.rowCount(), row.after.size());
+        for (int i = 0; i < lines.rowCount(); ++i) {
+            EXPECT_EQ(lines.data(lines.index(i), NetworkLogLines::TextRole), row.after.at(i).log);
+        }
+    }
 }
 
 namespace {
