@@ -75,12 +75,37 @@ const DurationRules& rulesFor(AppLocale locale) {
     return rules[index];
 }
 
-// A part as the catalogue writes it ("30 د"), its count in the language's digits ("٣٠ د").
+constexpr QChar kWordJoiner(0x2060);
+
+// A count and its unit never part at a line's end ("41 | λεπ." reads as two things): the
+// blank between them becomes a no-break space (Qt breaks a line after every ordinary space,
+// a word joiner beside it or not), and a unit written close to its count ("5分") gets a word
+// joiner. No no-break space ever stands between two counts, where right-to-left text would
+// take it for a number separator.
+QString keptWithItsUnit(QString part, const QString& count) {
+    const qsizetype at = part.indexOf(count);
+    if (at < 0) {
+        return part;
+    }
+    const qsizetype after = at + count.size();
+    if (after < part.size()) {
+        if (part.at(after) == u' ') {
+            part[after] = QChar(QChar::Nbsp);
+        } else if (part.at(after) != kWordJoiner) {
+            part.insert(after, kWordJoiner);
+        }
+    }
+    return part;
+}
+
+// A part as the catalogue writes it ("30 د"), its count in the language's digits ("٣٠ د"),
+// held to its unit.
 QString withDigits(const DurationRules& rules, QString part, int count) {
+    const QString western = QString::number(count);
+    part = keptWithItsUnit(std::move(part), western);
     if (rules.westernDigits) {
         return part;
     }
-    const QString western = QString::number(count);
     QString local;
     for (const QChar c : western) {
         local += rules.digits[size_t(c.unicode() - u'0')];
@@ -94,7 +119,10 @@ QString withDigits(const DurationRules& rules, QString part, int count) {
 // A language whose catalogue sets its counts apart from the units ("1 小时") keeps the blank
 // between the parts too, never closer than a count to its unit.
 QString joinParts(const DurationRules& rules, const QString& hours, const QString& minutes) {
-    if (rules.unitsSideBySide && !hours.contains(u' ') && !minutes.contains(u' ')) {
+    const auto setApart = [](const QString& part) {
+        return part.contains(u' ') || part.contains(QChar(QChar::Nbsp));
+    };
+    if (rules.unitsSideBySide && !setApart(hours) && !setApart(minutes)) {
         return hours + minutes;
     }
     return hours + u' ' + minutes;
@@ -138,7 +166,11 @@ QString formatKeepAwakeRemaining(const Translations& translations, std::chrono::
 }
 
 QString withLanguageDigits(const Translations& translations, const QString& text) {
-    const DurationRules& rules = rulesFor(translations.meta().locale);
+    return withLanguageDigits(translations.meta().locale, text);
+}
+
+QString withLanguageDigits(AppLocale locale, const QString& text) {
+    const DurationRules& rules = rulesFor(locale);
     if (rules.westernDigits) {
         return text;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/app_locale.h"
+
 #include <QString>
 
 #include <chrono>
@@ -25,5 +27,6 @@ QString formatKeepAwakeRemaining(const Translations& translations, std::chrono::
 // The decimal digits 0-9 of a text written in the digits of the language's numbering system
 // (the ones its dates take); other characters unchanged.
 QString withLanguageDigits(const Translations& translations, const QString& text);
+QString withLanguageDigits(AppLocale locale, const QString& text);
 
 } // namespace tavrimex

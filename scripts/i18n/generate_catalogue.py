@@ -36,6 +36,10 @@ LANGUAGES = [
 
 CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
 
+# Languages written without spaces between words: the screens read their tables with the
+# places where a line may not break joined (app/i18n/cjk_line_breaks.h).
+PHRASE_BROKEN = {"ja", "zh-Hans", "zh-Hant"}
+
 # The plural forms each language hands to its rule: these are the categories of the
 # language that a count of minutes or hours can reach and that carry their own text.
 PLURAL_FORMS = collections.defaultdict(lambda: {"one", "other"})
@@ -513,7 +517,8 @@ def emit_accessors(g, lines, owner_is_root):
 
 
 def emit_source(root, keys):
-    lines = [HEADER_NOTE, '#include "translations.h"', '#include "text_tables.h"', "", "namespace tavrimex {", ""]
+    lines = [HEADER_NOTE, '#include "translations.h"', '#include "i18n/cjk_line_breaks.h"', '#include "text_tables.h"',
+             "", "namespace tavrimex {", ""]
     for g in all_groups(root):
         init = ["m_texts(root.texts())"]
         if g.needs_root:
@@ -569,12 +574,15 @@ def emit_language(tag, entries, entry_count, suffix):
 def emit_language_classes():
     lines = []
     for tag, value, suffix in LANGUAGES[1:]:
+        table = "i18n_detail::kTexts%s" % suffix
+        if tag in PHRASE_BROKEN:
+            table = "i18n_detail::shownTexts(AppLocale::%s, %s, i18n_detail::kEntryCount)" % (value, table)
         lines.append("""Translations%s::Translations%s(PluralRule cardinalResolver, QVariantMap overrides)
-    : Translations(i18n_detail::kTexts%s, cardinalResolver),
+    : Translations(%s, cardinalResolver),
       m_ownMeta{AppLocale::%s, std::move(overrides), std::move(cardinalResolver)} {}
 
 const LocaleMeta& Translations%s::meta() const { return m_ownMeta; }
-""" % (suffix, suffix, suffix, value, suffix))
+""" % (suffix, suffix, table, value, suffix))
     return lines
 
 

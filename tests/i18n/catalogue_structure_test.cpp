@@ -38,7 +38,10 @@ TEST(CatalogueStructure, EveryLanguageObjectNamesItsOwnLocaleAndReadsItsOwnTexts
     EXPECT_NE(dynamic_cast<TranslationsDe*>(de.get()), nullptr);
     EXPECT_EQ(de->languageName(), QStringLiteral("Deutsch"));
     EXPECT_EQ(de->powerTab().actions().wake(), QStringLiteral("Aufwecken"));
-    EXPECT_EQ(load(AppLocale::zhHant, units)->powerTab().actions().wake(), QStringLiteral("喚醒"));
+    // Chinese and Japanese texts hold word joiners where a line may not break; the letters
+    // are the catalogue's.
+    EXPECT_EQ(load(AppLocale::zhHant, units)->powerTab().actions().wake().remove(QChar(0x2060)),
+              QStringLiteral("喚醒"));
 }
 
 TEST(CatalogueStructure, DeviceTypeLabelsFollowTheDeviceTypeOrder) {

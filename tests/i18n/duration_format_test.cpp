@@ -47,14 +47,23 @@ TEST(DurationFormat, KeepAwakeDurationByTheLanguagesRules) {
          u"11 小時 45 分鐘"},
         {86400, u"24 hr", u"24 Std.", u"24時間", u"٢٤ س", u"24 小时", u"24 小時"},
     };
+    // What a reader sees: the joiners that keep a count with its unit draw nothing.
+    const auto seen = [](const Translations& t, qint64 seconds) {
+        return formatKeepAwakeDuration(t, seconds).remove(QChar(0x2060)).replace(QChar(QChar::Nbsp), u' ');
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(formatKeepAwakeDuration(en, c.seconds), QString::fromUtf16(c.en)) << c.seconds;
-        EXPECT_EQ(formatKeepAwakeDuration(*de, c.seconds), QString::fromUtf16(c.de)) << c.seconds;
-        EXPECT_EQ(formatKeepAwakeDuration(*ja, c.seconds), QString::fromUtf16(c.ja)) << c.seconds;
-        EXPECT_EQ(formatKeepAwakeDuration(*ar, c.seconds), QString::fromUtf16(c.ar)) << c.seconds;
-        EXPECT_EQ(formatKeepAwakeDuration(*zhHans, c.seconds), QString::fromUtf16(c.zhHans)) << c.seconds;
-        EXPECT_EQ(formatKeepAwakeDuration(*zhHant, c.seconds), QString::fromUtf16(c.zhHant)) << c.seconds;
+        EXPECT_EQ(seen(en, c.seconds), QString::fromUtf16(c.en)) << c.seconds;
+        EXPECT_EQ(seen(*de, c.seconds), QString::fromUtf16(c.de)) << c.seconds;
+        EXPECT_EQ(seen(*ja, c.seconds), QString::fromUtf16(c.ja)) << c.seconds;
+        EXPECT_EQ(seen(*ar, c.seconds), QString::fromUtf16(c.ar)) << c.seconds;
+        EXPECT_EQ(seen(*zhHans, c.seconds), QString::fromUtf16(c.zhHans)) << c.seconds;
+        EXPECT_EQ(seen(*zhHant, c.seconds), QString::fromUtf16(c.zhHant)) << c.seconds;
     }
+    // The joiners themselves: a no-break space, or a word joiner where the unit follows the
+    // count closely.
+    EXPECT_EQ(formatKeepAwakeDuration(en, 5400), QStringLiteral("1\u00A0hr 30\u00A0min"));
+    EXPECT_EQ(formatKeepAwakeDuration(*ja, 90), QStringLiteral("2\u2060分"));
+    EXPECT_EQ(formatKeepAwakeDuration(*ar, 90), QString::fromUtf16(u"٢\u00A0د"));
     // The plural keys themselves keep the decimal digits; only the composed duration localises.
     EXPECT_EQ(ar->duration().minutes(30), QStringLiteral("30 د"));
 }
@@ -62,8 +71,8 @@ TEST(DurationFormat, KeepAwakeDurationByTheLanguagesRules) {
 TEST(DurationFormat, ItalianHoursUseTheOneForm) {
     LanguageUnits units;
     auto it = test::runTask(loadTranslations(AppLocale::it, units));
-    EXPECT_EQ(formatKeepAwakeDuration(*it, 3600 + 600), QStringLiteral("1 ora 10 min"));
-    EXPECT_EQ(formatKeepAwakeDuration(*it, 7200), QStringLiteral("2 ore"));
+    EXPECT_EQ(formatKeepAwakeDuration(*it, 3600 + 600), QStringLiteral("1\u00A0ora 10\u00A0min"));
+    EXPECT_EQ(formatKeepAwakeDuration(*it, 7200), QStringLiteral("2\u00A0ore"));
 }
 
 TEST(DurationFormat, KeepAwakeRemaining) {

@@ -209,8 +209,9 @@ TEST(LocaleSettings, LoadAllLocalesLoadsEveryLanguage) {
     for (AppLocale locale : AppLocaleUtils::locales()) {
         EXPECT_TRUE(f.settings.isLoaded(locale)) << languageTag(locale).toStdString();
     }
-    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja), QStringLiteral("日本語"));
-    EXPECT_EQ(f.settings.languageNameOf(AppLocale::zhHant), QStringLiteral("繁體中文"));
+    // Without the word joiners that keep Chinese and Japanese names whole on a line.
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::ja).remove(QChar(0x2060)), QStringLiteral("日本語"));
+    EXPECT_EQ(f.settings.languageNameOf(AppLocale::zhHant).remove(QChar(0x2060)), QStringLiteral("繁體中文"));
 }
 
 TEST(LocaleSettings, StartUpInstallsTheDefaultRuleForFourteenLanguages) {

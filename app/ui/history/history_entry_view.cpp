@@ -5,6 +5,8 @@
 #include "ui/history/history_date_format.h"
 #include "ui/icons/icon_names.h"
 
+#include <QLocale>
+
 #include <array>
 
 namespace tavrimex {
@@ -72,17 +74,27 @@ bool breaksBesideIdeographs(QChar c) {
     }
 }
 
+constexpr QChar kWordJoiner(0x2060);
+constexpr QChar kRightToLeftMark(0x200F);
+
 // The text with no place left to break a line: spaces become no-break spaces, and a word joiner
-// goes beside each Chinese or Japanese character (which may otherwise break from a digit).
-QString unbroken(const QString& text) {
+// goes beside each Chinese or Japanese character (which may otherwise break from a digit). Qt
+// breaks a line after any ordinary space, joiner or not, so the spaces must go. Under
+// right-to-left text a right-to-left mark follows each of them: the bidirectional algorithm
+// takes a no-break space between two numbers for a number separator, and would run an Arabic
+// date's year and its time into one number drawn in the wrong order.
+QString unbroken(const QString& text, bool rightToLeft) {
     QString out;
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i) == u' ' ? QChar(QChar::Nbsp) : text.at(i);
         if (i > 0 && (breaksBesideIdeographs(c) || breaksBesideIdeographs(text.at(i - 1)))) {
-            out += QChar(0x2060);
+            out += kWordJoiner;
         }
         out += c;
+        if (c == QChar(QChar::Nbsp) && rightToLeft) {
+            out += kRightToLeftMark;
+        }
     }
     return out;
 }
@@ -112,7 +124,8 @@ QString historyEntrySummary(const HistoryDateFormat& dates, const PowerHistoryEn
     }
     // The date and time wrap as one (Arabic would otherwise leave its day period alone on the
     // next line), and a line never starts with a separator's bullet.
-    summary << unbroken(dates.shortText(entry.timestamp));
+    const bool rightToLeft = QLocale(dates.languageTag()).textDirection() == Qt::RightToLeft;
+    summary << unbroken(dates.shortText(entry.timestamp), rightToLeft);
     return summary.join(kSummarySeparator);
 }
 
@@ -179,7 +192,9 @@ QString historyResultText(const Translations& texts, const PowerHistoryEntry& en
     }
     QString status = historyReasonText(texts, entry).value_or(historyResultLabel(texts, entry.result));
     if (entry.statusCode) {
-        status += QStringLiteral(" (#") + QString::number(*entry.statusCode) + QLatin1Char(')');
+        // In the digits of the dates and durations beside it (Arabic-Indic in Arabic).
+        status += QStringLiteral(" (#") + withLanguageDigits(texts, QString::number(*entry.statusCode)) +
+                  QLatin1Char(')');
     }
     return status;
 }

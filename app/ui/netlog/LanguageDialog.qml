@@ -47,6 +47,30 @@ DialogFrame {
 
     ButtonGroup { id: choices }
 
+    // The entries are one radio group: the arrow keys move the focus to the entry before or
+    // after (Up and Left go back, mirrored under right-to-left text), round from the last to
+    // the first. The focus moves without choosing: Space or Enter chooses, as a click does.
+    function focusNext(from, step) {
+        const column = from.parent
+        const entries = []
+        for (let i = 0; i < column.children.length; ++i) {
+            const entry = column.children[i]
+            if (entry.objectName.startsWith("languageChoice_") && entry.visible)
+                entries.push(entry)
+        }
+        const at = entries.indexOf(from)
+        if (at < 0 || entries.length === 0)
+            return
+        entries[(at + step + entries.length) % entries.length].forceActiveFocus(Qt.TabFocusReason)
+    }
+    function stepOf(key, mirrored) {
+        if (key === Qt.Key_Down || key === (mirrored ? Qt.Key_Left : Qt.Key_Right))
+            return 1
+        if (key === Qt.Key_Up || key === (mirrored ? Qt.Key_Right : Qt.Key_Left))
+            return -1
+        return 0
+    }
+
     Column {
         width: parent ? parent.width : 0
         spacing: 0
@@ -70,6 +94,13 @@ DialogFrame {
                 elide: Text.ElideRight
             }
             onClicked: dialog.vm.choose("")
+            Keys.onPressed: (event) => {
+                const step = dialog.stepOf(event.key, systemChoice.mirrored)
+                if (step !== 0) {
+                    event.accepted = true
+                    dialog.focusNext(systemChoice, step)
+                }
+            }
             FocusRing {
                 shown: systemChoice.visualFocus
                 targetRadius: Theme.cornerSmall
@@ -99,6 +130,13 @@ DialogFrame {
                     elide: Text.ElideRight
                 }
                 onClicked: dialog.vm.choose(choice.tag)
+                Keys.onPressed: (event) => {
+                    const step = dialog.stepOf(event.key, choice.mirrored)
+                    if (step !== 0) {
+                        event.accepted = true
+                        dialog.focusNext(choice, step)
+                    }
+                }
                 FocusRing {
                     shown: choice.visualFocus
                     targetRadius: Theme.cornerSmall

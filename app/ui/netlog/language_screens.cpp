@@ -7,6 +7,7 @@
 #include "i18n/translation_export.h"
 #include "translations.h"
 #include "ui/netlog/language_flow.h"
+#include "ui/netlog/translation_save_dialog.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/toast_presenter.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
@@ -110,17 +112,16 @@ void LanguageScreens::componentComplete() {
 
 namespace {
 // A plain function, not a lambda coroutine: GCC 12 mishandles the captures of those.
-QCoro::Task<std::optional<QString>> askForSavePath(QPointer<QuickDialogService> dialogs,
-                                                   QPointer<LanguageScreens> model) {
-    if (!dialogs || !model) {
+// Over the window the export was asked from.
+QCoro::Task<std::optional<QString>> askForSavePath(QPointer<LanguageScreens> model) {
+    if (!model) {
         co_return std::nullopt;
     }
-    const QVariant answer = co_await dialogs->showView(QStringLiteral("TranslationSaveDialog"), model.data());
-    const QString path =
-        answer.typeId() == QMetaType::QUrl ? answer.toUrl().toLocalFile() : answer.toString();
-    if (answer.isNull() || path.isEmpty()) {
-        co_return std::nullopt;
-    }
+    // Named values, not temporaries in the co_await (GCC 12 destroys those twice).
+    const QString folder = model->exportFolder().toLocalFile();
+    const QString suggested = model->exportSuggestedFile().toLocalFile();
+    std::optional<QString> path =
+        co_await askForTranslationFile(folder, suggested, QGuiApplication::focusWindow());
     co_return path;
 }
 } // namespace
@@ -132,7 +133,6 @@ void LanguageScreens::buildFromServices() {
         return;
     }
     LocaleSettings* locales = &services->locale;
-    QPointer<QuickDialogService> dialogs(context->dialogs());
     QPointer<ToastPresenter> toasts(context->toasts());
     QPointer<LanguageScreens> self(this);
     Deps deps;
@@ -142,7 +142,7 @@ void LanguageScreens::buildFromServices() {
     deps.texts = [locales]() -> const Translations& { return locales->currentTranslations(); };
     // The files ship beside app.so, in the data folder next to the executable.
     deps.assetDir = translationAssetDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
-    deps.saveDialog = [dialogs, self](QString) { return askForSavePath(dialogs, self); };
+    deps.saveDialog = [self](QString) { return askForSavePath(self); };
     deps.errorToast = [toasts](QString text) {
         if (toasts) {
             toasts->showErrorToast(text);

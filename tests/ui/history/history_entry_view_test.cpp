@@ -72,7 +72,7 @@ TEST(HistoryEntryView, StatusLineOfEveryKindOfEntry) {
          "keep-awake-elapsed",
          {},
          5400,
-         u"Stopped automatically after 1 hr 30 min"},
+         u"Stopped automatically after 1\u00A0hr 30\u00A0min"},
         {"elapsed, no seconds",
          PowerAction::keepAwakeStop,
          Result::performed,
@@ -227,7 +227,8 @@ TEST(HistoryEntryView, TitlesNameTheActionAndTheKeepAwakeLength) {
     }
     e.action = PowerAction::keepAwake;
     e.seconds = 5400;
-    EXPECT_EQ(describeHistoryEntry(texts, dates, e).title, QStringLiteral("Keep awake for 1 hr 30 min"));
+    EXPECT_EQ(describeHistoryEntry(texts, dates, e).title,
+              QStringLiteral("Keep awake for 1\u00A0hr 30\u00A0min"));
     e.action = PowerAction::keepAwakeStop;
     EXPECT_EQ(describeHistoryEntry(texts, dates, e).title, QStringLiteral("Keep awake off"))
         << "only a start names its length";
@@ -300,7 +301,7 @@ TEST(HistoryEntryView, TextsFollowTheLanguage) {
     e.seconds = 5400;
     const HistoryEntryView v = describeHistoryEntry(*de, dates, e, QStringLiteral("Alpha"));
     EXPECT_EQ(v.details[2].text, de->text(u"historyTab.summaries.stoppedAutomaticallyAfter",
-                                          {{"duration", QStringLiteral("1 Std. 30 Min.")}}));
+                                          {{"duration", QStringLiteral("1\u00A0Std. 30\u00A0Min.")}}));
     EXPECT_EQ(v.details[0].text, "Alpha • ↑ (" + de->text(u"historyTab.directions.outgoing") + ")");
     EXPECT_NE(de->text(u"historyTab.directions.outgoing"), QStringLiteral("Sent"));
     EXPECT_EQ(v.summary, QStringLiteral("Alpha\u00A0• ↑\u00A0• 14.3.2025\u00A008:05"));
@@ -333,6 +334,19 @@ TEST(HistoryEntryView, DurationsAndDatesWriteTheSameDigits) {
         sawArabicIndic = sawArabicIndic || zeros.count(u'\u0660');
     }
     EXPECT_TRUE(sawArabicIndic) << "Arabic writes its own digits";
+}
+
+// Fault: "(#429)" stood in 0-9 beside Arabic-Indic dates and durations.
+TEST(HistoryEntryView, StatusCodeTakesTheLanguagesDigits) {
+    LanguageUnits units;
+    auto ar = test::runTask(loadTranslations(AppLocale::ar, units));
+    PowerHistoryEntry e = test::entry("1", "aa");
+    e.result = PowerHistoryResult::ignored;
+    e.reason = QStringLiteral("rate-limit");
+    e.statusCode = 429;
+    EXPECT_TRUE(historyResultText(*ar, e).endsWith(QString::fromUtf16(u"(#٤٢٩)")))
+        << historyResultText(*ar, e).toStdString();
+    EXPECT_EQ(historyResultText(Translations(), e), QStringLiteral("Too many requests (#429)"));
 }
 
 } // namespace
