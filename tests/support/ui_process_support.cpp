@@ -2,9 +2,11 @@
 
 #include "async_test.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -27,9 +29,59 @@ int freePort() {
     return probe.serverPort();
 }
 
+QString makeTestHome(const QString& folder) {
+    QDir home(folder);
+    home.mkpath(QStringLiteral("Documents"));
+    home.mkpath(QStringLiteral("Downloads"));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(home.filePath(name));
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(text);
+        }
+    };
+    write(QStringLiteral("Documents/notes.txt"), "Test notes\n");
+    write(QStringLiteral("readme.txt"), "A home folder of the test's own.\n");
+    return folder;
+}
+
+namespace {
+
+// Display numbers: Xvfb's own search takes the lowest free one, which every parallel test (and
+// every other test run on the machine) takes too, so the few lowest numbers are taken again the
+// moment they are free, by servers starting and ending around each other; one such display
+// reported itself ready and could not be opened. Each process starts at a number of its own in a
+// range that neither that search nor `xvfb-run -a` (99 up) reaches, skips numbers in use, and
+// keeps a server only once its socket file (all that a client in a network namespace reaches)
+// takes a connection.
+constexpr int kFirstDisplay = 200;
+constexpr int kDisplaySpan = 800;
+constexpr int kDisplayAttempts = 12;
+
+QString socketFile(int display) {
+    return QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+}
+
+bool inUse(int display) {
+    return QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) || QFile::exists(socketFile(display));
+}
+
+bool takesConnections(int display) {
+    QLocalSocket probe;
+    probe.connectToServer(socketFile(display));
+    const bool connected = probe.waitForConnected(2000);
+    probe.abort();
+    return connected;
+}
+
+} // namespace
+
 VirtualDisplay::VirtualDisplay(QString screen) : m_screen(std::move(screen)) {}
 
 VirtualDisplay::~VirtualDisplay() {
+    stop();
+}
+
+void VirtualDisplay::stop() {
     if (m_xvfb.state() != QProcess::NotRunning) {
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(2000)) {
@@ -40,9 +92,30 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 bool VirtualDisplay::start() {
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), m_screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const int own = int(QCoreApplication::applicationPid() % kDisplaySpan);
+    int tried = 0;
+    for (int step = 0; step < kDisplaySpan && tried < kDisplayAttempts; ++step) {
+        const int display = kFirstDisplay + (own + step) % kDisplaySpan;
+        if (inUse(display)) {
+            continue;
+        }
+        ++tried;
+        if (startOn(display)) {
+            m_name = QStringLiteral(":%1").arg(display);
+            return true;
+        }
+        stop();
+    }
+    if (m_errors.isEmpty()) {
+        m_errors = QStringLiteral("no free display number from %1").arg(kFirstDisplay);
+    }
+    return false;
+}
+
+bool VirtualDisplay::startOn(int display) {
+    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-displayfd"),
+                                          QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          m_screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     // The number comes once the server accepts clients.
     QByteArray number;
     runLoopUntil(
@@ -51,13 +124,12 @@ bool VirtualDisplay::start() {
             return number.contains('\n') || m_xvfb.state() == QProcess::NotRunning;
         },
         10s);
-    bool ok = false;
-    const int display = number.trimmed().toInt(&ok);
-    if (!ok || m_xvfb.state() == QProcess::NotRunning) {
-        m_errors = QString::fromUtf8(number + m_xvfb.readAllStandardError());
+    if (number.trimmed().toInt() != display || m_xvfb.state() == QProcess::NotRunning ||
+        !takesConnections(display)) {
+        m_errors = QStringLiteral(":%1: %2").arg(display).arg(
+            QString::fromUtf8(number + m_xvfb.readAllStandardError()));
         return false;
     }
-    m_name = QStringLiteral(":%1").arg(display);
     return true;
 }
 
@@ -104,9 +176,9 @@ AppProcess::AppProcess(const Options& options)
     env.insert(QStringLiteral("TAVRIMEX_POWER_RECORD"), m_root + QStringLiteral("/power.log"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
-    if (options.homeEnvironment) {
-        env.insert(QStringLiteral("HOME"), m_root);
-    }
+    // Never the machine's own home: the app would list its entries.
+    env.insert(QStringLiteral("HOME"),
+               makeTestHome(options.homeEnvironment ? m_root : m_root + QStringLiteral("/home")));
     if (options.testControl) {
         env.insert(QStringLiteral("TAVRIMEX_TEST_CONTROL"), QStringLiteral("1"));
     }

@@ -27,8 +27,13 @@ QString missingTool(std::initializer_list<NeededTool> tools);
 // A TCP port free on loopback at the time of asking (for the app's server).
 int freePort();
 
-// Xvfb on the first free display number, which it reports on a descriptor of ours; ended with
-// the test.
+// Makes `folder` a home of the app under test with a fixed set of entries (two folders, a
+// document in one, a file at the top), so that what the app lists of it (the export's save
+// dialog opens there) is the same on every machine; returns the folder.
+QString makeTestHome(const QString& folder);
+
+// Xvfb on a free display number of this process's own, ready once it reported the number on a
+// descriptor of ours and its socket takes connections; ended with the test.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(QString screen = QStringLiteral("1280x800x24"));
@@ -42,6 +47,9 @@ public:
     const QString& errors() const { return m_errors; }
 
 private:
+    bool startOn(int display);
+    void stop();
+
     QString m_screen;
     QProcess m_xvfb;
     QString m_name;
@@ -67,7 +75,8 @@ public:
         bool writeCloseToTray = false;
         bool closeToTray = false;
         bool welcomeCompleted = false;
-        // HOME in the temporary folders too.
+        // HOME is always a folder of the test's own (makeTestHome): the temporary root itself
+        // with this, else a "home" folder inside it.
         bool homeEnvironment = false;
         // The test control reads its commands from standard input.
         bool testControl = false;
@@ -88,6 +97,7 @@ public:
     void send(const QByteArray& line);
     void terminate();
     bool finished() const { return m_finished; }
+    qint64 processId() const { return m_process.processId(); }
     // True when it ended by itself with the code within the limit.
     bool endsWith(int code, std::chrono::milliseconds limit);
     bool endsWith(int code) { return endsWith(code, m_endLimit); }

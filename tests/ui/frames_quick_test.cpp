@@ -198,6 +198,22 @@ TEST(FrameScrollTest, ContentThatDoesNotFitScrollsByWheelAndDragBesideItsScrollB
     }
 }
 
+// Pins: a dialog's title wrapped onto as many lines as it had words for.
+TEST(FrameTitleTest, ADialogsTitleTakesAtMostTwoLinesAndEndsInAnEllipsis) {
+    test::QuickWindowFixture f;
+    f.window().resize(400, 500);
+    test::runLoopFor(100ms);
+    std::optional<bool> answer;
+    answeredOnly(f.context().dialogs()->confirmDialog(longText(3), QStringLiteral("Sure?")), &answer);
+    QQuickItem* title = f.waitFor(QStringLiteral("dialogTitle"));
+    ASSERT_TRUE(title);
+    test::runLoopFor(100ms);
+    EXPECT_LE(title->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    f.context().dialogs()->dismissAll();
+    ASSERT_TRUE(f.waitForNoRoutes());
+}
+
 // Content that fits shows no scroll bar and does not move under the wheel.
 TEST(FrameScrollTest, ContentThatFitsNeitherScrollsNorShowsAScrollBar) {
     test::QuickWindowFixture f;

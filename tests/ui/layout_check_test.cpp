@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 using tavrimex::checkLayout;
@@ -23,7 +25,7 @@ namespace {
 // One of each fault: a text wider than its item, two texts over one another, a button under
 // an area that takes its presses (beside a free one), a row that runs left to right, a word the wrap breaks,
 // an app's text cut by an elide, a field's typed text under the field's own button and a popup whose
-// lines run past its bottom without a scroll.
+// lines run past its bottom without a scroll, and a text a clip cuts that nothing brings in.
 constexpr auto kFaulty = R"(
 import QtQuick
 import QtQuick.Controls
@@ -45,6 +47,10 @@ Window {
         leftPadding: 8; rightPadding: 40
         Button { objectName: "fieldInfo"; x: 4; y: 4; width: 32; height: 32 }
     }
+    Item {
+        x: 300; y: 260; width: 60; height: 30; clip: true
+        Text { objectName: "peeking"; x: 40; text: "Next" }
+    }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 250; y: 150; width: 120; height: 50; padding: 0
@@ -61,12 +67,23 @@ Window {
 
 // The same window laid out right: the texts fit, the button is free, the row runs right to
 // left, the word wraps whole, the app's text fits, the field keeps its text clear of its button
-// and the popup scrolls its lines.
+// and the popup scrolls its lines; the cut text is on a strip a swipe moves. A button's hover
+// hint would lie over the button below it (the check's presses hover nothing, so no hint stands
+// in front of the next one).
 constexpr auto kClean = R"(
 import QtQuick
 import QtQuick.Controls
 Window {
     width: 400; height: 300; visible: true
+    Button {
+        id: hinted
+        objectName: "hinted"; x: 320; y: 4; width: 72; height: 40; hoverEnabled: true
+        ToolTip {
+            visible: hinted.hovered; text: "A hint as wide as the window's end"
+            exit: Transition { NumberAnimation { property: "opacity"; to: 0; duration: 100 } }
+        }
+    }
+    Button { objectName: "belowHint"; x: 320; y: 46; width: 72; height: 36 }
     Text { objectName: "overflowing"; x: 10; y: 10; width: 180; text: "A text far wider than this" }
     Text { objectName: "first"; x: 10; y: 40; text: "Overlapping one" }
     Text { objectName: "second"; x: 200; y: 44; text: "Overlapping two" }
@@ -82,6 +99,11 @@ Window {
         objectName: "field"; x: 10; y: 240; width: 160; height: 40; text: "41285"
         leftPadding: 40; rightPadding: 8
         Button { objectName: "fieldInfo"; x: 4; y: 4; width: 32; height: 32 }
+    }
+    Item {
+        x: 300; y: 260; width: 60; height: 30; clip: true
+        DragHandler { target: null; xAxis.enabled: true; yAxis.enabled: false }
+        Text { objectName: "peeking"; x: 40; text: "Next" }
     }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
@@ -152,6 +174,7 @@ TEST(LayoutCheckTest, EachFaultIsFoundByItsRuleAndItem) {
              {"cut-text", "elided"},
              {"popup-no-scroll", "line4"},
              {"input-under-control", "field"},
+             {"text-cut", "peeking"},
          }) {
         EXPECT_TRUE(seen.count(expected)) << expected.first << " " << expected.second << " not found in:\n"
                                           << describe(found);
@@ -177,6 +200,93 @@ TEST(LayoutCheckTest, TheSameWindowLaidOutRightHasNoFinding) {
     }
     EXPECT_TRUE(layout.isEmpty()) << describe(layout);
 }
+
+// The language rules, each on a window of a few texts: as the screens showed them before
+// (faulty) and as they show them now (clean). The fault is found on the faulty window only.
+struct LanguageCase {
+    const char* name;
+    const char* rule;
+    tavrimex::AppLocale locale;
+    const char* faulty;
+    const char* clean;
+};
+
+// Qt's own English texts, a count in 0-9 beside Arabic-Indic dates, an Arabic date and time
+// whose no-break space ran them into one number, a Chinese word split over two lines.
+const LanguageCase kLanguageCases[] = {
+    {"ArabicDateAndTime", "rtl-number-order", tavrimex::AppLocale::ar,
+     R"(Text { objectName: "when"; text: "\u0661\u0667/\u0661\u0662/\u0662\u0660\u0662\u0666\u00a0\u0668:\u0662\u0666 \u0645" })",
+     R"(Text { objectName: "when"; text: "\u0661\u0667/\u0661\u0662/\u0662\u0660\u0662\u0666\u00a0\u200f\u0668:\u0662\u0666 \u0645" })"},
+    {"CountIn09BesideArabicDigits", "mixed-digits", tavrimex::AppLocale::ar,
+     R"(Column { Text { text: "\u0661\u0667/\u0661\u0662/\u0662\u0660\u0662\u0666" } Text { objectName: "count"; text: "\u0627\u0644\u0639\u062f\u062f: 25" } })",
+     R"(Column { Text { text: "\u0661\u0667/\u0661\u0662/\u0662\u0660\u0662\u0666" } Text { objectName: "count"; text: "\u0627\u0644\u0639\u062f\u062f: \u0662\u0665" }
+                 Text { property bool westernDigits: true; text: "41285" } Text { text: "HTTP/1.1 X11" } })"},
+    {"QtsEnglishOnAGermanScreen", "english-text", tavrimex::AppLocale::de,
+     R"(Column { Text { text: "Speichern" } Text { objectName: "label"; text: "Files of type:" } })",
+     R"(Column { Text { text: "Speichern" } Text { objectName: "label"; text: "Dateityp:" } Text { text: "Tavrimex" } })"},
+    {"ChineseWordOverTwoLines", "broken-cjk-word", tavrimex::AppLocale::zhHans,
+     R"(Text { id: hint; objectName: "hint"; width: head.advanceWidth + 2; wrapMode: Text.Wrap; text: "\u6253\u5f00\u8bbe\u7f6e\u9875\u9762"
+               TextMetrics { id: head; font: hint.font; text: "\u6253\u5f00\u8bbe" } })",
+     R"(Text { id: hint; objectName: "hint"; width: head.advanceWidth + 2; wrapMode: Text.Wrap; text: "\u6253\u2060\u5f00\u8bbe\u2060\u7f6e\u9875\u2060\u9762"
+               TextMetrics { id: head; font: hint.font; text: "\u6253\u5f00\u8bbe" } })"},
+};
+
+std::string windowOf(const char* content) {
+    return std::string("import QtQuick\nWindow { width: 400; height: 300; visible: true\n") + content +
+           "\n}\n";
+}
+
+LayoutCheckOptions languageOptions(tavrimex::AppLocale locale) {
+    LayoutCheckOptions o;
+    o.geometry = false;
+    o.controls = false;
+    o.locale = locale;
+    o.rightToLeft = locale == tavrimex::AppLocale::ar;
+    o.cjk = locale == tavrimex::AppLocale::zhHans;
+    if (locale == tavrimex::AppLocale::ar) {
+        o.nativeZero = QChar(0x0660);
+    }
+    if (locale == tavrimex::AppLocale::de) {
+        o.englishWords = {QStringLiteral("save"), QStringLiteral("files"), QStringLiteral("type")};
+        o.languageWords = {QStringLiteral("speichern"), QStringLiteral("dateityp"),
+                           QStringLiteral("tavrimex")};
+        o.catalogue = {{QStringLiteral("Speichern")}, {QStringLiteral("Dateityp:")}};
+    }
+    if (locale == tavrimex::AppLocale::zhHans) {
+        o.catalogue = {{QStringLiteral("\u6253\u5f00\u8bbe\u7f6e\u9875\u9762")}};
+    }
+    return o;
+}
+
+class LanguageRuleTest : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageRuleTest, FindsTheFaultAndNotItsMend) {
+    const LanguageCase& c = GetParam();
+    QQmlEngine engine;
+    const std::string faultyScene = windowOf(c.faulty);
+    const std::unique_ptr<QQuickWindow> faulty = show(engine, faultyScene.c_str());
+    ASSERT_TRUE(faulty);
+    const QList<LayoutFinding> before = checkLayout(*faulty, languageOptions(c.locale));
+    const auto seen = rulesAndItems(before);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& f) { return f.first == c.rule; }))
+        << c.rule << " not found in:\n"
+        << describe(before);
+
+    const std::string cleanScene = windowOf(c.clean);
+    const std::unique_ptr<QQuickWindow> clean = show(engine, cleanScene.c_str());
+    ASSERT_TRUE(clean);
+    const QList<LayoutFinding> after = checkLayout(*clean, languageOptions(c.locale));
+    QList<LayoutFinding> same;
+    for (const LayoutFinding& f : after) {
+        if (f.rule == QLatin1String(c.rule)) {
+            same.push_back(f);
+        }
+    }
+    EXPECT_TRUE(same.isEmpty()) << describe(same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageRuleTest, ::testing::ValuesIn(kLanguageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -1,11 +1,12 @@
-// The layout check of the test build over every screenshot scenario: English, German and
-// Arabic at three window sizes with every rule (text outside its item or the window, texts
-// over one another, controls a press at their centre does not reach, popups that cut their
-// content, rows not mirrored right to left), and the other languages at the default and the
-// smallest size with the text rules (a word broken inside its letters, a lone CJK character,
-// a text of the app cut by an elide). One process per language, two at a time; each finding
-// that the accepted list does not name fails, and so does an accepted entry that no longer
-// matches anything.
+// The layout check of the test build over every screenshot scenario, in every language at
+// the three window sizes with every rule: text outside its item or the window, texts over
+// one another, controls a press at their centre does not reach, popups that cut their
+// content, rows not mirrored right to left, a word broken inside its letters, a lone CJK
+// character or a Chinese or Japanese word of two characters broken over two lines, a text of
+// the app cut by an elide, numbers drawn out of order right to left, 0-9 beside the
+// language's own digits, English on another language's screen. A few processes, each
+// started once for a share of the languages; each finding that the accepted list does not
+// name fails, and so does an accepted entry that no longer matches anything.
 #include "async_test.h"
 #include "netns.h"
 #include "ui_process_support.h"
@@ -25,10 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Enough for the slowest language on two loaded cores.
-constexpr auto kProcessLimit = 240s;
-// Processes at once: each mostly waits for its screens to settle, so six share two cores.
-constexpr int kParallel = 6;
+// Enough for the slowest share of languages on two loaded cores.
+constexpr auto kProcessLimit = 540s;
+// Processes, all at once: one app start for several languages; while one waits for its
+// screens to settle the others lay theirs out.
+constexpr int kProcesses = 4;
 
 struct Finding {
     QString rule, scenario, language, size, item, rect, detail;
@@ -99,8 +101,7 @@ std::vector<Accepted> readAccepted(const QString& path, QStringList* errors) {
 }
 
 struct LanguageRun {
-    QString language;
-    bool allRules = false;
+    QStringList languages;
 };
 
 QStringList languages() {
@@ -120,37 +121,32 @@ TEST(UiLayoutCheck, EveryScenarioInEveryLanguageHasNoLayoutFault) {
     const std::unique_ptr<test::NetnsPair> link = test::NetnsPair::create(&error);
     ASSERT_TRUE(link) << error.toStdString();
 
-    const QStringList full = {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
-    std::vector<LanguageRun> runs;
-    for (const QString& tag : full) {
-        runs.push_back({tag, true});
+    const QStringList tags = languages();
+    ASSERT_GE(tags.size(), 22);
+    // Round the languages out over the processes (in file order, so Arabic and the CJK ones
+    // fall into different shares).
+    std::vector<LanguageRun> runs(kProcesses);
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        runs.at(size_t(i % kProcesses)).languages.push_back(tags.at(i));
     }
-    for (const QString& tag : languages()) {
-        if (!full.contains(tag)) {
-            runs.push_back({tag, false});
-        }
-    }
-    ASSERT_GE(runs.size(), 22u);
+    const auto name = [&](size_t i) { return runs.at(i).languages.join(QLatin1Char(',')).toStdString(); };
 
     std::vector<std::unique_ptr<test::AppProcess>> processes(runs.size());
     QStringList outputs;
     size_t next = 0;
     const auto startNext = [&] {
         const LanguageRun& run = runs.at(next);
-        QStringList arguments = {QStringLiteral("--ui-layout-check"),
-                                 QStringLiteral("--ui-language=") + run.language};
-        arguments.push_back(run.allRules ? QStringLiteral("--ui-sizes=820x680,600x700,400x500")
-                                         : QStringLiteral("--ui-sizes=820x680,400x500"));
-        if (!run.allRules) {
-            arguments.push_back(QStringLiteral("--ui-rules=text"));
-        }
+        const QStringList arguments = {QStringLiteral("--ui-layout-check"),
+                                       QStringLiteral("--ui-language=") +
+                                           run.languages.join(QLatin1Char(',')),
+                                       QStringLiteral("--ui-sizes=820x680,600x700,400x500")};
         processes.at(next) = std::make_unique<test::AppProcess>(test::AppProcess::Options{
             .netns = link->nameA(), .arguments = arguments, .endLimit = kProcessLimit});
         ++next;
     };
     std::vector<size_t> running;
     while (next < runs.size() || !running.empty()) {
-        while (next < runs.size() && running.size() < size_t(kParallel)) {
+        while (next < runs.size() && running.size() < size_t(kProcesses)) {
             running.push_back(next);
             startNext();
         }
@@ -167,14 +163,13 @@ TEST(UiLayoutCheck, EveryScenarioInEveryLanguageHasNoLayoutFault) {
                 still.push_back(i);
                 continue;
             }
-            EXPECT_TRUE(app.endsCleanly(1s)) << runs.at(i).language.toStdString() << "\n" << app.out();
+            EXPECT_TRUE(app.endsCleanly(1s)) << name(i) << "\n" << app.out();
             outputs.push_back(app.output());
         }
         if (still.size() == running.size()) {
             // None ended within the limit.
             for (size_t i : running) {
-                ADD_FAILURE() << runs.at(i).language.toStdString() << " did not end\n"
-                              << processes.at(i)->out();
+                ADD_FAILURE() << name(i) << " did not end\n" << processes.at(i)->out();
                 processes.at(i)->terminate();
             }
             still.clear();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
 
 using namespace tavrimex;
@@ -78,20 +81,78 @@ TEST_F(PixelTest, ADarkConfirmDialogShowsItsSurfaceAndAFilledOkButton) {
     fixture.context().dialogs()->dismissAll();
 }
 
-// A switch from light to dark repaints the page in the frame that brings the light texts:
-// no frame shows the new texts on the old page.
-TEST_F(PixelTest, ASwitchToDarkRepaintsThePageInTheSameFrameAsItsTexts) {
+// How far `mixed` has gone from `from` to `to` (0 still there, 1 arrived), on the channel where
+// the two differ most.
+double shareOfTheWay(QColor from, QColor to, QColor mixed) {
+    const int channels[3][3] = {{from.red(), to.red(), mixed.red()},
+                                {from.green(), to.green(), mixed.green()},
+                                {from.blue(), to.blue(), mixed.blue()}};
+    const auto* widest = std::max_element(std::begin(channels), std::end(channels), [](auto& a, auto& b) {
+        return std::abs(a[1] - a[0]) < std::abs(b[1] - b[0]);
+    });
+    return (*widest)[1] == (*widest)[0] ? 1.0
+                                        : double((*widest)[2] - (*widest)[0]) / ((*widest)[1] - (*widest)[0]);
+}
+
+// The darkest pixel of an item's box: a glyph's ink on a light page.
+QPoint inkOf(const QImage& grab, QQuickItem* item) {
+    const QRect box =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect() & grab.rect();
+    QPoint darkest = box.center();
+    for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (grab.pixelColor(x, y).lightness() < grab.pixelColor(darkest).lightness()) {
+                darkest = QPoint(x, y);
+            }
+        }
+    }
+    return darkest;
+}
+
+// A switch from light to dark fades the whole window at once: a frame of the fade is one blend
+// of the old picture and the new one, the same for the page and for a text on it (no frame
+// shows the new texts on the old page), and the fade ends on the dark page.
+TEST_F(PixelTest, ASwitchToDarkFadesThePageAndItsTextsTogether) {
     Theme& theme = *fixture.context().theme();
+    QObject* fade = nullptr;
+    for (QQuickItem* item : fixture.allItems()) {
+        fade = item->objectName() == QStringLiteral("themeFade") ? item : fade;
+    }
+    ASSERT_TRUE(fade) << "the window has no theme fade";
+    const auto fading = [fade] { return fade->property("running").toBool(); };
     theme.setMode(AppThemeMode::light);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !fading(); }, 5s));
+    QQuickItem* entry = fixture.find(QStringLiteral("tab_history"));
+    ASSERT_TRUE(entry);
+    QQuickItem* label = nullptr;
+    for (QQuickItem* item : fixture.allItems()) {
+        label = !label && item->inherits("QQuickText") && entry->isAncestorOf(item) ? item : label;
+    }
+    ASSERT_TRUE(label) << "the history entry shows no text";
     const QImage light = grab();
+    const QPoint corner(light.width() - 4, light.height() - 4);
+    const QPoint ink = inkOf(light, label);
+
     theme.setMode(AppThemeMode::dark);
-    test::runLoopFor(30ms);
     EXPECT_EQ(fixture.window().color(), theme.surface());
-    const QImage first = fixture.window().grabWindow();
-    const QColor before = light.pixelColor(light.width() - 4, light.height() - 4);
-    const QColor after = first.pixelColor(first.width() - 4, first.height() - 4);
-    EXPECT_LT(after.lightness(), before.lightness() / 2)
-        << "still light: " << after.name().toStdString() << " after " << before.name().toStdString();
+    ASSERT_TRUE(fading()) << "the switch did not fade";
+    ASSERT_TRUE(test::runLoopUntil([&] { return fade->property("progress").toReal() >= 0.25; }, 5s));
+    const qreal progress = fade->property("progress").toReal();
+    const QImage middle = fixture.window().grabWindow();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !fading(); }, 5s)) << "the fade does not end";
+    const QImage dark = grab();
+
+    EXPECT_LT(dark.pixelColor(corner).lightness(), light.pixelColor(corner).lightness() / 2)
+        << "the page is not dark after the fade";
+    EXPECT_GT(dark.pixelColor(ink).lightness(), light.pixelColor(ink).lightness() + 64)
+        << "the text is not light after the fade";
+    // The blend is only told apart from either end well inside the fade.
+    ASSERT_LT(progress, 0.9) << "the fade passed its middle in one step";
+    const double page =
+        shareOfTheWay(light.pixelColor(corner), dark.pixelColor(corner), middle.pixelColor(corner));
+    const double text = shareOfTheWay(light.pixelColor(ink), dark.pixelColor(ink), middle.pixelColor(ink));
+    EXPECT_NEAR(page, progress, 0.05) << "the page is not where the fade is";
+    EXPECT_NEAR(text, progress, 0.05) << "the text is not where the fade is";
 }
 
 TEST_F(PixelTest, ALightSheetButtonIsFilledWithPrimaryAndADestructiveOneWithError) {

@@ -345,6 +345,32 @@ TEST_F(UiProcessTest, RealKeyPressesReachTheQuickWindowAfterTheFocusHandOff) {
     EXPECT_TRUE(app.endsCleanly()) << app.out();
 }
 
+// Fault: the app under test kept the machine's HOME, so the export's save dialog listed the
+// machine's own folders and the layout check passed only where that home showed none. It
+// runs in a home of the test's own, with a fixed set of entries.
+TEST_F(UiProcessTest, TheAppRunsInAHomeOfItsOwn) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    UiApp app({.netns = link->nameA(), .testControl = true});
+    ASSERT_TRUE(app.waitFor(kPostFrameDone)) << app.out();
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(app.processId()));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    QString home;
+    for (const QByteArray& entry : environ.readAll().split('\0')) {
+        if (entry.startsWith("HOME=")) {
+            home = QString::fromLocal8Bit(entry.mid(5));
+        }
+    }
+    EXPECT_FALSE(home.isEmpty());
+    EXPECT_NE(QDir(home).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"Documents", "Downloads", "readme.txt"}));
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+}
+
 TEST_F(UiProcessTest, ControlQFromTheKeyboardEndsTheAppThroughItsExitSequence) {
     start(true);
     if (IsSkipped() || HasFatalFailure()) {

@@ -4,6 +4,7 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
+#include "core/settings/settings_state.h"
 #include "i18n/app_locale.h"
 #include "ui/shared/language_list_model.h"
 #include "ui/shared/quick_dialog_service.h"
@@ -14,12 +15,14 @@
 #include "ui/shell/app_window_host.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -30,6 +33,8 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
 
@@ -93,6 +98,183 @@ void leave(test::QuickWindowFixture& f, Leave how, const QString& okName, const 
         break;
     }
     }
+}
+
+// Pins: the theme changed in one frame, with no animation. It now fades for 200 ms from a
+// picture of the window, so its first frame is the old look whole, and on every frame of the
+// fade each part of the window (its background, a dialog, the dialog's filled button) is the
+// same share of the way from its old colour to its new one.
+TEST(ThemeFadeTest, AThemeChangeFadesEveryPartOfTheWindowTogether) {
+    test::QuickWindowFixture f;
+    f.context().theme()->setMode(AppThemeMode::light);
+    Pending<std::optional<bool>> answer;
+    store(f.context().dialogs()->confirmDialog(QStringLiteral("Remove Desk?"), QStringLiteral("Sure?")),
+          &answer);
+    QQuickItem* ok = f.waitFor(QStringLiteral("confirmDialogOk"));
+    QQuickItem* dialog = f.find(QStringLiteral("dialogBackground"));
+    ASSERT_TRUE(ok && dialog);
+    test::runLoopFor(500ms);
+    const qreal ratio = f.window().devicePixelRatio();
+    const auto at = [ratio](QQuickItem* item, QPointF local) {
+        const QPointF p = item->mapToScene(local) * ratio;
+        return QPoint(int(p.x()), int(p.y()));
+    };
+    const std::vector<QPoint> points = {QPoint(4, 4), at(dialog, QPointF(12, dialog->height() / 2)),
+                                        at(ok, QPointF(ok->width() / 2, 3))};
+    const QImage before = f.window().grabWindow();
+
+    f.context().theme()->setMode(AppThemeMode::dark);
+    const QImage first = f.window().grabWindow();
+    std::vector<QImage> during;
+    QQuickItem* fade = nullptr;
+    for (QQuickItem* item : f.allItems()) {
+        if (item->objectName() == QLatin1String("themeFade")) {
+            fade = item;
+        }
+    }
+    ASSERT_TRUE(fade) << "the window has no theme fade";
+    test::runLoopUntil(
+        [&] {
+            during.push_back(f.window().grabWindow());
+            return !fade->property("running").toBool();
+        },
+        3s);
+    test::runLoopFor(100ms);
+    const QImage after = f.window().grabWindow();
+
+    // How far a pixel has come from its old colour to its new one, on the channel that moves most.
+    const auto share = [&](const QImage& image, QPoint p) {
+        const QColor a = before.pixelColor(p);
+        const QColor b = after.pixelColor(p);
+        const QColor c = image.pixelColor(p);
+        int best = 0;
+        qreal result = 0;
+        for (const auto& [from, to, now] :
+             {std::tuple{a.red(), b.red(), c.red()}, std::tuple{a.green(), b.green(), c.green()},
+              std::tuple{a.blue(), b.blue(), c.blue()}}) {
+            if (std::abs(to - from) > best) {
+                best = std::abs(to - from);
+                result = qreal(now - from) / (to - from);
+            }
+        }
+        return result;
+    };
+    for (const QPoint& p : points) {
+        SCOPED_TRACE(::testing::Message() << "at " << p.x() << "," << p.y());
+        ASSERT_GT(std::abs(before.pixelColor(p).lightness() - after.pixelColor(p).lightness()), 40)
+            << "the point does not change with the theme";
+        EXPECT_NEAR(share(first, p), 0, 0.05) << "a part showed the new theme in the change's first frame";
+    }
+    int between = 0;
+    for (const QImage& image : during) {
+        qreal low = 1;
+        qreal high = 0;
+        for (const QPoint& p : points) {
+            low = std::min(low, share(image, p));
+            high = std::max(high, share(image, p));
+        }
+        EXPECT_LT(high - low, 0.12) << "the parts of the window fade apart";
+        between += (low > 0.1 && high < 0.9) ? 1 : 0;
+    }
+    EXPECT_GE(between, 1) << "no frame between the old look and the new one";
+    f.context().dialogs()->dismissAll();
+    f.context().theme()->setMode(AppThemeMode::light);
+}
+
+std::unique_ptr<QQuickItem> fromQml(test::QuickWindowFixture& f, const QByteArray& qml) {
+    QQmlComponent component(&f.engine());
+    component.setData("import QtQuick\nimport Tavrimex.Ui\n" + qml,
+                      QUrl(QStringLiteral("qrc:/hover-test.qml")));
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+    EXPECT_TRUE(item) << component.errorString().toStdString();
+    if (item) {
+        item->setParentItem(f.window().contentItem());
+    }
+    return item;
+}
+
+// Walks the item tree (a list's delegates are its content's items, not its QObject children).
+QQuickItem* childNamed(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (item->objectName() == name) {
+            return item;
+        }
+        if (QQuickItem* found = childNamed(item, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Pins: a row kept its hover fill under a still pointer once a sheet had opened over it or
+// its list had scrolled it away by the wheel.
+TEST(HoverTest, TheHoverFillFollowsAStillPointerWhenTheScreenMovesUnderIt) {
+    test::QuickWindowFixture f;
+    auto list = fromQml(f, R"(
+        ListView {
+            width: 360; height: 300
+            model: 20
+            delegate: SettingsRow { objectName: "row_" + index; width: 360; title: "Row " + index }
+        })");
+    ASSERT_TRUE(list);
+    test::runLoopFor(100ms);
+    QQuickItem* first = childNamed(list.get(), QStringLiteral("row_1"));
+    ASSERT_TRUE(first);
+    const QPoint pointer = first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint();
+    QTest::mouseMove(&f.window(), pointer);
+    ASSERT_TRUE(test::runLoopUntil([&] { return first->property("hovered").toBool(); }, 2s));
+
+    QWheelEvent wheel(pointer, f.window().mapToGlobal(pointer), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&f.window(), &wheel);
+    ASSERT_TRUE(test::runLoopUntil([&] { return list->property("contentY").toReal() > 80; }, 2s));
+    test::runLoopFor(600ms);
+    EXPECT_FALSE(first->property("hovered").toBool()) << "the row scrolled away is still hovered";
+
+    // A sheet over the rows: none of them is hovered any more.
+    Pending<bool> answer;
+    store(f.context().dialogs()->confirmSheet(QStringLiteral("Pair?"), std::nullopt, QStringLiteral("Pair"),
+                                              false),
+          &answer);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("confirmSheetButton")));
+    test::runLoopFor(600ms);
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (row->objectName().startsWith(QLatin1String("row_"))) {
+            EXPECT_FALSE(row->property("hovered").toBool()) << row->objectName().toStdString();
+        }
+    }
+    f.context().dialogs()->dismissAll();
+    EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// Pins: the hover fill of a card's last row was square over the card's rounded lower corners.
+TEST(HoverTest, TheLastRowsFillKeepsInsideTheCardsRoundedCorners) {
+    test::QuickWindowFixture f;
+    auto card = fromQml(f, R"(
+        SettingsSectionCard {
+            x: 20; y: 20; width: 320; title: "Power"
+            SettingsRow { objectName: "firstRow"; title: "Confirm" }
+            SettingsRow { objectName: "lastRow"; title: "Wake-on-LAN" }
+        })");
+    ASSERT_TRUE(card);
+    test::runLoopFor(100ms);
+    QQuickItem* last = childNamed(card.get(), QStringLiteral("lastRow"));
+    ASSERT_TRUE(last);
+    const QRectF rect = last->mapRectToScene(last->boundingRect());
+    ASSERT_NEAR(rect.bottom(), card->mapRectToScene(card->boundingRect()).bottom(), 1.5)
+        << "the last row does not end on the card's edge";
+    const QImage before = f.window().grabWindow();
+    QTest::mouseMove(&f.window(), rect.center().toPoint());
+    ASSERT_TRUE(test::runLoopUntil([&] { return last->property("hovered").toBool(); }, 2s));
+    test::runLoopFor(100ms);
+    const QImage hovered = f.window().grabWindow();
+    const qreal ratio = f.window().devicePixelRatio();
+    // Just inside the card's lower left corner, outside its curve: the page shows there.
+    const QPoint corner(int((rect.left() + 2) * ratio), int((rect.bottom() - 2) * ratio));
+    EXPECT_EQ(hovered.pixelColor(corner), before.pixelColor(corner)) << "the fill covers the rounded corner";
+    // The row's middle shows the fill.
+    const QPoint middle(int(rect.center().x() * ratio), int((rect.bottom() - 4) * ratio));
+    EXPECT_NE(hovered.pixelColor(middle), before.pixelColor(middle));
 }
 
 TEST(DialogViewsTest, ConfirmDialogAnswersTrueFalseOrNothing) {

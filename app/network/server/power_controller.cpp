@@ -31,58 +31,6 @@ bool mayQueryKeepAwake(const FavoriteDevice& favorite) {
 
 enum class Notice { none, reasonText, errorText };
 
-// One row per outcome of a power request other than success. The texts take the wire name
-// as %1, the sender's name as %2 and the failure's text as %3; the answer's message takes the
-// localized action label as %2 instead.
-struct OutcomeRow {
-    PowerHistoryResult result;
-    const char* reason;
-    std::optional<int> recordedStatus;
-    // Refused before the request was accepted, so anyone may cause it as often as they like:
-    // its entry goes through the refusal recorder.
-    bool beforeAcceptance;
-    const char* logLine;
-    const char* warning;
-    Notice notice;
-    int status;
-    const char* message;
-    const char* code = nullptr;
-};
-
-const OutcomeRow& outcomeRow(int outcome) {
-    using R = PowerHistoryResult;
-    static const OutcomeRow rows[] = {
-        // malformed
-        {R::ignored, "malformed", 400, true, nullptr, nullptr, Notice::none, 400, "Request body malformed"},
-        // actionMismatch
-        {R::ignored, "action-mismatch", 400, true, nullptr, nullptr, Notice::none, 400,
-         "Power action mismatch"},
-        // rateLimit
-        {R::ignored, "rate-limit", 429, true, "[TCP] Rejected /POWER:%1 from %2: rate limit", nullptr,
-         Notice::reasonText, 429, "Too many power requests"},
-        // noPermission
-        {R::ignored, "no-permission", 403, true, "[TCP] Rejected /POWER:%1 from %2: no permission", nullptr,
-         Notice::reasonText, 403, "No permission for %1"},
-        // invalidDuration
-        {R::ignored, "invalid-duration", 400, true, nullptr, nullptr, Notice::reasonText, 400,
-         "Invalid keep-awake duration"},
-        // keepAwakeStopFailed
-        {R::failed, "server-error", std::nullopt, false,
-         "[POWER] Failed to stop keep awake before %1 from %2: %3", "Failed to stop keep awake before %1",
-         Notice::errorText, 500, "%2 failed"},
-        // invalidState
-        {R::ignored, "invalid-state", 409, false, "[POWER] Ignored %1 from %2: invalid state", nullptr,
-         Notice::reasonText, 409, "Invalid keep-awake state", "invalid-state"},
-        // unsupported
-        {R::failed, "unsupported", 501, false, "[POWER] Unsupported %1 from %2: %3",
-         "Power action unsupported: %1", Notice::reasonText, 501, "%2 is not supported on this platform"},
-        // failed
-        {R::failed, "server-error", std::nullopt, false, "[POWER] Failed %1 from %2: %3",
-         "Power action failed: %1", Notice::errorText, 500, "%2 failed"},
-    };
-    return rows[outcome];
-}
-
 // The row's %1, %2 and %3 filled in one pass, so a name or an error text holding "%2" stays
 // as it is; a row need not use all three.
 QString fill(const char* pattern, const QString& first, const QString& second, const QString& third = {}) {
@@ -212,10 +160,128 @@ QCoro::Task<HttpResponse> PowerController::handleKeepAwakeRequest(HttpRequest re
                                      {"endsAt", status.endsAtMs ? Json(*status.endsAtMs) : Json(nullptr)}});
 }
 
+// One row per outcome of a power request other than success. The texts take the wire name
+// as %1, the sender's name as %2 and the failure's text as %3; the answer's message takes the
+// localized action label as %2 instead.
+struct PowerController::OutcomeRow {
+    Outcome outcome;
+    PowerHistoryResult result;
+    const char* reason;
+    std::optional<int> recordedStatus;
+    // Refused before the request was accepted, so anyone may cause it as often as they like:
+    // its entry goes through the refusal recorder.
+    bool beforeAcceptance = false;
+    const char* logLine = nullptr;
+    const char* warning = nullptr;
+    Notice notice = Notice::none;
+    int status;
+    const char* message;
+    const char* code = nullptr;
+};
+
+const PowerController::OutcomeRow& PowerController::outcomeRow(Outcome outcome) {
+    using O = Outcome;
+    using R = PowerHistoryResult;
+    static constexpr OutcomeRow kRows[] = {
+        {.outcome = O::malformed,
+         .result = R::ignored,
+         .reason = "malformed",
+         .recordedStatus = 400,
+         .beforeAcceptance = true,
+         .status = 400,
+         .message = "Request body malformed"},
+        {.outcome = O::actionMismatch,
+         .result = R::ignored,
+         .reason = "action-mismatch",
+         .recordedStatus = 400,
+         .beforeAcceptance = true,
+         .status = 400,
+         .message = "Power action mismatch"},
+        {.outcome = O::rateLimit,
+         .result = R::ignored,
+         .reason = "rate-limit",
+         .recordedStatus = 429,
+         .beforeAcceptance = true,
+         .logLine = "[TCP] Rejected /POWER:%1 from %2: rate limit",
+         .notice = Notice::reasonText,
+         .status = 429,
+         .message = "Too many power requests"},
+        {.outcome = O::noPermission,
+         .result = R::ignored,
+         .reason = "no-permission",
+         .recordedStatus = 403,
+         .beforeAcceptance = true,
+         .logLine = "[TCP] Rejected /POWER:%1 from %2: no permission",
+         .notice = Notice::reasonText,
+         .status = 403,
+         .message = "No permission for %1"},
+        {.outcome = O::invalidDuration,
+         .result = R::ignored,
+         .reason = "invalid-duration",
+         .recordedStatus = 400,
+         .beforeAcceptance = true,
+         .notice = Notice::reasonText,
+         .status = 400,
+         .message = "Invalid keep-awake duration"},
+        {.outcome = O::keepAwakeStopFailed,
+         .result = R::failed,
+         .reason = "server-error",
+         .logLine = "[POWER] Failed to stop keep awake before %1 from %2: %3",
+         .warning = "Failed to stop keep awake before %1",
+         .notice = Notice::errorText,
+         .status = 500,
+         .message = "%2 failed"},
+        {.outcome = O::invalidState,
+         .result = R::ignored,
+         .reason = "invalid-state",
+         .recordedStatus = 409,
+         .logLine = "[POWER] Ignored %1 from %2: invalid state",
+         .notice = Notice::reasonText,
+         .status = 409,
+         .message = "Invalid keep-awake state",
+         .code = "invalid-state"},
+        {.outcome = O::unsupported,
+         .result = R::failed,
+         .reason = "unsupported",
+         .recordedStatus = 501,
+         .logLine = "[POWER] Unsupported %1 from %2: %3",
+         .warning = "Power action unsupported: %1",
+         .notice = Notice::reasonText,
+         .status = 501,
+         .message = "%2 is not supported on this platform"},
+        {.outcome = O::failed,
+         .result = R::failed,
+         .reason = "server-error",
+         .logLine = "[POWER] Failed %1 from %2: %3",
+         .warning = "Power action failed: %1",
+         .notice = Notice::errorText,
+         .status = 500,
+         .message = "%2 failed"},
+    };
+    static_assert(
+        [] {
+            for (std::size_t value = 0; value <= std::size_t(O::failed); ++value) {
+                if (std::count_if(std::begin(kRows), std::end(kRows),
+                                  [value](const OutcomeRow& row) { return row.outcome == O(value); }) != 1) {
+                    return false;
+                }
+            }
+            return std::size(kRows) == std::size_t(O::failed) + 1;
+        }(),
+        "exactly one row per outcome");
+    for (const OutcomeRow& row : kRows) {
+        if (row.outcome == outcome) {
+            return row;
+        }
+    }
+    Q_ASSERT_X(false, "outcomeRow", "an outcome without its row");
+    return kRows[std::size(kRows) - 1];
+}
+
 QCoro::Task<HttpResponse> PowerController::answerOutcome(Outcome outcome, PowerAction action, QString ip,
                                                          std::optional<FavoriteDevice> sender,
                                                          std::optional<std::int64_t> seconds, QString error) {
-    const OutcomeRow& row = outcomeRow(int(outcome));
+    const OutcomeRow& row = outcomeRow(outcome);
     const QString wire = powerActionWireName(action);
     const QString name = sender ? logSafe(sender->displayName()) : QString();
     // Everything that reaches through the ports happens before the wait for the history: the
@@ -309,8 +375,9 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     m_throttle.accept(sender->id);
     m_env.networkLog->appendNetworkLog(
         QStringLiteral("[TCP] Allowed /POWER:%1 from %2, %3").arg(wire, logSafe(sender->displayName()), ip));
-    // Only keep-awake reads the duration.
-    const std::optional<std::int64_t> seconds = action == PowerAction::keepAwake ? dto.seconds : std::nullopt;
+    // Only keep-awake acts on the duration, but every outcome from here on records what the
+    // request carried.
+    const std::optional<std::int64_t> seconds = dto.seconds;
 
     if (!isGoingAway(action)) {
         co_return co_await performPowerRequest(action, ip, seconds, *sender, true);
@@ -335,9 +402,9 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     HttpResponse response = jsonResponse(200, Json{{"accepted", true}});
     // The peer must have its answer before this computer goes away, so the exit
     // announcement and the host call start only once the answer is flushed.
-    response.afterSent = [this, alive = m_lifetime.watch(), action, ip, sender = *sender] {
+    response.afterSent = [this, alive = m_lifetime.watch(), action, ip, seconds, sender = *sender] {
         if (alive) {
-            detach(performPowerRequest(action, ip, std::nullopt, sender, false));
+            detach(performPowerRequest(action, ip, seconds, sender, false));
         }
     };
     co_return response;

@@ -51,6 +51,9 @@ private:
         unsupported,
         failed,
     };
+    // What an outcome gives, looked up by its value (the table in power_controller.cpp).
+    struct OutcomeRow;
+    static const OutcomeRow& outcomeRow(Outcome outcome);
     std::optional<FavoriteDevice> pairedSender(const std::optional<QString>& pairId,
                                                const HttpRequest& request) const;
     QCoro::Task<HttpResponse> performPowerRequest(PowerAction action, QString ip,

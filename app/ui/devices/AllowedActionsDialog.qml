@@ -10,6 +10,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "allowedActionsDialog"
+    sideInset: Theme.spacingL
+    verticalInset: Theme.spacingL
     required property AllowedActionsViewModel model
     readonly property AllowedActionsViewModel vm: model
     // The rows' wire-like names (objectNames) and icons, in the model's row order.
@@ -143,16 +145,11 @@ DialogFrame {
             color: Theme.onSurface
             textStyle: Theme.bodyMedium
         }
-        Switch {
+        AppSwitch {
             id: hiddenSwitch
             objectName: "allowedActionsHidden"
             checked: dialog.vm ? dialog.vm.hidden : false
             onToggled: dialog.vm.hidden = checked
-            FocusRing {
-                shown: hiddenSwitch.visualFocus
-                targetRadius: Theme.cornerFull
-                gap: 0
-            }
         }
     }
 

@@ -9,6 +9,11 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "nearbyDevicesDialog"
+    // Further from the window's edges than the other dialogs on a window 480 wide or more (a
+    // narrower one keeps the room for its buttons' labels), and further still above and below
+    // on a window taller than 500.
+    sideInset: windowWidth >= 480 ? Theme.spacingXxl + Theme.spacingS : Theme.spacingXl
+    verticalInset: windowHeight > 500 ? 2 * Theme.spacingXxl + Theme.spacingL : Theme.spacingXl
     required property NearbyDevicesViewModel model
     readonly property NearbyDevicesViewModel vm: model
 

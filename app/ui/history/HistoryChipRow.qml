@@ -79,6 +79,8 @@ Flickable {
                 required property int index
                 required label
                 required selected
+                required property int deviceType
+                iconSource: Icons.deviceType(deviceType)
                 objectName: "historyChip_" + deviceChip.index
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             }

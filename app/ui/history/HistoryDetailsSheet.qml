@@ -32,10 +32,10 @@ BottomSheetFrame {
                 height: 28
                 sourceSize.width: 28
                 sourceSize.height: 28
-                // No glyph of its own (a device type): the generic device glyph.
+                // No glyph of its own: the device line of an entry with a device type.
                 source: line.modelData.iconFont.length > 0
                         ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
-                        : Icons.device
+                        : Icons.deviceType(line.modelData.deviceType)
                 color: line.failedStatus ? Theme.error : Theme.onSurfaceVariant
             }
             AppText {

@@ -185,6 +185,7 @@ Item {
         id: selectionBar
         shown: page.selectionMode
         selectedCount: page.viewModel ? page.viewModel.barCount : 0
+        selectedCountText: page.viewModel ? page.viewModel.barCountText : ""
         totalCount: page.viewModel ? page.viewModel.barTotal : 0
         canDelete: page.viewModel ? page.viewModel.canDeleteSelection : false
         onCloseClicked: page.viewModel.endSelection()

@@ -10,6 +10,8 @@ Item {
     objectName: "historySelectionBar"
     property bool shown: false
     property int selectedCount: 0
+    // The count as shown, in the language's digits.
+    property string selectedCountText: String(selectedCount)
     property int totalCount: 0
     property bool canDelete: false
     readonly property color fill: Theme.dark ? Theme.primaryContainer : Theme.primary
@@ -86,7 +88,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - closeButton.width - deleteButton.width - menuButton.width
             leftPadding: Theme.spacingS
-            text: String(bar.selectedCount)
+            text: bar.selectedCountText
             elide: Text.ElideRight
             color: bar.ink
             textStyle: Theme.titleLarge

@@ -3,6 +3,7 @@
 #include "core/favorites/favorites_notifier.h"
 #include "core/providers/home_tab_notifier.h"
 #include "i18n/app_locale.h"
+#include "i18n/duration_format.h"
 #include "i18n/locale_settings.h"
 #include "translations.h"
 #include "ui/history/history_date_format.h"
@@ -40,6 +41,7 @@ HistoryViewModel::HistoryViewModel(HistoryViewModelSources sources, QObject* par
     connect(&m_sources.history, &StateHolder::changed, this, &HistoryViewModel::rebuild);
     connect(&m_sources.favorites, &StateHolder::changed, this, &HistoryViewModel::rebuild);
     connect(&m_sources.locales, &LocaleSettings::currentLocaleChanged, this, &HistoryViewModel::rebuild);
+    connect(&m_sources.locales, &LocaleSettings::currentLocaleChanged, this, &HistoryViewModel::barChanged);
     // Loads of other languages (all of them at start-up) change nothing on this page.
     connect(&m_sources.locales, &LocaleSettings::translationsChanged, this, [this](AppLocale locale) {
         if (m_sources.locales.currentLocale() == locale) {
@@ -109,6 +111,10 @@ void HistoryViewModel::rebuild() {
         emit filterChanged();
     }
     applySelection(switched);
+}
+
+QString HistoryViewModel::barCountText() const {
+    return withLanguageDigits(m_sources.locales.currentTranslations(), QString::number(m_barCount));
 }
 
 void HistoryViewModel::refreshBar() {

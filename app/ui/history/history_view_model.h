@@ -70,6 +70,8 @@ class HistoryViewModel : public QObject {
     Q_PROPERTY(bool canSelectAll READ canSelectAll NOTIFY countsChanged)
     Q_PROPERTY(bool canDeleteSelection READ canDeleteSelection NOTIFY countsChanged)
     Q_PROPERTY(int barCount READ barCount NOTIFY barChanged)
+    // The bar's count in the language's digits, like the dates of the rows under it.
+    Q_PROPERTY(QString barCountText READ barCountText NOTIFY barChanged)
     Q_PROPERTY(int barTotal READ barTotal NOTIFY barChanged)
 
 public:
@@ -94,6 +96,7 @@ public:
     bool canSelectAll() const { return selectedCount() < visibleCount(); }
     bool canDeleteSelection() const { return selectedCount() > 0; }
     int barCount() const { return m_barCount; }
+    QString barCountText() const;
     int barTotal() const { return m_barTotal; }
 
     const HistoryEntryListModel& entryModel() const { return m_entries; }

@@ -76,9 +76,16 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             // Every entry under its own name, as once the dialog's own load has ended.
             co_await services->locale.loadAllLocales();
         }
-        co_await container.settings().setLocale(name.contains(QStringLiteral("-system"))
-                                                    ? std::nullopt
-                                                    : std::optional<QString>(QStringLiteral("de")));
+        // German, or the language the run asked for. The argument is a named value: GCC 12
+        // destroys a temporary inside a co_await expression twice.
+        std::optional<QString> language = container.settings().state().locale;
+        if (!language) {
+            language = QStringLiteral("de");
+        }
+        if (name.contains(QStringLiteral("-system"))) {
+            language.reset();
+        }
+        co_await container.settings().setLocale(language);
         detach(context.dialogs()->showView(QStringLiteral("LanguageDialog"), nullptr));
         if (name.contains(QStringLiteral("-export"))) {
             co_await wait(std::chrono::milliseconds(400));

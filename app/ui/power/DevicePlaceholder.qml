@@ -3,8 +3,8 @@ import QtQuick.Controls.impl
 import Tavrimex.Ui
 
 // The skeleton of a device row while nothing is listed or a scan runs: the dot in place of
-// the type icon, a title bar sized like a name at 28 px, two chip bars and a badge bar, on a
-// faint card that shimmers while `scanning`. The sample texts only size the bars.
+// the type icon, a title bar sized like a name at 28 px with a badge bar at the row's end, two
+// chip bars, on a faint card that shimmers while `scanning`. The sample texts only size the bars.
 Item {
     id: placeholder
     objectName: "devicePlaceholder"
@@ -18,7 +18,8 @@ Item {
         property font textStyle: Theme.bodyMedium
         radius: Theme.cornerSkeleton
         color: placeholder.barColor
-        width: sampleText.implicitWidth + 10
+        implicitWidth: sampleText.implicitWidth + 10
+        width: implicitWidth
         height: sampleText.implicitHeight
         AppText {
             id: sampleText
@@ -42,9 +43,12 @@ Item {
             id: content
             anchors.left: parent.left
             anchors.leftMargin: Theme.spacingL
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.spacingL
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.spacingL
             IconImage {
+                id: dot
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
                 height: 40
@@ -54,11 +58,28 @@ Item {
                 color: placeholder.barColor
             }
             Column {
+                width: content.width - dot.width - content.spacing
                 spacing: 6
-                Row {
-                    spacing: 10
-                    SkeletonBar { sample: "PC, Mac, Windows"; textStyle: Theme.headlineMedium }
-                    SkeletonBar { sample: "Offline"; anchors.verticalCenter: parent.verticalCenter }
+                // The badge's bar at the row's end, where a tile's badge stands.
+                Item {
+                    width: parent.width
+                    height: Math.max(titleBar.height, badgeBar.height)
+                    SkeletonBar {
+                        id: titleBar
+                        objectName: "placeholderTitleBar"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        sample: "PC, Mac, Windows"
+                        textStyle: Theme.headlineMedium
+                        width: Math.min(implicitWidth, parent.width - badgeBar.width - 10)
+                    }
+                    SkeletonBar {
+                        id: badgeBar
+                        objectName: "placeholderBadgeBar"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        sample: "Offline"
+                    }
                 }
                 Row {
                     spacing: 10

@@ -8,6 +8,8 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "keepAwakeDialog"
+    sideInset: Theme.spacingL
+    verticalInset: Theme.spacingL
     required property KeepAwakeDialogViewModel model
     title: qsTrId("keepAwakeDialog.title")
     padding: Theme.spacingL
@@ -108,7 +110,7 @@ DialogFrame {
             objectName: "keepAwakeValue"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: dialog.model ? String(dialog.model.value) : ""
+            text: dialog.model ? dialog.model.valueText : ""
             color: Theme.onSurface
             textStyle: Theme.displaySmall
             font.weight: Font.DemiBold

@@ -4,7 +4,7 @@ import Tavrimex.Ui
 
 // One action of the power sheet: the icon (or, while its command runs, a ring), the label
 // and a second line (the countdown, or why the action is not available). A disabled tile
-// ignores taps. Colours change over 200 ms. An available tile takes the keyboard focus (Tab),
+// ignores taps. Its background, content and press layer change together over 200 ms. An available tile takes the keyboard focus (Tab),
 // where Enter, Return or Space tap it.
 Rectangle {
     id: tile
@@ -18,6 +18,14 @@ Rectangle {
     signal tapped()
 
     readonly property color contentColor: available ? Theme.primary : Theme.alpha(Theme.onSurface, 0.38)
+    // What the tile shows: its background, icon and texts move to their new colours together,
+    // over the same 200 ms.
+    property color shownContent: contentColor
+    Behavior on shownContent { ColorAnimation { duration: Theme.durationShort4 } }
+    property color shownLabel: available ? Theme.onSurface : contentColor
+    Behavior on shownLabel { ColorAnimation { duration: Theme.durationShort4 } }
+    property color shownSecondLine: available ? Theme.onSurfaceVariant : contentColor
+    Behavior on shownSecondLine { ColorAnimation { duration: Theme.durationShort4 } }
 
     radius: Theme.cornerSmall
     activeFocusOnTab: available
@@ -46,7 +54,7 @@ Rectangle {
                 sourceSize.width: 40
                 sourceSize.height: 40
                 source: tile.iconSource
-                color: tile.contentColor
+                color: tile.shownContent
             }
             DeterminateRing {
                 objectName: "powerActionRing"
@@ -55,12 +63,14 @@ Rectangle {
                 strokeWidth: 4
                 roundCap: true
                 indeterminate: true
-                color: tile.contentColor
+                color: tile.shownContent
             }
         }
         // The label breaks between words only (between characters in Chinese, Japanese and
-        // Korean, as their own rules allow); where its longest word is wider than the tile,
-        // the whole label shrinks until that word fits, down to the second line's smallest size.
+        // Korean, as their own rules allow), and inside a word at a soft hyphen (U+00AD) of
+        // the catalogue's text, where Qt draws a hyphen; where its longest piece is still wider
+        // than the tile, the whole label shrinks until that piece fits, never below the type
+        // scale's smallest label size.
         // A label written without spaces (Chinese, Japanese) that needs more than one line is
         // split into lines of about equal length, so none is left with a single character.
         AppText {
@@ -102,8 +112,12 @@ Rectangle {
                 let widest = 0
                 const words = tile.label.replace(/[\u2E80-\u9FFF\uAC00-\uD7AF\uF900-\uFAFF\uFF00-\uFFEF]/g, " $& ")
                                         .split(/\s+/)
-                for (const word of words)
-                    widest = Math.max(widest, labelMetrics.advanceWidth(word))
+                for (const word of words) {
+                    // A piece that ends at a soft hyphen ends its line with a hyphen.
+                    const pieces = word.split("\u00AD")
+                    for (let i = 0; i < pieces.length; ++i)
+                        widest = Math.max(widest, labelMetrics.advanceWidth(pieces[i] + (i < pieces.length - 1 ? "-" : "")))
+                }
                 return widest
             }
             width: parent.width
@@ -112,10 +126,10 @@ Rectangle {
             wrapMode: Text.WordWrap
             maximumLineCount: 4
             elide: Text.ElideRight
-            color: tile.available ? Theme.onSurface : tile.contentColor
+            color: tile.shownLabel
             textStyle: Theme.labelLarge
             font.pixelSize: longestWord > width && width > 0
-                            ? Math.max(secondLineText.minimumPixelSize,
+                            ? Math.max(Theme.labelSmall.pixelSize,
                                        Math.floor(textStyle.pixelSize * width / longestWord))
                             : textStyle.pixelSize
             // The words are measured in the label's font at its full size.
@@ -140,7 +154,7 @@ Rectangle {
             maximumLineCount: 2
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
-            color: tile.available ? Theme.onSurfaceVariant : tile.contentColor
+            color: tile.shownSecondLine
             textStyle: Theme.bodySmall
         }
     }
@@ -150,6 +164,7 @@ Rectangle {
         radius: parent.radius
         color: Theme.primary
         opacity: area.pressed ? Theme.pressedOpacity : area.containsMouse && tile.available ? Theme.hoverOpacity : 0
+        Behavior on opacity { NumberAnimation { duration: Theme.durationShort4 } }
     }
     MouseArea {
         id: area

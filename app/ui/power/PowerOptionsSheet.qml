@@ -28,7 +28,7 @@ BottomSheetFrame {
             color: Theme.onSurface
             textStyle: Theme.bodyLarge
         }
-        Switch {
+        AppSwitch {
             id: toggle
             objectName: row.objectName + "Switch"
             anchors.right: parent.right

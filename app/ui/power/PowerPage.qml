@@ -183,6 +183,7 @@ Item {
             required property bool online
             required property bool accentCard
             required property bool paired
+            required property int deviceType
             objectName: sectionToggle ? "hiddenDevicesToggle" : "powerTile_" + alias
             x: limiter.leftPadding
             width: limiter.contentWidth
@@ -209,6 +210,7 @@ Item {
                     online: row.online
                     accentCard: row.accentCard
                     unpaired: !row.paired
+                    deviceType: row.deviceType
                     onTapped: screens.tapRow(row.tabRow)
                 }
             }

@@ -2,11 +2,14 @@
 
 #include "core/persistence/persistence_logging.h"
 #include "core/persistence/persistence_service.h"
+#include "i18n/duration_format.h"
 
 namespace tavrimex {
 
-KeepAwakeDialogViewModel::KeepAwakeDialogViewModel(const PersistenceService& persistence, QObject* parent)
-    : QObject(parent), m_persistence(std::make_unique<PersistenceService>(persistence)) {}
+KeepAwakeDialogViewModel::KeepAwakeDialogViewModel(const PersistenceService& persistence, TextSource texts,
+                                                   QObject* parent)
+    : QObject(parent), m_persistence(std::make_unique<PersistenceService>(persistence)),
+      m_texts(std::move(texts)) {}
 
 KeepAwakeDialogViewModel::~KeepAwakeDialogViewModel() = default;
 
@@ -26,6 +29,11 @@ void KeepAwakeDialogViewModel::setValue(double value) {
     }
     shown = rounded;
     emit valuesChanged();
+}
+
+QString KeepAwakeDialogViewModel::valueText() const {
+    const QString number = QString::number(value());
+    return m_texts ? withLanguageDigits(m_texts(), number) : number;
 }
 
 int KeepAwakeDialogViewModel::maximum() const {

@@ -2,6 +2,7 @@
 
 #include "core/async/lifetime_token.h"
 #include "ui/power/keep_awake_choice.h"
+#include "ui/shared/text_source.h"
 
 #include <QObject>
 
@@ -25,6 +26,8 @@ class KeepAwakeDialogViewModel : public QObject {
     Q_PROPERTY(bool hoursMode READ hoursMode WRITE setHoursMode NOTIFY valuesChanged)
     // The number the selected unit shows.
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY valuesChanged)
+    // The same number in the language's own digits, as its durations and dates show them.
+    Q_PROPERTY(QString valueText READ valueText NOTIFY valuesChanged)
     Q_PROPERTY(int minimum READ minimum CONSTANT)
     Q_PROPERTY(int maximum READ maximum NOTIFY valuesChanged)
     // Slider steps between minimum and maximum.
@@ -32,7 +35,9 @@ class KeepAwakeDialogViewModel : public QObject {
     Q_PROPERTY(bool choiceLoaded READ choiceLoaded NOTIFY valuesChanged)
 
 public:
-    explicit KeepAwakeDialogViewModel(const PersistenceService& persistence, QObject* parent = nullptr);
+    // Without texts the number keeps the digits 0-9.
+    explicit KeepAwakeDialogViewModel(const PersistenceService& persistence, TextSource texts = {},
+                                      QObject* parent = nullptr);
     ~KeepAwakeDialogViewModel() override;
 
     bool hoursMode() const { return m_values.hoursMode; }
@@ -41,6 +46,7 @@ public:
     // The slider moved: the rounded value goes into the shown unit.
     Q_INVOKABLE void setValue(double value);
     void setValue(int value) { setValue(double(value)); }
+    QString valueText() const;
     int minimum() const { return 1; }
     int maximum() const;
     int divisions() const { return maximum() - minimum(); }
@@ -63,6 +69,7 @@ signals:
 
 private:
     std::unique_ptr<PersistenceService> m_persistence;
+    TextSource m_texts;
     KeepAwakeDialogValues m_values;
     bool m_choiceLoaded = false;
     LifetimeToken m_alive;

@@ -2,6 +2,7 @@
 
 #include "core/favorites/favorites_notifier.h"
 #include "core/providers/provider_container.h"
+#include "i18n/locale_settings.h"
 #include "network/power/keep_awake_notifier.h"
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/services/network_services.h"
@@ -104,7 +105,19 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
         qWarning() << "The power scenarios need the app's services";
         co_return false;
     }
-    const Fixture f = fixture();
+    Fixture f = fixture();
+    if (name.startsWith(QStringLiteral("power-grid"))) {
+        // The office computer takes the sheet's status queries but has not answered them
+        // yet, so it stays listed (a peer that refuses them is rechecked and dropped). It
+        // listens on a port of its own: on the app's port (41285 in the fixture) it would
+        // race the app's own server, which answers for a stranger and gets it dropped.
+        auto* silentPeer = new QTcpServer(&window);
+        if (!silentPeer->listen(QHostAddress(f.office.ip), 0)) {
+            qWarning().noquote() << "The fixture peer cannot listen:" << silentPeer->errorString();
+            co_return false;
+        }
+        f.office.port = int(silentPeer->serverPort());
+    }
     const bool empty = name.startsWith(QStringLiteral("power-empty"));
     if (!empty) {
         // Named, not braced temporaries: GCC 12 destroys the temporaries of a co_await
@@ -137,18 +150,15 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
         co_return false;
     }
     if (name.startsWith(QStringLiteral("power-grid"))) {
-        // The office computer takes the sheet's status queries but has not answered them
-        // yet, so it stays listed (a peer that refuses them is rechecked and dropped).
-        auto* silentPeer = new QTcpServer(page);
-        if (!silentPeer->listen(QHostAddress(f.office.ip), quint16(f.office.port))) {
-            qWarning().noquote() << "The fixture peer cannot listen:" << silentPeer->errorString();
-        }
         screens->tapRow(rowOf(*screens->tab(), f.office.fingerprint));
     } else if (name.startsWith(QStringLiteral("power-wake"))) {
         screens->tapRow(rowOf(*screens->tab(), f.studio.fingerprint));
     } else if (name.startsWith(QStringLiteral("power-keep-awake-dialog"))) {
         // Shown on its own, as the keep-awake tile opens it over the sheet.
-        auto* model = new KeepAwakeDialogViewModel(container.persistence(), page);
+        LocaleSettings* locale = &services->locale;
+        auto* model = new KeepAwakeDialogViewModel(
+            container.persistence(),
+            [locale]() -> const Translations& { return locale->currentTranslations(); }, page);
         context.dialogs()->showView(QStringLiteral("KeepAwakeDialog"), model);
     }
     co_return true;

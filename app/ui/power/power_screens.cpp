@@ -29,12 +29,12 @@ namespace {
 
 // The keep-awake dialog over the sheet; its view stores the choice and answers with the
 // seconds.
-QCoro::Task<std::optional<std::int64_t>> askKeepAwakeSeconds(QPointer<QuickDialogService> dialogs,
-                                                             PersistenceService persistence) {
+QCoro::Task<std::optional<std::int64_t>>
+askKeepAwakeSeconds(QPointer<QuickDialogService> dialogs, PersistenceService persistence, TextSource texts) {
     if (!dialogs) {
         co_return std::nullopt;
     }
-    KeepAwakeDialogViewModel model(persistence);
+    KeepAwakeDialogViewModel model(persistence, texts);
     // Named: GCC 12 destroys the temporaries of a co_await expression twice.
     const QString view = QStringLiteral("KeepAwakeDialog");
     const QVariant answer = co_await dialogs->showView(view, &model);
@@ -98,7 +98,9 @@ PowerFlowEnv PowerScreens::flowEnv() const {
     env.texts = [locale]() -> const Translations& { return locale->currentTranslations(); };
     QPointer<QuickDialogService> dialogs(m_context->dialogs());
     const PersistenceService persistence = m_services->container.persistence();
-    env.askKeepAwakeSeconds = [dialogs, persistence] { return askKeepAwakeSeconds(dialogs, persistence); };
+    env.askKeepAwakeSeconds = [dialogs, persistence, texts = env.texts] {
+        return askKeepAwakeSeconds(dialogs, persistence, texts);
+    };
     return env;
 }
 

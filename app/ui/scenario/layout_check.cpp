@@ -1,8 +1,12 @@
 #include "ui/scenario/layout_check.h"
 
+#include "i18n/cjk_line_breaks.h"
+
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +120,17 @@ const QQuickItem* layerOf(const QQuickItem* item) {
     return nullptr;
 }
 
+// A strip of pages that a drag swipes along (the welcome wizard's): what it clips, a swipe
+// brings in, as a scroll would.
+bool swipes(const QQuickItem* item) {
+    for (const QObject* child : item->children()) {
+        if (inherits(child, "QQuickDragHandler") && child->property("enabled").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where an item can be seen: the window, the popup it is in and every ancestor that clips
 // without scrolling. `scrollable` tells whether some ancestor scrolls, so that what lies
 // outside may be brought in.
@@ -140,6 +155,10 @@ Bounds boundsOf(const QQuickWindow& window, const QQuickItem* item) {
             }
             b.rect &= popup;
             break;
+        }
+        if (i->clip() && swipes(i)) {
+            b.scrollable = true;
+            continue;
         }
         if (i->clip()) {
             b.rect &= sceneRect(i);
@@ -220,7 +239,18 @@ void collect(QQuickItem* item, QList<QQuickItem*>& all) {
     }
 }
 
-bool fromCatalogue(const QString& text, const LayoutCheckOptions& options) {
+constexpr QChar kWordJoiner(0x2060);
+
+// A text as the catalogue file writes it: the screens' word joiners and no-break spaces (of
+// Chinese and Japanese line breaking, of a count and its unit) are not in the file.
+QString comparable(QString text) {
+    text.remove(kWordJoiner);
+    text.replace(QChar(QChar::Nbsp), u' ');
+    return text;
+}
+
+bool fromCatalogue(const QString& shown, const LayoutCheckOptions& options) {
+    const QString text = comparable(shown);
     for (const QStringList& pieces : options.catalogue) {
         if (pieces.isEmpty()) {
             continue;
@@ -319,7 +349,10 @@ void checkLineBreaks(const TextBox& box, const LayoutCheckOptions& options, QLis
     }
     for (int i = 1; i < drawn; ++i) {
         const QString line = box.text.mid(lines.at(i).start, lines.at(i).length).trimmed();
-        if (line.size() == 1 && isCjkLetter(line.at(0))) {
+        // Its closing marks do not keep a character company ("置。").
+        const qsizetype letters =
+            std::count_if(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (letters == 1 && std::any_of(line.begin(), line.end(), isCjkLetter)) {
             found.push_back({QStringLiteral("lone-character"), itemName(text), box.scene,
                              QStringLiteral("line %1 holds one character: \"%2\"").arg(i + 1).arg(box.text)});
             return;
@@ -675,6 +708,32 @@ struct PressResult {
     QString grabber;
 };
 
+// While the check presses, the window does not see the move the window system reports before
+// each press at a new point: that move would hover the control, and a tooltip its hover opens
+// would still stand in front of the next control pressed (its fade needs frames the check does
+// not give). The presses themselves take the whole way, so the pointer's state (where it was
+// pressed) is what a real press leaves.
+class NoHover final : public QObject {
+public:
+    explicit NoHover(QQuickWindow& window) : m_window(window) { window.installEventFilter(this); }
+    ~NoHover() override {
+        m_window.removeEventFilter(this);
+        // The pointer leaves with the presses: nothing stays hovered where the last one was.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&m_window, &leave);
+    }
+    NoHover(const NoHover&) = delete;
+    NoHover& operator=(const NoHover&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return watched == &m_window && event->type() == QEvent::MouseMove;
+    }
+
+private:
+    QQuickWindow& m_window;
+};
+
 PressResult pressAtCentre(QQuickWindow& window, QQuickItem* control) {
     PressResult result;
     result.at = sceneRect(control).center().toPoint();
@@ -717,6 +776,7 @@ void checkControls(QQuickWindow& window, const QList<QQuickItem*>& all, QList<La
             controls.push_back(item);
         }
     }
+    const NoHover noHover(window);
     for (const QPointer<QQuickItem> control : controls) {
         if (!control || !shown(control)) {
             continue;
@@ -757,6 +817,272 @@ void checkControls(QQuickWindow& window, const QList<QQuickItem*>& all, QList<La
                                  .arg(press.at.x())
                                  .arg(press.at.y())
                                  .arg(press.grabber.isEmpty() ? QStringLiteral("nothing") : press.grabber)});
+        }
+    }
+}
+
+// ---- The language rules: what a reader of each language sees wrong, beyond geometry ----
+
+// Monospaced texts are the system's own output (log lines, command lines, fingerprints),
+// shown as they are in every language.
+bool monospaced(const QQuickItem* text) {
+    return QFontInfo(text->property("font").value<QFont>()).fixedPitch();
+}
+
+QList<QQuickItem*> shownTexts(const QList<QQuickItem*>& all) {
+    QList<QQuickItem*> texts;
+    for (QQuickItem* item : all) {
+        if (isText(item) && shown(item) && !item->property("text").toString().trimmed().isEmpty()) {
+            texts.push_back(item);
+        }
+    }
+    return texts;
+}
+
+// A number as drawn: its digits and the marks between them ("١٧/١٢/٢٠٢٦", "8:26").
+struct DigitGroup {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+QList<DigitGroup> digitGroups(const QString& text) {
+    static const QString kInside = QStringLiteral("./:,-\u066B\u066C");
+    QList<DigitGroup> groups;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isDigit()) {
+            continue;
+        }
+        DigitGroup g{i, i};
+        while (g.end < text.size() &&
+               (text.at(g.end).isDigit() ||
+                // Marks the bidirectional algorithm leaves inside a number (ICU's right-to-left
+                // marks in an Arabic date among them).
+                ((kInside.contains(text.at(g.end)) || text.at(g.end) == QChar(0x200F)) &&
+                 g.end + 1 < text.size() && (text.at(g.end + 1).isDigit() || text.at(g.end + 1) == u'/')))) {
+            ++g.end;
+        }
+        groups.push_back(g);
+        i = g.end;
+    }
+    return groups;
+}
+
+bool onlyBlanksBetween(const QString& text, qsizetype from, qsizetype to) {
+    if (from >= to) {
+        return false;
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSpace() && c != kWordJoiner && c != QChar(0x200E) && c != QChar(0x200F) &&
+            c != QChar(0x061C)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Right to left, two numbers one blank apart read from the right: the first stands right of
+// the second. A no-break space between them is a number separator to the bidirectional
+// algorithm, which then runs both into one number drawn left to right ("م ٢٠٢٦ ٨:٢٦/١٢/١٧").
+void checkNumberOrder(const QList<QQuickItem*>& texts, const LayoutCheckOptions& options,
+                      QList<LayoutFinding>& found) {
+    if (!options.rightToLeft) {
+        return;
+    }
+    for (const QQuickItem* item : texts) {
+        const QString text = item->property("text").toString();
+        if (!text.isRightToLeft() ||
+            (item->property("textFormat").toInt() != Qt::PlainText && Qt::mightBeRichText(text))) {
+            continue;
+        }
+        const QList<DigitGroup> groups = digitGroups(text);
+        if (groups.size() < 2) {
+            continue;
+        }
+        QString laidOut = text;
+        laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laidOut, item->property("font").value<QFont>());
+        QTextOption option;
+        option.setWrapMode(wrapOf(item->property("wrapMode").toInt()));
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        const qreal width =
+            item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
+        QList<QTextLine> lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(option.wrapMode() == QTextOption::NoWrap ? 100000 : width);
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        for (qsizetype i = 0; i + 1 < groups.size(); ++i) {
+            const DigitGroup& first = groups.at(i);
+            const DigitGroup& second = groups.at(i + 1);
+            if (!onlyBlanksBetween(text, first.end, second.start)) {
+                continue;
+            }
+            for (const QTextLine& line : lines) {
+                if (line.textStart() > first.start || line.textStart() + line.textLength() < second.end) {
+                    continue;
+                }
+                const qreal a = line.cursorToX(int(first.start + (first.end - first.start) / 2));
+                const qreal b = line.cursorToX(int(second.start + (second.end - second.start) / 2));
+                if (a < b - kSlack) {
+                    found.push_back(
+                        {QStringLiteral("rtl-number-order"), itemName(item), sceneRect(item),
+                         QStringLiteral("right to left, \"%1\" is drawn left of \"%2\", which follows it")
+                             .arg(text.mid(first.start, first.end - first.start),
+                                  text.mid(second.start, second.end - second.start))});
+                }
+            }
+        }
+    }
+}
+
+// Whether the item or one of its ancestors says it shows an identifier (a port, an address),
+// which keeps the digits 0-9 that fields take and other devices show.
+bool showsIdentifier(const QQuickItem* item) {
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (i->property("westernDigits").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One digit system on a screen: where the language's own digits show (the dates, the
+// durations), no count of the app stands in 0-9. Numbers the catalogue writes in 0-9 (the
+// default port, an example address), numbers inside a technical token (X11, HTTP/1.1,
+// 192.168.0.1) and identifiers are not counts.
+void checkDigits(const QList<QQuickItem*>& texts, const LayoutCheckOptions& options,
+                 QList<LayoutFinding>& found) {
+    if (options.nativeZero.isNull()) {
+        return;
+    }
+    const auto native = [&](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [&](QChar c) {
+            return c.isDigit() && char16_t(c.unicode() - c.digitValue()) == options.nativeZero.unicode();
+        });
+    };
+    if (std::none_of(texts.begin(), texts.end(),
+                     [&](const QQuickItem* t) { return native(t->property("text").toString()); })) {
+        return;
+    }
+    const auto latin = [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; };
+    for (const QQuickItem* item : texts) {
+        if (monospaced(item) || showsIdentifier(item)) {
+            continue;
+        }
+        const QString text = comparable(item->property("text").toString());
+        QList<bool> covered(text.size(), false);
+        for (const QStringList& pieces : options.catalogue) {
+            for (const QString& piece : pieces) {
+                if (std::none_of(piece.begin(), piece.end(),
+                                 [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+                    continue;
+                }
+                for (qsizetype at = text.indexOf(piece); at >= 0; at = text.indexOf(piece, at + 1)) {
+                    std::fill(covered.begin() + at, covered.begin() + at + piece.size(), true);
+                }
+            }
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) < u'0' || text.at(i) > u'9') {
+                continue;
+            }
+            qsizetype end = i;
+            while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9') {
+                ++end;
+            }
+            const QChar before = i > 0 ? text.at(i - 1) : QChar();
+            const QChar after = end < text.size() ? text.at(end) : QChar();
+            const bool technical =
+                latin(before) || latin(after) ||
+                (QStringLiteral(".:").contains(before) && i >= 2 && text.at(i - 2).isDigit()) ||
+                (QStringLiteral(".:").contains(after) && end + 1 < text.size() && text.at(end + 1).isDigit());
+            if (!covered.at(i) && !technical) {
+                found.push_back({QStringLiteral("mixed-digits"), itemName(item), sceneRect(item),
+                                 QStringLiteral("\"%1\" writes 0-9 where the screen's other numbers take "
+                                                "the language's digits")
+                                     .arg(text)});
+                break;
+            }
+            i = end;
+        }
+    }
+}
+
+// The system's own lines, English in every language: a log line ("[TCP] Server started…")
+// and a command line or path ("/usr/bin/…").
+bool systemOutput(const QString& text) {
+    static const QRegularExpression logLine(QStringLiteral("^\\[[A-Za-z0-9]+\\] "));
+    return text.startsWith(QLatin1Char('/')) || logLine.match(text).hasMatch();
+}
+
+// English on a screen of another language: a text the language's catalogue does not give,
+// at least two of whose words (and half of them) are English words that language does not
+// use, Qt's own English texts among them.
+void checkEnglish(const QList<QQuickItem*>& texts, const LayoutCheckOptions& options,
+                  QList<LayoutFinding>& found) {
+    if (options.englishWords.isEmpty()) {
+        return;
+    }
+    static const QSet<QString> kFunctionWords = {
+        QStringLiteral("the"),  QStringLiteral("and"),   QStringLiteral("of"),      QStringLiteral("for"),
+        QStringLiteral("with"), QStringLiteral("over"),  QStringLiteral("from"),    QStringLiteral("your"),
+        QStringLiteral("you"),  QStringLiteral("this"),  QStringLiteral("that"),    QStringLiteral("is"),
+        QStringLiteral("are"),  QStringLiteral("by"),    QStringLiteral("not"),     QStringLiteral("name"),
+        QStringLiteral("file"), QStringLiteral("files"), QStringLiteral("type"),    QStringLiteral("folder"),
+        QStringLiteral("size"), QStringLiteral("date"),  QStringLiteral("modified")};
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (const QQuickItem* item : texts) {
+        const QString text = item->property("text").toString();
+        if (monospaced(item) || systemOutput(text) || fromCatalogue(text, options)) {
+            continue;
+        }
+        int words = 0;
+        int english = 0;
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QString w = it.next().captured().toLower();
+            if (w.size() < 2 || w.front().script() != QChar::Script_Latin) {
+                continue;
+            }
+            ++words;
+            if ((options.englishWords.contains(w) || kFunctionWords.contains(w)) &&
+                !options.languageWords.contains(w)) {
+                ++english;
+            }
+        }
+        if (english >= 2 && 2 * english >= words) {
+            found.push_back({QStringLiteral("english-text"), itemName(item), sceneRect(item),
+                             QStringLiteral("an English text on this language's screen: \"%1\"").arg(text)});
+        }
+    }
+}
+
+// Chinese and Japanese: a line never starts inside a word of two characters ("设|置").
+void checkCjkWords(const QList<QQuickItem*>& texts, const LayoutCheckOptions& options,
+                   QList<LayoutFinding>& found) {
+    if (!breaksByPhrase(options.locale)) {
+        return;
+    }
+    for (const QQuickItem* item : texts) {
+        const QString text = item->property("text").toString();
+        if (item->property("wrapMode").toInt() == 0 || item->property("lineCount").toInt() < 2 ||
+            !fromCatalogue(text, options) ||
+            (item->property("textFormat").toInt() != Qt::PlainText && Qt::mightBeRichText(text))) {
+            continue;
+        }
+        const QList<Line> lines = linesOf(item, text);
+        const int drawn = std::min<int>(lines.size(), item->property("lineCount").toInt());
+        for (int i = 1; i < drawn; ++i) {
+            const int at = lines.at(i).start;
+            if (splitsTwoLetterWord(options.locale, text, at)) {
+                found.push_back({QStringLiteral("broken-cjk-word"), itemName(item), sceneRect(item),
+                                 QStringLiteral("a word of two characters breaks over two lines: \"%1|%2\"")
+                                     .arg(text.mid(std::max(0, at - 6), std::min(6, at)), text.mid(at, 6))});
+                break;
+            }
         }
     }
 }
@@ -808,6 +1134,13 @@ QList<LayoutFinding> checkLayout(QQuickWindow& window, const LayoutCheckOptions&
     if (options.geometry && options.rightToLeft) {
         checkRows(all, found);
     }
+    if (options.text) {
+        const QList<QQuickItem*> texts = shownTexts(all);
+        checkNumberOrder(texts, options, found);
+        checkDigits(texts, options, found);
+        checkEnglish(texts, options, found);
+        checkCjkWords(texts, options, found);
+    }
     if (options.controls) {
         checkControls(window, all, found);
     }
@@ -820,7 +1153,7 @@ void flatten(const QJsonValue& value, QList<QStringList>& out) {
     static const QRegularExpression placeholder(QStringLiteral("\\{[^}]*\\}"));
     if (value.isString()) {
         QStringList pieces;
-        for (const QString& piece : value.toString().split(placeholder)) {
+        for (const QString& piece : comparable(value.toString()).split(placeholder)) {
             if (piece.trimmed().size() >= kMinPiece) {
                 pieces.push_back(piece.trimmed());
             }
@@ -841,6 +1174,19 @@ void flatten(const QJsonValue& value, QList<QStringList>& out) {
 }
 
 } // namespace
+
+QSet<QString> catalogueWords(const QString& jsonFile) {
+    QSet<QString> words;
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (const QStringList& pieces : catalogueTexts(jsonFile)) {
+        for (const QString& piece : pieces) {
+            for (auto it = word.globalMatch(piece); it.hasNext();) {
+                words.insert(it.next().captured().toLower());
+            }
+        }
+    }
+    return words;
+}
 
 QList<QStringList> catalogueTexts(const QString& jsonFile) {
     QFile file(jsonFile);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "i18n/app_locale.h"
+
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +37,15 @@ struct LayoutCheckOptions {
     // The language's catalogue texts split at their placeholders: a cut text that holds all
     // the pieces of one of them is a text of the app, not the user's data.
     QList<QStringList> catalogue;
+    // The zero of the language's own digits when they are not 0-9 (Arabic-Indic in Arabic):
+    // a screen that shows them shows no count in 0-9 beside them.
+    QChar nativeZero;
+    // A language other than English: the words of its catalogue, and those of the English one
+    // (lower case), to tell an English text on its screen.
+    QSet<QString> languageWords;
+    QSet<QString> englishWords;
+    // The language under test: Chinese and Japanese dictionaries tell a word of two characters.
+    AppLocale locale = AppLocale::en;
 };
 
 // Walks the window's item tree and gives what is wrong, in tree order.
@@ -45,5 +57,8 @@ bool popupsAtRest(const QQuickWindow& window);
 // The catalogue file's texts, each split at its `{placeholder}`s (pieces of fewer than three
 // characters dropped). Empty when the file cannot be read.
 QList<QStringList> catalogueTexts(const QString& jsonFile);
+
+// The words (runs of letters, lower case) of the catalogue file's texts.
+QSet<QString> catalogueWords(const QString& jsonFile);
 
 } // namespace tavrimex

@@ -8,6 +8,7 @@
 #include "core/providers/home_tab_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
+#include "i18n/duration_format.h"
 #include "network/power/keep_awake_notifier.h"
 #include "network/presence/nearby_devices_notifier.h"
 #include "network/services/network_services.h"
@@ -18,8 +19,10 @@
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
@@ -42,12 +45,14 @@ const QString kRulesPrefix = QStringLiteral("--ui-rules=");
 const QString kScenariosPrefix = QStringLiteral("--ui-scenarios=");
 const QString kLanguagePrefix = QStringLiteral("--ui-language=");
 
-// The popups' enter transitions are waited for by their state; this is for a few frames.
-constexpr auto kSettle = 250ms;
+// The popups' enter transitions are waited for by their state; this is for a few frames
+// (the scenarios wait for their own loads). Each wait is paid once per scenario and size in
+// every language, so it is kept to what the screens need.
+constexpr auto kSettle = 120ms;
 // A new size reaches the layouts within a few frames.
-constexpr auto kRelayout = 60ms;
-// The routes' exit transitions after a reset.
-constexpr auto kResetSettle = 60ms;
+constexpr auto kRelayout = 40ms;
+// The routes' exit transitions after a reset (their state is polled after it).
+constexpr auto kResetSettle = 40ms;
 constexpr auto kResizeLimit = 3s;
 constexpr auto kResizePoll = 20ms;
 // A popup's transition ends within this many polls (Material's longest is 300 ms).
@@ -126,6 +131,13 @@ QCoro::Task<bool> resize(QPointer<QQuickWindow> window, QSize size) {
 // keep-awake off, the power tab, the run's language.
 QCoro::Task<> reset(ProviderContainer& container, UiContext& context, QPointer<QQuickWindow> window,
                     QSet<QQuickItem*> ownItems, std::optional<QString> language) {
+    // A dialog window of its own first (the export's save dialog): the flow that waits for it
+    // ends while its screens still stand.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
     context.dialogs()->dismissAll();
     for (int i = 0; i < kMaxRoutes && context.navigator()->depth() > 0; ++i) {
         context.navigator()->closeTop();
@@ -203,7 +215,7 @@ std::optional<LayoutCheckRequest> layoutCheckFromArguments(const QStringList& ar
         } else if (argument.startsWith(kScenariosPrefix)) {
             request.scenarios = argument.mid(kScenariosPrefix.size()).split(u',', Qt::SkipEmptyParts);
         } else if (argument.startsWith(kLanguagePrefix)) {
-            request.language = argument.mid(kLanguagePrefix.size());
+            request.languages = argument.mid(kLanguagePrefix.size()).split(u',', Qt::SkipEmptyParts);
         }
     }
     if (request.sizes.isEmpty()) {
@@ -212,57 +224,70 @@ std::optional<LayoutCheckRequest> layoutCheckFromArguments(const QStringList& ar
     return request;
 }
 
-QCoro::Task<int> runLayoutCheck(LayoutCheckRequest request, ProviderContainer& container, UiContext& context,
-                                QQuickWindow& window) {
-    QPointer<QQuickWindow> shown(&window);
-    const QString tag = request.language.value_or(QStringLiteral("en"));
+namespace {
+
+// Every scenario in one language; counts its findings and the scenarios that failed.
+QCoro::Task<bool> checkLanguage(const LayoutCheckRequest& request, std::optional<QString> language,
+                                ProviderContainer& container, UiContext& context,
+                                QPointer<QQuickWindow> shown, const QSet<QQuickItem*>& ownItems, int& checked,
+                                int& findings, int& failed) {
+    const QString tag = language.value_or(QStringLiteral("en"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/i18n/");
     LayoutCheckOptions options;
     options.geometry = !request.textOnly;
     options.controls = !request.textOnly;
     options.cjk =
         tag == QStringLiteral("ja") || tag == QStringLiteral("ko") || tag.startsWith(QStringLiteral("zh"));
-    options.catalogue = catalogueTexts(QCoreApplication::applicationDirPath() +
-                                       QStringLiteral("/data/assets/i18n/") + tag + QStringLiteral(".json"));
+    options.catalogue = catalogueTexts(folder + tag + QStringLiteral(".json"));
     if (options.catalogue.isEmpty()) {
         print(QStringLiteral("layout-check\tno catalogue for %1").arg(tag));
     }
-    QSet<QQuickItem*> ownItems;
-    for (QQuickItem* item : window.contentItem()->childItems()) {
-        ownItems.insert(item);
+    options.locale = appLocaleFromTag(tag).value_or(AppLocale::en);
+    if (const QString zero = withLanguageDigits(options.locale, QStringLiteral("0"));
+        zero != QStringLiteral("0")) {
+        options.nativeZero = zero.front();
     }
-    int findings = 0;
-    int failed = 0;
+    QSet<QString> englishWords;
+    if (options.locale != AppLocale::en) {
+        englishWords = catalogueWords(folder + QStringLiteral("en.json"));
+        options.languageWords = catalogueWords(folder + tag + QStringLiteral(".json"));
+    }
     const QStringList names = checkedScenarios(request.scenarios);
     for (const QString& name : names) {
+        ++checked;
         QElapsedTimer clock;
         clock.start();
-        co_await reset(container, context, shown, ownItems, request.language);
+        co_await reset(container, context, shown, ownItems, language);
         if (!shown) {
-            co_return -1;
+            co_return false;
         }
         UiScenarioRequest scenario;
         scenario.name = name;
-        scenario.language = request.language;
+        scenario.language = language;
         scenario.width = request.sizes.front().width();
         scenario.height = request.sizes.front().height();
         const bool built = co_await buildUiScenario(scenario, container, context, *shown);
         if (!shown) {
-            co_return -1;
+            co_return false;
         }
         if (!built) {
             ++failed;
-            print(QStringLiteral("layout-scenario\t%1\tfailed").arg(name));
+            print(QStringLiteral("layout-scenario\t%1\t%2\tfailed").arg(name, tag));
             continue;
         }
         co_await pause(kSettle);
+        if (!shown) {
+            co_return false;
+        }
+        co_await themeFadeEnded(*shown);
         for (const QSize size : request.sizes) {
             const bool sized = co_await resize(shown, size);
             if (!shown) {
-                co_return -1;
+                co_return false;
             }
             if (!sized) {
                 ++failed;
-                print(QStringLiteral("layout-scenario\t%1\tno size %2").arg(name, sizeText(size)));
+                print(QStringLiteral("layout-scenario\t%1\t%2\tno size %3").arg(name, tag, sizeText(size)));
                 continue;
             }
             fitScenarioItems(*shown, ownItems);
@@ -271,9 +296,12 @@ QCoro::Task<int> runLayoutCheck(LayoutCheckRequest request, ProviderContainer& c
                 co_await pause(kResizePoll);
             }
             if (!shown) {
-                co_return -1;
+                co_return false;
             }
             options.rightToLeft = context.theme() && context.theme()->isRightToLeft();
+            // A scenario that follows the system's language (English here) shows English.
+            options.englishWords =
+                container.settings().state().locale.has_value() ? englishWords : QSet<QString>{};
             for (const LayoutFinding& finding : checkLayout(*shown, options)) {
                 ++findings;
                 const QRectF& r = finding.rect;
@@ -286,12 +314,42 @@ QCoro::Task<int> runLayoutCheck(LayoutCheckRequest request, ProviderContainer& c
                           .arg(finding.detail));
             }
         }
-        print(QStringLiteral("layout-scenario\t%1\tok\t%2 ms").arg(name).arg(clock.elapsed()));
+        print(QStringLiteral("layout-scenario\t%1\t%2\tok\t%3 ms").arg(name, tag).arg(clock.elapsed()));
     }
-    print(QStringLiteral("layout-check done\t%1 scenarios\t%2 failed\t%3 findings")
-              .arg(names.size())
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<int> runLayoutCheck(LayoutCheckRequest request, ProviderContainer& container, UiContext& context,
+                                QQuickWindow& window) {
+    QPointer<QQuickWindow> shown(&window);
+    QSet<QQuickItem*> ownItems;
+    for (QQuickItem* item : window.contentItem()->childItems()) {
+        ownItems.insert(item);
+    }
+    int checked = 0;
+    int findings = 0;
+    int failed = 0;
+    QList<std::optional<QString>> languages;
+    for (const QString& tag : request.languages) {
+        languages.push_back(tag);
+    }
+    if (languages.isEmpty()) {
+        languages.push_back(std::nullopt);
+    }
+    for (const std::optional<QString>& language : languages) {
+        const bool windowStays = co_await checkLanguage(request, language, container, context, shown,
+                                                        ownItems, checked, findings, failed);
+        if (!windowStays) {
+            co_return -1;
+        }
+    }
+    print(QStringLiteral("layout-check done\t%1 scenarios\t%2 failed\t%3 findings\t%4 languages")
+              .arg(checked)
               .arg(failed)
-              .arg(findings));
+              .arg(findings)
+              .arg(languages.size()));
     co_return failed;
 }
 

@@ -15,13 +15,15 @@ namespace tavrimex {
 class ProviderContainer;
 class UiContext;
 
-// The test build's layout check: `--ui-layout-check [--ui-language=TAG]
+// The test build's layout check: `--ui-layout-check [--ui-language=TAG[,TAG...]]
 // [--ui-sizes=820x680,...] [--ui-rules=text] [--ui-scenarios=a,b]` builds every screenshot
 // scenario in turn in one process, checks the window at each size and prints one
 // `layout-finding` line per fault (rule, scenario, language, size, item, rectangle, what),
-// then a closing `layout-check done` line.
+// then a closing `layout-check done` line. Several languages run one after the other in the
+// one process, every scenario in each, so the app starts once for all of them.
 struct LayoutCheckRequest {
-    std::optional<QString> language;
+    // None: the fixture's language (English).
+    QStringList languages;
     QList<QSize> sizes;
     // Only the rules worth running in every language (broken words, cut texts).
     bool textOnly = false;

@@ -7,6 +7,7 @@
 #include "core/settings/settings_state.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/theme.h"
+#include "ui/shared/theme_fade.h"
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
@@ -46,6 +47,9 @@ const QString kWidthPrefix = QStringLiteral("--ui-width=");
 const QString kLanguagePrefix = QStringLiteral("--ui-language=");
 const QString kHeightPrefix = QStringLiteral("--ui-height=");
 const QString kTabWalkArgument = QStringLiteral("--ui-tab-walk");
+const QString kFocusTracePrefix = QStringLiteral("--ui-focus-trace=");
+// The longest focus trace a test may ask for.
+constexpr int kMaxFocusTraceSeconds = 60;
 // The tab walk: how long a focus change may animate before the window is drawn, how many
 // controls it visits at most, and the room around a control where its focus mark may show.
 constexpr auto kFocusSettle = 250ms;
@@ -56,6 +60,9 @@ constexpr int kPixelTolerance = 24;
 // Sizes a scenario may ask for: from a phone-sized window to a wide monitor.
 constexpr int kMinScenarioWidth = 200;
 constexpr int kMaxScenarioWidth = 4000;
+// A theme fade runs its length in frames, which a loaded machine draws slowly: this long at most.
+constexpr auto kThemeFadeLimit = 5s;
+constexpr auto kThemeFadePoll = 20ms;
 // How long a resize may take to reach the Quick window through the host and the view.
 constexpr auto kResizeLimit = 3s;
 constexpr auto kResizePoll = 20ms;
@@ -215,6 +222,22 @@ QCoro::Task<bool> walkTabs(QQuickWindow& window, QString screenshotFile) {
     co_return shown != nullptr;
 }
 
+// Prints the control that takes the keyboard focus at each change, for that long, whatever
+// moves it (keys from the window system, clicks).
+QCoro::Task<bool> traceFocus(QQuickWindow& window, std::chrono::milliseconds time) {
+    QPointer<QQuickWindow> shown(&window);
+    const QMetaObject::Connection trace =
+        QObject::connect(&window, &QQuickWindow::activeFocusItemChanged, &window, [shown] {
+            QQuickItem* focused = shown ? shown->activeFocusItem() : nullptr;
+            qInfo().noquote() << "UI focus" << (focused ? stopName(focused) : QStringLiteral("(none)"));
+        });
+    qInfo().noquote() << "UI focus trace ready";
+    co_await pause(time);
+    QObject::disconnect(trace);
+    qInfo().noquote() << "UI focus trace done";
+    co_return shown != nullptr;
+}
+
 std::vector<UiScenarioArea> areas() {
     return {shellScenarios(),    powerScenarios(),  devicesScenarios(), historyScenarios(),
             settingsScenarios(), netlogScenarios(), welcomeScenarios()};
@@ -337,6 +360,15 @@ std::optional<UiScenarioRequest> uiScenarioFromArguments(const QStringList& argu
             request.screenshotFile = argument.mid(kScreenshotPrefix.size());
         } else if (argument == kTabWalkArgument) {
             request.tabWalk = true;
+        } else if (argument.startsWith(kFocusTracePrefix)) {
+            bool ok = false;
+            const int seconds = argument.mid(kFocusTracePrefix.size()).toInt(&ok);
+            if (ok && seconds > 0 && seconds <= kMaxFocusTraceSeconds) {
+                request.focusTraceSeconds = seconds;
+            } else {
+                qWarning().noquote() << "Ignoring" << argument << ": not 1 to" << kMaxFocusTraceSeconds
+                                     << "seconds";
+            }
         } else if (argument.startsWith(kLanguagePrefix)) {
             request.language = argument.mid(kLanguagePrefix.size());
         } else if (argument.startsWith(kWidthPrefix)) {
@@ -415,17 +447,18 @@ QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& 
             co_return false;
         }
     } else if (request.name == QStringLiteral("dialog-dark")) {
-        context.dialogs()->confirmDialog(QStringLiteral("Remove ") + kHostileName + QStringLiteral("?"),
-                                         QStringLiteral("The device is removed from your list. ") +
-                                             kHostileName);
+        // The catalogue's texts, so the run's language shows; the name is the hostile one.
+        const auto withDevice = [](const char* id) {
+            return qtTrId(id).replace(QStringLiteral("{device}"), kHostileName);
+        };
+        context.dialogs()->confirmDialog(withDevice("confirm.deleteDevice"),
+                                         qtTrId("confirm.cannotBeUndone") + QLatin1Char(' ') + kHostileName);
     } else if (request.name == QStringLiteral("sheet-light")) {
         context.dialogs()->confirmSheet(
-            QStringLiteral("Pair with ") + kHostileName + QStringLiteral("?"),
-            QStringLiteral("As soon as your pairing request is approved, you can send "
-                           "power commands to this device."),
-            QStringLiteral("Send Pairing Request"), false);
+            qtTrId("pairDevice.title").replace(QStringLiteral("{device}"), kHostileName),
+            qtTrId("pairDevice.message"), qtTrId("pairDevice.confirm"), false);
     } else if (request.name == QStringLiteral("text-input-light")) {
-        context.dialogs()->textInput(QStringLiteral("Rename this computer"), kHostileName, false);
+        context.dialogs()->textInput(qtTrId("devicesTab.editDeviceName"), kHostileName, false);
     } else if (request.name.startsWith(QStringLiteral("feature-card"))) {
         // The welcome wizard's card on a page frame, as a wizard page will show it.
         QQmlEngine* engine = qmlEngine(&window);
@@ -458,6 +491,18 @@ QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& 
     co_return true;
 }
 
+QCoro::Task<> themeFadeEnded(QQuickWindow& window) {
+    QPointer<QQuickWindow> shown(&window);
+    const auto deadline = std::chrono::steady_clock::now() + kThemeFadeLimit;
+    while (shown && std::chrono::steady_clock::now() < deadline) {
+        const ThemeFade* fade = shown->findChild<ThemeFade*>();
+        if (!fade || !fade->isRunning()) {
+            co_return;
+        }
+        co_await pause(kThemeFadePoll);
+    }
+}
+
 QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
                                 QQuickWindow& window) {
     QPointer<QQuickWindow> shown(&window);
@@ -466,6 +511,10 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
         co_return false;
     }
     co_await settle();
+    if (!shown) {
+        co_return false;
+    }
+    co_await themeFadeEnded(*shown);
     if (!shown) {
         co_return false;
     }
@@ -478,6 +527,9 @@ QCoro::Task<bool> runUiScenario(UiScenarioRequest request, ProviderContainer& co
     }
     if (request.tabWalk) {
         co_return co_await walkTabs(*shown, request.screenshotFile);
+    }
+    if (request.focusTraceSeconds) {
+        co_return co_await traceFocus(*shown, std::chrono::seconds(*request.focusTraceSeconds));
     }
     co_return true;
 }

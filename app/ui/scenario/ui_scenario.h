@@ -33,6 +33,10 @@ struct UiScenarioRequest {
     // changes (the window drawn with and without its focus); with a screenshot file, each
     // focused frame is written beside it.
     bool tabWalk = false;
+    // `--ui-focus-trace=SECONDS`: once the scenario has settled, "UI focus trace ready" is
+    // printed, then the control that takes the keyboard focus at each change, for that long:
+    // a test presses real keys from the window system meanwhile.
+    std::optional<int> focusTraceSeconds;
 };
 
 // The request of the command line, none when it asks for no scenario.
@@ -46,6 +50,10 @@ QStringList uiScenarioNames();
 // dialogs) without waiting for it to settle; false (with a warning) when it could not.
 QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& container, UiContext& context,
                                   QQuickWindow& window);
+
+// Waits until no theme fade runs over the window (a few seconds at most): a picture of the
+// window, or a check of it, during one sees the old picture over the new colours.
+QCoro::Task<> themeFadeEnded(QQuickWindow& window);
 
 // Runs the scenario on the shown window; false (with a warning) for an unknown name or a
 // screenshot that could not be written.

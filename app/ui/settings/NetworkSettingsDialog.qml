@@ -9,9 +9,13 @@ import Tavrimex.Ui
 DialogFrame {
     id: dialog
     objectName: "networkSettingsDialog"
+    sideInset: Theme.spacingL
+    verticalInset: Theme.spacingL
     required property NetworkSettingsDialogViewModel model
     readonly property NetworkSettingsDialogViewModel vm: model
     padding: Theme.spacingL
+    // The model goes with the answer, while the dialog still fades out: every field and switch
+    // keeps what it showed (a Binding that restores nothing) rather than turning empty and off.
 
     function save() {
         if (vm)
@@ -63,7 +67,11 @@ DialogFrame {
         hint: qsTrId("networkSettings.portLabel")
         tip: qsTrId("networkSettings.portHint")
         digitsOnly: true
-        text: dialog.vm ? dialog.vm.port : ""
+        Binding on text {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.port : ""
+            restoreMode: Binding.RestoreNone
+        }
         onTextEdited: dialog.vm.port = text
         onSubmitted: dialog.save()
         focus: true
@@ -73,15 +81,27 @@ DialogFrame {
         objectName: "networkMulticastSwitch"
         inset: 0
         title: qsTrId("networkSettings.multicastDiscovery")
-        value: dialog.vm ? dialog.vm.multicastScan : false
+        Binding on value {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.multicastScan : false
+            restoreMode: Binding.RestoreNone
+        }
         onChanged: value => dialog.vm.multicastScan = value
     }
     NetworkSettingsField {
         objectName: "networkMulticastField"
-        enabled: dialog.vm ? dialog.vm.multicastScan : false
+        Binding on enabled {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.multicastScan : false
+            restoreMode: Binding.RestoreNone
+        }
         hint: qsTrId("networkSettings.multicastLabel")
         tip: qsTrId("networkSettings.multicastHint")
-        text: dialog.vm ? dialog.vm.multicast : ""
+        Binding on text {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.multicast : ""
+            restoreMode: Binding.RestoreNone
+        }
         onTextEdited: dialog.vm.multicast = text
         onSubmitted: dialog.save()
     }
@@ -91,22 +111,38 @@ DialogFrame {
         inset: 0
         title: qsTrId("networkSettings.mdnsDiscovery")
         subtitle: qsTrId("networkSettings.networkScanHint")
-        value: dialog.vm ? dialog.vm.mdnsScan : false
+        Binding on value {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.mdnsScan : false
+            restoreMode: Binding.RestoreNone
+        }
         onChanged: value => dialog.vm.mdnsScan = value
     }
     SettingsSwitchRow {
         objectName: "networkScanSwitch"
         inset: 0
         title: qsTrId("networkSettings.networkScan")
-        value: dialog.vm ? dialog.vm.fullNetScan : false
+        Binding on value {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.fullNetScan : false
+            restoreMode: Binding.RestoreNone
+        }
         onChanged: value => dialog.vm.fullNetScan = value
     }
     NetworkSettingsField {
         objectName: "networkRangeField"
-        enabled: dialog.vm ? dialog.vm.fullNetScan : false
+        Binding on enabled {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.fullNetScan : false
+            restoreMode: Binding.RestoreNone
+        }
         hint: qsTrId("networkSettings.ipRangeLabel")
         tip: qsTrId("networkSettings.ipRangeHint")
-        text: dialog.vm ? dialog.vm.ipRange : ""
+        Binding on text {
+            when: dialog.vm !== null
+            value: dialog.vm ? dialog.vm.ipRange : ""
+            restoreMode: Binding.RestoreNone
+        }
         onTextEdited: dialog.vm.ipRange = text
         onSubmitted: dialog.save()
     }

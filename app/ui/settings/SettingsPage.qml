@@ -116,7 +116,7 @@ Item {
                     objectName: "settingHistoryDepth"
                     iconSource: Icons.databaseClock
                     title: qsTrId("settingsTab.historyDepth")
-                    subtitle: page.vm ? String(page.vm.historyDepth) : ""
+                    subtitle: page.vm ? page.vm.historyDepthText : ""
                     onClicked: page.vm.editHistoryDepth()
                 }
                 SettingsRow {
@@ -146,6 +146,8 @@ Item {
                 }
                 SettingsRow {
                     objectName: "settingNetwork"
+                    // A port number, in the digits the network settings' field takes.
+                    property bool westernDigits: true
                     iconSource: Icons.tune
                     title: qsTrId("networkSettings.title")
                     subtitle: page.vm ? String(page.vm.port) : ""

@@ -19,6 +19,9 @@ Item {
     // Space at both ends (the dialogs' rows sit flush with their fields).
     property real inset: Theme.spacingL
     property alias trailing: trailingSlot.data
+    // The row is its card's last and the card's lower corners are round: its press and hover
+    // fill follows them (its card sets it).
+    property real bottomRadius: 0
     readonly property bool hovered: mouse.containsMouse
 
     signal clicked()
@@ -37,10 +40,19 @@ Item {
         }
     }
 
-    Rectangle {
+    // Rounded at the bottom only: the fill reaches above the row by its radius, and the part
+    // above the row is cut off.
+    Item {
         anchors.fill: parent
-        color: Theme.onSurface
-        opacity: !row.clickable || !row.enabled ? 0 : mouse.pressed ? Theme.pressedOpacity : mouse.containsMouse ? Theme.hoverOpacity : 0
+        clip: row.bottomRadius > 0
+        Rectangle {
+            objectName: "rowStateLayer"
+            anchors.fill: parent
+            anchors.topMargin: -row.bottomRadius
+            radius: row.bottomRadius
+            color: Theme.onSurface
+            opacity: !row.clickable || !row.enabled ? 0 : mouse.pressed ? Theme.pressedOpacity : mouse.containsMouse ? Theme.hoverOpacity : 0
+        }
     }
 
     MouseArea {

@@ -30,6 +30,22 @@ Rectangle {
         Column {
             id: rowColumn
             width: parent.width
+            onPositioningComplete: card.roundLastRow()
+        }
+    }
+
+    // The last shown row ends on the card's lower edge: its fill takes the card's corners
+    // (just inside its border).
+    function roundLastRow() {
+        let last = null
+        for (let i = 0; i < rowColumn.children.length; ++i) {
+            if (rowColumn.children[i].visible)
+                last = rowColumn.children[i]
+        }
+        for (let j = 0; j < rowColumn.children.length; ++j) {
+            const row = rowColumn.children[j]
+            if (row.bottomRadius !== undefined)
+                row.bottomRadius = row === last ? card.radius - card.border.width : 0
         }
     }
 }

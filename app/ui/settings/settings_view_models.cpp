@@ -2,6 +2,7 @@
 
 #include "core/history/power_history_notifier.h"
 #include "core/settings/settings_notifier.h"
+#include "i18n/duration_format.h"
 #include "translations.h"
 
 #include <QPointer>
@@ -60,6 +61,9 @@ int SettingsPageViewModel::port() const {
 }
 int SettingsPageViewModel::historyDepth() const {
     return state().historyDepth;
+}
+QString SettingsPageViewModel::historyDepthText() const {
+    return withLanguageDigits(m_texts(), QString::number(historyDepth()));
 }
 // The two lists name the modes in the same order.
 static_assert(int(SettingsPageViewModel::ThemeMode::System) == int(AppThemeMode::system) &&

@@ -27,6 +27,8 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY settingsChanged)
     Q_PROPERTY(int port READ port NOTIFY settingsChanged)
     Q_PROPERTY(int historyDepth READ historyDepth NOTIFY settingsChanged)
+    // The depth as the row shows it: in the language's own digits, like the history's dates.
+    Q_PROPERTY(QString historyDepthText READ historyDepthText NOTIFY settingsChanged)
     Q_PROPERTY(ThemeMode themeMode READ themeMode NOTIFY settingsChanged)
     Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
     Q_PROPERTY(QString accentSubtitle READ accentSubtitle NOTIFY settingsChanged)
@@ -76,6 +78,7 @@ public:
     QString deviceName() const;
     int port() const;
     int historyDepth() const;
+    QString historyDepthText() const;
     ThemeMode themeMode() const;
     QString themeSubtitle() const { return m_page->themeSubtitle(); }
     QString accentSubtitle() const { return m_page->accentSubtitle(); }

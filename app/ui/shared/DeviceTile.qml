@@ -13,10 +13,11 @@ DeviceCardLayout {
     property bool accentCard: false
     // An online peer not paired yet: its title ends with the mark, which the tooltip explains.
     property bool unpaired: false
+    property int deviceType: DeviceType.Unknown
 
     titleStyle: Theme.headlineMedium
     tappable: true
-    typeIcon: Icons.device
+    typeIcon: Icons.deviceType(deviceType)
     watermark: Icons.powerWatermark
     // Both colours take the surface tint of a card raised to elevation 3.
     cardColor: Theme.elevated(accentCard ? Theme.secondaryContainer : Theme.surfaceContainer, 3)

@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tavrimex.Ui
 
-// The frame of every dialog: the title row on top (the title, and any buttons the dialog puts
-// at its end), the content below it (at most 372 wide), and the actions in a row at the
+// The frame of every dialog: the title row on top (the title, on at most two lines, and any
+// buttons the dialog puts at its end), the content below it (at most 372 wide), and the actions in a row at the
 // bottom. Content taller than the window allows scrolls (wheel, drag, and a scroll bar in a
 // lane of its own beside the content) between the title row and the actions, which stay in
 // view; a band below the dialog stays free for the toast. It is a route of the
@@ -24,9 +24,14 @@ RoutePopup {
     // (the toast bar shows there while a dialog is open), or the shown toast when it is taller;
     // the dialog then moves up and its content scrolls sooner. Above it a smaller margin.
     readonly property real toastBand: UiContext.toasts ? UiContext.toasts.barHeight + Theme.spacingS : 0
-    readonly property real freeBand: Math.max(2 * Theme.spacingXxl + Theme.spacingL, toastBand)
-    readonly property real marginAbove: Theme.spacingXl
+    // How far the dialog keeps from the window's edges: at its sides, and above and below it
+    // (below, the toast's band may ask for more).
+    property real sideInset: Theme.spacingXl
+    property real verticalInset: Theme.spacingXl
+    readonly property real freeBand: Math.max(verticalInset, 2 * Theme.spacingXxl + Theme.spacingL, toastBand)
+    readonly property real marginAbove: verticalInset
     readonly property real windowHeight: parent ? parent.height : 600
+    readonly property real windowWidth: parent ? parent.width : 800
     // Whether the content is taller than the dialog may be, so that it scrolls.
     readonly property bool scrolls: scroller.contentHeight > scroller.height + 0.5
     readonly property bool rightToLeft: Theme.rightToLeft
@@ -44,7 +49,7 @@ RoutePopup {
                                       windowHeight - freeBand - height))
     closePolicy: Popup.CloseOnPressOutside
     padding: Theme.spacingXl
-    width: Math.min(parent ? parent.width - 2 * Theme.spacingXl : maxContentWidth + 2 * padding,
+    width: Math.min(parent ? parent.width - 2 * sideInset : maxContentWidth + 2 * padding,
                     maxContentWidth + leftPadding + rightPadding)
     Overlay.modal: Scrim {}
 
@@ -71,6 +76,8 @@ RoutePopup {
                 visible: text.length > 0
                 text: frame.title
                 wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 color: Theme.onSurface
                 textStyle: Theme.headlineSmall
             }

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tavrimex.Ui
 
 // The glyphs the screens name, by what they mean. Each is an SVG file of the module's
 // icons/ folder named "<font>_0x<code point>.svg" (MI: Material icons, MDI: Material Design
@@ -18,8 +19,6 @@ QtObject {
     readonly property url close: "icons/MI_0xE16A.svg"
     readonly property url darkMode: "icons/MI_0xE1B0.svg"
     readonly property url devices: "icons/MI_0xE1CB.svg"
-    // The one glyph of a device, on every screen, until the device types have their own.
-    readonly property url device: devices
     readonly property url dot: "icons/MI_0xE163.svg"
     readonly property url edit: "icons/MI_0xE21A.svg"
     readonly property url editNote: "icons/MI_0xF04F6.svg"
@@ -62,4 +61,27 @@ QtObject {
     readonly property url themeLightDark: "icons/MDI_0xF050E.svg"
 
     readonly property url clearHistory: "icons/APP_0xE904.svg"
+
+    // The device types' glyphs, one family but Linux's terminal window.
+    readonly property url typeAndroid: "icons/MI_0xE085.svg"
+    readonly property url typeIos: "icons/MI_0xE4AC.svg"
+    readonly property url typeMac: "icons/MI_0xE369.svg"
+    readonly property url typeWindows: "icons/MI_0xE1C3.svg"
+    readonly property url typeLinux: "icons/MDI_0xF018D.svg"
+    readonly property url typeUnknown: "icons/MI_0xE1CA.svg"
+    readonly property url typeThisDevice: "icons/MI_0xE185.svg"
+
+    // The glyph of a device type: the same on every row, card, chip and detail line. A value
+    // no type has (a record from a newer version) reads as unknown, as its name would.
+    function deviceType(type: int): url {
+        switch (type) {
+        case DeviceType.Android: return typeAndroid
+        case DeviceType.Ios: return typeIos
+        case DeviceType.Mac: return typeMac
+        case DeviceType.Windows: return typeWindows
+        case DeviceType.Linux: return typeLinux
+        case DeviceType.ThisDevice: return typeThisDevice
+        default: return typeUnknown
+        }
+    }
 }

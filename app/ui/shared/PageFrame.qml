@@ -23,6 +23,12 @@ RoutePopup {
     default property alias content: body.data
     property alias headerActions: actionRow.data
 
+    // While the window's toast shows over this page, the page's content ends above it, so no
+    // button of the page lies under the toast however the page is scrolled. A page that names
+    // its buttons (`toastKeepsClear`) keeps its size: the toast goes beside those instead.
+    readonly property real toastBand: visible && toastKeepsClear.length === 0 && UiContext.toasts
+                                      && UiContext.navigator.top === frame ? UiContext.toasts.barHeight : 0
+
     // Covered by a later route (a page pushed over the narrow layout's settings page, a
     // dialog), the page stops being modal: Qt's overlay otherwise swallows the wheel meant
     // for the route above it. It fills the window, so nothing beneath it takes input anyway.
@@ -107,6 +113,7 @@ RoutePopup {
         Item {
             id: body
             anchors { left: parent.left; right: parent.right; top: topBar.bottom; bottom: parent.bottom }
+            anchors.bottomMargin: frame.toastBand
         }
     }
 }

@@ -14,7 +14,8 @@ import Tavrimex.Ui
 // such a band, as tall as the shown toast needs), over the dim. Only a toast too tall for any
 // band goes under the open sheet or dialog, beside its edge, rather than over its buttons. A
 // page fills the window: the toast keeps clear of the buttons the page names
-// (`toastKeepsClear`), else sits on its bottom edge.
+// (`toastKeepsClear`), else sits on its bottom edge, in the band the page's content leaves
+// free for it while it shows (PageFrame), so it lies over no button of the page.
 Popup {
     id: bar
     property ToastPresenter presenter: null

@@ -4,6 +4,7 @@
 # the language list that the language dialog and the welcome wizard show.
 list(APPEND ui_qml_files
     shared/AppBackground.qml
+    shared/AppSwitch.qml
     shared/AppText.qml
     shared/AppTextField.qml
     shared/BottomSheetFrame.qml
@@ -34,6 +35,7 @@ list(APPEND ui_qml_sources
     shared/content_width_limiter.cpp shared/content_width_limiter.h
     shared/dialog_request.cpp shared/dialog_request.h
     shared/dialog_service.h
+    shared/hover_refresh.cpp shared/hover_refresh.h
     shared/keyboard_focus.cpp shared/keyboard_focus.h
     shared/language_list_model.cpp shared/language_list_model.h
     shared/navigator.h
@@ -45,6 +47,7 @@ list(APPEND ui_qml_sources
     shared/raised_card_provider.cpp shared/raised_card_provider.h
     shared/route_stack.cpp shared/route_stack.h
     shared/theme.cpp shared/theme.h
+    shared/theme_fade.cpp shared/theme_fade.h
     shared/tinted_icon_provider.cpp shared/tinted_icon_provider.h
     shared/this_device_model.cpp shared/this_device_model.h
     shared/toast_presenter.cpp shared/toast_presenter.h

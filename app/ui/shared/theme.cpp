@@ -204,6 +204,9 @@ void Theme::rebuild() {
     const ColorScheme scheme = ThemeBuilder(seed).scheme(dark ? Brightness::Dark : Brightness::Light);
     const bool darkChangedNow = dark != m_dark;
     const bool schemeChangedNow = scheme != m_scheme || seed != m_seed;
+    if (schemeChangedNow || darkChangedNow) {
+        emit aboutToChange();
+    }
     m_dark = dark;
     m_seed = seed;
     m_scheme = scheme;

@@ -342,6 +342,9 @@ public:
     Q_INVOKABLE QColor elevated(const QColor& base, qreal elevation) const;
 
 signals:
+    // The colours are about to change; emitted (directly) while every view still shows the
+    // old ones, so a window can keep a picture of itself to fade from.
+    void aboutToChange();
     void schemeChanged();
     // The effective brightness changed (the window frame follows it).
     void darkChanged();

@@ -21,8 +21,15 @@ ApplicationWindow {
     LayoutMirroring.enabled: Theme.rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // A theme switch changes the window's colour in the same frame as every text and surface
-    // on it: fading the window alone would show the new texts on the old page for a moment.
+    // A theme switch changes every colour in one frame, under a picture of the window as it
+    // was, which then fades out: every control follows together, none shows the other theme
+    // early.
+    ThemeFade {
+        objectName: "themeFade"
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 1000000
+    }
 
     AppBackground {
         anchors.fill: parent

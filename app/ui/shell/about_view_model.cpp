@@ -17,7 +17,7 @@ std::chrono::milliseconds AboutSources::defaultUntilNextDay() {
 }
 
 AboutViewModel::AboutViewModel(AboutSources sources, QObject* parent)
-    : QObject(parent), m_sources(std::move(sources)), m_licences(shippedLicences()) {
+    : QObject(parent), m_sources(std::move(sources)), m_licences(shippedLicences(), m_sources.texts) {
     m_dayTurn.setSingleShot(true);
     connect(&m_dayTurn, &QTimer::timeout, this, &AboutViewModel::refresh);
     readCalendar();
@@ -64,6 +64,7 @@ void AboutViewModel::openPrivacyPolicy() const {
 
 void AboutViewModel::refresh() {
     readCalendar();
+    m_licences.retranslate();
     emit textsChanged();
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/logging.h"
 #include "i18n/catalogue_translator.h"
+#include "ui/shared/hover_refresh.h"
 #include "ui/shared/keyboard_focus.h"
+#include "ui/shared/route_stack.h"
 #include "ui/shared/ui_context.h"
 #include "ui/shell/window_focus.h"
 
@@ -111,6 +113,10 @@ void AppWindowHost::create(QWindow* view) {
     }
     m_focus = std::make_unique<WindowFocusHandOff>(window);
     m_keyboard = std::make_unique<KeyboardFocusAssist>(window);
+    m_hover = std::make_unique<HoverRefresh>(window);
+    // A page, sheet or dialog opening or closing moves the screen under a still pointer.
+    connect(m_context.navigator(), &RouteStack::depthChanged, m_hover.get(),
+            [hover = m_hover.get()] { hover->changed(); });
     window->show();
     m_context.setMounted(true);
     m_focus->handOff();

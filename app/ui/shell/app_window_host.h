@@ -20,6 +20,7 @@ class QWindow;
 namespace tavrimex {
 
 class CatalogueTranslator;
+class HoverRefresh;
 class KeyboardFocusAssist;
 class UiContext;
 class WindowFocusHandOff;
@@ -63,6 +64,7 @@ private:
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowFocusHandOff> m_focus;
     std::unique_ptr<KeyboardFocusAssist> m_keyboard;
+    std::unique_ptr<HoverRefresh> m_hover;
     bool m_framesShown = false;
     std::chrono::milliseconds m_firstFrameTimeout;
     // Done at the first frame, at the time-out or when the host goes. Waiters hold a copy of

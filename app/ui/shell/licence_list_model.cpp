@@ -1,5 +1,7 @@
 #include "ui/shell/licence_list_model.h"
 
+#include "translations.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -17,35 +19,41 @@ QList<LicenceEntry> shippedLicences() {
         return paths;
     };
     return {
-        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only"), QStringLiteral("Application framework"),
+        {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0-only"), QStringLiteral("aboutTab.usageFramework"),
          texts({"qtbase", "qtdeclarative", "qtsvg", "LGPL-3", "GPL-3"})},
-        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("TLS, keys and certificates"), texts({"openssl", "Apache-2.0"})},
-        {QStringLiteral("QCoro"), QStringLiteral("MIT"), QStringLiteral("Coroutines over Qt"),
+        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0"), QStringLiteral("aboutTab.usageTls"),
+         texts({"openssl", "Apache-2.0"})},
+        {QStringLiteral("QCoro"), QStringLiteral("MIT"), QStringLiteral("aboutTab.usageCoroutines"),
          texts({"qcoro"})},
-        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0"), QStringLiteral("HTTP/1.1 parsing"),
+        {QStringLiteral("Boost (Beast)"), QStringLiteral("BSL-1.0"), QStringLiteral("aboutTab.usageHttp"),
          texts({"boost"})},
-        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT"), QStringLiteral("JSON"),
+        {QStringLiteral("nlohmann-json"), QStringLiteral("MIT"), QStringLiteral("aboutTab.usageJson"),
          texts({"nlohmann-json"})},
-        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later"), QStringLiteral("mDNS and DNS-SD"),
+        {QStringLiteral("Avahi"), QStringLiteral("LGPL-2.1-or-later"), QStringLiteral("aboutTab.usageMdns"),
          texts({"avahi", "LGPL-2.1"})},
         {QStringLiteral("ICU"), QStringLiteral("Unicode-3.0 AND ICU"),
-         QStringLiteral("Date and time formats"), texts({"icu"})},
+         QStringLiteral("aboutTab.usageUnicode"), texts({"icu"})},
         {QStringLiteral("libuuid (util-linux)"), QStringLiteral("BSD-3-Clause"),
-         QStringLiteral("Time-based identifiers"), texts({"libuuid"})},
-        {QStringLiteral("libxcb (X.Org)"), QStringLiteral("MIT"),
-         QStringLiteral("Keyboard focus and display power on X11"), texts({"libxcb"})},
+         QStringLiteral("aboutTab.usageIdentifiers"), texts({"libuuid"})},
+        {QStringLiteral("libxcb (X.Org)"), QStringLiteral("MIT"), QStringLiteral("aboutTab.usageX11"),
+         texts({"libxcb"})},
         {QStringLiteral("Material Design Icons (Google)"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Icons"), texts({"material-design-icons"})},
+         QStringLiteral("aboutTab.usageIcons"), texts({"material-design-icons"})},
         {QStringLiteral("Material Design Icons (Pictogrammers)"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Icons"), texts({"mdi", "Apache-2.0"})},
+         QStringLiteral("aboutTab.usageIcons"), texts({"mdi", "Apache-2.0"})},
         {QStringLiteral("Material Color Utilities"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Origin of the theme's colour algorithm"), texts({"Apache-2.0"})},
+         QStringLiteral("aboutTab.usageColorAlgorithm"), texts({"Apache-2.0"})},
     };
 }
 
-LicenceListModel::LicenceListModel(QList<LicenceEntry> entries, QObject* parent)
-    : QAbstractListModel(parent), m_entries(std::move(entries)) {}
+LicenceListModel::LicenceListModel(QList<LicenceEntry> entries, TextSource texts, QObject* parent)
+    : QAbstractListModel(parent), m_entries(std::move(entries)), m_texts(std::move(texts)) {}
+
+void LicenceListModel::retranslate() {
+    if (!m_entries.isEmpty()) {
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1), {UsageRole});
+    }
+}
 
 int LicenceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -62,7 +70,7 @@ QVariant LicenceListModel::data(const QModelIndex& index, int role) const {
     case LicenceRole:
         return entry.licence;
     case UsageRole:
-        return entry.usage;
+        return m_texts ? m_texts().text(entry.usageKey) : entry.usageKey;
     default:
         return {};
     }

@@ -81,11 +81,9 @@ Item {
                 AppText {
                     objectName: "featureCardTitle"
                     width: parent.width
-                    // Chinese and Japanese break between any two characters: a word joiner
-                    // keeps the last two together, so a wrapped title never ends with one alone.
-                    text: /[\u3040-\u30FF\u3400-\u9FFF\uF900-\uFAFF]{2}$/.test(root.title)
-                          ? root.title.slice(0, -1) + "\u2060" + root.title.slice(-1)
-                          : root.title
+                    // Chinese and Japanese titles come with their line breaks joined by phrase
+                    // and word (the catalogue's doing).
+                    text: root.title
                     wrapMode: Text.Wrap
                     color: Theme.onSurface
                     textStyle: Theme.headlineSmall

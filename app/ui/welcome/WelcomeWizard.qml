@@ -219,7 +219,12 @@ RoutePopup {
                 width: content.width - content.lane
                 readonly property real available: content.height - titleBar.height - wizard.bandAboveBar
                 readonly property real itemsHeight: headline.height + intro.height + stripArea.height + dots.height
-                spacing: Math.max(Theme.spacingL, (available - itemsHeight) / 5)
+                // The headline and the introduction may take the window's width beyond the
+                // content's, so that in the longer languages the card's last line and the
+                // dots still stand above the button at rest; the gaps close to spacingS
+                // before the content scrolls.
+                readonly property real textWidth: Math.max(wizard.layoutWidth, Math.min(width - 2 * Theme.spacingXl, 720))
+                spacing: Math.max(Theme.spacingS, (available - itemsHeight) / 5)
                 topPadding: spacing
                 bottomPadding: spacing
 
@@ -227,7 +232,7 @@ RoutePopup {
                     id: headline
                     objectName: "welcomeHeadline"
                     x: (rest.width - width) / 2
-                    width: wizard.layoutWidth
+                    width: rest.textWidth
                     text: qsTrId("welcome.startUsing")
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -239,7 +244,7 @@ RoutePopup {
                     id: intro
                     objectName: "welcomeIntro"
                     x: (rest.width - width) / 2
-                    width: wizard.layoutWidth
+                    width: rest.textWidth
                     text: qsTrId("aboutTab.description")
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter

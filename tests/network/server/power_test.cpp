@@ -80,6 +80,43 @@ TEST(PowerRouteTest, KeepAwakeStopOnlyWhileActive) {
     EXPECT_EQ(h.env.networkLog.last(), "[POWER] Ignored keep-awake-stop from Laptop: invalid state");
 }
 
+// Pins: only keep-awake kept the seconds a request carried; a keep-awake stop sent with 5 s got
+// its 409 right and an entry without them.
+TEST(PowerRouteTest, EveryEntryPastTheChecksKeepsTheSecondsTheRequestCarried) {
+    const struct {
+        const char* name;
+        const char* wire;
+        const char* action;
+        int status;
+        PowerHistoryResult result;
+        std::optional<int> seconds;
+        bool failing = false;
+    } rows[] = {
+        {"stop with none running", "keep-awake-stop", "keepAwakeStop", 409, PowerHistoryResult::ignored, 5},
+        {"lock performed", "lock", "lock", 200, PowerHistoryResult::performed, 7},
+        {"going away, recorded after the answer", "shutdown", "shutdown", 200, PowerHistoryResult::performed,
+         9},
+        {"failed on the host", "display-off", "displayOff", 500, PowerHistoryResult::failed, 11, true},
+        {"keep-awake performed", "keep-awake", "keepAwake", 200, PowerHistoryResult::performed, 600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ServerHarness h;
+        h.env.actionFails = row.failing;
+        EXPECT_EQ(post(h, row.wire, powerBody(QString::fromLatin1(row.action), kPeerId, row.seconds)),
+                  row.status);
+        ASSERT_TRUE(test::runLoopUntil([&] { return !h.env.history.empty(); }, 2s));
+        EXPECT_EQ(h.env.history.back().result, row.result);
+        EXPECT_EQ(h.env.history.back().seconds, row.seconds);
+    }
+    // A refusal before the checks passed names no duration, whatever the body said.
+    ServerHarness h;
+    EXPECT_EQ(post(h, "lock", powerBody("lock", kPeerId, 3)), 200);
+    h.clock.advance(100ms);
+    EXPECT_EQ(post(h, "lock", powerBody("lock", kPeerId, 3)), 429);
+    EXPECT_FALSE(h.env.history.back().seconds.has_value());
+}
+
 TEST(PowerRouteTest, GoingAwayActionIsAnsweredBeforeTheExitAnnouncementAndTheHostCall) {
     ServerHarness h;
     test::TlsTestClient client(&h.peer());

@@ -5,6 +5,7 @@
 #include "async_test.h"
 #include "quick_test_support.h"
 
+#include "i18n/app_locale.h"
 #include "network/server/server_state.h"
 #include "translations.h"
 #include "ui/devices/allowed_actions_view_model.h"
@@ -14,6 +15,7 @@
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/reorder_list_model.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/theme.h"
 #include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 
@@ -441,6 +443,122 @@ TEST(NearbyViewTest, RowsPairWithoutTheSheetAndTheAddressIsChecked) {
     f.click(f.find(QStringLiteral("addDeviceCancel")));
     ASSERT_TRUE(test::runLoopUntil([&] { return done.has_value(); }, 5s));
     EXPECT_TRUE(f.waitForNoRoutes());
+}
+
+// Pins: the quick options and "Hide from list" showed the stock Material switch while the
+// settings page drew its own, and the drawn one kept its thumb on the right when on under
+// right-to-left text.
+TEST(SwitchViewTest, EverySwitchIsTheAppsOwnAndItsThumbStandsAtTheEndWhenOn) {
+    test::QuickWindowFixture f;
+    QQmlComponent rowComponent(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/SettingsSwitchRow.qml")));
+    const auto child = [](QQuickItem* root, const char* name) -> QQuickItem* {
+        for (QQuickItem* item : root->findChildren<QQuickItem*>()) {
+            if (item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+        }
+        return nullptr;
+    };
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        f.context().theme()->setLocale(rightToLeft ? AppLocale::ar : AppLocale::en);
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(on ? "on" : "off");
+            std::unique_ptr<QObject> object(rowComponent.createWithInitialProperties(
+                {{QStringLiteral("objectName"), QStringLiteral("settingProbe")},
+                 {QStringLiteral("title"), QStringLiteral("Save to history")},
+                 {QStringLiteral("value"), on}}));
+            ASSERT_TRUE(object) << rowComponent.errorString().toStdString();
+            auto* row = qobject_cast<QQuickItem*>(object.get());
+            row->setParentItem(f.window().contentItem());
+            row->setWidth(360);
+            test::runLoopFor(300ms);
+            QQuickItem* track = child(row, "switchTrack");
+            QQuickItem* thumb = child(row, "switchThumb");
+            ASSERT_TRUE(track && thumb);
+            const qreal trackMiddle = track->mapToScene(QPointF(track->width() / 2, 0)).x();
+            const qreal thumbMiddle = thumb->mapToScene(QPointF(thumb->width() / 2, 0)).x();
+            // The end of the track is its right under left-to-right text, its left otherwise.
+            EXPECT_EQ(thumbMiddle > trackMiddle, on != rightToLeft);
+        }
+        // The quick options sheet and the allowed-actions dialog draw the same switch.
+        std::optional<QVariant> options;
+        keep(f.context().dialogs()->showView(QStringLiteral("PowerOptionsSheet"), nullptr), &options);
+        QQuickItem* saveHistory = f.waitFor(QStringLiteral("optionSaveHistorySwitch"));
+        ASSERT_TRUE(saveHistory);
+        EXPECT_TRUE(child(saveHistory, "switchTrack")) << "the quick options show another switch";
+        f.context().dialogs()->dismissAll();
+        ASSERT_TRUE(f.waitForNoRoutes());
+        FavoriteDevice device;
+        device.alias = QStringLiteral("Studio");
+        AllowedActionsViewModel model(device);
+        std::optional<QVariant> allowed;
+        keep(f.context().dialogs()->showView(QStringLiteral("AllowedActionsDialog"), &model), &allowed);
+        QQuickItem* hide = f.waitFor(QStringLiteral("allowedActionsHidden"));
+        ASSERT_TRUE(hide);
+        EXPECT_TRUE(child(hide, "switchTrack")) << "\"Hide from list\" shows another switch";
+        f.context().dialogs()->dismissAll();
+        ASSERT_TRUE(f.waitForNoRoutes());
+    }
+    f.context().theme()->setLocale(AppLocale::en);
+}
+
+// Pins: every dialog kept 24 from the window's edges. The allowed-actions dialog keeps 16; the
+// nearby dialog 40 at its sides on a window 480 wide or more (24 on a narrower one, where its
+// buttons' labels need the room) and, once its content no longer fits, 80 above it on a window
+// taller than 500 and 24 on a lower one.
+TEST(DialogInsetsTest, EachDialogKeepsItsOwnDistanceFromTheWindowsEdges) {
+    test::QuickWindowFixture f;
+    PowerSources sources;
+    std::vector<Device> many;
+    for (int i = 0; i < 16; ++i) {
+        Device d;
+        d.ip = QStringLiteral("192.0.2.%1").arg(40 + i);
+        d.fingerprint = QStringLiteral("f%1").arg(i);
+        d.alias = QStringLiteral("Desk %1").arg(i);
+        many.push_back(d);
+    }
+    sources.setNearby(many, false);
+    DevicesNetwork network;
+    network.smartScan = [](bool, bool) -> QCoro::Task<> { co_return; };
+    FavoriteDevice device;
+    device.alias = QStringLiteral("Studio");
+    device.allowedPowerActions = 1022;
+
+    const struct {
+        const char* dialog;
+        QSize window;
+        qreal side;
+        qreal above;
+    } rows[] = {
+        {"AllowedActionsDialog", {400, 500}, 16, 16}, {"NearbyDevicesDialog", {400, 500}, 24, 24},
+        {"NearbyDevicesDialog", {820, 680}, -1, 80},  {"NearbyDevicesDialog", {480, 680}, 40, 80},
+        {"NearbyDevicesDialog", {440, 680}, 24, 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.dialog << " in " << row.window.width() << "x" << row.window.height());
+        f.window().resize(row.window);
+        test::runLoopFor(100ms);
+        AllowedActionsViewModel allowed(device);
+        NearbyDevicesViewModel nearby(sources, network);
+        const bool isNearby = QLatin1String(row.dialog) == QLatin1String("NearbyDevicesDialog");
+        std::optional<QVariant> closed;
+        keep(f.context().dialogs()->showView(QString::fromLatin1(row.dialog),
+                                             isNearby ? static_cast<QObject*>(&nearby) : &allowed),
+             &closed);
+        QQuickItem* background = f.waitFor(QStringLiteral("dialogBackground"));
+        ASSERT_TRUE(background);
+        test::runLoopFor(500ms); // the opening transition scales the dialog
+        const QRectF rect = background->mapRectToScene(background->boundingRect());
+        if (row.side >= 0) {
+            EXPECT_NEAR(rect.left(), row.side, 0.5);
+            EXPECT_NEAR(row.window.width() - rect.right(), row.side, 0.5);
+        }
+        EXPECT_NEAR(rect.top(), row.above, 0.5);
+        f.context().dialogs()->dismissAll();
+        ASSERT_TRUE(f.waitForNoRoutes());
+    }
 }
 
 // While a typed address is asked, the dialog shows that it works on it; when the address

@@ -331,6 +331,21 @@ TEST_F(HistoryViewModelTest, LanguageChangeRewritesTitlesAndDates) {
               "Alpha • ↑ (" + de.text(u"historyTab.directions.outgoing") + ")");
 }
 
+TEST_F(HistoryViewModelTest, TheBarsCountTakesTheLanguagesDigits) {
+    for (int i = 0; i < 12; ++i) {
+        record(QStringLiteral("aa"));
+    }
+    HistoryViewModel& m = makeViewModel();
+    m.longPress(ids().at(0));
+    m.selectAll();
+    EXPECT_EQ(m.barCountText(), QStringLiteral("12"));
+    int barChanges = 0;
+    QObject::connect(&m, &HistoryViewModel::barChanged, [&] { ++barChanges; });
+    runTask(locales.applyLocale(AppLocale::ar));
+    EXPECT_EQ(m.barCountText(), QStringLiteral("\u0661\u0662")) << "beside the rows' Arabic-Indic dates";
+    EXPECT_GE(barChanges, 1) << "the bar reads its count again";
+}
+
 TEST_F(HistoryViewModelTest, RepeatInputsCarryTheWholeLabelAndTheOnlineDevice) {
     const QString longName(40, QLatin1Char('n'));
     runTask(favorites->dispatch(AddFavoriteAction{test::favorite("aa", longName)}));

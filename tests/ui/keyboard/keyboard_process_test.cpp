@@ -7,6 +7,8 @@
 #include "netns.h"
 #include "ui_process_support.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -268,3 +270,53 @@ TEST_P(KeyboardProcessTest, TabVisitsEveryControlOfThePageInOrderEachInViewWithA
 }
 
 INSTANTIATE_TEST_SUITE_P(MainPages, KeyboardProcessTest, ::testing::ValuesIn(kPages));
+
+// The controls the app reports taking the focus (`--ui-focus-trace`), in order.
+QStringList focusTrace(const QString& output) {
+    static const QRegularExpression line(QStringLiteral(R"(UI focus (\S+)$)"));
+    QStringList trace;
+    for (const QString& text : output.split(u'\n')) {
+        if (const auto m = line.match(text); m.hasMatch()) {
+            trace << m.captured(1);
+        }
+    }
+    return trace;
+}
+
+// Pins: the arrow keys did nothing in the language dialog; its entries are a radio group, and
+// real key presses from the X server (not Qt's own key events) move the focus through it, round
+// from the last entry to the first, without choosing one.
+TEST_F(KeyboardProcessTest, TheArrowKeysMoveThroughTheLanguageDialogsEntries) {
+    const QString missing = test::missingTool({{"xdotool", "xdotool"}});
+    if (!missing.isEmpty()) {
+        GTEST_SKIP() << "Arrow key test skipped: " << missing.toStdString();
+    }
+    UiApp::Options options;
+    options.netns = link->nameA();
+    options.display = display.name();
+    // Long enough for the keys below (about 1.5 s), short enough not to hold the run up.
+    options.arguments = {QStringLiteral("--ui-scenario=language-light"),
+                         QStringLiteral("--ui-focus-trace=6")};
+    options.waitLimit = 60s;
+    options.endLimit = 60s;
+    UiApp app(options);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("UI focus trace ready"))) << app.out();
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    xdotool.setProcessEnvironment(env);
+    // The pointer away from the window first, so the keys go to the focused window alone.
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+                   QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                   QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"),
+                   QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+                   QStringLiteral("Right")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    ASSERT_TRUE(app.waitFor(QStringLiteral("UI focus trace done"))) << app.out();
+    EXPECT_EQ(focusTrace(app.output()).join(u' ').toStdString(),
+              "languageExport languageChoice_system languageChoice_en languageChoice_ar languageChoice_en "
+              "languageChoice_system languageChoice_zh-Hant languageChoice_system");
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+}

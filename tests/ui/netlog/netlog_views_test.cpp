@@ -11,12 +11,15 @@
 #include "ui/netlog/network_log_screens.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/toast_presenter.h"
 #include "ui/shared/ui_context.h"
 #include "ui/welcome/welcome_screens.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -286,6 +289,66 @@ TEST_F(NetlogViewsTest, TheNarrowPageScrollsUnderTheWheelInBothTabs) {
     f.context().dialogs()->dismissAll();
 }
 
+// Fault: every new line reset the log's rows and the page remade all of them (up to 300), so
+// lines arriving faster than it could remake them held the window's thread for good. On the
+// open page with the log full, new lines move the rows shown and reuse them: none is remade,
+// the log is never reset, and the page still begins with the oldest line kept.
+TEST_F(NetlogViewsTest, NewLinesReuseTheShownRowsAndNeverResetTheLog) {
+    NetworkLogNotifier log;
+    for (int line = 0; line < kMaxNetworkLogEntries; ++line) {
+        log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
+    }
+    NetworkLogScreens model;
+    NetworkLogScreens::Deps deps;
+    deps.log = &log;
+    deps.settings = &settings;
+    deps.persistence = persistence;
+    deps.texts = texts();
+    deps.confirm = [](QString, QString) { return noAnswer(); };
+    deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogLogTab")));
+
+    const auto rows = [&] {
+        QSet<QQuickItem*> found;
+        for (QQuickItem* item : f.allItems()) {
+            if (item->objectName() == QLatin1String("networkLogLine")) {
+                found.insert(item);
+            }
+        }
+        return found;
+    };
+    const QSet<QQuickItem*> before = rows();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_LT(before.size(), 100) << "rows made for lines out of view";
+    int destroyed = 0;
+    for (QQuickItem* row : before) {
+        QObject::connect(row, &QObject::destroyed, [&] { ++destroyed; });
+    }
+    QSignalSpy resets(model.lines(), &QAbstractItemModel::modelAboutToBeReset);
+    for (int line = kMaxNetworkLogEntries; line < kMaxNetworkLogEntries + 40; ++line) {
+        log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
+        runLoopFor(5ms);
+    }
+    runLoopFor(100ms);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_TRUE(rows().subtract(before).isEmpty()) << "rows made anew for new lines";
+
+    QQuickItem* first = nullptr;
+    for (QQuickItem* item : f.allItems()) {
+        if (item->objectName() == QLatin1String("networkLogLineText") && item->isVisible() &&
+            (!first || sceneRect(item).top() < sceneRect(first).top())) {
+            first = item;
+        }
+    }
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("[TCP] Line 40 of the log"));
+    f.context().dialogs()->dismissAll();
+}
+
 // Two quick presses turn one page; each later press waits for the animation; the last
 // page's button stores welcome_completed and the wizard goes.
 TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
@@ -361,4 +424,85 @@ TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
         content->setProperty("contentY", 0);
     }
     f.window().resize(800, 600);
+}
+
+namespace {
+
+// The part of an item the window shows: inside the window and every clipping item around it.
+QRectF shownPart(QQuickItem* item) {
+    QRectF shown = sceneRect(item).intersected(QRectF(QPointF(0, 0), item->window()->size()));
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->clip()) {
+            shown = shown.intersected(sceneRect(up));
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+// Pins: "Copied to clipboard" lay over the log's Copy and Clear buttons for its 4 s: the toast
+// kept clear of the shell's buttons but not of a page's own. While it shows, no button of the
+// page lies under it, wherever the page was scrolled.
+TEST_F(NetlogViewsTest, TheCopiedToastLiesOverNoButtonOfThePage) {
+    f.window().resize(420, 480);
+    ASSERT_TRUE(runLoopUntil([&] { return f.window().width() == 420; }, 2s));
+    NetworkLogNotifier log;
+    for (int line = 0; line < 30; ++line) {
+        log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
+    }
+    NetworkLogScreens model;
+    NetworkLogScreens::Deps deps;
+    deps.log = &log;
+    deps.settings = &settings;
+    deps.persistence = persistence;
+    deps.texts = texts();
+    deps.confirm = [](QString, QString) { return noAnswer(); };
+    deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
+    deps.systemInfo = QStringLiteral("Linux");
+    model.setUp(std::move(deps));
+    Shown shown;
+    show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
+    QQuickItem* scroller = f.waitFor(QStringLiteral("networkLogLogTab"));
+    QQuickItem* clear = f.find(QStringLiteral("networkLogClear"));
+    ASSERT_TRUE(scroller && clear);
+    runLoopFor(300ms);
+    // Scrolled to its end, the log's buttons stand at the window's bottom.
+    const QPointF over = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    for (int notch = 0; notch < 40 && !fullyShown(clear); ++notch) {
+        wheelDown(f.window(), over);
+        runLoopFor(30ms);
+    }
+    runLoopFor(400ms);
+    ASSERT_TRUE(fullyShown(clear));
+
+    f.context().toasts()->showInfoToast(QStringLiteral("Copied to clipboard"));
+    QQuickItem* toast = f.waitFor(QStringLiteral("toastBackground"));
+    ASSERT_TRUE(toast);
+    runLoopFor(200ms);
+    const QRectF toastRect = sceneRect(toast);
+    // The page's own buttons: those of the page's popup item (the window's tabs lie beneath the
+    // page, hidden by it).
+    QQuickItem* page = clear;
+    while (page->parentItem() && !page->parentItem()->inherits("QQuickOverlay")) {
+        page = page->parentItem();
+    }
+    int buttons = 0;
+    for (QQuickItem* item : f.allItems()) {
+        if (!item->inherits("QQuickAbstractButton") || !item->isVisible() || !item->isEnabled() ||
+            !page->isAncestorOf(item)) {
+            continue;
+        }
+        const QRectF part = shownPart(item);
+        if (part.isEmpty()) {
+            continue;
+        }
+        ++buttons;
+        EXPECT_FALSE(part.intersects(toastRect))
+            << item->objectName().toStdString() << " lies under the toast at " << part.y() << "+"
+            << part.height() << ", the toast at " << toastRect.y();
+    }
+    EXPECT_GE(buttons, 2);
+    f.context().toasts()->close();
+    f.context().dialogs()->dismissAll();
 }

@@ -1,7 +1,9 @@
 #include "async_test.h"
 #include "core/persistence/persistence_service.h"
 #include "core/persistence/settings_store.h"
+#include "i18n/translation_factory.h"
 #include "temp_settings_dir.h"
+#include "translations.h"
 #include "ui/power/keep_awake_dialog_view_model.h"
 
 #include <QDir>
@@ -121,4 +123,19 @@ TEST_F(KeepAwakeDialogTest, FailedStoreKeepsTheDialogOpen) {
     QSignalSpy accepted(&dialog, &KeepAwakeDialogViewModel::accepted);
     EXPECT_EQ(runTask(dialog.set()), std::nullopt);
     EXPECT_EQ(accepted.count(), 0);
+}
+
+// Fault: the dialog's number stood in 0-9 under Arabic, whose durations and dates beside it
+// are Arabic-Indic.
+TEST_F(KeepAwakeDialogTest, TheNumberTakesTheLanguagesDigits) {
+    LanguageUnits units;
+    auto arabic = runTask(loadTranslations(AppLocale::ar, units));
+    Translations english;
+    const Translations* shown = arabic.get();
+    KeepAwakeDialogViewModel dialog(persistence(), [&]() -> const Translations& { return *shown; });
+    dialog.setValue(45);
+    EXPECT_EQ(dialog.valueText(), QString::fromUtf16(u"٤٥"));
+    shown = &english;
+    EXPECT_EQ(dialog.valueText(), QStringLiteral("45"));
+    EXPECT_EQ(KeepAwakeDialogViewModel(persistence()).valueText(), QStringLiteral("30")) << "no texts: 0-9";
 }

@@ -37,13 +37,20 @@ protected:
         ASSERT_TRUE(link) << error.toStdString();
         ASSERT_TRUE(display.start()) << display.errors().toStdString();
     }
-    QImage shoot(const QString& scenario) {
+    // The picture of the scenario; `port` is the app's own (0: a free one).
+    QImage shoot(const QString& scenario, int port = 0) {
         const QString folder = QStringLiteral(TAVRIMEX_SCREENSHOT_DIR);
         QDir().mkpath(folder);
-        const QString file = folder + QStringLiteral("/%1.png").arg(scenario);
+        const QString file =
+            folder + QStringLiteral("/%1%2.png").arg(scenario, port ? QStringLiteral("-port") : QString());
         QFile::remove(file);
-        UiApp app(link->nameA(), display.name(),
-                  {QStringLiteral("--ui-scenario=") + scenario, QStringLiteral("--ui-screenshot=") + file});
+        UiApp::Options options;
+        options.netns = link->nameA();
+        options.display = display.name();
+        options.port = port;
+        options.arguments = {QStringLiteral("--ui-scenario=") + scenario,
+                             QStringLiteral("--ui-screenshot=") + file};
+        UiApp app(options);
         EXPECT_TRUE(app.endsCleanly()) << app.out();
         return QImage(file);
     }
@@ -55,8 +62,11 @@ protected:
 
 // The sheet of a peer that does not let this computer restart it: its restart tile is drawn
 // on the neutral surface of a disabled tile, the lock tile beside it on the accent tint.
-TEST_F(PowerScreensProcessTest, TheGridShowsTheActionThePeerRefusesAsNotAllowed) {
-    const QImage image = shoot(QStringLiteral("power-grid-light"));
+namespace {
+
+// The grid's restart tile on the neutral surface of a disabled tile, the lock tile on the
+// accent tint: the sheet shows the online device's actions, not its wake form.
+void expectGridWithRestartRefused(const QImage& image) {
     ASSERT_FALSE(image.isNull());
     ASSERT_GT(image.width(), 460);
     // The sheet's body is 440 wide, centred, on the bottom edge: a grid of four 120 high
@@ -75,6 +85,19 @@ TEST_F(PowerScreensProcessTest, TheGridShowsTheActionThePeerRefusesAsNotAllowed)
     EXPECT_FALSE(near(lockSeen, disabled, 6)) << "lock tile " << lockSeen.name().toStdString();
     // Enabled tiles carry the primary's tint: more red than green in this seed's scheme.
     EXPECT_GT(lockSeen.red() - lockSeen.green(), restartSeen.red() - restartSeen.green());
+}
+
+} // namespace
+
+TEST_F(PowerScreensProcessTest, TheGridShowsTheActionThePeerRefusesAsNotAllowed) {
+    expectGridWithRestartRefused(shoot(QStringLiteral("power-grid-light")));
+}
+
+// Pins: with the app's own server on 41285, the port of the fixture's peer, the server won the
+// race for it, answered the sheet's queries as a stranger, and the peer was dropped: the
+// picture showed the wake form.
+TEST_F(PowerScreensProcessTest, TheGridScenarioShowsTheGridWhenTheAppHasThePeersPort) {
+    expectGridWithRestartRefused(shoot(QStringLiteral("power-grid-light"), 41285));
 }
 
 // The other power scenarios are written for looking at; each must at least come out.

@@ -1,5 +1,6 @@
-// The power sheet's action tile in a window, offscreen: its label breaks between words only,
-// shrinking where a word is wider than the tile, and a Japanese or Chinese label keeps its
+// The power sheet's action tile in a window, offscreen: its label breaks between words only
+// (and at a soft hyphen of the catalogue), shrinking where a piece is wider than the tile but
+// never below the smallest label size, and a Japanese or Chinese label keeps its
 // size and breaks between characters, never leaving one alone on a line.
 #include "async_test.h"
 #include "quick_test_support.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
@@ -50,11 +52,12 @@ TEST(PowerActionTileTest, LabelsBreakBetweenWordsAndShrinkWhereAWordIsWiderThanT
     const struct {
         AppLocale locale;
         bool breaksBetweenCharacters;
-    } languages[] = {{AppLocale::de, false},
-                     {AppLocale::el, false},
-                     {AppLocale::ru, false},
-                     {AppLocale::ja, true},
-                     {AppLocale::zhHans, true}};
+    } languages[] = {
+        {AppLocale::en, false}, {AppLocale::ar, false}, {AppLocale::cs, false}, {AppLocale::de, false},
+        {AppLocale::el, false}, {AppLocale::es, false}, {AppLocale::fi, false}, {AppLocale::fr, false},
+        {AppLocale::id, false}, {AppLocale::it, false}, {AppLocale::nl, false}, {AppLocale::pl, false},
+        {AppLocale::pt, false}, {AppLocale::ro, false}, {AppLocale::ru, false}, {AppLocale::sv, false},
+        {AppLocale::tr, false}, {AppLocale::uk, false}, {AppLocale::ja, true},  {AppLocale::zhHans, true}};
     bool shrankOne = false;
     for (const auto& language : languages) {
         f.context().theme()->setLocale(language.locale);
@@ -97,20 +100,97 @@ TEST(PowerActionTileTest, LabelsBreakBetweenWordsAndShrinkWhereAWordIsWiderThanT
                     }
                     continue;
                 }
-                // Every word fits a line whole at the size the label is drawn with, so no line
-                // ends inside one; and the label has no more lines than words.
-                const QStringList words =
-                    label.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-                for (const QString& word : words) {
-                    EXPECT_LE(metrics.horizontalAdvance(word), width + 0.5)
-                        << word.toStdString() << " at " << font.pixelSize() << " px";
+                // Every word fits a line whole at the size the label is drawn with, or breaks
+                // only at its soft hyphens, each piece with its hyphen fitting a line; so no
+                // line ends inside a piece, and the label has no more lines than pieces. It is
+                // never drawn smaller than the type scale's smallest label.
+                // A piece before a soft hyphen keeps it (drawn as a hyphen when broken there).
+                const QStringList pieces = label.split(
+                    QRegularExpression(QStringLiteral("\\s+|(?<=\\x{00AD})")), Qt::SkipEmptyParts);
+                for (QString piece : pieces) {
+                    piece.replace(QChar(0x00AD), QLatin1Char('-'));
+                    EXPECT_LE(metrics.horizontalAdvance(piece), width + 0.5)
+                        << piece.toStdString() << " at " << font.pixelSize() << " px";
                 }
-                EXPECT_LE(text->property("lineCount").toInt(), words.size());
+                EXPECT_LE(text->property("lineCount").toInt(), pieces.size());
+                EXPECT_GE(font.pixelSize(), f.context().theme()->labelSmall().pixelSize());
                 shrankOne = shrankOne || font.pixelSize() < f.context().theme()->labelLarge().pixelSize();
             }
         }
     }
     EXPECT_TRUE(shrankOne) << "no label needed to shrink: the tile is not narrow enough to test it";
+}
+
+QQuickItem* named(QQuickItem* root, const QString& name) {
+    for (QQuickItem* child : root->findChildren<QQuickItem*>()) {
+        if (child->objectName() == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Pins: the action tile's background faded over 200 ms while its icon and label jumped to
+// their new colours.
+TEST(PowerActionTileTest, BackgroundIconAndLabelChangeColourTogether) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/PowerActionTile.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("label"), QStringLiteral("Lock")}, {QStringLiteral("available"), true}}));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* tile = qobject_cast<QQuickItem*>(object.get());
+    tile->setParentItem(f.window().contentItem());
+    tile->setSize(QSizeF(110, 120));
+    test::runLoopFor(300ms);
+    QQuickItem* label = labelOf(tile);
+    QQuickItem* icon = nullptr;
+    for (QQuickItem* child : tile->findChildren<QQuickItem*>()) {
+        if (child->inherits("QQuickIconImage")) {
+            icon = child;
+        }
+    }
+    ASSERT_TRUE(label && icon);
+    const auto colours = [&] {
+        return std::array<QColor, 3>{tile->property("color").value<QColor>(),
+                                     icon->property("color").value<QColor>(),
+                                     label->property("color").value<QColor>()};
+    };
+    const auto before = colours();
+    tile->setProperty("available", false);
+    test::runLoopFor(60ms);
+    const auto during = colours();
+    test::runLoopFor(400ms);
+    const auto after = colours();
+    const char* parts[] = {"background", "icon", "label"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(parts[i]);
+        EXPECT_NE(before[i], after[i]);
+        EXPECT_NE(during[i], before[i]) << "it had not started";
+        EXPECT_NE(during[i], after[i]) << "it changed at once";
+    }
+}
+
+// Pins: the placeholder's badge bar stood right after its title bar, not at the row's end
+// where a tile's badge stands.
+TEST(DevicePlaceholderTest, TheBadgeBarStandsAtTheRowsEnd) {
+    test::QuickWindowFixture f;
+    QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DevicePlaceholder.qml")));
+    for (const qreal width : {500.0, 340.0}) {
+        SCOPED_TRACE(width);
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto* placeholder = qobject_cast<QQuickItem*>(object.get());
+        placeholder->setParentItem(f.window().contentItem());
+        placeholder->setWidth(width);
+        test::runLoopFor(20ms);
+        QQuickItem* badge = named(placeholder, QStringLiteral("placeholderBadgeBar"));
+        QQuickItem* title = named(placeholder, QStringLiteral("placeholderTitleBar"));
+        ASSERT_TRUE(badge && title);
+        const QRectF badgeRect = badge->mapRectToItem(placeholder, badge->boundingRect());
+        const QRectF titleRect = title->mapRectToItem(placeholder, title->boundingRect());
+        EXPECT_NEAR(badgeRect.right(), width - 16, 0.5);
+        EXPECT_LT(titleRect.right(), badgeRect.left()) << "the bars overlap";
+    }
 }
 
 // The power tab's tiles and the devices tab's rows draw a device with the same glyph.

@@ -187,7 +187,7 @@ TEST_F(SettingsPageTest, WakeOnLanCardOverTheRealQueryWithAFakeHost) {
     QVariant answer = QVariantMap{{"status", "enabled"}};
     backend.queryWakeOnLanStatus = [&answer] {
         return queryWakeOnLanStatus(
-            [&answer](QString, QVariant) -> QCoro::Task<QVariant> { co_return answer; },
+            [&answer](ChannelMethod, QVariant) -> QCoro::Task<QVariant> { co_return answer; },
             std::chrono::milliseconds(5));
     };
     SettingsPageFlow p(settings, texts(), backend, textInput, toast);

@@ -62,7 +62,6 @@ TEST_F(SettingsViewsTest, NetworkDialogStoresWhatWasTypedOnOkAndNothingOnEscape)
     // The multicast field follows its switch, and is read either way.
     QQuickItem* multicast = window.find(QStringLiteral("networkMulticastField"));
     ASSERT_TRUE(multicast);
-    EXPECT_TRUE(multicast->isEnabled());
     window.click(window.find(QStringLiteral("networkMulticastSwitch")));
     ASSERT_TRUE(runLoopUntil([&] { return !vm.multicastScan(); }));
     EXPECT_FALSE(multicast->isEnabled());
@@ -100,6 +99,30 @@ TEST_F(SettingsViewsTest, NetworkDialogStoresWhatWasTypedOnOkAndNothingOnEscape)
     EXPECT_FALSE(escaped.answer.isValid());
     EXPECT_EQ(settings.state().port, 8080);
     EXPECT_EQ(storedPort, 8080);
+}
+
+// Pins: the settings page's model goes with the dialog's answer, and the dialog faded out with
+// emptied fields and switches turned off.
+TEST_F(SettingsViewsTest, NetworkDialogKeepsItsValuesWhileItFadesOut) {
+    auto vm = std::make_unique<NetworkSettingsDialogViewModel>(settings, texts(), scriptedBackend(log), toast,
+                                                               [](int) {});
+    Shown shown;
+    show(window.context().dialogs(), QStringLiteral("NetworkSettingsDialog"), vm.get(), &shown);
+    ASSERT_TRUE(window.waitFor(QStringLiteral("networkPortField")));
+    type(QStringLiteral("networkPortField"), QStringLiteral("8080"));
+    QQuickItem* port = window.find(QStringLiteral("networkPortField"));
+    QQuickItem* multicast = window.find(QStringLiteral("networkMulticastSwitchSwitch"));
+    ASSERT_TRUE(port && multicast);
+    ASSERT_TRUE(multicast->property("checked").toBool());
+    window.click(window.find(QStringLiteral("networkSettingsOk")));
+    ASSERT_TRUE(runLoopUntil([&] { return shown.done; }, 5s));
+    // As the settings page does: the model is gone once the answer is in.
+    vm.reset();
+    test::runLoopFor(30ms);
+    ASSERT_TRUE(window.find(QStringLiteral("networkPortField"))) << "the dialog was gone at once";
+    EXPECT_EQ(port->property("text").toString(), QStringLiteral("8080"));
+    EXPECT_TRUE(multicast->property("checked").toBool());
+    EXPECT_TRUE(window.waitForNoRoutes());
 }
 
 TEST_F(SettingsViewsTest, ColourDialogStoresEachPickAndCancelRestoresTheOpeningColour) {

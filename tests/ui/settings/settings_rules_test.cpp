@@ -153,8 +153,8 @@ TEST(WakeOnLanQuery, HostAnswersMapToResults) {
 
 TEST(WakeOnLanQuery, NeverFailsAndNeverAnswersBeforeTheFloor) {
     QStringList asked;
-    const HostCallFn answersAtOnce = [&](QString method, QVariant) -> QCoro::Task<QVariant> {
-        asked << method;
+    const HostCallFn answersAtOnce = [&](ChannelMethod method, QVariant) -> QCoro::Task<QVariant> {
+        asked << channelMethodText(method);
         co_return QVariantMap{{"status", "disabled"}};
     };
     QElapsedTimer clock;
@@ -165,8 +165,9 @@ TEST(WakeOnLanQuery, NeverFailsAndNeverAnswersBeforeTheFloor) {
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_EQ(asked, QStringList{QStringLiteral("getWakeOnLanStatus")});
 
-    const HostCallFn fails = [](QString method, QVariant) -> QCoro::Task<QVariant> {
-        throw HostMethodNotImplemented(method, QStringLiteral("tavrimex.kestro.com/windows"));
+    const HostCallFn fails = [](ChannelMethod method, QVariant) -> QCoro::Task<QVariant> {
+        throw HostMethodNotImplemented(channelMethodText(method),
+                                       QStringLiteral("tavrimex.kestro.com/windows"));
         co_return QVariant();
     };
     EXPECT_EQ(runTask(queryWakeOnLanStatus(fails, std::chrono::milliseconds(10))), WakeOnLanStatusResult{});

@@ -1,5 +1,6 @@
 #include "async_test.h"
 #include "core/history/power_history_notifier.h"
+#include "i18n/translation_factory.h"
 #include "platform/firewall.h"
 #include "settings_test_support.h"
 #include "ui/settings/settings_view_models.h"
@@ -272,4 +273,19 @@ TEST_F(ColorModelTest, TypedCodesAreStoredAndCancelRemovesAnAbsentColourAgain) {
     runTask(store->flush());
     EXPECT_FALSE(reopened()->contains(QStringLiteral("primary_color")));
     EXPECT_EQ(vm.swatches().size(), accentSwatches().size());
+}
+
+// Fault: the history depth stood in 0-9 on an Arabic page whose other numbers are
+// Arabic-Indic; the row takes the language's digits (the field that edits it takes 0-9).
+TEST_F(SettingsPageModelTest, HistoryDepthInTheLanguagesDigits) {
+    LanguageUnits units;
+    auto arabic = test::runTask(loadTranslations(AppLocale::ar, units));
+    const Translations* shown = &english;
+    SettingsPageViewModel vm(
+        settings, [&]() -> const Translations& { return *shown; }, scriptedBackend(log), TextInputDialogFn{},
+        toast, std::nullopt);
+    test::runTask(settings.setHistoryDepth(250));
+    EXPECT_EQ(vm.historyDepthText(), QStringLiteral("250"));
+    shown = arabic.get();
+    EXPECT_EQ(vm.historyDepthText(), QString::fromUtf16(u"٢٥٠"));
 }

@@ -220,5 +220,30 @@ TEST_F(AboutViewModelTest, IconFollowsThePixelRatio) {
     EXPECT_EQ(vm.iconAsset(3), QStringLiteral("assets/img/app_icon_1024.png"));
 }
 
+// Fault: every row said what the app uses its component for in English, whatever the
+// language. The uses are catalogue texts and follow a language change; the component names
+// and the licence documents stay in their own language.
+TEST_F(AboutViewModelTest, LicenceUsesSpeakTheAppsLanguage) {
+    AboutViewModel vm(sources());
+    const LicenceListModel& model = vm.licenceModel();
+    QStringList english;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        english << model.index(row).data(LicenceListModel::UsageRole).toString();
+    }
+    EXPECT_TRUE(english.contains(QStringLiteral("TLS, keys and certificates")))
+        << english.join(u'|').toStdString();
+    QSignalSpy changed(&vm.licenceModel(), &QAbstractItemModel::dataChanged);
+    test::runTask(locales.applyLocale(AppLocale::de));
+    vm.refresh();
+    EXPECT_EQ(changed.count(), 1);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString usage = model.index(row).data(LicenceListModel::UsageRole).toString();
+        EXPECT_FALSE(usage.isEmpty() || usage.startsWith(QStringLiteral("aboutTab.")) ||
+                     usage == english.at(row))
+            << row << ": " << usage.toStdString();
+    }
+    EXPECT_EQ(model.index(0).data(LicenceListModel::NameRole).toString(), QStringLiteral("Qt"));
+}
+
 } // namespace
 } // namespace tavrimex
