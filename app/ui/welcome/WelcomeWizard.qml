@@ -369,7 +369,9 @@ RoutePopup {
         }
 
         // The bottom bar: one full-width button, and above it a fade from the page colour
-        // into the content scrolling out of view.
+        // into the content scrolling out of view. It shows only while some of the content
+        // (the dots at its end) is below the view: when only the gap under the dots is, the
+        // dots stand clear above the button.
         Rectangle {
             objectName: "welcomeBarFade"
             anchors { left: parent.left; right: parent.right; bottom: bottomBar.top }
@@ -378,7 +380,7 @@ RoutePopup {
                 GradientStop { position: 0; color: Theme.alpha(Theme.surface, 0) }
                 GradientStop { position: 1; color: Theme.surface }
             }
-            visible: content.contentHeight > content.height + 0.5
+            visible: rest.y + dots.y + dots.height - content.contentY > content.height + 0.5
         }
         Item {
             id: bottomBar

@@ -418,9 +418,18 @@ TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
             ASSERT_TRUE(bar && pages);
             EXPECT_FALSE(sceneRect(bar).intersects(sceneRect(pages))) << "the scroll bar lies over the pages";
         }
+        // The bar's fade lies over the content only while the dots are not all in view: dots
+        // that show are never drawn half under it.
+        const auto dotsClearOfTheFade = [&] {
+            const QRectF dotsRect = sceneRect(dots);
+            QQuickItem* fade = f.find(QStringLiteral("welcomeBarFade"));
+            return !(fade && view.contains(dotsRect) && sceneRect(fade).intersects(dotsRect));
+        };
+        EXPECT_TRUE(dotsClearOfTheFade()) << "at the top, the dots in view lie under the fade";
         content->setProperty("contentY", std::max(0.0, overflow));
         runLoopFor(20ms);
         EXPECT_TRUE(view.contains(sceneRect(dots))) << "the dots at the end show above the button";
+        EXPECT_TRUE(dotsClearOfTheFade()) << "at the end, the dots lie under the fade";
         content->setProperty("contentY", 0);
     }
     f.window().resize(800, 600);
