@@ -29,6 +29,9 @@ QObject* wizardModel(QQuickWindow& window) {
     return nullptr;
 }
 
+constexpr auto kPoll = std::chrono::milliseconds(50);
+constexpr int kMaxPolls = 100;
+
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
     // A first start has opened it already (the window's mount); a store that has finished
     // it once, or a run of many scenarios that closed it, opens it the way the settings page
@@ -43,10 +46,18 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
         co_return false;
     }
     if (name.startsWith(QStringLiteral("welcome-last"))) {
-        // Next twice, each after the page animation of the one before.
+        // Next twice, each after the page animation of the one before; then the button's
+        // label turns to Get started (bounded polls: a loaded machine draws slowly).
         for (int i = 0; i < 2; ++i) {
             QMetaObject::invokeMethod(model, "next");
-            co_await wait(std::chrono::milliseconds(900));
+            co_await wait(std::chrono::milliseconds(300));
+            for (int poll = 0; poll < kMaxPolls && model->property("animating").toBool(); ++poll) {
+                co_await wait(kPoll);
+            }
+        }
+        QObject* label = window.findChild<QObject*>(QStringLiteral("welcomeGetStarted"));
+        for (int poll = 0; poll < kMaxPolls && label && label->property("opacity").toReal() < 1.0; ++poll) {
+            co_await wait(kPoll);
         }
     }
     if (name.startsWith(QStringLiteral("welcome-languages"))) {
