@@ -1,4 +1,4 @@
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
 #include "core/async/detach.h"
 #include "core/network_log/network_log_notifier.h"
