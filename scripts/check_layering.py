@@ -30,7 +30,14 @@ NETWORK_PARTS = {
 # the window ports and the layers below, never another area. The scenario runner (test build
 # only) names every area's scenarios and uses no area; each area's scenarios implement its
 # interface over their own area.
-UI_AREAS = ["shell", "power", "devices", "history", "settings", "netlog", "welcome"]
+def read_ui_areas():
+    """The screen areas of app/ui/ui_areas.txt."""
+    listed = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "ui", "ui_areas.txt")
+    with open(listed, encoding="utf-8") as fh:
+        return [line.strip() for line in fh if line.strip() and not line.lstrip().startswith("#")]
+
+
+UI_AREAS = read_ui_areas()
 BELOW_UI = ["core", "i18n", "platform", "network/*"]
 UI_PARTS = {
     "ui/theme": [],

@@ -132,10 +132,6 @@ def references(path, text):
 
 
 def read_areas(ui_root):
-    listed = os.path.join(ui_root, "ui_areas.txt")
-    if not os.path.exists(listed):
-        return sorted(d for d in os.listdir(ui_root) if d != "shared"
-                      and os.path.exists(os.path.join(ui_root, d, "files.cmake")))
     with open(os.path.join(ui_root, "ui_areas.txt"), encoding="utf-8") as fh:
         return [line.strip() for line in fh if line.strip() and not line.lstrip().startswith("#")]
 

@@ -239,8 +239,11 @@ QCoro::Task<bool> traceFocus(QQuickWindow& window, std::chrono::milliseconds tim
 }
 
 std::vector<UiScenarioArea> areas() {
-    return {shellScenarios(),    powerScenarios(),  devicesScenarios(), historyScenarios(),
-            settingsScenarios(), netlogScenarios(), welcomeScenarios()};
+    return {
+#define TAVRIMEX_UI_AREA(area) area##Scenarios(),
+#include "ui_areas.inc"
+#undef TAVRIMEX_UI_AREA
+    };
 }
 
 QStringList baseScenarioNames() {
