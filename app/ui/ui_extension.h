@@ -14,7 +14,7 @@ class UiContext;
 
 // A build-time hook into the window's start. The shipped app library links the empty factory
 // (no_ui_extension.cpp); the test build links the screenshot mode in its place
-// (scenario/ui_scenario_extension.cpp), so the shipped library holds no trace of it.
+// (tests/e2e/scenario/ui_scenario_extension.cpp), so the shipped library holds no trace of it.
 class UiExtension {
 public:
     virtual ~UiExtension() = default;

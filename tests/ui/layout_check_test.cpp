@@ -1,6 +1,6 @@
 // The layout check on small windows, offscreen: each fault it is there to find, once, by its
 // rule and item, and nothing on the same window laid out right.
-#include "ui/scenario/layout_check.h"
+#include "scenario/layout_check.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -7,7 +7,7 @@
 #include "i18n/locale_settings.h"
 #include "i18n/toolkit_translations.h"
 #include "translations.h"
-#include "ui/netlog/translation_save_dialog.h"
+#include "ui/settings/translation_save_dialog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -2,12 +2,9 @@
 # view-model libraries they need.
 list(APPEND ui_qml_files
     netlog/NetworkLogPage.qml
-    netlog/LanguageDialog.qml
 )
 list(APPEND ui_qml_sources
-    netlog/language_screens.cpp netlog/language_screens.h
     netlog/network_log_screens.cpp netlog/network_log_screens.h
-    netlog/translation_save_dialog.cpp netlog/translation_save_dialog.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_netlog

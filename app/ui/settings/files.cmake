@@ -12,9 +12,12 @@ list(APPEND ui_qml_files
     settings/NetworkSettingsField.qml
     settings/PrimaryColorDialog.qml
     settings/ColorWheel.qml
+    settings/LanguageDialog.qml
 )
 list(APPEND ui_qml_sources
     settings/settings_screens.cpp settings/settings_screens.h
+    settings/language_screens.cpp settings/language_screens.h
+    settings/translation_save_dialog.cpp settings/translation_save_dialog.h
 )
 list(APPEND ui_qml_links
     tavrimex_ui_settings tavrimex_ui_history

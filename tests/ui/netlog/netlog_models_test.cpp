@@ -6,11 +6,11 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/netlog/language_flow.h"
-#include "ui/netlog/language_screens.h"
 #include "ui/netlog/network_log_flow.h"
 #include "ui/netlog/network_log_rules.h"
 #include "ui/netlog/network_log_screens.h"
+#include "ui/settings/language_flow.h"
+#include "ui/settings/language_screens.h"
 #include "ui/welcome/welcome_flow.h"
 #include "ui/welcome/welcome_screens.h"
 

@@ -7,8 +7,8 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
-#include "ui/netlog/language_screens.h"
 #include "ui/netlog/network_log_screens.h"
+#include "ui/settings/language_screens.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/route_stack.h"
 #include "ui/shared/toast_presenter.h"

@@ -10,9 +10,9 @@
 
 #include "core/network_log/network_log_notifier.h"
 #include "i18n/app_locale.h"
-#include "ui/netlog/language_screens.h"
 #include "ui/netlog/network_log_screens.h"
 #include "ui/power/keep_awake_dialog_view_model.h"
+#include "ui/settings/language_screens.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/ui_context.h"

@@ -1,7 +1,7 @@
 #include "async_test.h"
 #include "settings_test_support.h"
-#include "ui/netlog/language_flow.h"
 #include "ui/netlog/network_log_flow.h"
+#include "ui/settings/language_flow.h"
 #include "ui/settings/network_settings_flow.h"
 #include "ui/settings/primary_color_flow.h"
 #include "ui/settings/settings_page_flow.h"

@@ -1,4 +1,4 @@
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
 #include "core/async/detach.h"
 #include "core/providers/provider_container.h"

@@ -1,4 +1,4 @@
-#include "ui/scenario/layout_check.h"
+#include "layout_check.h"
 
 #include "i18n/cjk_line_breaks.h"
 

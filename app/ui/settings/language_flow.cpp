@@ -1,4 +1,4 @@
-#include "ui/netlog/language_flow.h"
+#include "ui/settings/language_flow.h"
 
 #include "core/settings/settings_notifier.h"
 #include "i18n/translation_export.h"

@@ -1,11 +1,14 @@
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
+#include "core/async/detach.h"
 #include "core/history/power_history_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
+#include "i18n/locale_settings.h"
 #include "ui/settings/settings_screens.h"
 #include "ui/settings/settings_view_models.h"
+#include "ui/shared/app_services.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 
@@ -40,7 +43,45 @@ QCoro::Task<> storeFixture(ProviderContainer& container) {
     co_await container.history().recordPowerHistory(entry);
 }
 
+// The language dialog, as the settings page opens it: without a model of its own.
+QCoro::Task<bool> runLanguage(QString name, ProviderContainer& container, UiContext& context,
+                              QQuickWindow& window) {
+    if (AppServices* services = context.services()) {
+        // Every entry under its own name, as once the dialog's own load has ended.
+        co_await services->locale.loadAllLocales();
+    }
+    // German, or the language the run asked for. The argument is a named value: GCC 12
+    // destroys a temporary inside a co_await expression twice.
+    std::optional<QString> language = container.settings().state().locale;
+    if (!language) {
+        language = QStringLiteral("de");
+    }
+    if (name.contains(QStringLiteral("-system"))) {
+        language.reset();
+    }
+    co_await container.settings().setLocale(language);
+    detach(context.dialogs()->showView(QStringLiteral("LanguageDialog"), nullptr));
+    if (name.contains(QStringLiteral("-export"))) {
+        co_await QCoro::sleepFor(400ms);
+        QObject* model = nullptr;
+        for (QObject* object : window.findChildren<QObject*>()) {
+            if (object->inherits("tavrimex::LanguageScreens")) {
+                model = object;
+                break;
+            }
+        }
+        if (!model || !QMetaObject::invokeMethod(model, "exportTranslation")) {
+            qWarning().noquote() << "The language dialog did not open";
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& context, QQuickWindow& window) {
+    if (name.startsWith(QStringLiteral("language-"))) {
+        co_return co_await runLanguage(name, container, context, window);
+    }
     co_await storeFixture(container);
     if (name == QStringLiteral("settings-reset-light")) {
         // A confirmed reset, as the network log page makes it: the page asks for a restart.
@@ -112,7 +153,9 @@ UiScenarioArea settingsScenarios() {
              QStringLiteral("settings-end-light"), QStringLiteral("settings-end-dark"),
              QStringLiteral("settings-reset-light"), QStringLiteral("settings-network-light"),
              QStringLiteral("settings-network-dark"), QStringLiteral("settings-network-firewall-light"),
-             QStringLiteral("settings-color-light"), QStringLiteral("settings-color-dark")},
+             QStringLiteral("settings-color-light"), QStringLiteral("settings-color-dark"),
+             QStringLiteral("language-light"), QStringLiteral("language-system-dark"),
+             QStringLiteral("language-export-light")},
             run};
 }
 

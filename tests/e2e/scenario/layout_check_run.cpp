@@ -1,8 +1,8 @@
-#include "ui/scenario/layout_check_run.h"
+#include "layout_check_run.h"
 
-#include "ui/scenario/layout_check.h"
-#include "ui/scenario/ui_scenario.h"
-#include "ui/scenario/ui_scenario_area.h"
+#include "layout_check.h"
+#include "ui_scenario.h"
+#include "ui_scenario_area.h"
 
 #include "core/favorites/favorites_notifier.h"
 #include "core/providers/home_tab_notifier.h"

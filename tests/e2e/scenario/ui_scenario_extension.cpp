@@ -1,7 +1,7 @@
 #include "core/logging.h"
-#include "ui/scenario/layout_check_run.h"
-#include "ui/scenario/ui_scenario.h"
+#include "layout_check_run.h"
 #include "ui/ui_extension.h"
+#include "ui_scenario.h"
 
 #include <QPointer>
 #include <QQuickWindow>

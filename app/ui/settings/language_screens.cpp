@@ -1,4 +1,4 @@
-#include "ui/netlog/language_screens.h"
+#include "ui/settings/language_screens.h"
 
 #include "core/async/detach.h"
 #include "core/providers/provider_container.h"
@@ -6,8 +6,8 @@
 #include "i18n/locale_settings.h"
 #include "i18n/translation_export.h"
 #include "translations.h"
-#include "ui/netlog/language_flow.h"
-#include "ui/netlog/translation_save_dialog.h"
+#include "ui/settings/language_flow.h"
+#include "ui/settings/translation_save_dialog.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/toast_presenter.h"

@@ -1,12 +1,10 @@
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
 #include "core/async/detach.h"
 #include "core/network_log/network_log_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "i18n/locale_settings.h"
-#include "ui/shared/app_services.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 
@@ -71,38 +69,6 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
         }
         co_return true;
     }
-    if (name.startsWith(QStringLiteral("language-"))) {
-        if (AppServices* services = context.services()) {
-            // Every entry under its own name, as once the dialog's own load has ended.
-            co_await services->locale.loadAllLocales();
-        }
-        // German, or the language the run asked for. The argument is a named value: GCC 12
-        // destroys a temporary inside a co_await expression twice.
-        std::optional<QString> language = container.settings().state().locale;
-        if (!language) {
-            language = QStringLiteral("de");
-        }
-        if (name.contains(QStringLiteral("-system"))) {
-            language.reset();
-        }
-        co_await container.settings().setLocale(language);
-        detach(context.dialogs()->showView(QStringLiteral("LanguageDialog"), nullptr));
-        if (name.contains(QStringLiteral("-export"))) {
-            co_await wait(std::chrono::milliseconds(400));
-            QObject* model = nullptr;
-            for (QObject* object : window.findChildren<QObject*>()) {
-                if (object->inherits("tavrimex::LanguageScreens")) {
-                    model = object;
-                    break;
-                }
-            }
-            if (!model || !QMetaObject::invokeMethod(model, "exportTranslation")) {
-                qWarning().noquote() << "The language dialog did not open";
-                co_return false;
-            }
-        }
-        co_return true;
-    }
     co_return false;
 }
 
@@ -111,8 +77,7 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
 UiScenarioArea netlogScenarios() {
     return {{QStringLiteral("netlog-light"), QStringLiteral("netlog-dark"),
              QStringLiteral("netlog-info-light"), QStringLiteral("netlog-info-dark"),
-             QStringLiteral("language-light"), QStringLiteral("language-system-dark"),
-             QStringLiteral("language-export-light"), QStringLiteral("netlog-info-end-light")},
+             QStringLiteral("netlog-info-end-light")},
             run};
 }
 

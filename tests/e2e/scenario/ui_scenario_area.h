@@ -39,12 +39,10 @@ QCoro::Task<bool> setScenarioWindowWidth(QQuickWindow& window, int width);
 QCoro::Task<QQuickItem*> showShellTab(ProviderContainer& container, QQuickWindow& window, HomeTab tab,
                                       QString pageName);
 
-UiScenarioArea shellScenarios();
-UiScenarioArea powerScenarios();
-UiScenarioArea devicesScenarios();
-UiScenarioArea historyScenarios();
-UiScenarioArea settingsScenarios();
-UiScenarioArea netlogScenarios();
-UiScenarioArea welcomeScenarios();
+// Each area's scenarios, `<area>Scenarios()` in <area>_scenarios.cpp, for every area of
+// app/ui/ui_areas.txt (which the build writes out as ui_areas.inc).
+#define TAVRIMEX_UI_AREA(area) UiScenarioArea area##Scenarios();
+#include "ui_areas.inc"
+#undef TAVRIMEX_UI_AREA
 
 } // namespace tavrimex

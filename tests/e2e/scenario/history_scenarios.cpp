@@ -1,4 +1,4 @@
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
 #include "core/favorites/favorite_actions.h"
 #include "core/favorites/favorites_notifier.h"

@@ -1,6 +1,6 @@
-#include "ui/scenario/ui_scenario.h"
+#include "ui_scenario.h"
 
-#include "ui/scenario/ui_scenario_area.h"
+#include "ui_scenario_area.h"
 
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
@@ -239,8 +239,11 @@ QCoro::Task<bool> traceFocus(QQuickWindow& window, std::chrono::milliseconds tim
 }
 
 std::vector<UiScenarioArea> areas() {
-    return {shellScenarios(),    powerScenarios(),  devicesScenarios(), historyScenarios(),
-            settingsScenarios(), netlogScenarios(), welcomeScenarios()};
+    return {
+#define TAVRIMEX_UI_AREA(area) area##Scenarios(),
+#include "ui_areas.inc"
+#undef TAVRIMEX_UI_AREA
+    };
 }
 
 QStringList baseScenarioNames() {

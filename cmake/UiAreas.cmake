@@ -1,0 +1,15 @@
+# The screen areas of app/ui/ui_areas.txt (one a line; `#` starts a comment line) into `var`.
+# The build is configured again when the list changes.
+function(tavrimex_ui_areas var)
+    set(listed ${CMAKE_SOURCE_DIR}/app/ui/ui_areas.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listed})
+    file(STRINGS ${listed} lines)
+    set(areas)
+    foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line AND NOT line MATCHES "^#")
+            list(APPEND areas ${line})
+        endif()
+    endforeach()
+    set(${var} ${areas} PARENT_SCOPE)
+endfunction()
