@@ -76,8 +76,8 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             // Every entry under its own name, as once the dialog's own load has ended.
             co_await services->locale.loadAllLocales();
         }
-        // German, or the language the run asked for. The argument is a named value: GCC 12
-        // destroys a temporary inside a co_await expression twice.
+        // German, or the language the run asked for. The argument is a named value: the GCC 12
+        // coroutine rules in the README.
         std::optional<QString> language = container.settings().state().locale;
         if (!language) {
             language = QStringLiteral("de");

@@ -19,8 +19,7 @@ QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> text) {
 class SettingsPageTest : public SettingsFixture {
 protected:
     // The text dialog answers with the next scripted reply and records how it was opened.
-    // Not a coroutine itself: GCC 12 misreads the captured members of a lambda coroutine
-    // called through a copied std::function.
+    // Not a coroutine itself: the GCC 12 coroutine rules in the README.
     TextInputDialogFn textInput = [this](QString title, QString initial, bool numeric) {
         asked << QStringLiteral("%1|%2|%3")
                      .arg(title, initial, numeric ? QStringLiteral("numeric") : QString());
