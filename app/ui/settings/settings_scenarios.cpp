@@ -4,8 +4,9 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
+#include "ui/settings/network_settings_dialog_view_model.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
 #include "ui/settings/settings_screens.h"
-#include "ui/settings/settings_view_models.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 

@@ -1,7 +1,8 @@
 #include "async_test.h"
 #include "settings_test_support.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
 #include "ui/settings/settings_page_flow.h"
-#include "ui/settings/settings_view_models.h"
+#include "ui/settings/settings_page_view_model.h"
 
 #include <QSignalSpy>
 
