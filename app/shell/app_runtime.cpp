@@ -131,6 +131,36 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
     QPointer<AppRuntime> self(this);
     const StartupArguments args = parseStartupArguments(m_deps.arguments);
 
+    const std::optional<PersistenceService> persistence = co_await openStore();
+    if (!persistence || !self) {
+        co_return StartupOutcome::failed;
+    }
+    co_await installPluralRules();
+    if (!self) {
+        co_return StartupOutcome::failed;
+    }
+    const bool otherRunning = co_await otherInstanceAnswers(*persistence);
+    if (!self) {
+        co_return StartupOutcome::failed;
+    }
+    if (otherRunning) {
+        qCInfo(lcInit) << "Tavrimex is already running; its window was brought to the front";
+        co_return StartupOutcome::otherInstanceRunning;
+    }
+    co_await buildContainer(*persistence);
+    if (!self) {
+        co_return StartupOutcome::failed;
+    }
+    co_await prepareTrayAndWindow(args.startHidden);
+    if (!self) {
+        co_return StartupOutcome::failed;
+    }
+    tellStoreRepairs(*persistence);
+    co_return StartupOutcome::running;
+}
+
+QCoro::Task<std::optional<PersistenceService>> AppRuntime::openStore() {
+    QPointer<AppRuntime> self(this);
     qCDebug(lcInit) << "Opening the settings store in" << m_deps.settingsFolder;
     // Open and migrate the store; it applies the stored language or the device language.
     std::optional<PersistenceService> persistence;
@@ -153,45 +183,47 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
             QStringLiteral("Tavrimex cannot start: the settings store in %1 could not be opened")
                 .arg(logSafe(QDir::toNativeSeparators(settingsFolder))),
             error);
-        co_return StartupOutcome::failed;
+        co_return std::nullopt;
     }
-    if (!self) {
-        co_return StartupOutcome::failed;
+    if (self) {
+        qCDebug(lcInit) << "Settings store open";
     }
+    co_return persistence;
+}
 
-    qCDebug(lcInit) << "Settings store open";
+QCoro::Task<> AppRuntime::installPluralRules() {
     // Plural rules of the 14 languages without a built-in one. A language that fails to
     // load leaves its texts in English; the app itself still starts.
+    QPointer<AppRuntime> self(this);
     try {
         co_await m_deps.locales->installDefaultPluralRules();
     } catch (...) {
         logStepFailure("Loading the languages' plural rules failed");
     }
-    if (!self) {
-        co_return StartupOutcome::failed;
+    if (self) {
+        qCDebug(lcInit) << "Plural rules installed";
     }
+}
 
-    qCDebug(lcInit) << "Plural rules installed";
+QCoro::Task<bool> AppRuntime::otherInstanceAnswers(PersistenceService persistence) {
     // Single instance: our own server answers with our own certificate.
-    if (m_deps.peers.probeRunningInstance) {
-        bool otherRunning = false;
-        try {
-            otherRunning = co_await m_deps.peers.probeRunningInstance(
-                readPort(*persistence), readShowToken(*persistence), loadSecurityContext(*persistence));
-        } catch (...) {
-            otherRunning = false; // an unanswered probe is the normal first start
-        }
-        if (!self) {
-            co_return StartupOutcome::failed;
-        }
-        if (otherRunning) {
-            qCInfo(lcInit) << "Tavrimex is already running; its window was brought to the front";
-            co_return StartupOutcome::otherInstanceRunning;
-        }
+    if (!m_deps.peers.probeRunningInstance) {
+        co_return false;
     }
+    try {
+        const bool answered = co_await m_deps.peers.probeRunningInstance(
+            readPort(persistence), readShowToken(persistence), loadSecurityContext(persistence));
+        co_return answered;
+    } catch (...) {
+        // An unanswered probe is the normal first start.
+    }
+    co_return false;
+}
 
+QCoro::Task<> AppRuntime::buildContainer(PersistenceService persistence) {
+    QPointer<AppRuntime> self(this);
     StartupValues values;
-    values.persistence = *persistence;
+    values.persistence = persistence;
     values.buildDeviceType = readPlatformDeviceInfo().deviceType;
     try {
         values.deviceRawInfo = m_deps.readDeviceInfo ? m_deps.readDeviceInfo() : readPlatformDeviceInfo();
@@ -213,7 +245,7 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         logStepFailure("Reading the system accent colour failed");
     }
     if (!self) {
-        co_return StartupOutcome::failed;
+        co_return;
     }
     values.dynamicColors = colors;
     m_container = std::make_unique<ProviderContainer>(std::move(values));
@@ -224,13 +256,11 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
             logStepFailure("Building the network side failed");
         }
     }
+}
 
-    co_await prepareTrayAndWindow(args.startHidden);
-    if (!self) {
-        co_return StartupOutcome::failed;
-    }
-
-    if (const std::optional<QString> aside = persistence->setAsideStorePath()) {
+void AppRuntime::tellStoreRepairs(const PersistenceService& persistence) {
+    QPointer<AppRuntime> self(this);
+    if (const std::optional<QString> aside = persistence.setAsideStorePath()) {
         qCWarning(lcInit).noquote() << "The settings file could not be read; it was kept as"
                                     << logSafe(*aside) << "and the settings start from their defaults";
         m_container->postErrorNotice(UiText{QStringLiteral("notifications.settingsFileUnreadable"),
@@ -245,9 +275,9 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
                        {{QStringLiteral("file"), QDir::toNativeSeparators(copy)}}});
         }
     };
-    SettingsStore& store = persistence->store();
+    SettingsStore& store = persistence.store();
     if (const std::optional<QString> copy = store.keptCopyPath()) {
-        if (persistence->identityReplaced()) {
+        if (persistence.identityReplaced()) {
             m_container->postErrorNotice(UiText{QStringLiteral("notifications.identityReplaced"),
                                                 {{QStringLiteral("file"), QDir::toNativeSeparators(*copy)}}});
         } else {
@@ -255,7 +285,6 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         }
     }
     store.setKeptCopyListener(tellValueReplaced);
-    co_return StartupOutcome::running;
 }
 
 QCoro::Task<> AppRuntime::prepareTrayAndWindow(bool startHidden) {

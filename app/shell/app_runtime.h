@@ -21,6 +21,7 @@ class AutoStart;
 class ExitSequence;
 class LocaleSettings;
 class LocaleSwitcher;
+class PersistenceService;
 class ProviderContainer;
 class ScreenPort;
 class SleepEventSource;
@@ -126,7 +127,16 @@ private:
     // Every event of the source: terminate at any time, sleep and wake once the shell has
     // registered its handler after the post-frame start-up.
     void onSystemEvent(const QString& name);
+    // The start-up's steps, in their order. A store that cannot be opened gives none (and
+    // says why); every later step goes on past its own failure.
+    QCoro::Task<std::optional<PersistenceService>> openStore();
+    QCoro::Task<> installPluralRules();
+    // Whether an instance already runs (and was brought to the front by the probe).
+    QCoro::Task<bool> otherInstanceAnswers(PersistenceService persistence);
+    QCoro::Task<> buildContainer(PersistenceService persistence);
     QCoro::Task<> prepareTrayAndWindow(bool startHidden);
+    // The notices of a store that was repaired while it opened, now and on later repairs.
+    void tellStoreRepairs(const PersistenceService& persistence);
     // The stored theme mode, with "system" read from the platform.
     bool prefersDarkFrame() const;
     void quitWithoutWindow();

@@ -1,6 +1,7 @@
 #include "core/async/detach.h"
 #include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
+#include "core/async/settle.h"
 #include "core/async/shared_operation.h"
 #include "core/async/wait_all.h"
 
@@ -190,4 +191,106 @@ TEST(SerialQueueTest, JobsRunOneAfterAnotherInOrder) {
     EXPECT_EQ(test::runTask(all()), 104);
     EXPECT_EQ(log, (std::vector<int>{1, -1, 2, -2, 3, -3})) << "a failed job does not stop the queue";
     EXPECT_EQ(queue.pending(), 0);
+}
+
+namespace {
+
+struct PortClosed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Ending { value, derivedFailure, logicFailure, foreignFailure };
+
+// Suspends first, so that settle() really waits; the list travels through the frames the
+// way a caller's owned argument does.
+QCoro::Task<QStringList> listAfterWait(QStringList list, Ending ending) {
+    co_await sleepFor(5ms);
+    switch (ending) {
+    case Ending::value:
+        break;
+    case Ending::derivedFailure:
+        throw PortClosed("port closed");
+    case Ending::logicFailure:
+        throw std::logic_error("bad state");
+    case Ending::foreignFailure:
+        throw 7;
+    }
+    co_return list;
+}
+
+const QStringList kSharedList = {QStringLiteral("a"), QStringLiteral("b")};
+
+} // namespace
+
+TEST(SettleTest, GivesTheValueOrTheFailureWithoutThrowing) {
+    struct Row {
+        const char* name;
+        Ending ending;
+        bool isRuntimeError;
+        bool isPortClosed;
+        bool isStdException;
+    };
+    const Row rows[] = {
+        {"value", Ending::value, false, false, false},
+        {"derived failure", Ending::derivedFailure, true, true, true},
+        {"other std failure", Ending::logicFailure, false, false, true},
+        {"failure that is no std::exception", Ending::foreignFailure, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ending ending = row.ending;
+        auto run = [](Ending how) -> QCoro::Task<Settled<QStringList>> {
+            QStringList list = kSharedList;
+            co_return co_await settle(listAfterWait(std::move(list), how));
+        };
+        const Settled<QStringList> settled = test::runTask(run(ending));
+        const bool expectOk = ending == Ending::value;
+        EXPECT_EQ(settled.ok(), expectOk);
+        EXPECT_EQ(settled.failed(), !expectOk);
+        EXPECT_EQ(bool(settled.failure()), !expectOk);
+        EXPECT_EQ(settled.is<std::runtime_error>(), row.isRuntimeError);
+        EXPECT_EQ(settled.is<PortClosed>(), row.isPortClosed);
+        EXPECT_EQ(settled.is<std::exception>(), row.isStdException);
+        if (expectOk) {
+            EXPECT_EQ(settled.value(), kSharedList);
+            EXPECT_NO_THROW(settled.rethrow());
+        } else if (ending == Ending::derivedFailure) {
+            // The same exception goes on, not a copy sliced to a base.
+            EXPECT_THROW(settled.rethrow(), PortClosed);
+        } else if (ending == Ending::logicFailure) {
+            EXPECT_THROW(settled.rethrow(), std::logic_error);
+        } else {
+            EXPECT_THROW(settled.rethrow(), int);
+        }
+    }
+    // The value owned a copy of the shared list; every copy is gone again, none freed twice.
+    EXPECT_TRUE(kSharedList.isDetached());
+    EXPECT_EQ(kSharedList, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// The point of settle(): the coroutine goes on after the failure, may await again, and only
+// then passes the failure on to its own caller.
+TEST(SettleTest, TheCallerGoesOnAwaitingAfterAFailureAndPassesItOn) {
+    std::vector<QString> steps;
+    auto failing = [](std::vector<QString>* log) -> QCoro::Task<> {
+        co_await sleepFor(5ms);
+        log->push_back(QStringLiteral("failing"));
+        throw PortClosed("port closed");
+    };
+    auto caller = [](QCoro::Task<> work, std::vector<QString>* log) -> QCoro::Task<> {
+        const Settled<> done = co_await settle(std::move(work));
+        log->push_back(done.failed() ? QStringLiteral("saw failure") : QStringLiteral("saw success"));
+        co_await sleepFor(5ms);
+        log->push_back(QStringLiteral("cleaned up"));
+        done.rethrow();
+        log->push_back(QStringLiteral("after rethrow"));
+    };
+    EXPECT_THROW(test::runTask(caller(failing(&steps), &steps)), PortClosed);
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("failing"), QStringLiteral("saw failure"),
+                                           QStringLiteral("cleaned up")}));
+
+    steps.clear();
+    EXPECT_NO_THROW(test::runTask(caller(sleepFor(5ms), &steps)));
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("saw success"), QStringLiteral("cleaned up"),
+                                           QStringLiteral("after rethrow")}));
 }

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 
 #include <QDir>
 #include <QFile>

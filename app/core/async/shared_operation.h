@@ -14,7 +14,7 @@ namespace tavrimex {
 // operation's result instead of starting a second one. The next caller after it has
 // finished starts a fresh run.
 // Name the starter before awaiting run() when its lambda captures anything with a
-// destructor: GCC 12 destroys the temporaries of a co_await expression twice.
+// destructor: the GCC 12 coroutine rules in the README.
 template <typename T = void> class SharedOperation {
 public:
     using Starter = std::function<QCoro::Task<T>()>;

@@ -20,8 +20,8 @@ QCoro::Task<> FavoritesNotifier::commit(std::optional<FavoriteList> next) {
     publish(std::move(*next));
 }
 
-// The dispatchers are plain functions handing the job to the queue: a lambda temporary
-// inside a co_await expression is destroyed too early by GCC 12.
+// The dispatchers are plain functions handing the job to the queue, so that no lambda
+// temporary is a job: the GCC 12 coroutine rules in the README.
 QCoro::Task<> FavoritesNotifier::dispatch(AddFavoriteAction action) {
     action.favorite.fingerprint = normalizeFingerprint(action.favorite.fingerprint);
     return m_queue.enqueue<void>([this, favorite = std::move(action.favorite)]() -> QCoro::Task<> {

@@ -3,7 +3,7 @@
 #include "core/async/serial_queue.h"
 #include "core/favorites/favorite_actions.h"
 #include "core/persistence/persistence_service.h"
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 
 #include <QCoroTask>
 

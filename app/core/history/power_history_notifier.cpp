@@ -80,8 +80,8 @@ QCoro::Task<> nothingToDo() {
 }
 } // namespace
 
-// The operations are plain functions handing their job to the queue: a lambda temporary
-// inside a co_await expression is destroyed too early by GCC 12.
+// The operations are plain functions handing their job to the queue, so that no lambda
+// temporary is a job: the GCC 12 coroutine rules in the README.
 QCoro::Task<> PowerHistoryNotifier::recordPowerHistory(PowerHistoryEntry entry) {
     return recordPowerHistory(QList<PowerHistoryEntry>{std::move(entry)});
 }

@@ -3,9 +3,9 @@
 #include "core/async/serial_queue.h"
 #include "core/history/power_history_entry.h"
 #include "core/persistence/persistence_service.h"
-#include "core/providers/state_holder.h"
 #include "core/records/device.h"
 #include "core/settings/settings_state.h"
+#include "core/state_holder.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/identity/security_identity.h"
 #include "core/persistence/persistence_service.h"
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 
 namespace tavrimex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network_log/log_entry.h"
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 
 #include <QList>
 

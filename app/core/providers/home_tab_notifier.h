@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 
 namespace tavrimex {
 

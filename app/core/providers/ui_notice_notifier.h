@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/state_holder.h"
 #include "core/providers/ui_text.h"
+#include "core/state_holder.h"
 
 #include <QString>
 #include <QVariantMap>

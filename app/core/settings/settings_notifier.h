@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/persistence/persistence_service.h"
-#include "core/providers/state_holder.h"
 #include "core/settings/locale_switcher.h"
 #include "core/settings/settings_state.h"
+#include "core/state_holder.h"
 
 #include <QCoroTask>
 #include <QList>

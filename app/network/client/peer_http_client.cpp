@@ -227,8 +227,7 @@ QCoro::Task<PeerAnswer> PeerHttpClient::perform(PeerExchange exchange) {
                     true);
             }
         } else {
-            // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries
-            // twice.
+            // Named, not a temporary inside the co_await: the GCC 12 coroutine rules in the README.
             PeerConnection::CertificateCheck check = [registry = m_registry, expected, host,
                                                       port](const QSslCertificate& certificate) {
                 // Always consult the registry first: it records what the endpoint showed,

@@ -1,5 +1,6 @@
 #include "network/commands/power_command_controller.h"
 
+#include "core/async/settle.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/logging.h"
 #include "core/settings/settings_notifier.h"
@@ -100,17 +101,12 @@ QCoro::Task<PairingResult> PowerCommandController::pairWithDevice(Device device,
 
     log(QStringLiteral("[TCP] Sending /PAIR to %1, %2").arg(alias, device.ip));
     tell(notices, infoNotice(QStringLiteral("powerActions.pairingRequestSent"), name));
-    PeerAnswer answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await m_context.api->requestPairing(device, request);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        co_await reportPairingFailure(device, name, error, notices);
+    const Settled<PeerAnswer> answered = co_await settle(m_context.api->requestPairing(device, request));
+    if (answered.failed()) {
+        co_await reportPairingFailure(device, name, answered.failure(), notices);
         co_return PairingResult::failed;
     }
+    const PeerAnswer& answer = answered.value();
 
     log(QStringLiteral("[TCP] Pairing response from %1: %2").arg(alias).arg(answer.status));
     if (answer.status != 200) {

@@ -1,5 +1,6 @@
 #include "network/commands/power_command_controller.h"
 
+#include "core/async/settle.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/history/power_history_notifier.h"
 #include "core/logging.h"
@@ -86,12 +87,8 @@ PowerCommandController::sendPowerCommand(PowerAction action, Device device, bool
     const QString wire = powerActionWireName(action);
     log(QStringLiteral("[TCP] Sending /POWER:%1 to %2").arg(wire, target(device)));
 
-    std::exception_ptr error;
-    try {
-        co_await m_context.api->sendPowerRequest(device, dto);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const Settled<PeerAnswer> sent = co_await settle(m_context.api->sendPowerRequest(device, dto));
+    const std::exception_ptr error = sent.failure();
     if (!error) {
         co_await m_context.history->recordOutgoingCommand(favorite, action, device.ip,
                                                           PowerHistoryResult::performed, recordedSeconds);
@@ -208,30 +205,29 @@ QCoro::Task<> PowerCommandController::wakeFavorite(FavoriteDevice favorite) {
     }
     log(QStringLiteral("[UDP] Sending Wake-on-LAN to %1: MAC %2, last IP %3")
             .arg(logSafe(name), logSafe(macsForLog(macs)), logSafe(favorite.ip)));
-    std::exception_ptr error;
-    try {
-        WakeOnLanResult sent;
-        if (m_context.wakeSender) {
-            sent = co_await m_context.wakeSender(macs, favorite.ip);
-        } else {
-            sent = co_await sendWakeOnLan(macs, favorite.ip);
-        }
-        log(QStringLiteral("[UDP] Sent Wake-on-LAN to %1 via %2")
-                .arg(logSafe(name), sent.lines.join(QStringLiteral(", "))));
-        co_await m_context.history->recordOutgoingCommand(favorite, PowerAction::wake, favorite.ip,
-                                                          PowerHistoryResult::performed);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
+    const Settled<> woken = co_await settle(sendAndRecordWake(favorite, macs));
+    if (woken.failed()) {
         const std::optional<QString> reason = QStringLiteral("request-failed");
         co_await m_context.history->recordOutgoingCommand(favorite, PowerAction::wake, favorite.ip,
                                                           PowerHistoryResult::failed, std::nullopt,
                                                           std::nullopt, reason);
         log(QStringLiteral("[UDP] Wake-on-LAN failed for %1: %2")
-                .arg(logSafe(name), logSafe(formatRequestError(error))));
-        std::rethrow_exception(error);
+                .arg(logSafe(name), logSafe(formatRequestError(woken.failure()))));
+        woken.rethrow();
     }
+}
+
+QCoro::Task<> PowerCommandController::sendAndRecordWake(FavoriteDevice favorite, QStringList macs) {
+    WakeOnLanResult sent;
+    if (m_context.wakeSender) {
+        sent = co_await m_context.wakeSender(macs, favorite.ip);
+    } else {
+        sent = co_await sendWakeOnLan(macs, favorite.ip);
+    }
+    log(QStringLiteral("[UDP] Sent Wake-on-LAN to %1 via %2")
+            .arg(logSafe(favorite.displayName()), sent.lines.join(QStringLiteral(", "))));
+    co_await m_context.history->recordOutgoingCommand(favorite, PowerAction::wake, favorite.ip,
+                                                      PowerHistoryResult::performed);
 }
 
 } // namespace tavrimex

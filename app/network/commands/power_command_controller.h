@@ -99,6 +99,8 @@ private:
     // Whether the device still answers. Through the registry, so that a device that has gone
     // silent is no longer listed; a plain probe without one (headless).
     QCoro::Task<bool> recheckDevice(Device device);
+    // Sends the magic packets and records the wake; wakeFavorite() handles a failure of either.
+    QCoro::Task<> sendAndRecordWake(FavoriteDevice favorite, QStringList macs);
     void log(const QString& line) const;
 
     PowerCommandContext m_context;

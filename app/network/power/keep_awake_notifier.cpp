@@ -1,5 +1,6 @@
 #include "network/power/keep_awake_notifier.h"
 
+#include "core/async/settle.h"
 #include "core/channel/host_channel.h"
 #include "core/history/power_history_notifier.h"
 #include "core/logging.h"
@@ -24,16 +25,11 @@ QCoro::Task<> cancelQuietly(HostChannel* channel) {
 // Stops keep-awake and writes its end to the history under reason; when the host refuses,
 // a failed entry under failedReason instead, and the host's error goes on to the caller.
 QCoro::Task<> stopAndRecord(KeepAwakeNotifier& notifier, QString reason, QString failedReason) {
-    std::exception_ptr failure;
-    try {
-        co_await notifier.stopKeepAwake();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<bool> stopped = co_await settle(notifier.stopKeepAwake());
+    if (stopped.failed()) {
         co_await notifier.recordKeepAwakeStop(std::move(failedReason), std::nullopt,
                                               PowerHistoryResult::failed);
-        std::rethrow_exception(failure);
+        stopped.rethrow();
     }
     co_await notifier.recordKeepAwakeStop(std::move(reason));
 }
@@ -148,17 +144,13 @@ QCoro::Task<bool> KeepAwakeNotifier::runStop(KeepAwakeNotifier* self, LifetimeTo
         co_return false;
     }
     const bool wasActive = self->isActive();
-    std::exception_ptr failure;
-    try {
-        co_await self->m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<> stopped =
+        co_await settle(self->m_executor.executeLocalPowerAction(PowerAction::keepAwakeStop));
     if (!alive) {
         co_return wasActive;
     }
-    if (failure) {
-        const QString text = exceptionText(failure);
+    if (stopped.failed()) {
+        const QString text = exceptionText(stopped.failure());
         if (self->state().endsAt || self->state().cancelFailure) {
             // The host still keeps the computer awake: stay active (peers keep seeing it)
             // and keep a timer, so an elapsed keep-awake is retried rather than forgotten.
@@ -173,7 +165,7 @@ QCoro::Task<bool> KeepAwakeNotifier::runStop(KeepAwakeNotifier* self, LifetimeTo
                                               logSafe(text));
             }
         }
-        std::rethrow_exception(failure);
+        stopped.rethrow();
     }
     self->m_timer.stop();
     self->m_duration.reset();
@@ -184,18 +176,13 @@ QCoro::Task<bool> KeepAwakeNotifier::runStop(KeepAwakeNotifier* self, LifetimeTo
 
 QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, LifetimeToken::Watch alive) {
     const std::optional<std::int64_t> duration = self->m_duration;
-    std::exception_ptr failure;
-    try {
-        co_await self->stopKeepAwake();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<bool> stopped = co_await settle(self->stopKeepAwake());
     if (!alive) {
         co_return;
     }
-    if (failure) {
-        qCWarning(lcPowerController).noquote()
-            << withError(QStringLiteral("Failed to stop keep awake after its time"), exceptionText(failure));
+    if (stopped.failed()) {
+        qCWarning(lcPowerController).noquote() << withError(
+            QStringLiteral("Failed to stop keep awake after its time"), exceptionText(stopped.failure()));
         // One failure entry per run; the retries that follow stay in the logs.
         if (!duration || self->m_expiryFailureRecorded) {
             co_return;
@@ -209,8 +196,8 @@ QCoro::Task<> KeepAwakeNotifier::runExpiry(KeepAwakeNotifier* self, LifetimeToke
     try {
         QString reason = QStringLiteral("keep-awake-elapsed");
         co_await self->recordKeepAwakeStop(std::move(reason), duration,
-                                           failure ? PowerHistoryResult::failed
-                                                   : PowerHistoryResult::performed);
+                                           stopped.failed() ? PowerHistoryResult::failed
+                                                            : PowerHistoryResult::performed);
     } catch (const std::exception& e) {
         qCWarning(lcPowerController).noquote() << withError(
             QStringLiteral("Failed to record the end of keep awake"), QString::fromUtf8(e.what()));

@@ -3,9 +3,9 @@
 #include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
 #include "core/history/power_history_entry.h"
-#include "core/providers/state_holder.h"
 #include "core/providers/ui_text.h"
 #include "core/records/device.h"
+#include "core/state_holder.h"
 #include "network/power/local_power.h"
 #include "network/power/local_power_executor.h"
 

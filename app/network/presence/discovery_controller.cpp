@@ -1,6 +1,7 @@
 #include "network/presence/discovery_controller.h"
 
 #include "core/async/detach.h"
+#include "core/async/settle.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/probe_widths.h"
@@ -27,7 +28,7 @@ QCoro::Task<> DiscoveryController::onNetworkStateChanged() {
 
 QCoro::Task<> DiscoveryController::requestDiscoveryRestart() {
     ++m_requests;
-    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    // Named: the GCC 12 coroutine rules in the README.
     SharedOperation<>::Starter start = [this] { return runDiscoveryRestarts(); };
     co_await m_restarts.run(std::move(start));
 }
@@ -36,17 +37,10 @@ QCoro::Task<> DiscoveryController::runDiscoveryRestarts() {
     const auto alive = m_lifetime.watch();
     while (true) {
         const int seen = m_requests;
-        std::exception_ptr failure;
-        try {
-            co_await restartDiscovery();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const Settled<> restarted = co_await settle(restartDiscovery());
         // The controller went during the restart: settle the waiters, touch nothing else.
         if (!alive || seen == m_requests) {
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
+            restarted.rethrow();
             co_return;
         }
         // Requests came in meanwhile: the next restart serves them (and a failure of this one

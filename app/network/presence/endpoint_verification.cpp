@@ -1,6 +1,7 @@
 // Endpoint verification by hello, the quick scan and the re-verification of listed peers.
 #include "network/presence/presence_checker.h"
 
+#include "core/async/settle.h"
 #include "core/async/wait_all.h"
 #include "core/logging.h"
 #include "network/presence/nearby_devices_notifier.h"
@@ -61,28 +62,20 @@ QCoro::Task<std::optional<Device>> PresenceChecker::verifyEndpoint(QString ip, i
     }
     m_verificationTimes[key] = t;
     SharedOperation<std::optional<Device>>& verification = m_verifications[key];
-    std::optional<Device> result;
-    std::exception_ptr error;
-    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice,
-    // and this lambda holds copies of the address and the fingerprint.
+    // Named, not a temporary inside the co_await (this lambda holds copies of the address and
+    // the fingerprint): the GCC 12 coroutine rules in the README.
     SharedOperation<std::optional<Device>>::Starter hello = [this, ip, port, expectedFingerprint] {
         return verifyEndpointByHello(ip, port, expectedFingerprint);
     };
-    try {
-        result = co_await verification.run(std::move(hello));
-    } catch (...) {
-        error = std::current_exception();
-    }
+    Settled<std::optional<Device>> verified = co_await settle(verification.run(std::move(hello)));
     if (alive) {
         const auto it = m_verifications.find(key);
         if (it != m_verifications.end() && !it->second.isRunning()) {
             m_verifications.erase(it);
         }
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    co_return result;
+    verified.rethrow();
+    co_return std::move(verified).value();
 }
 
 QCoro::Task<std::optional<Device>>
@@ -126,18 +119,11 @@ QCoro::Task<> PresenceChecker::quickScan(bool force) {
 
 QCoro::Task<> PresenceChecker::quickScanRun() {
     const auto alive = m_lifetime.watch();
-    std::exception_ptr error;
-    try {
-        co_await recheckListedDevices();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const Settled<> rechecked = co_await settle(recheckListedDevices());
     if (alive) {
         m_lastQuickScanEnd = now();
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    rechecked.rethrow();
 }
 
 QCoro::Task<> PresenceChecker::recheckListedDevices() {

@@ -64,7 +64,7 @@ QCoro::Task<> MdnsPresenceService::advertise(int port) {
     if (m_broadcast) {
         co_return;
     }
-    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    // Named: the GCC 12 coroutine rules in the README.
     SharedOperation<>::Starter start = [this, port] {
         return runStep(startAdvertising(port), QStringLiteral("advertise startup"));
     };

@@ -195,8 +195,7 @@ QCoro::Task<> MulticastService::handleMulticastDatagram(QByteArray datagram, QHo
             if (!alive) {
                 break;
             }
-            // The awaited result goes to a local first: GCC 12 miscompiles a co_await of a
-            // Task<bool> inside a condition.
+            // The awaited result goes to a local first: the GCC 12 coroutine rules in the README.
             const std::optional<Device> verified =
                 co_await m_checker.verifyEndpoint(ip, parsed.port, parsed.fingerprint, false);
             if (verified || !alive) {

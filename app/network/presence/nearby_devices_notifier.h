@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/steady_clock.h"
-#include "core/providers/state_holder.h"
 #include "core/records/device.h"
+#include "core/state_holder.h"
 #include "network/presence/presence_ports.h"
 #include "network/presence/presence_record.h"
 

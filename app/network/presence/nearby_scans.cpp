@@ -1,6 +1,7 @@
 // The favourite probes, the custom range and the subnet sweeps of the presence checker.
 #include "network/presence/presence_checker.h"
 
+#include "core/async/settle.h"
 #include "core/logging.h"
 #include "network/discovery/ipv4_address.h"
 #include "network/discovery/scan_ip_range.h"
@@ -91,35 +92,33 @@ QCoro::Task<> PresenceChecker::scanInterfaceSubnet(QSet<QString> favoriteIps, QS
         co_return;
     }
     const auto alive = m_lifetime.watch();
-    std::exception_ptr error;
-    try {
-        QSet<QString> excluded = favoriteIps;
-        for (const auto& [ip, device] : m_registry.state().devices) {
-            excluded.insert(ip);
-        }
-        const QStringList hosts = subnetSweepHosts(interfaceAddress, excluded);
-        const auto earlier = m_scanRunners.find(interfaceAddress);
-        if (earlier != m_scanRunners.end()) {
-            earlier->second.cancel();
-        }
-        std::vector<BoundedParallelRunner<std::optional<Device>>::Job> jobs;
-        for (const auto& host : hosts) {
-            jobs.push_back([this, host, port] { return sweepProbe(host, port); });
-        }
-        BoundedParallelRunner<std::optional<Device>> runner(width.value_or(scanWidth()), std::move(jobs));
-        m_scanRunners.insert_or_assign(interfaceAddress, runner);
-        co_await consumeDevices(std::move(runner));
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const Settled<> swept = co_await settle(sweepSubnet(favoriteIps, interfaceAddress, port, width));
     // However the sweep ended, also by an error, the address must leave runningIps, or the
     // interface could never be swept again.
     if (alive) {
         m_registry.endSweep(interfaceAddress);
     }
-    if (error) {
-        std::rethrow_exception(error);
+    swept.rethrow();
+}
+
+QCoro::Task<> PresenceChecker::sweepSubnet(QSet<QString> favoriteIps, QString interfaceAddress, int port,
+                                           std::optional<int> width) {
+    QSet<QString> excluded = favoriteIps;
+    for (const auto& [ip, device] : m_registry.state().devices) {
+        excluded.insert(ip);
     }
+    const QStringList hosts = subnetSweepHosts(interfaceAddress, excluded);
+    const auto earlier = m_scanRunners.find(interfaceAddress);
+    if (earlier != m_scanRunners.end()) {
+        earlier->second.cancel();
+    }
+    std::vector<BoundedParallelRunner<std::optional<Device>>::Job> jobs;
+    for (const auto& host : hosts) {
+        jobs.push_back([this, host, port] { return sweepProbe(host, port); });
+    }
+    BoundedParallelRunner<std::optional<Device>> runner(width.value_or(scanWidth()), std::move(jobs));
+    m_scanRunners.insert_or_assign(interfaceAddress, runner);
+    co_await consumeDevices(std::move(runner));
 }
 
 } // namespace tavrimex

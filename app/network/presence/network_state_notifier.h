@@ -2,7 +2,7 @@
 
 #include "core/async/lifetime_token.h"
 #include "core/async/serial_queue.h"
-#include "core/providers/state_holder.h"
+#include "core/state_holder.h"
 #include "network/discovery/network_adapter.h"
 
 #include <QCoroTask>

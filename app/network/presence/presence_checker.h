@@ -113,6 +113,9 @@ private:
     QCoro::Task<> recheckListedDevices();
     QCoro::Task<HeartbeatResult> listedProbe(Device device);
     QCoro::Task<> consumeDevices(BoundedParallelRunner<std::optional<Device>> runner);
+    // The sweep itself, between scanInterfaceSubnet's begin and end of the interface's sweep.
+    QCoro::Task<> sweepSubnet(QSet<QString> favoriteIps, QString interfaceAddress, int port,
+                              std::optional<int> width);
     QCoro::Task<std::optional<Device>> sweepProbe(QString host, int port);
 
     NearbyDevicesNotifier& m_registry;

@@ -1,5 +1,6 @@
 #include "network/server/pairing_controller.h"
 
+#include "core/async/settle.h"
 #include "core/identity/pem.h"
 #include "core/logging.h"
 #include "core/records/device_info.h"
@@ -248,16 +249,10 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
     const auto hangUp = request.client.whenGone([decision]() mutable { decision.withdraw(); });
 
     const auto alive = m_lifetime.watch();
-    bool approved = false;
-    std::exception_ptr failure;
-    try {
-        if (m_env.ui) {
-            m_env.ui->bringWindowForward();
-        }
-        approved = co_await decision.wait(m_decisionTimeout);
-    } catch (...) {
-        failure = std::current_exception();
+    if (m_env.ui) {
+        m_env.ui->bringWindowForward();
     }
+    const Settled<bool> answered = co_await settle(decision.wait(m_decisionTimeout));
     decision.close();
     if (!alive) {
         co_return errorResponse(403, QStringLiteral("Pairing request declined"));
@@ -275,9 +270,8 @@ QCoro::Task<HttpResponse> PairingController::handlePair(HttpRequest request, Ser
         next.pairResponseHandler.reset();
         return next;
     });
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    answered.rethrow();
+    const bool approved = answered.value();
     const QString alias = logSafe(dto.info.alias);
     if (!approved) {
         // A connection this server dropped (a stop, a restart) is no reason to make the peer wait.

@@ -2,6 +2,7 @@
 
 #include "core/async/detach.h"
 #include "core/async/exception_text.h"
+#include "core/async/settle.h"
 #include "core/logging.h"
 #include "network/protocol/api_route.h"
 #include "network/protocol/power_action_dto.h"
@@ -385,18 +386,13 @@ QCoro::Task<HttpResponse> PowerController::handlePowerRequest(HttpRequest reques
     // A keep-awake still running would hold the computer up; one that cannot be ended
     // fails the request before anything is announced.
     const auto alive = m_lifetime.watch();
-    std::exception_ptr stopFailure;
-    try {
-        co_await m_env.keepAwake->stopBeforePowerAction(action);
-    } catch (...) {
-        stopFailure = std::current_exception();
-    }
+    const Settled<> stopped = co_await settle(m_env.keepAwake->stopBeforePowerAction(action));
     if (!alive) {
         co_return jsonResponse(503);
     }
-    if (stopFailure) {
+    if (stopped.failed()) {
         co_return co_await answerOutcome(Outcome::keepAwakeStopFailed, action, ip, sender, seconds,
-                                         exceptionText(stopFailure));
+                                         exceptionText(stopped.failure()));
     }
     notifyReceived(*sender, action);
     HttpResponse response = jsonResponse(200, Json{{"accepted", true}});
@@ -416,47 +412,17 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
     // The server may stop (and this controller go) while the host or the history works; from
     // then on nobody can be answered, notified or logged to through it.
     const auto alive = m_lifetime.watch();
-    std::exception_ptr failure;
-    bool unsupported = false;
-    bool nothingToStop = false;
-    try {
-        switch (action) {
-        case PowerAction::keepAwake:
-            co_await m_env.keepAwake->start(seconds.value_or(0), sender.displayName());
-            break;
-        case PowerAction::keepAwakeStop:
-            nothingToStop = !co_await m_env.keepAwake->stop();
-            break;
-        case PowerAction::sleep:
-        case PowerAction::restart:
-        case PowerAction::shutdown:
-        case PowerAction::logout:
-            co_await announceExitBeforeGoingAway(m_env.exitAnnouncer);
-            if (!alive) {
-                co_return jsonResponse(503);
-            }
-            co_await m_env.host->executeLocalPowerAction(action);
-            break;
-        default:
-            co_await m_env.host->executeLocalPowerAction(action);
-            break;
-        }
-    } catch (const PowerActionUnsupported&) {
-        unsupported = true;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<bool> done = co_await settle(carryOut(action, seconds, sender));
     if (!alive) {
         co_return jsonResponse(503);
     }
     const std::optional<FavoriteDevice> from = sender;
-    if (nothingToStop) {
+    if (done.ok() && done.value()) {
         co_return co_await answerOutcome(Outcome::invalidState, action, ip, from, seconds);
     }
-    if (failure) {
-        co_return co_await answerOutcome(unsupported ? Outcome::unsupported : Outcome::failed, action, ip,
-                                         from, seconds, exceptionText(failure));
+    if (done.failed()) {
+        const Outcome outcome = done.is<PowerActionUnsupported>() ? Outcome::unsupported : Outcome::failed;
+        co_return co_await answerOutcome(outcome, action, ip, from, seconds, exceptionText(done.failure()));
     }
     co_await recordPerformed(action, ip, sender, seconds);
     if (!alive) {
@@ -468,6 +434,35 @@ QCoro::Task<HttpResponse> PowerController::performPowerRequest(PowerAction actio
         notifyReceived(sender, action);
     }
     co_return jsonResponse(200, Json{{"performed", true}});
+}
+
+QCoro::Task<bool> PowerController::carryOut(PowerAction action, std::optional<std::int64_t> seconds,
+                                            FavoriteDevice sender) {
+    const auto alive = m_lifetime.watch();
+    switch (action) {
+    case PowerAction::keepAwake:
+        co_await m_env.keepAwake->start(seconds.value_or(0), sender.displayName());
+        break;
+    case PowerAction::keepAwakeStop: {
+        const bool stopped = co_await m_env.keepAwake->stop();
+        co_return !stopped;
+    }
+    case PowerAction::sleep:
+    case PowerAction::restart:
+    case PowerAction::shutdown:
+    case PowerAction::logout:
+        co_await announceExitBeforeGoingAway(m_env.exitAnnouncer);
+        if (!alive) {
+            // The caller sees the controller gone and answers for it.
+            co_return false;
+        }
+        co_await m_env.host->executeLocalPowerAction(action);
+        break;
+    default:
+        co_await m_env.host->executeLocalPowerAction(action);
+        break;
+    }
+    co_return false;
 }
 
 } // namespace tavrimex

@@ -59,6 +59,9 @@ private:
     QCoro::Task<HttpResponse> performPowerRequest(PowerAction action, QString ip,
                                                   std::optional<std::int64_t> seconds, FavoriteDevice sender,
                                                   bool notify);
+    // The host's part of a performed request; true when there was no keep-awake to stop.
+    QCoro::Task<bool> carryOut(PowerAction action, std::optional<std::int64_t> seconds,
+                               FavoriteDevice sender);
     // Logs, notifies and records the outcome, then gives its answer. A history the store
     // cannot write is logged and never changes the answer.
     QCoro::Task<HttpResponse> answerOutcome(Outcome outcome, PowerAction action, QString ip,

@@ -1,5 +1,6 @@
 #include "network/server/server_notifier.h"
 
+#include "core/async/settle.h"
 #include "core/logging.h"
 #include "core/records/device_info.h"
 #include "network/http/https_server.h"
@@ -77,12 +78,8 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requ
     m_server = std::move(server);
     const std::uint64_t run = ++m_startRun;
     const auto alive = m_lifetime.watch();
-    std::exception_ptr notReady;
-    try {
-        co_await waitForServerReady(identity.fingerprint, quint16(port), m_options.readiness);
-    } catch (...) {
-        notReady = std::current_exception();
-    }
+    const Settled<> ready =
+        co_await settle(waitForServerReady(identity.fingerprint, quint16(port), m_options.readiness));
     if (!alive) {
         co_return std::nullopt;
     }
@@ -93,9 +90,9 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startServer(QString requ
         co_return std::nullopt;
     }
     m_starting = false;
-    if (notReady) {
+    if (ready.failed()) {
         dropServer();
-        std::rethrow_exception(notReady);
+        ready.rethrow();
     }
     qCInfo(lcServer).noquote() << QStringLiteral("Server started. (Port: %1, HTTPS only)").arg(port);
     ServerState running;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/state_holder.h"
 #include "core/records/device.h"
+#include "core/state_holder.h"
 #include "network/server/pairing_decision.h"
 
 #include <QString>

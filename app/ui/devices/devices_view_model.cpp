@@ -1,6 +1,7 @@
 #include "ui/devices/devices_view_model.h"
 
 #include "core/async/exception_text.h"
+#include "core/async/settle.h"
 #include "core/favorites/favorites_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "translations.h"
@@ -22,9 +23,22 @@ std::optional<FavoriteDevice> favoriteWith(const FavoriteList& list, const QStri
     return std::nullopt;
 }
 
-// Outside the coroutines: GCC 12 miscompiles initializer lists inside a coroutine body.
+// Outside the coroutines, which build no initializer list: the GCC 12 coroutine rules in the README.
 QString deleteTitle(const Translations& texts, const QString& name) {
     return texts.text(QStringLiteral("confirm.deleteDevice"), {{QStringLiteral("device"), name}});
+}
+
+// The new name stored and the server restarted under it, one step that may fail as a whole.
+QCoro::Task<> storeNameAndRestart(SettingsNotifier& settings, DevicesNetwork network, QString name) {
+    co_await settings.setDeviceName(name);
+    const std::optional<ServerState> server = co_await network.restartServerWith(name, settings.state().port);
+    if (server) {
+        // The server may have replaced an empty alias or a port out of range.
+        co_await settings.setDeviceName(server->alias);
+        co_await settings.setPort(server->port);
+    }
+    network.resetNearbyDevices();
+    (void)network.smartScan(true, false);
 }
 
 } // namespace
@@ -98,18 +112,12 @@ void DevicesViewModel::showError(const QString& text) {
 
 QCoro::Task<> DevicesViewModel::moveFavoriteFlow(int from, int to) {
     const auto alive = m_alive.watch();
-    // Named, not a braced temporary: GCC 12 destroys such temporaries of a co_await
-    // operand twice.
+    // Named, not a braced temporary: the GCC 12 coroutine rules in the README.
     const MoveFavoriteAction action{from, to};
-    std::exception_ptr failure;
-    try {
-        co_await m_favorites.dispatch(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && alive.alive()) {
+    const Settled<> moved = co_await settle(m_favorites.dispatch(action));
+    if (moved.failed() && alive.alive()) {
         // The list shows the stored order again: a failed move changes nothing.
-        showError(exceptionText(failure));
+        showError(exceptionText(moved.failure()));
     }
 }
 
@@ -135,15 +143,10 @@ QCoro::Task<> DevicesViewModel::editFavoriteFlow(int row) {
     current->allowedPowerActions = edited->allowedPowerActions;
     current->hideDevice = edited->hideDevice;
     const AddFavoriteAction action{*current};
-    std::exception_ptr failure;
-    try {
-        co_await favorites.dispatch(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const Settled<> stored = co_await settle(favorites.dispatch(action));
+    if (stored.failed()) {
         if (alive.alive()) {
-            showError(exceptionText(failure));
+            showError(exceptionText(stored.failure()));
         }
         co_return;
     }
@@ -166,14 +169,9 @@ QCoro::Task<> DevicesViewModel::removeFavoriteFlow(int row) {
         co_return;
     }
     const RemoveFavoriteAction action{favorite.fingerprint};
-    std::exception_ptr failure;
-    try {
-        co_await m_favorites.dispatch(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && alive.alive()) {
-        showError(exceptionText(failure));
+    const Settled<> removed = co_await settle(m_favorites.dispatch(action));
+    if (removed.failed() && alive.alive()) {
+        showError(exceptionText(removed.failure()));
     }
 }
 
@@ -188,23 +186,9 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     if (!typed || typed->isEmpty() || *typed == stored) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await settings.setDeviceName(*typed);
-        const std::optional<ServerState> server =
-            co_await network.restartServerWith(*typed, settings.state().port);
-        if (server) {
-            // The server may have replaced an empty alias or a port out of range.
-            co_await settings.setDeviceName(server->alias);
-            co_await settings.setPort(server->port);
-        }
-        network.resetNearbyDevices();
-        (void)network.smartScan(true, false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && alive.alive()) {
-        showError(exceptionText(failure));
+    const Settled<> renamed = co_await settle(storeNameAndRestart(settings, network, *typed));
+    if (renamed.failed() && alive.alive()) {
+        showError(exceptionText(renamed.failure()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/devices/pairing_request_view_model.h"
 
 #include "core/async/exception_text.h"
+#include "core/async/settle.h"
 #include "network/server/server_state.h"
 #include "translations.h"
 #include "ui/devices/catalogue_text.h"
@@ -9,7 +10,7 @@ namespace tavrimex {
 
 namespace {
 
-// Outside the coroutines: GCC 12 miscompiles initializer lists inside a coroutine body.
+// Outside the coroutines, which build no initializer list: the GCC 12 coroutine rules in the README.
 QString pairedText(const Translations& texts, const QString& name) {
     return texts.text(QStringLiteral("notifications.pairedWith"), {{QStringLiteral("device"), name}});
 }
@@ -155,14 +156,8 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
     const QString paired = pairedText(m_texts(), candidate.displayName());
     const auto answer = m_network.answerPairing;
     const auto alive = m_alive.watch();
-    std::optional<PairingAnswerResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await answer(true, candidate);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && (!alive.alive() || m_dismissed)) {
+    const Settled<PairingAnswerResult> result = co_await settle(answer(true, candidate));
+    if (result.failed() && (!alive.alive() || m_dismissed)) {
         // The page went away while the approval was being stored: nobody is left to retry
         // or decline, so decline now rather than leave the peer waiting out its time.
         if (alive.alive()) {
@@ -179,12 +174,12 @@ QCoro::Task<> PairingRequestViewModel::approveFlow() {
         co_return;
     }
     setBusy(false);
-    if (failure) {
+    if (result.failed()) {
         // Nothing answered: the user can try again, decline or close the page.
-        setError(storeFailedText(m_texts(), exceptionText(failure)));
+        setError(storeFailedText(m_texts(), exceptionText(result.failure())));
         co_return;
     }
-    if (*result == PairingAnswerResult::notWaiting) {
+    if (result.value() == PairingAnswerResult::notWaiting) {
         followServerState();
         setError(expiredText());
         co_return;

@@ -41,9 +41,7 @@ public:
         co_return result != PowerCommandResult::notSent;
     }
     QCoro::Task<RemoteStop> stopRemoteKeepAwake(Device device) override {
-        // Awaited apart from the switch: GCC 12 builds a coroutine whose if or switch condition
-        // awaits, with no variable declared around it, so that the resumed caller jumps into
-        // garbage (the repeat of a keep-awake stop crashed the app).
+        // Awaited apart from the switch: the GCC 12 coroutine rules in the README.
         const KeepAwakeStopResult stop =
             co_await m_services.network.commands().stopRemoteKeepAwake(std::move(device));
         switch (stop) {

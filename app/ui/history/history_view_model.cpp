@@ -28,8 +28,8 @@ QString detailKindName(HistoryDetailKind kind) {
     return QString();
 }
 
-// Not a coroutine: GCC 12 frees the captured copy of a lambda built inside a co_await
-// expression while the awaited job still holds it (a use after free under valgrind).
+// Not a coroutine, so that the predicate is no lambda temporary of a co_await: the GCC 12 coroutine rules in
+// the README.
 QCoro::Task<> removeEntries(PowerHistoryNotifier& history, QSet<QString> ids) {
     return history.removeHistoryWhere(
         [ids = std::move(ids)](const PowerHistoryEntry& e) { return ids.contains(e.id); });

@@ -1,6 +1,7 @@
 #include "ui/power/power_action_flow.h"
 
 #include "core/async/exception_text.h"
+#include "core/async/settle.h"
 #include "network/commands/power_command_errors.h"
 #include "translations.h"
 #include "ui/power/power_flow_backend.h"
@@ -19,8 +20,8 @@ namespace tavrimex::power_flow {
 
 namespace {
 
-// Every argument of an awaited call below is a named value, never a temporary: GCC 12
-// destroys the temporaries of a co_await expression twice.
+// Every argument of an awaited call below is a named value, never a temporary: the GCC 12
+// coroutine rules in the README.
 const std::optional<int> kNoSeconds;
 const std::optional<std::int64_t> kNoDuration;
 const std::optional<QString> kNoReason;
@@ -121,6 +122,130 @@ FlowOutcome reportUnsent(const PowerFlowEnv& env, const QPointer<PowerPanelViewM
     return FlowOutcome::failure;
 }
 
+// The stop itself; toggleKeepAwakeStopFromPanel() handles its failure.
+QCoro::Task<FlowOutcome> stopKeepAwakeFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+                                                bool isThisDevice, FavoriteDevice favorite,
+                                                std::optional<Device> device) {
+    const QString name = favorite.displayName();
+    FlowOutcome outcome = FlowOutcome::failure;
+    bool stopped = false;
+    bool attempted = false;
+    bool unsent = false;
+    if (!isThisDevice) {
+        if (device) {
+            const Device target = targetFor(*device, favorite);
+            const KeepAwakeStopResult result = co_await env.backend->stopRemoteKeepAwake(target);
+            attempted = true;
+            stopped = result == KeepAwakeStopResult::stopped;
+            unsent = result == KeepAwakeStopResult::notSent;
+        }
+    } else {
+        stopped = co_await env.backend->stopKeepAwake();
+        attempted = true;
+        const std::optional<QString> reason =
+            stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
+        co_await env.backend->recordLocalCommand(
+            favorite, PowerAction::keepAwakeStop,
+            stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, kNoSeconds, reason);
+    }
+    if (attempted && stillShown(panel)) {
+        panel->setKeepAwakeStatus(RemoteKeepAwakeStatus{false, std::nullopt});
+    }
+    if (unsent) {
+        outcome = reportUnsent(env, panel, PowerSendResult::notSent, name);
+    } else if (stillShown(panel)) {
+        panel->closePowerSheet();
+        showToast(env, stopped ? successToast(PowerAction::keepAwakeStop, isThisDevice, name)
+                               : nothingToStopToast());
+        outcome = stopped ? FlowOutcome::success : FlowOutcome::nothingToStop;
+    } else {
+        outcome = stopped ? FlowOutcome::success : FlowOutcome::nothingToStop;
+    }
+    co_return outcome;
+}
+
+// What the tap does once it is decided; sendPowerActionFromPanel() handles its failure. A
+// send that ended without sending gives its result.
+QCoro::Task<std::optional<PowerSendResult>>
+carryOutFromPanel(std::shared_ptr<PowerFlowBackend> backend, PowerAction action, bool isThisDevice,
+                  FavoriteDevice favorite, std::optional<Device> device, bool confirmed,
+                  std::optional<std::int64_t> duration, std::optional<int> seconds) {
+    std::optional<PowerSendResult> unsent;
+    if (isThisDevice && action == PowerAction::keepAwake) {
+        co_await backend->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
+        co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
+                                             kNoReason);
+    } else if (isThisDevice) {
+        // For a going-away action the keep-awake ends and the announcement leaves before
+        // the host acts: afterwards there may be no app left to do either.
+        for (LocalStep step : localActionSteps(action)) {
+            switch (step) {
+            case LocalStep::stopKeepAwake:
+                co_await backend->stopKeepAwakeBeforePowerAction(action);
+                break;
+            case LocalStep::announceExit:
+                co_await backend->announceExitBeforePowerAction(action);
+                break;
+            case LocalStep::execute:
+                co_await backend->executeLocalPowerAction(action);
+                break;
+            case LocalStep::record:
+                co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
+                                                     kNoSeconds, kNoReason);
+                break;
+            }
+        }
+    } else if (action == PowerAction::wake) {
+        co_await backend->wakeFavorite(favorite);
+    } else {
+        const Device target = targetFor(*device, favorite);
+        const PowerSendResult result =
+            co_await backend->sendPowerCommand(action, target, confirmed, duration);
+        if (result != PowerSendResult::sent) {
+            unsent = result;
+        }
+    }
+    co_return unsent;
+}
+
+// The switch itself; toggleDisplayFromPanel() handles its failure.
+QCoro::Task<FlowOutcome> switchDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+                                                DisplayToggle toggle, bool isThisDevice,
+                                                FavoriteDevice favorite, std::optional<Device> device) {
+    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    const QString name = favorite.displayName();
+    FlowOutcome outcome = FlowOutcome::noLongerPossible;
+    std::optional<PowerSendResult> unsent;
+    bool done = false;
+    if (isThisDevice) {
+        co_await backend->setLocalDisplayPower(toggle.target);
+        co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
+                                             kNoSeconds, kNoReason);
+        done = true;
+    } else if (device) {
+        const Device target = targetFor(*device, favorite);
+        const PowerSendResult result =
+            co_await backend->sendPowerCommand(toggle.action, target, false, kNoDuration);
+        if (result == PowerSendResult::sent) {
+            done = true;
+        } else {
+            unsent = result;
+        }
+    }
+    if (done) {
+        outcome = FlowOutcome::success;
+        if (stillShown(panel)) {
+            panel->setDisplayState(toggle.target);
+            panel->closePowerSheet();
+            showToast(env, successToast(toggle.action, isThisDevice, name));
+        }
+    }
+    if (unsent) {
+        outcome = reportUnsent(env, panel, *unsent, name);
+    }
+    co_return outcome;
+}
+
 } // namespace
 
 QCoro::Task<> handleUnpairedError(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
@@ -148,45 +273,10 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
     const std::optional<Device> device = isThisDevice ? std::nullopt : panel->onlineEndpoint();
     panel->setKeepAwakeBusy(true);
 
-    FlowOutcome outcome = FlowOutcome::failure;
-    std::exception_ptr error;
-    try {
-        bool stopped = false;
-        bool attempted = false;
-        bool unsent = false;
-        if (!isThisDevice) {
-            if (device) {
-                const Device target = targetFor(*device, favorite);
-                const KeepAwakeStopResult result = co_await env.backend->stopRemoteKeepAwake(target);
-                attempted = true;
-                stopped = result == KeepAwakeStopResult::stopped;
-                unsent = result == KeepAwakeStopResult::notSent;
-            }
-        } else {
-            stopped = co_await env.backend->stopKeepAwake();
-            attempted = true;
-            const std::optional<QString> reason =
-                stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
-            co_await env.backend->recordLocalCommand(
-                favorite, PowerAction::keepAwakeStop,
-                stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, kNoSeconds, reason);
-        }
-        if (attempted && stillShown(panel)) {
-            panel->setKeepAwakeStatus(RemoteKeepAwakeStatus{false, std::nullopt});
-        }
-        if (unsent) {
-            outcome = reportUnsent(env, panel, PowerSendResult::notSent, name);
-        } else if (stillShown(panel)) {
-            panel->closePowerSheet();
-            showToast(env, stopped ? successToast(PowerAction::keepAwakeStop, isThisDevice, name)
-                                   : nothingToStopToast());
-            outcome = stopped ? FlowOutcome::success : FlowOutcome::nothingToStop;
-        } else {
-            outcome = stopped ? FlowOutcome::success : FlowOutcome::nothingToStop;
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const Settled<FlowOutcome> stopped =
+        co_await settle(stopKeepAwakeFromPanel(env, panel, isThisDevice, favorite, device));
+    FlowOutcome outcome = stopped.ok() ? stopped.value() : FlowOutcome::failure;
+    const std::exception_ptr error = stopped.failure();
     if (error) {
         const CaughtError caught = classify(error);
         if (caught.unpairedFavorite) {
@@ -266,46 +356,10 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     }
 
     std::shared_ptr<PowerFlowBackend> backend = env.backend;
-    std::exception_ptr error;
-    std::optional<PowerSendResult> unsent;
-    try {
-        if (isThisDevice && action == PowerAction::keepAwake) {
-            co_await backend->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
-            co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
-                                                 kNoReason);
-        } else if (isThisDevice) {
-            // For a going-away action the keep-awake ends and the announcement leaves before
-            // the host acts: afterwards there may be no app left to do either.
-            for (LocalStep step : localActionSteps(action)) {
-                switch (step) {
-                case LocalStep::stopKeepAwake:
-                    co_await backend->stopKeepAwakeBeforePowerAction(action);
-                    break;
-                case LocalStep::announceExit:
-                    co_await backend->announceExitBeforePowerAction(action);
-                    break;
-                case LocalStep::execute:
-                    co_await backend->executeLocalPowerAction(action);
-                    break;
-                case LocalStep::record:
-                    co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
-                                                         kNoSeconds, kNoReason);
-                    break;
-                }
-            }
-        } else if (action == PowerAction::wake) {
-            co_await backend->wakeFavorite(favorite);
-        } else {
-            const Device target = targetFor(*device, favorite);
-            const PowerSendResult result =
-                co_await backend->sendPowerCommand(action, target, confirmed, duration);
-            if (result != PowerSendResult::sent) {
-                unsent = result;
-            }
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const Settled<std::optional<PowerSendResult>> sent = co_await settle(
+        carryOutFromPanel(backend, action, isThisDevice, favorite, device, confirmed, duration, seconds));
+    const std::optional<PowerSendResult> unsent = sent.ok() ? sent.value() : std::nullopt;
+    const std::exception_ptr error = sent.failure();
 
     if (unsent) {
         co_return reportUnsent(env, panel, *unsent, name);
@@ -351,40 +405,10 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
     panel->setDisplayState(toggle.target);
 
     std::shared_ptr<PowerFlowBackend> backend = env.backend;
-    FlowOutcome outcome = FlowOutcome::noLongerPossible;
-    std::exception_ptr error;
-    std::optional<PowerSendResult> unsent;
-    try {
-        bool done = false;
-        if (isThisDevice) {
-            co_await backend->setLocalDisplayPower(toggle.target);
-            co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
-                                                 kNoSeconds, kNoReason);
-            done = true;
-        } else if (device) {
-            const Device target = targetFor(*device, favorite);
-            const PowerSendResult result =
-                co_await backend->sendPowerCommand(toggle.action, target, false, kNoDuration);
-            if (result == PowerSendResult::sent) {
-                done = true;
-            } else {
-                unsent = result;
-            }
-        }
-        if (done) {
-            outcome = FlowOutcome::success;
-            if (stillShown(panel)) {
-                panel->setDisplayState(toggle.target);
-                panel->closePowerSheet();
-                showToast(env, successToast(toggle.action, isThisDevice, name));
-            }
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (unsent) {
-        outcome = reportUnsent(env, panel, *unsent, name);
-    }
+    const Settled<FlowOutcome> switched =
+        co_await settle(switchDisplayFromPanel(env, panel, toggle, isThisDevice, favorite, device));
+    FlowOutcome outcome = switched.ok() ? switched.value() : FlowOutcome::noLongerPossible;
+    const std::exception_ptr error = switched.failure();
     if (error) {
         const CaughtError caught = classify(error);
         if (caught.unpairedFavorite) {

@@ -35,7 +35,7 @@ askKeepAwakeSeconds(QPointer<QuickDialogService> dialogs, PersistenceService per
         co_return std::nullopt;
     }
     KeepAwakeDialogViewModel model(persistence, texts);
-    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    // Named: the GCC 12 coroutine rules in the README.
     const QString view = QStringLiteral("KeepAwakeDialog");
     const QVariant answer = co_await dialogs->showView(view, &model);
     bool ok = false;

@@ -111,13 +111,13 @@ void LanguageScreens::componentComplete() {
 }
 
 namespace {
-// A plain function, not a lambda coroutine: GCC 12 mishandles the captures of those.
+// A plain function, not a lambda coroutine: the GCC 12 coroutine rules in the README.
 // Over the window the export was asked from.
 QCoro::Task<std::optional<QString>> askForSavePath(QPointer<LanguageScreens> model) {
     if (!model) {
         co_return std::nullopt;
     }
-    // Named values, not temporaries in the co_await (GCC 12 destroys those twice).
+    // Named values, not temporaries in the co_await: the GCC 12 coroutine rules in the README.
     const QString folder = model->exportFolder().toLocalFile();
     const QString suggested = model->exportSuggestedFile().toLocalFile();
     std::optional<QString> path =

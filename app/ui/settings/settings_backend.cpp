@@ -7,7 +7,7 @@
 namespace tavrimex {
 
 namespace {
-// A plain function, not a lambda coroutine: GCC 12 mishandles the captures of those.
+// A plain function, not a lambda coroutine: the GCC 12 coroutine rules in the README.
 QCoro::Task<std::optional<RestartedServer>> restartServer(NetworkServices& network, QString alias, int port) {
     const std::optional<ServerState> state = co_await network.server().restartServerWith(alias, port);
     if (!state) {

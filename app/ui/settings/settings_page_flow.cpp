@@ -1,6 +1,7 @@
 #include "ui/settings/settings_page_flow.h"
 
 #include "core/async/exception_text.h"
+#include "core/async/settle.h"
 #include "core/settings/settings_notifier.h"
 #include "translations.h"
 
@@ -12,29 +13,29 @@ namespace {
 QString say(const TextSource& texts, const char* key) {
     return texts().text(QString::fromLatin1(key));
 }
+
+QCoro::Task<> restartServerUnder(SettingsNotifier& settings, SettingsPageBackend backend, QString name,
+                                 int tcp) {
+    const std::optional<RestartedServer> running = co_await backend.restartServerWith(name, tcp);
+    if (running) {
+        // The server may have replaced an empty name or a port it cannot use.
+        co_await settings.setDeviceName(running->alias);
+        co_await settings.setPort(running->port);
+    }
+    backend.resetNearbyDevices();
+    co_await backend.restartMulticast();
+    backend.startLightScan();
+}
 } // namespace
 
 QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPageBackend backend,
                                   std::optional<QString> alias, std::optional<int> port, ToastFn errorToast,
                                   Lifetime screen) {
-    std::exception_ptr failure;
-    try {
-        const QString name = alias.value_or(settings.state().deviceName);
-        const int tcp = port.value_or(settings.state().port);
-        const std::optional<RestartedServer> running = co_await backend.restartServerWith(name, tcp);
-        if (running) {
-            // The server may have replaced an empty name or a port it cannot use.
-            co_await settings.setDeviceName(running->alias);
-            co_await settings.setPort(running->port);
-        }
-        backend.resetNearbyDevices();
-        co_await backend.restartMulticast();
-        backend.startLightScan();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && alive(screen)) {
-        const QString text = exceptionText(failure);
+    const QString name = alias.value_or(settings.state().deviceName);
+    const int tcp = port.value_or(settings.state().port);
+    const Settled<> restarted = co_await settle(restartServerUnder(settings, backend, name, tcp));
+    if (restarted.failed() && alive(screen)) {
+        const QString text = exceptionText(restarted.failure());
         errorToast(text.isEmpty() ? QStringLiteral("unknown error") : text);
     }
 }

@@ -34,6 +34,11 @@ QString accentSourceKey(std::optional<ArgbColor> stored);
 // The stored colour, else the system accent colour, else the default orange.
 ArgbColor seedColor(std::optional<ArgbColor> custom, std::optional<ArgbColor> systemAccent);
 
+// A colour's red, green and blue as QML reads it (0xRRGGBB, a plain int); its alpha is dropped.
+constexpr int rgbOf(ArgbColor color) {
+    return int(color.value & 0xFFFFFFu);
+}
+
 // The colour dialog's code: "RRGGBB" in upper case, without alpha.
 QString hexOfColor(ArgbColor color);
 // Six hexadecimal digits, with or without a leading "#", as opaque; none for anything else.

@@ -3,7 +3,9 @@
 // moc cannot parse the JSON library that the record headers pull in; it needs only the
 // declarations below, so it skips the view models' header.
 #ifndef Q_MOC_RUN
-#include "ui/settings/settings_view_models.h"
+#include "ui/settings/network_settings_dialog_view_model.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
+#include "ui/settings/settings_page_view_model.h"
 #endif
 
 #include <QCoroTask>

@@ -5,8 +5,8 @@
 namespace tavrimex {
 
 namespace {
-// Not a coroutine: GCC 12 frees the captured copy of a lambda built inside a co_await
-// expression while the awaited job still holds it.
+// Not a coroutine, so that the predicate is no lambda temporary of a co_await: the GCC 12 coroutine rules in
+// the README.
 QCoro::Task<> removeDeviceEntries(PowerHistoryNotifier& history, ClearHistoryRequest request) {
     return history.removeHistoryWhere([request = std::move(request)](const PowerHistoryEntry& e) {
         return clearHistoryRemoves(request, e);

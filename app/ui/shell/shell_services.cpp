@@ -19,7 +19,7 @@ ShellTextSource currentTexts(AppServices& services) {
     return [locale]() -> const Translations& { return locale->currentTranslations(); };
 }
 
-// A plain coroutine, not a capturing lambda one: GCC 12 mishandles the captures of those.
+// A plain coroutine, not a capturing lambda one: the GCC 12 coroutine rules in the README.
 QCoro::Task<> restartServerOf(NetworkServices* network) {
     co_await network->server().restartServer();
 }

@@ -195,7 +195,7 @@ QCoro::Task<> ShellViewModel::confirmAndRestartServer() {
     *busy = true;
     const auto release = qScopeGuard([busy] { *busy = false; });
     try {
-        // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+        // Named, not a temporary of the co_await: the GCC 12 coroutine rules in the README.
         const ConfirmRequest sheet = serverFailureSheet();
         if (!ports.confirmSheet) {
             co_return;

@@ -2,6 +2,7 @@
 #include "ui/welcome/welcome_gate.h"
 
 #include "core/async/detach.h"
+#include "core/async/settle.h"
 #include "core/logging.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
@@ -116,18 +117,11 @@ void WelcomeScreens::animationFinished() {
 
 namespace {
 QCoro::Task<> thenTell(QCoro::Task<> task, QPointer<WelcomeScreens> model) {
-    std::exception_ptr failure;
-    try {
-        co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Settled<> done = co_await settle(std::move(task));
     if (model) {
         emit model->stateChanged();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    done.rethrow();
 }
 } // namespace
 

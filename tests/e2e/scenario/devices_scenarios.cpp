@@ -93,7 +93,7 @@ UiScenarioArea devicesScenarios() {
                   QQuickWindow& window) -> QCoro::Task<bool> {
         const bool empty = name == QStringLiteral("devices-empty-light");
         if (!empty) {
-            // Named first: GCC 12 destroys the temporaries of a co_await expression twice.
+            // Named first: the GCC 12 coroutine rules in the README.
             const QList<FavoriteDevice> favorites = fixtureFavorites();
             co_await storeFavorites(container, favorites);
         }

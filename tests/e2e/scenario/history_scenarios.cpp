@@ -65,7 +65,7 @@ QCoro::Task<> storeFixtures(ProviderContainer& container) {
     using Dir = PowerHistoryDirection;
     using Res = PowerHistoryResult;
     FavoritesNotifier& favorites = container.favorites();
-    // Named first: GCC 12 destroys a temporary built inside a co_await expression too early.
+    // Named first: the GCC 12 coroutine rules in the README.
     AddFavoriteAction office{pairedDevice("f1", "Office PC", DeviceType::windows)};
     AddFavoriteAction studio{pairedDevice("f2", "Studio Mac", DeviceType::mac)};
     co_await favorites.dispatch(std::move(office));

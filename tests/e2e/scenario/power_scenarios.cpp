@@ -120,8 +120,7 @@ QCoro::Task<bool> runPower(QString name, ProviderContainer& container, UiContext
     }
     const bool empty = name.startsWith(QStringLiteral("power-empty"));
     if (!empty) {
-        // Named, not braced temporaries: GCC 12 destroys the temporaries of a co_await
-        // expression twice (a double free of the favourites' texts).
+        // Named, not braced temporaries: the GCC 12 coroutine rules in the README.
         const std::vector<FavoriteDevice> stored = {f.office, f.studio, f.den};
         for (const FavoriteDevice& fav : stored) {
             const AddFavoriteAction add{fav};

@@ -50,8 +50,8 @@ bool reached(Awaited what, const Theme* theme, const ShellViewModel* shell) {
     return false;
 }
 
-// Polls without building lambdas or other temporaries inside a co_await: GCC 12 destroys
-// those twice.
+// Polls without building lambdas or other temporaries inside a co_await: the GCC 12 coroutine rules in the
+// README.
 QCoro::Task<bool> waitFor(Awaited what, QPointer<Theme> theme, QPointer<ShellViewModel> shell) {
     const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     while (theme && shell && !reached(what, theme, shell)) {

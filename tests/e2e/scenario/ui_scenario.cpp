@@ -426,7 +426,7 @@ QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& 
     }
     if (request.width || request.height) {
         const QSize size(request.width.value_or(shown->width()), request.height.value_or(shown->height()));
-        // Awaited on its own line: GCC 12 mishandles a co_await inside a condition.
+        // Awaited on its own line: the GCC 12 coroutine rules in the README.
         const bool sized = co_await setScenarioWindowSize(*shown, size);
         if (!sized || !shown) {
             co_return false;

@@ -1,6 +1,5 @@
 tavrimex_add_test(network_power_tests
     SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/mac_address_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/wake_targets_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/wake_on_lan_sender_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/wake_on_lan_netns_test.cpp

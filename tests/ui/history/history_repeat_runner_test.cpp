@@ -32,7 +32,7 @@ public:
 
     QCoro::Task<bool> sendPowerCommand(PowerAction action, Device device,
                                        std::optional<int> seconds) override {
-        // Built before the co_await: GCC 12 destroys a conditional's temporary twice inside one.
+        // Built before the co_await: the GCC 12 coroutine rules in the README.
         QString call = QStringLiteral("send ") + powerActionName(action) + QLatin1Char(' ') + device.ip;
         if (seconds) {
             call += QLatin1Char(' ') + QString::number(*seconds);

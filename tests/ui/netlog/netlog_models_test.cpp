@@ -1,18 +1,14 @@
-// The network log page, language dialog and welcome wizard models over real settings in a
-// temporary store, with scripted dialogs, clipboard and view animations: what the screens'
-// wiring adds to the flows (the facts the page gathers, the export's file choice and write,
-// the wizard's hand-over with its view).
+// The network log page and language dialog models over real settings in a temporary store,
+// with scripted dialogs and clipboard: what the screens' wiring adds to the flows (the facts
+// the page gathers, the export's file choice and write).
 #include "async_test.h"
+#include "language_test_support.h"
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
 #include "ui/netlog/network_log_flow.h"
 #include "ui/netlog/network_log_rules.h"
 #include "ui/netlog/network_log_screens.h"
-#include "ui/settings/language_flow.h"
-#include "ui/settings/language_screens.h"
-#include "ui/welcome/welcome_flow.h"
-#include "ui/welcome/welcome_screens.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -213,18 +209,16 @@ QCoro::Task<std::optional<QString>> savePathAnswer(std::optional<QString> path) 
 
 class LanguageModelTest : public SettingsFixture {
 protected:
-    void SetUp() override {
-        LanguageScreens::Deps deps;
-        deps.settings = &settings;
-        deps.texts = texts();
-        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
-        deps.saveDialog = [this](QString suggested) {
+    void SetUp() override { setUpLanguageScreens(model, settings, texts(), hooks()); }
+    LanguageHooks hooks() {
+        LanguageHooks watched;
+        watched.saveDialog = [this](QString suggested) {
             suggestions << suggested;
             return savePathAnswer(savePath);
         };
-        deps.errorToast = toast;
-        deps.initTray = [this] { ++trays; };
-        model.setUp(std::move(deps));
+        watched.errorToast = toast;
+        watched.initTray = [this] { ++trays; };
+        return watched;
     }
     static QByteArray bytesOf(const QString& path) {
         QFile file(path);
@@ -273,16 +267,9 @@ TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
         }
         SettingsNotifier started(persistence, nullptr);
         LanguageScreens dialog;
-        LanguageScreens::Deps deps;
-        deps.settings = &started;
-        deps.texts = texts();
-        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
-        deps.saveDialog = [this](QString suggested) {
-            suggestions << suggested;
-            return savePathAnswer(savePath);
-        };
-        deps.errorToast = toast;
-        dialog.setUp(std::move(deps));
+        LanguageHooks watched = hooks();
+        watched.initTray = nullptr;
+        setUpLanguageScreens(dialog, started, texts(), std::move(watched));
         EXPECT_EQ(dialog.storedTag(), QString::fromLatin1(row.storedTag));
         EXPECT_EQ(dialog.exportAssetName(), QString::fromLatin1(row.asset));
         EXPECT_EQ(dialog.exportSuggestedName(), QString::fromLatin1(row.suggested));
@@ -351,85 +338,4 @@ TEST(LanguageList, NamesAreEmptyUntilLoadedAndTagsFollowTheEnumeration) {
     EXPECT_EQ(list.ownName(0), QString());
     EXPECT_EQ(list.indexOfTag(QStringLiteral("zh-Hant")), 21);
     EXPECT_EQ(list.indexOfTag(QStringLiteral("xx")), -1);
-}
-
-namespace {
-
-class WizardModelTest : public SettingsFixture {
-protected:
-    void SetUp() override {
-        model = std::make_unique<WelcomeScreens>();
-        WelcomeScreens::Deps deps;
-        deps.persistence = std::make_shared<PersistenceService>(persistence);
-        deps.settings = &settings;
-        deps.initTray = [this] { ++trays; };
-        model->setUp(std::move(deps));
-        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeScreens::animateRequested);
-    }
-    std::unique_ptr<WelcomeScreens> model;
-    std::unique_ptr<QSignalSpy> animations;
-    int trays = 0;
-};
-
-} // namespace
-
-TEST_F(WizardModelTest, NextWaitsForTheViewsAnimationAndASecondPressIsIgnored) {
-    model->primaryAction();
-    model->primaryAction(); // while the page turns
-    ASSERT_EQ(animations->count(), 1);
-    EXPECT_EQ(animations->at(0).at(0).toInt(), 1);
-    EXPECT_TRUE(animations->at(0).at(1).toBool()); // Next also brings the content back up
-    EXPECT_TRUE(model->animating());
-    EXPECT_EQ(model->currentPage(), 0);
-    model->animationFinished();
-    ASSERT_TRUE(runLoopUntil([&] { return !model->animating(); }));
-    EXPECT_EQ(model->currentPage(), 1);
-
-    // The wheel over the strip turns without resetting the content, and is claimed.
-    EXPECT_TRUE(model->wheel(0, 120, true, false));
-    ASSERT_EQ(animations->count(), 2);
-    EXPECT_FALSE(animations->at(1).at(1).toBool());
-    model->animationFinished();
-    ASSERT_TRUE(runLoopUntil([&] { return model->lastPage(); }));
-    // Past the last page: not claimed, the content may scroll; nothing turns.
-    EXPECT_FALSE(model->wheel(0, 120, true, true));
-    EXPECT_EQ(animations->count(), 2);
-}
-
-TEST_F(WizardModelTest, TheLastPagesButtonFinishesAndStoresWelcomeCompleted) {
-    QSignalSpy closed(model.get(), &WelcomeScreens::closeRequested);
-    model->pageSettled(2); // swiped to the end
-    ASSERT_TRUE(model->lastPage());
-    model->primaryAction();
-    EXPECT_EQ(animations->count(), 0);
-    ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
-    EXPECT_FALSE(model->finishing());
-    EXPECT_EQ(reopened()->getBool(QStringLiteral("welcome_completed")), true);
-}
-
-// A view that goes while its page animation runs must not leave the flow waiting forever.
-TEST_F(WizardModelTest, AViewClosedDuringAPageTurnReleasesTheFlow) {
-    QCoro::Task<> turning = model->flows()->next();
-    ASSERT_EQ(animations->count(), 1);
-    animations.reset();
-    model.reset();
-    runTask(std::move(turning), std::chrono::milliseconds(2000));
-}
-
-TEST_F(WizardModelTest, ViewportFractionThroughTheModel) {
-    EXPECT_DOUBLE_EQ(model->viewportFraction(500, 1000), 0.44);
-    EXPECT_TRUE(model->takeViewportFraction(0.44));
-    EXPECT_FALSE(model->takeViewportFraction(0.44 + 0.5e-4));
-    EXPECT_TRUE(model->takeViewportFraction(0.44 + 1.5e-4));
-}
-
-TEST_F(WizardModelTest, TheSelectorStoresTheChosenTagRebuildsTheTrayAndShowsTheCurrentLanguageAsAHint) {
-    EXPECT_EQ(model->storedTag(), QString());
-    EXPECT_EQ(model->shownTag(), QStringLiteral("en"));
-    model->changeLocale(QStringLiteral("en"));
-    ASSERT_TRUE(runLoopUntil([&] { return settings.state().locale.has_value(); }));
-    EXPECT_EQ(settings.state().locale, QStringLiteral("en"));
-    EXPECT_EQ(model->storedTag(), QStringLiteral("en"));
-    // The tray is rebuilt once the language is stored, through the adapter's hook.
-    ASSERT_TRUE(runLoopUntil([&] { return trays == 1; }));
 }

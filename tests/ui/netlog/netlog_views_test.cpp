@@ -3,6 +3,7 @@
 // the flows, the wizard's button turns one page per animation and finishes, and no text
 // item of these views renders data as rich text.
 #include "async_test.h"
+#include "language_test_support.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
 
@@ -119,11 +120,9 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
 TEST_F(NetlogViewsTest, ALanguageEntryIsStoredRebuildsTheTrayAndClosesTheDialog) {
     int trays = 0;
     LanguageScreens model;
-    LanguageScreens::Deps deps;
-    deps.settings = &settings;
-    deps.texts = texts();
-    deps.initTray = [&] { ++trays; };
-    model.setUp(std::move(deps));
+    LanguageHooks hooks;
+    hooks.initTray = [&] { ++trays; };
+    setUpLanguageScreens(model, settings, texts(), std::move(hooks));
     struct Case {
         const char* entry;
         std::optional<QString> stored;
@@ -180,15 +179,12 @@ void wheelDown(QQuickWindow& window, QPointF at) {
 TEST_F(NetlogViewsTest, ThePressedExportButtonAsksTheSaveDialog) {
     QStringList asked;
     LanguageScreens model;
-    LanguageScreens::Deps deps;
-    deps.settings = &settings;
-    deps.texts = texts();
-    deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
-    deps.saveDialog = [&asked](QString suggested) {
+    LanguageHooks hooks;
+    hooks.saveDialog = [&asked](QString suggested) {
         asked << suggested;
         return noFile();
     };
-    model.setUp(std::move(deps));
+    setUpLanguageScreens(model, settings, texts(), std::move(hooks));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
     QQuickItem* button = f.waitFor(QStringLiteral("languageExport"));
@@ -204,10 +200,7 @@ TEST_F(NetlogViewsTest, ThePressedExportButtonAsksTheSaveDialog) {
 // its last language, which then takes a press; the Cancel button stays in view throughout.
 TEST_F(NetlogViewsTest, TheLanguageListScrollsToItsLastEntry) {
     LanguageScreens model;
-    LanguageScreens::Deps deps;
-    deps.settings = &settings;
-    deps.texts = texts();
-    model.setUp(std::move(deps));
+    setUpLanguageScreens(model, settings, texts(), LanguageHooks{});
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
     QQuickItem* scroller = f.waitFor(QStringLiteral("dialogScroller"));

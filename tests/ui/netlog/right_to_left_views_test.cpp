@@ -5,6 +5,7 @@
 // right, a network log line wraps beside its time and a typed text stands at its field's start. Also the
 // keep-awake selector's spacing and outline, and the welcome wizard's button colours and fade.
 #include "async_test.h"
+#include "language_test_support.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
 
@@ -191,10 +192,7 @@ TEST_F(RightToLeftViewsTest, TheLanguageDialogsCirclesStayClearOfTheNames) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
         LanguageScreens model;
-        LanguageScreens::Deps deps;
-        deps.settings = &settings;
-        deps.texts = texts();
-        model.setUp(std::move(deps));
+        setUpLanguageScreens(model, settings, texts(), LanguageHooks{});
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
         QQuickItem* german = f.waitFor(QStringLiteral("languageChoice_de"));

@@ -1,7 +1,8 @@
 #include "async_test.h"
 #include "settings_test_support.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
 #include "ui/settings/settings_page_flow.h"
-#include "ui/settings/settings_view_models.h"
+#include "ui/settings/settings_page_view_model.h"
 
 #include <QSignalSpy>
 
@@ -19,8 +20,7 @@ QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> text) {
 class SettingsPageTest : public SettingsFixture {
 protected:
     // The text dialog answers with the next scripted reply and records how it was opened.
-    // Not a coroutine itself: GCC 12 misreads the captured members of a lambda coroutine
-    // called through a copied std::function.
+    // Not a coroutine itself: the GCC 12 coroutine rules in the README.
     TextInputDialogFn textInput = [this](QString title, QString initial, bool numeric) {
         asked << QStringLiteral("%1|%2|%3")
                      .arg(title, initial, numeric ? QStringLiteral("numeric") : QString());

@@ -7,7 +7,9 @@
 
 #include "i18n/catalogue_translator.h"
 #include "i18n/locale_settings.h"
-#include "ui/settings/settings_view_models.h"
+#include "ui/settings/network_settings_dialog_view_model.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
+#include "ui/settings/settings_page_view_model.h"
 #include "ui/shared/quick_dialog_service.h"
 #include "ui/shared/ui_context.h"
 

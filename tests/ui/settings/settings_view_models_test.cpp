@@ -3,7 +3,9 @@
 #include "i18n/translation_factory.h"
 #include "platform/firewall.h"
 #include "settings_test_support.h"
-#include "ui/settings/settings_view_models.h"
+#include "ui/settings/network_settings_dialog_view_model.h"
+#include "ui/settings/primary_color_dialog_view_model.h"
+#include "ui/settings/settings_page_view_model.h"
 
 #include <QSignalSpy>
 

@@ -71,7 +71,7 @@ protected:
         QuickDialogService* dialogs = context->dialogs();
         ToastPresenter* toasts = context->toasts();
         LocaleSettings* texts = &locales;
-        // Plain lambdas over plain coroutines: GCC 12 mishandles capturing lambda coroutines.
+        // Plain lambdas over plain coroutines: the GCC 12 coroutine rules in the README.
         ports.confirmSheet = [dialogs, texts](ConfirmRequest request) {
             return askSheet(dialogs, texts, request);
         };

@@ -1,27 +1,21 @@
 #pragma once
 
 #include "core/async/lifetime_token.h"
-#include "ui/settings/network_settings_flow.h"
-#include "ui/settings/primary_color_flow.h"
 #include "ui/settings/settings_page_flow.h"
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrimex {
 
 class PowerHistoryNotifier;
 
-// A colour's red, green and blue as QML reads it (0xRRGGBB, a plain int); its alpha is dropped.
-constexpr int rgbOf(ArgbColor color) {
-    return int(color.value & 0xFFFFFFu);
-}
-
-// The QObjects the screens bind to, each over one flow object; a command starts its flow
-// and the flow's lifetime token keeps a closed screen from being resumed into.
+// The settings page's QObject, over its flow object; a command starts its flow and the
+// flow's lifetime token keeps a closed screen from being resumed into.
 class SettingsPageViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY settingsChanged)
@@ -135,97 +129,6 @@ private:
     Sources m_sources;
     bool m_restartNeeded = false;
     LifetimeToken m_alive;
-};
-
-// The network settings dialog: three texts and three switches, as typed; OK stores them.
-class NetworkSettingsDialogViewModel : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString port READ port WRITE setPort NOTIFY fieldsChanged)
-    Q_PROPERTY(QString multicast READ multicast WRITE setMulticast NOTIFY fieldsChanged)
-    Q_PROPERTY(QString ipRange READ ipRange WRITE setIpRange NOTIFY fieldsChanged)
-    Q_PROPERTY(bool multicastScan READ multicastScan WRITE setMulticastScan NOTIFY fieldsChanged)
-    Q_PROPERTY(bool mdnsScan READ mdnsScan WRITE setMdnsScan NOTIFY fieldsChanged)
-    Q_PROPERTY(bool fullNetScan READ fullNetScan WRITE setFullNetScan NOTIFY fieldsChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-
-public:
-    // `stored` runs once OK has stored every value, also when the dialog has been closed
-    // meanwhile (the server must restart with what was stored).
-    NetworkSettingsDialogViewModel(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
-                                   ToastFn errorToast, std::function<void(int port)> stored,
-                                   QObject* parent = nullptr);
-    ~NetworkSettingsDialogViewModel() override;
-
-    NetworkSettingsFlow& flows() { return m_dialog; }
-
-    QString port() const { return m_dialog.fields.port; }
-    QString multicast() const { return m_dialog.fields.multicast; }
-    QString ipRange() const { return m_dialog.fields.ipRange; }
-    bool multicastScan() const { return m_dialog.fields.multicastScan; }
-    bool mdnsScan() const { return m_dialog.fields.mdnsScan; }
-    bool fullNetScan() const { return m_dialog.fields.fullNetScan; }
-    bool saving() const { return m_saving; }
-    void setPort(const QString& text);
-    void setMulticast(const QString& text);
-    void setIpRange(const QString& text);
-    void setMulticastScan(bool on);
-    void setMdnsScan(bool on);
-    void setFullNetScan(bool on);
-
-    // OK (or Enter in a field); a second press while the first runs does nothing. Ends with
-    // saved(port) while this model lives.
-    Q_INVOKABLE void save();
-    // The firewall link: the texts as typed. Windows answers in its elevated window; a system
-    // without the step says so in a toast.
-    Q_INVOKABLE void updateFirewallRules();
-    // The end of save(), from its task.
-    void saveEnded(int port);
-
-signals:
-    void fieldsChanged();
-    void savingChanged();
-    void saved(int port);
-    void firewallAnswered(bool ok, const QString& reason);
-
-private:
-    template <typename T> void setField(T NetworkDialogFields::*field, const T& value);
-
-    NetworkSettingsFlow m_dialog;
-    bool m_saving = false;
-    LifetimeToken m_alive;
-};
-
-class PrimaryColorDialogViewModel : public QObject {
-    Q_OBJECT
-    // Colours as 0xRRGGBB: the picker works in opaque colours.
-    Q_PROPERTY(int currentColor READ currentColor NOTIFY colorChanged)
-    Q_PROPERTY(QString currentHex READ currentHex NOTIFY colorChanged)
-    Q_PROPERTY(bool dynamicChecked READ dynamicChecked NOTIFY colorChanged)
-    Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
-
-public:
-    PrimaryColorDialogViewModel(SettingsNotifier& settings, std::optional<ArgbColor> systemAccent,
-                                QObject* parent = nullptr);
-    ~PrimaryColorDialogViewModel() override;
-
-    int currentColor() const { return rgbOf(m_dialog.currentColor()); }
-    QString currentHex() const { return hexOfColor(m_dialog.currentColor()); }
-    bool dynamicChecked() const { return m_dialog.dynamicChecked(); }
-    QVariantList swatches() const;
-
-    // Stored opaque.
-    Q_INVOKABLE void pick(int rgb);
-    // A typed or pasted colour code (RRGGBB, "#" allowed); false, and nothing stored, for
-    // anything else.
-    Q_INVOKABLE bool pickHex(const QString& text);
-    Q_INVOKABLE void toggleDynamic();
-    Q_INVOKABLE void cancel();
-
-signals:
-    void colorChanged();
-
-private:
-    PrimaryColorFlow m_dialog;
 };
 
 } // namespace tavrimex

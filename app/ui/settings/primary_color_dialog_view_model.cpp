@@ -1,0 +1,43 @@
+#include "ui/settings/primary_color_dialog_view_model.h"
+
+#include "core/async/detach.h"
+#include "core/settings/settings_notifier.h"
+
+namespace tavrimex {
+
+PrimaryColorDialogViewModel::PrimaryColorDialogViewModel(SettingsNotifier& settings,
+                                                         std::optional<ArgbColor> systemAccent,
+                                                         QObject* parent)
+    : QObject(parent), m_dialog(settings, systemAccent) {
+    connect(&settings, &StateHolder::changed, this, &PrimaryColorDialogViewModel::colorChanged);
+}
+
+PrimaryColorDialogViewModel::~PrimaryColorDialogViewModel() = default;
+
+QVariantList PrimaryColorDialogViewModel::swatches() const {
+    QVariantList out;
+    for (const ArgbColor& color : accentSwatches()) {
+        out << rgbOf(color);
+    }
+    return out;
+}
+
+void PrimaryColorDialogViewModel::pick(int rgb) {
+    detach(m_dialog.pick(ArgbColor{0xFF000000u | (quint32(rgb) & 0xFFFFFFu)}));
+}
+bool PrimaryColorDialogViewModel::pickHex(const QString& text) {
+    const std::optional<ArgbColor> color = colorFromHex(text);
+    if (!color) {
+        return false;
+    }
+    detach(m_dialog.pick(*color));
+    return true;
+}
+void PrimaryColorDialogViewModel::toggleDynamic() {
+    detach(m_dialog.toggleDynamic());
+}
+void PrimaryColorDialogViewModel::cancel() {
+    detach(m_dialog.cancel());
+}
+
+} // namespace tavrimex
