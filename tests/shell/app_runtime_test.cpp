@@ -10,12 +10,15 @@
 #include "platform/sleep_events.h"
 #include "runtime_harness.h"
 #include "shell/startup_arguments.h"
+#include "slow_disk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -322,16 +325,23 @@ TEST_F(AppRuntimeTest, QuitRunsTheExitSequenceOnceAndFlushesTheStore) {
     EXPECT_TRUE(app.storedSettings().contains("\\\"x\\\":300.0")) << "the pending save reached the file";
 }
 
+// A hanging clean-up and a disk that takes 5 s to sync the window bounds saved at exit: the
+// exit ends in about 400 ms all the same (it once waited for the disk on the loop).
 TEST_F(AppRuntimeTest, ExitCleanupsAreBoundedTo400Milliseconds) {
     test::RuntimeHarness app(folder());
     app.keepAwakeHangs = true;
     ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
+    app.window.userMovesTo({300, 200});
+    std::optional<test::SlowDisk> disk(std::in_place, 5s);
     QElapsedTimer clock;
     clock.start();
     test::runTask(app.runtime().exitApp());
     EXPECT_EQ(app.window.destroyCalls, 1);
     EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(clock.elapsed(), 2000) << "a hanging clean-up does not keep the app alive";
+    EXPECT_LT(clock.elapsed(), 1500) << "neither the clean-up nor the disk keeps the app alive";
+    disk.reset();
+    EXPECT_TRUE(test::runLoopUntil([&] { return app.storedSettings().contains("\\\"x\\\":300.0"); }, 5s))
+        << "the save the exit did not wait for ends whole once the disk answers";
 }
 
 TEST_F(AppRuntimeTest, SystemEventsRunTheirSteps) {

@@ -6,6 +6,7 @@
 #include "ui_process_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,11 +32,13 @@ QString g_appNetns;
 // store is written where the test made no store of its own.
 class AppProcess : public test::AppProcess {
 public:
-    explicit AppProcess(QStringList args, const QString& home = {})
+    explicit AppProcess(QStringList args, const QString& home = {},
+                        QList<std::pair<QString, QString>> environment = {})
         : test::AppProcess(Options{.netns = g_appNetns,
                                    .arguments = std::move(args),
                                    .home = home,
                                    .testControl = true,
+                                   .environment = std::move(environment),
                                    .waitLimit = 15s,
                                    .endLimit = 10s}) {}
 };
@@ -129,6 +132,35 @@ TEST_F(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
     EXPECT_TRUE(app.output().contains(QStringLiteral("The system asked Tavrimex to end"))) << app.out();
     EXPECT_FALSE(app.output().contains(QStringLiteral("did not end within"))) << app.out();
     EXPECT_TRUE(app.settings().contains("window_dimensions")) << app.settings().toStdString();
+}
+
+// Fault: the store wrote and synced its file on the event loop, so a disk whose syncs took 2 s
+// held the exit's limits and the host's grace with it: SIGTERM took 2 s to end the app, and at
+// 5 s the host gave up after its grace and ended with 1.
+TEST_F(StartupProcessTest, SigtermEndsInTimeWhateverTheDiskDoes) {
+    for (const int syncMs : {2000, 5000}) {
+        SCOPED_TRACE(syncMs);
+        QTemporaryDir control;
+        const QString delayFile = control.filePath(QStringLiteral("sync-delay"));
+        AppProcess app({}, {},
+                       {{QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVRIMEX_SLOW_DISK_MODULE)},
+                        {QStringLiteral("TAVRIMEX_SLOW_DISK_CONTROL"), delayFile}});
+        ASSERT_TRUE(app.waitFor(kShown)) << app.out();
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out();
+        QFile delay(delayFile);
+        ASSERT_TRUE(delay.open(QIODevice::WriteOnly));
+        delay.write(QByteArray::number(syncMs));
+        delay.close();
+        QElapsedTimer clock;
+        clock.start();
+        app.terminate();
+        ASSERT_TRUE(app.endsCleanly(10s)) << app.out();
+        EXPECT_LT(clock.elapsed(), 500) << app.out();
+        QJsonParseError error{};
+        const QJsonDocument stored = QJsonDocument::fromJson(app.settings(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << "the file is the last whole one";
+        EXPECT_TRUE(stored.object().contains(QStringLiteral("fingerprint"))) << app.settings().toStdString();
+    }
 }
 
 using test::freePort;
