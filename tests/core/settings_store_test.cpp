@@ -105,6 +105,17 @@ TEST_F(SettingsStoreTest, WrongKindReadsAsAbsentWithAWarning) {
 
 // Regression: a value read as absent because of its kind was replaced by the next write
 // without a trace of what the user had.
+TEST_F(SettingsStoreTest, AnIntegralRealReadsAsItsInteger) {
+    writeRawFile(R"({"one": 1.0, "minus": -3.0, "half": 1.5, "huge": 1e300, "top": 9223372036854775808.0})");
+    auto store = openStore();
+    EXPECT_EQ(store->getInt(QStringLiteral("one")), 1);
+    EXPECT_EQ(store->getInt(QStringLiteral("minus")), -3);
+    EXPECT_EQ(store->getInt(QStringLiteral("half")), std::nullopt);
+    EXPECT_EQ(store->getInt(QStringLiteral("huge")), std::nullopt);
+    EXPECT_EQ(store->getInt(QStringLiteral("top")), std::nullopt) << "2^63 is out of range";
+    EXPECT_EQ(store->getDouble(QStringLiteral("one")), 1.0);
+}
+
 TEST_F(SettingsStoreTest, AWriteThatWouldLoseAnUnreadValueKeepsTheFileFirst) {
     const QByteArray planted =
         R"({"theme_mode":5,"port":"41285","history":"x","big":18446744073709551615,"alias":"Desk","n":120,"extra":true})";

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace tavrimex {
@@ -189,6 +190,15 @@ std::optional<QString> SettingsStore::getString(const QString& key) const {
 }
 
 std::optional<std::int64_t> SettingsStore::getInt(const QString& key) const {
+    // Another writer of JSON may store 1 as 1.0 (JSON does not tell them apart): an integral
+    // real reads as its integer. 2^63 is exact as a double, so the range test is too.
+    if (const Value* real = find(key); real && real->is_number_float()) {
+        const double number = real->get<double>();
+        constexpr double kLimit = 9223372036854775808.0;
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -kLimit && number < kLimit) {
+            return std::int64_t(number);
+        }
+    }
     const Value* value = findTyped(key, Kind::integer);
     if (!value) {
         return std::nullopt;

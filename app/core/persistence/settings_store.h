@@ -78,6 +78,7 @@ public:
     // Typed reads. A key that holds another kind reads as absent and logs a warning: such
     // a value can only come from a file edited by hand, and must never stop the app.
     std::optional<QString> getString(const QString& key) const;
+    // An integral real (1.0) reads as its integer.
     std::optional<std::int64_t> getInt(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
     // An integer is also accepted, since JSON does not tell 120 from 120.0.
