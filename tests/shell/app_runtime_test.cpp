@@ -27,6 +27,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The warnings logged while it lives, as "<category>: <message>".
+class WarningsOf {
+public:
+    WarningsOf() { m_previous = qInstallMessageHandler(&WarningsOf::capture); }
+    ~WarningsOf() { qInstallMessageHandler(m_previous); }
+    QStringList taken() { return std::exchange(list(), {}); }
+
+private:
+    static QStringList& list() {
+        static QStringList warnings;
+        return warnings;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg) {
+            list().append(QString::fromLatin1(context.category ? context.category : "") +
+                          QStringLiteral(": ") + message);
+        }
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 class AppRuntimeTest : public test::SettingsDirTest {
 protected:
     QString folder() const { return settingsDir.path() + QStringLiteral("/Tavrimex"); }
@@ -119,6 +140,14 @@ TEST_F(AppRuntimeTest, ThePostFrameStartupSaysWhenItIsDoneAndTheThemeSetsTheFram
     app.journal->clear();
     runtime.applyWindowBrightness(true);
     EXPECT_EQ(*app.journal, QStringList{QStringLiteral("window.brightness dark")});
+
+    // A frame that cannot follow is a warning of the window watcher's, not of the start-up's.
+    app.window.failDarkFrame = true;
+    WarningsOf warnings;
+    runtime.applyWindowBrightness(false);
+    EXPECT_EQ(warnings.taken(),
+              QStringList{QStringLiteral("WindowWatcher: Failed to update window brightness\n"
+                                         "no frame to darken")});
 }
 
 TEST_F(AppRuntimeTest, ProbeGoesToTheStoredPortOrTheDefault) {
@@ -437,15 +466,29 @@ TEST_F(AppRuntimeTest, AutoStartFollowsTheSettingBothWays) {
     ASSERT_TRUE(test::runLoopUntil([&] { return !QFile::exists(entry); }, 3s));
 }
 
+// Both entries take the new language's words at each change (and back), under the same keys;
+// the tooltip stays the app's name.
 TEST_F(AppRuntimeTest, TrayLabelsFollowALanguageChange) {
     test::RuntimeHarness app(folder());
     ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
-    test::runTask(app.runtime().locales().applyLocale(AppLocale::de));
-    ASSERT_EQ(app.tray.menu.size(), 2);
-    EXPECT_NE(app.tray.menu[0].label, QStringLiteral("Show Tavrimex"));
-    EXPECT_EQ(app.tray.menu[0].label, app.runtime().locales().currentTranslations().tray().show());
-    EXPECT_EQ(app.tray.toolTip, QStringLiteral("Tavrimex"));
-    EXPECT_TRUE(app.tray.shown);
+    struct Case {
+        AppLocale locale;
+        const char* show;
+        const char* quit;
+    };
+    const Case cases[] = {
+        {AppLocale::de, "Tavrimex anzeigen", "Beenden"},
+        {AppLocale::fr, "Afficher Tavrimex", "Quitter"},
+        {AppLocale::en, "Show Tavrimex", "Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show);
+        test::runTask(app.runtime().locales().applyLocale(c.locale));
+        EXPECT_EQ(app.tray.menu, (QList<TrayMenuItem>{{QStringLiteral("open"), QString::fromUtf8(c.show)},
+                                                      {QStringLiteral("close"), QString::fromUtf8(c.quit)}}));
+        EXPECT_EQ(app.tray.toolTip, QStringLiteral("Tavrimex"));
+        EXPECT_TRUE(app.tray.shown);
+    }
 }
 
 } // namespace

@@ -210,10 +210,13 @@ void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
 
     // The same installation started again finds it, brings it forward and ends with code 0.
+    const QString forward = QStringLiteral("TEST-CONTROL window-shown event");
+    EXPECT_FALSE(first.printed(forward)) << "nothing asked the window forward yet";
     AppProcess second({}, home.path());
     EXPECT_TRUE(second.endsCleanly()) << second.out();
     EXPECT_TRUE(second.output().contains(QStringLiteral("already running"))) << second.out();
     EXPECT_FALSE(second.output().contains(QStringLiteral("Server started")));
+    EXPECT_TRUE(first.waitFor(forward)) << "the first window came forward\n" << first.out();
 
     first.send("tray-menu close");
     EXPECT_TRUE(first.endsCleanly()) << first.out();
