@@ -82,7 +82,8 @@ QCoro::Task<> FavoritesNotifier::waitFor(std::chrono::milliseconds wait) {
 QCoro::Task<> FavoritesNotifier::writeUpdates(std::shared_ptr<UpdateBatch> batch) {
     using Clock = std::chrono::steady_clock;
     const auto gap = std::chrono::ceil<std::chrono::milliseconds>(m_nextUpdateWrite - Clock::now());
-    co_await waitFor(std::max(gap, std::chrono::milliseconds(0)));
+    QCoro::Task<> turn = waitFor(std::max(gap, std::chrono::milliseconds(0)));
+    co_await turn;
     if (m_openBatch == batch) {
         m_openBatch.reset(); // what comes from now on goes into the next write
     }
@@ -97,7 +98,9 @@ QCoro::Task<> FavoritesNotifier::writeUpdates(std::shared_ptr<UpdateBatch> batch
     const auto started = Clock::now();
     try {
         if (changed) {
-            co_await commit(std::move(list));
+            // A named task: GCC 12 mishandles a temporary argument inside a co_await expression.
+            QCoro::Task<> written = commit(std::move(list));
+            co_await written;
         }
     } catch (...) {
         batch->stored.setError(std::current_exception());

@@ -414,7 +414,8 @@ QCoro::Task<> SettingsStore::persist(std::uint64_t generation) {
         co_return;
     }
     // Let the writes made in this turn of the loop join one file write.
-    co_await nextTurn();
+    QCoro::Task<> turn = nextTurn();
+    co_await turn;
     if (m_persistedGeneration >= generation) {
         co_return;
     }
@@ -423,7 +424,8 @@ QCoro::Task<> SettingsStore::persist(std::uint64_t generation) {
     // From here until the write completes, changes note what the written snapshot holds.
     m_writingFileValues = std::exchange(m_fileValues, {});
     try {
-        co_await m_writer.write(QByteArray(text.data(), qsizetype(text.size())));
+        QCoro::Task<> written = m_writer.write(QByteArray(text.data(), qsizetype(text.size())));
+        co_await written;
     } catch (const SettingsStoreError&) {
         // The file still holds what it held before the snapshot.
         for (auto& [key, value] : m_writingFileValues) {
