@@ -43,7 +43,7 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
         std::vector<QCoro::Task<>> flush;
         flush.push_back(deps.flushStore());
         const auto limit =
-            std::max(kExitCleanupLimit - std::chrono::milliseconds(elapsed.elapsed()), kExitFlushFloor);
+            std::max(kExitFlushDeadline - std::chrono::milliseconds(elapsed.elapsed()), kExitFlushFloor);
         const bool flushed = co_await waitAllWithTimeout(std::move(flush), limit);
         if (!flushed) {
             qCWarning(lcTrayHelper) << "Pending settings writes did not complete before exit";

@@ -11,11 +11,13 @@ namespace tavrimex {
 class WindowPort;
 
 inline constexpr std::chrono::milliseconds kExitCleanupLimit{400};
-// The store flush waits until the clean-ups' 400 ms since the start are up, and at least this
-// long, so the clean-ups' own writes (the keep-awake entry) get their chance even after a
-// clean-up that hung. The store writes on a thread of its own, so these limits hold whatever
-// the disk does; a write the disk has not finished by then ends with the process, and the file
-// stays the last whole one.
+// The store flush waits until this long after the sequence began, and at least kExitFlushFloor,
+// so the clean-ups' own writes (the keep-awake entry) get their chance even after a clean-up
+// that hung; a healthy disk takes a few milliseconds. The deadline leaves the window's and the
+// process's own end room within the 400 ms. The store writes on a thread of its own, so these
+// limits hold whatever the disk does; a write the disk has not finished by then ends with the
+// process, and the file stays the last whole one.
+inline constexpr std::chrono::milliseconds kExitFlushDeadline{250};
 inline constexpr std::chrono::milliseconds kExitFlushFloor{100};
 
 // The one way the app ends itself. Runs once per process: a second call returns at once.
