@@ -54,6 +54,8 @@ step bench/availability.sh --seconds "$attack_seconds" --addresses "$attack_addr
 step bench/tls_sessions.sh --handshakes "$session_handshakes"
 # Store writes while anyone floods the power route with requests it refuses.
 step bench/refusal_flood.sh --seconds "$attack_seconds"
+# Store writes when many paired peers report changed records at once.
+if [ $short -eq 1 ]; then step bench/favorite_burst.sh --short; else step bench/favorite_burst.sh; fi
 step bench/app_startup.sh --runs "$startup_runs" --settle "$settle"
 step bench/app_idle.sh --window "$idle_window" --settle "$settle"
 step bench/sweep.sh

@@ -3,8 +3,12 @@
 Windows icon with 32-bit images of 256, 64, 48, 32, 24, 20 and 16 pixels, or as PNG files of 256,
 512 and 1024 pixels for the window, the screens and the desktop entry.
 
+The tray's template image, menubar-36.png, is the icon's power symbol alone: black, its edges in
+the alpha channel, on a transparent 36-pixel square, so the panel may tint it like its own icons.
+
 Usage: python3 scripts/make_app_icon.py assets/img/app_icon.ico
-       python3 scripts/make_app_icon.py --png assets/img   (writes app_icon_256.png, _512, _1024)
+       python3 scripts/make_app_icon.py --png assets/img   (writes app_icon_256.png, _512, _1024
+                                                             and menubar-36.png)
 The 256-pixel image of the .ico is stored as PNG, the smaller ones as BMP, as Windows expects."""
 
 import math
@@ -15,6 +19,9 @@ import zlib
 
 SIZES = [256, 64, 48, 32, 24, 20, 16]
 PNG_SIZES = [256, 512, 1024]
+TEMPLATE_SIZE = 36
+# The symbol fills 72 % of the icon; in the template it fills the square but for a pixel's margin.
+TEMPLATE_SCALE = 1.35
 ORANGE = (0xE6, 0x4A, 0x19)
 WHITE = (0xFF, 0xFF, 0xFF)
 SUPERSAMPLE = 4
@@ -65,6 +72,29 @@ def render(size):
     return pixels
 
 
+def render_template(size):
+    """The power symbol of an icon TEMPLATE_SCALE times the size, centred: black, alpha = coverage."""
+    drawn = size * TEMPLATE_SCALE
+    shift = (drawn - size) / 2.0
+    # The bar reaches higher above the centre (0.36) than the ring below it (0.28 + half its
+    # 0.085 stroke): move the symbol down by half the difference, so it sits in the middle.
+    lift = (0.36 - (0.28 + 0.085 / 2)) / 2 * drawn
+    pixels = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            symbol = 0
+            for sy in range(SUPERSAMPLE):
+                for sx in range(SUPERSAMPLE):
+                    x = px + (sx + 0.5) / SUPERSAMPLE + shift
+                    y = py + (sy + 0.5) / SUPERSAMPLE + shift - lift
+                    if in_symbol(x, y, drawn):
+                        symbol += 1
+            row.append((0, 0, 0, round(255 * symbol / (SUPERSAMPLE * SUPERSAMPLE))))
+        pixels.append(row)
+    return pixels
+
+
 def png(pixels):
     size = len(pixels)
     raw = b"".join(b"\0" + bytes(v for p in row for v in p) for row in pixels)
@@ -89,6 +119,8 @@ def write_pngs(folder):
     for s in PNG_SIZES:
         with open(os.path.join(folder, "app_icon_%d.png" % s), "wb") as f:
             f.write(png(render(s)))
+    with open(os.path.join(folder, "menubar-%d.png" % TEMPLATE_SIZE), "wb") as f:
+        f.write(png(render_template(TEMPLATE_SIZE)))
 
 
 def main():

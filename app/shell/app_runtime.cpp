@@ -49,6 +49,12 @@ void logStepFailure(const char* step) {
     qCWarning(lcInit).noquote() << withError(QString::fromLatin1(step), currentErrorText());
 }
 
+// The window's frame follows the theme on the window watcher's logger, wherever it is set from.
+void logBrightnessFailure() {
+    qCWarning(lcWindowWatcher).noquote()
+        << withError(QStringLiteral("Failed to update window brightness"), currentErrorText());
+}
+
 // Runs one seam; an unfilled one is a step that is not there yet.
 QCoro::Task<> runSeam(std::function<QCoro::Task<>()> seam, const char* name) {
     if (!seam) {
@@ -294,7 +300,7 @@ QCoro::Task<> AppRuntime::prepareTrayAndWindow(bool startHidden) {
     try {
         applyWindowBrightness(prefersDarkFrame());
     } catch (...) {
-        logStepFailure("Failed to update window brightness");
+        logBrightnessFailure();
     }
     try {
         WindowRestoreDeps restore;
@@ -360,7 +366,7 @@ void AppRuntime::applyWindowBrightness(bool dark) {
     try {
         m_deps.window->setDarkFrame(dark);
     } catch (...) {
-        logStepFailure("Failed to update window brightness");
+        logBrightnessFailure();
     }
 }
 
@@ -460,7 +466,7 @@ QCoro::Task<> AppRuntime::runPostFrameStartup() {
     try {
         applyWindowBrightness(prefersDarkFrame());
     } catch (...) {
-        logStepFailure("Failed to update window brightness");
+        logBrightnessFailure();
     }
 
     try {

@@ -111,6 +111,10 @@ void QtTrayPort::remove() {
     }
 }
 
+QIcon QtTrayPort::icon() const {
+    return m_icon ? m_icon->icon() : QIcon();
+}
+
 bool QtTrayPort::isShown() const {
     return m_icon && m_icon->isVisible();
 }

@@ -31,6 +31,8 @@ public:
     QMenu* menu() const { return m_menu.get(); }
     // Triggers the menu item with the key as a click on it would; false when there is none.
     bool triggerMenuItem(const QString& key);
+    // The icon shown; null before the first setIcon and after remove().
+    QIcon icon() const;
 
 private:
     QString m_dataFolder;

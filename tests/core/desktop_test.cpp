@@ -2,13 +2,18 @@
 #include "core/desktop/tray_controller.h"
 #include "core/desktop/window_geometry.h"
 #include "core/desktop/window_watcher.h"
+#include "core/persistence/settings_store.h"
 #include "desktop_fakes.h"
 
 #include "async_test.h"
+#include "slow_disk.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +266,15 @@ TEST(TrayControllerTest, AControllerGoneDuringTheHostCallIsNotTouched) {
     EXPECT_EQ(window.focusReads, 0);
 }
 
+// A clean-up that hangs and a store whose disk takes 5 s to sync: the exit still ends in about
+// 400 ms (plus the flush's floor), since neither holds the loop that times them.
 TEST(ExitSequenceTest, RunsOnceAndIsBoundedBy400ms) {
+    QTemporaryDir dir;
+    SettingsStore store(dir.path());
+    test::runTask(store.setInt(QStringLiteral("counter"), 1));
+    std::optional<test::SlowDisk> disk(std::in_place, 5s);
+    QCoro::Task<> pendingWrite = store.setInt(QStringLiteral("counter"), 2);
+
     test::FakeWindow window;
     int cleanupsStarted = 0;
     int flushes = 0;
@@ -280,7 +293,7 @@ TEST(ExitSequenceTest, RunsOnceAndIsBoundedBy400ms) {
     };
     deps.flushStore = [&]() -> QCoro::Task<> {
         ++flushes;
-        co_return;
+        co_await store.flush();
     };
     deps.terminateProcess = [&](int code) { terminated = code; };
     ExitSequence exit(deps);
@@ -292,13 +305,18 @@ TEST(ExitSequenceTest, RunsOnceAndIsBoundedBy400ms) {
     test::runTask(std::move(second));
     test::runTask(std::move(first));
     EXPECT_GE(elapsed.elapsed(), 350);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_LT(elapsed.elapsed(), 1500) << "neither the clean-up nor the disk held the exit";
     EXPECT_EQ(cleanupsStarted, 2) << "the second call returned at once";
     EXPECT_EQ(window.hideCalls, 1);
     EXPECT_EQ(flushes, 1);
     EXPECT_TRUE(window.destroyed);
     EXPECT_FALSE(window.preventClose);
     EXPECT_EQ(terminated, -1);
+
+    // The write the exit did not wait for still ends whole once the disk answers.
+    disk.reset();
+    test::runTask(std::move(pendingWrite));
+    EXPECT_EQ(SettingsStore(dir.path()).getInt(QStringLiteral("counter")), 2);
 }
 
 TEST(ExitSequenceTest, AlreadyHiddenAndAWindowThatCannotBeDestroyed) {

@@ -3,6 +3,8 @@
 #include "core/favorites/favorites_store.h"
 #include "core_test_support.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace tavrimex;
@@ -166,6 +168,56 @@ TEST_F(FavoritesTest, OverlappingActionsRunInOrderAndLoseNothing) {
     }
     EXPECT_EQ(aliases(n->state()), (QStringList{"C", "A-new"}));
     EXPECT_EQ(reloaded(), n->state());
+}
+
+// Fault: each paired peer whose record changed cost a rewrite and sync of the whole store, so
+// 50 peers coming online at once rewrote it 50 times.
+TEST_F(FavoritesTest, ABurstOfPeerUpdatesIsOneWriteAndNoUpdateIsLost) {
+    auto n = makeNotifier();
+    constexpr int kPeers = 50;
+    std::vector<QCoro::Task<>> adds;
+    for (int i = 0; i < kPeers; ++i) {
+        adds.push_back(n->dispatch(AddFavoriteAction{favorite(QStringLiteral("P%1").arg(i))}));
+    }
+    for (auto& add : adds) {
+        runTask(std::move(add));
+    }
+    const auto update = [&](int i, const QString& ip) {
+        const FavoriteDevice f = favorite(QStringLiteral("P%1").arg(i));
+        return n->dispatch(
+            UpdateFavoriteAction{f.fingerprint, f.alias, ip, f.port, true, std::nullopt, 1022});
+    };
+    ChangeCounter changed(n.get());
+    const int before = store->fileWriteCount();
+    std::vector<QCoro::Task<>> burst;
+    for (int i = 0; i < kPeers; ++i) {
+        burst.push_back(update(i, QStringLiteral("198.51.100.%1").arg(i + 1)));
+    }
+    for (auto& u : burst) {
+        runTask(std::move(u));
+    }
+    EXPECT_EQ(store->fileWriteCount(), before + 1) << "the burst is one write";
+    EXPECT_EQ(changed.count(), 1);
+    for (int i = 0; i < kPeers; ++i) {
+        EXPECT_EQ(reloaded()[i].ip, QStringLiteral("198.51.100.%1").arg(i + 1)) << "answered once stored";
+    }
+
+    // Reports within the gap after that write wait and share the next one; one that tells
+    // nothing new is answered at once.
+    QElapsedTimer clock;
+    clock.start();
+    runTask(update(0, QStringLiteral("198.51.100.1")));
+    EXPECT_LT(clock.elapsed(), 500) << "nothing new: no wait for the gap";
+    std::vector<QCoro::Task<>> late;
+    for (int i = 0; i < 10; ++i) {
+        late.push_back(update(i, QStringLiteral("203.0.113.%1").arg(i + 1)));
+        runLoopFor(10ms);
+    }
+    for (auto& u : late) {
+        runTask(std::move(u));
+    }
+    EXPECT_EQ(store->fileWriteCount(), before + 2);
+    EXPECT_EQ(reloaded()[9].ip, QStringLiteral("203.0.113.10"));
 }
 
 TEST_F(FavoritesTest, FailedWriteKeepsTheListAndLaterActionsRun) {

@@ -5,6 +5,7 @@
 #include "core/settings/settings_reader.h"
 #include "core_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -165,6 +166,35 @@ TEST_F(InitPersistenceTest, StoreWithoutVersionIsTreatedAsNew) {
     EXPECT_EQ(p.store().getString(k("alias")), QString()) << "an empty stored name is the user's";
     ASSERT_EQ(switcher->calls.size(), 1u);
     EXPECT_EQ(switcher->calls[0], QStringLiteral("de"));
+}
+
+// Fault: a version written as 1.0 or 2.0 (as another writer of JSON may) read as absent, so
+// the first-run values replaced the user's colour and welcome flag.
+TEST_F(InitPersistenceTest, AVersionStoredAsARealNumberCountsAsItsInteger) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int expectedPort;
+        bool expectedMigrated;
+    };
+    const Case cases[] = {
+        {"2.0", R"({"version": 2.0, "port": 49285, "primary_color": 1, "welcome_completed": true})", 49285,
+         false},
+        {"1.0 with the old port as 49285.0",
+         R"({"version": 1.0, "port": 49285.0, "primary_color": 1, "welcome_completed": true})", 41285, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        writeRawFile(c.file);
+        const PersistenceService p = init();
+        EXPECT_EQ(p.store().getInt(k("primary_color")), 1) << "the user's colour is kept";
+        EXPECT_TRUE(p.welcomeCompleted());
+        EXPECT_EQ(p.store().getInt(k("port")), c.expectedPort);
+        EXPECT_EQ(p.portMigrated(), c.expectedMigrated);
+        EXPECT_FALSE(p.store().keptCopyPath().has_value()) << "nothing was lost, so nothing is kept aside";
+    }
 }
 
 TEST_F(InitPersistenceTest, IncompleteOrUnusableIdentityIsReplacedWhole) {

@@ -1,10 +1,13 @@
 #include "async_test.h"
 #include "core/persistence/settings_store.h"
 #include "core_test_support.h"
+#include "slow_disk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
 
@@ -102,6 +105,17 @@ TEST_F(SettingsStoreTest, WrongKindReadsAsAbsentWithAWarning) {
 
 // Regression: a value read as absent because of its kind was replaced by the next write
 // without a trace of what the user had.
+TEST_F(SettingsStoreTest, AnIntegralRealReadsAsItsInteger) {
+    writeRawFile(R"({"one": 1.0, "minus": -3.0, "half": 1.5, "huge": 1e300, "top": 9223372036854775808.0})");
+    auto store = openStore();
+    EXPECT_EQ(store->getInt(QStringLiteral("one")), 1);
+    EXPECT_EQ(store->getInt(QStringLiteral("minus")), -3);
+    EXPECT_EQ(store->getInt(QStringLiteral("half")), std::nullopt);
+    EXPECT_EQ(store->getInt(QStringLiteral("huge")), std::nullopt);
+    EXPECT_EQ(store->getInt(QStringLiteral("top")), std::nullopt) << "2^63 is out of range";
+    EXPECT_EQ(store->getDouble(QStringLiteral("one")), 1.0);
+}
+
 TEST_F(SettingsStoreTest, AWriteThatWouldLoseAnUnreadValueKeepsTheFileFirst) {
     const QByteArray planted =
         R"({"theme_mode":5,"port":"41285","history":"x","big":18446744073709551615,"alias":"Desk","n":120,"extra":true})";
@@ -268,6 +282,72 @@ TEST_F(SettingsStoreTest, WritesOfOneTurnShareOneFileWriteAndKeepOrder) {
     }
     EXPECT_EQ(store->fileWriteCount(), 1);
     EXPECT_EQ(SettingsStore(folder()).getInt(QStringLiteral("counter")), 49);
+}
+
+// Fault: the file was written and synced on the event loop, so a disk that took seconds to sync
+// held every timer (the exit's limits among them) for as long.
+TEST_F(SettingsStoreTest, ASlowDiskHoldsNeitherTheLoopNorTheWritesMadeMeanwhile) {
+    auto store = openStore();
+    runTask(store->setInt(QStringLiteral("a"), 1));
+    std::optional<SlowDisk> disk(std::in_place, 5s);
+    auto first = store->setInt(QStringLiteral("a"), 2);
+    bool ticked = false;
+    QTimer::singleShot(50ms, [&] { ticked = true; });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(runLoopUntil([&] { return ticked; }, 3s));
+    EXPECT_LT(clock.elapsed(), 2500) << "the loop ran while the disk synced";
+    EXPECT_EQ(store->getInt(QStringLiteral("a")), 2);
+
+    // Made while the first is on the disk: they go together into the next file write.
+    auto second = store->setInt(QStringLiteral("b"), 3);
+    auto third = store->setInt(QStringLiteral("a"), 4);
+    runLoopFor(50ms);
+    EXPECT_EQ(SettingsStore(folder()).getInt(QStringLiteral("a")), 1) << "the file is the last whole one";
+    disk.reset(); // the disk answers
+    runTask(std::move(first));
+    runTask(std::move(second));
+    runTask(std::move(third));
+    EXPECT_EQ(store->fileWriteCount(), 3);
+    SettingsStore reopened(folder());
+    EXPECT_EQ(reopened.getInt(QStringLiteral("a")), 4);
+    EXPECT_EQ(reopened.getInt(QStringLiteral("b")), 3);
+}
+
+// Fault this pins: a failed write took memory back to the snapshot it failed to write, not to
+// what the file holds, when the key changed again while that write was on the disk.
+TEST_F(SettingsStoreTest, AWriteThatFailsOnTheDiskTakesMemoryBackToTheFile) {
+    auto store = openStore();
+    runTask(store->setInt(QStringLiteral("a"), 1));
+    std::optional<SlowDisk> disk(std::in_place, 2s);
+    auto failing = store->setInt(QStringLiteral("a"), 2);
+    runLoopFor(50ms); // syncing now
+    auto later = store->setInt(QStringLiteral("a"), 3);
+    breakWrites(); // the synced file cannot be put in place
+    disk.reset();
+    EXPECT_THROW(runTask(std::move(failing)), SettingsStoreError);
+    EXPECT_THROW(runTask(std::move(later)), SettingsStoreError);
+    EXPECT_EQ(store->getInt(QStringLiteral("a")), 1);
+    repairWrites();
+    EXPECT_EQ(SettingsStore(folder()).getInt(QStringLiteral("a")), 1);
+}
+
+// The store going while its write is on a disk that does not answer must neither wait for the
+// disk nor leave half a file: the write ends by itself, and the file is the old or the new one.
+TEST_F(SettingsStoreTest, AStoreThatGoesWithAWriteOnTheDiskDoesNotWaitForIt) {
+    auto store = openStore();
+    runTask(store->setInt(QStringLiteral("a"), 1));
+    std::optional<SlowDisk> disk(std::in_place, 5s);
+    auto pending = store->setInt(QStringLiteral("a"), 2);
+    runLoopFor(50ms); // on the disk now
+    QElapsedTimer clock;
+    clock.start();
+    store.reset();
+    EXPECT_LT(clock.elapsed(), 2500) << "closing did not wait for the disk";
+    EXPECT_EQ(SettingsStore(folder()).getInt(QStringLiteral("a")), 1);
+    disk.reset();
+    EXPECT_TRUE(runLoopUntil([&] { return SettingsStore(folder()).getInt(QStringLiteral("a")) == 2; }, 5s))
+        << "the write on the disk finished by itself";
 }
 
 TEST_F(SettingsStoreTest, FailedWriteFailsItsCallerAndRollsBackOnlyItsOwnKeys) {

@@ -1,5 +1,6 @@
 #include "async_test.h"
 #include "i18n/locale_settings.h"
+#include "i18n/plural_rules.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -227,8 +228,19 @@ TEST(LocaleSettings, StartUpInstallsTheDefaultRuleForFourteenLanguages) {
             EXPECT_TRUE(!t || !t->meta().cardinalResolver) << languageTag(locale).toStdString();
         } else {
             ASSERT_NE(t, nullptr) << languageTag(locale).toStdString();
-            EXPECT_TRUE(t->meta().cardinalResolver);
+            ASSERT_TRUE(t->meta().cardinalResolver) << languageTag(locale).toStdString();
             EXPECT_EQ(t->meta().locale, locale);
+            // The default rule: zero for 0, one for 1, other for every other count, whatever
+            // the language's own categories would say (two, few, many, one for 21).
+            const PluralForms forms{QStringLiteral("zero"), QStringLiteral("one"),  QStringLiteral("two"),
+                                    QStringLiteral("few"),  QStringLiteral("many"), QStringLiteral("other")};
+            QStringList picked;
+            for (const int n : {0, 1, 2, 3, 5, 11, 21, 22, 101, 1000}) {
+                picked.push_back(t->meta().cardinalResolver(n, forms));
+            }
+            EXPECT_EQ(picked, (QStringList{QStringLiteral("zero"), QStringLiteral("one")} +
+                               QStringList(8, QStringLiteral("other"))))
+                << languageTag(locale).toStdString();
             ++withRule;
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/sleep_events.h"
 #include "runtime_harness.h"
 #include "shell/startup_arguments.h"
+#include "slow_disk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,12 +18,35 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace tavrimex;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The warnings logged while it lives, as "<category>: <message>".
+class WarningsOf {
+public:
+    WarningsOf() { m_previous = qInstallMessageHandler(&WarningsOf::capture); }
+    ~WarningsOf() { qInstallMessageHandler(m_previous); }
+    QStringList taken() { return std::exchange(list(), {}); }
+
+private:
+    static QStringList& list() {
+        static QStringList warnings;
+        return warnings;
+    }
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg) {
+            list().append(QString::fromLatin1(context.category ? context.category : "") +
+                          QStringLiteral(": ") + message);
+        }
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 class AppRuntimeTest : public test::SettingsDirTest {
 protected:
@@ -116,6 +140,14 @@ TEST_F(AppRuntimeTest, ThePostFrameStartupSaysWhenItIsDoneAndTheThemeSetsTheFram
     app.journal->clear();
     runtime.applyWindowBrightness(true);
     EXPECT_EQ(*app.journal, QStringList{QStringLiteral("window.brightness dark")});
+
+    // A frame that cannot follow is a warning of the window watcher's, not of the start-up's.
+    app.window.failDarkFrame = true;
+    WarningsOf warnings;
+    runtime.applyWindowBrightness(false);
+    EXPECT_EQ(warnings.taken(),
+              QStringList{QStringLiteral("WindowWatcher: Failed to update window brightness\n"
+                                         "no frame to darken")});
 }
 
 TEST_F(AppRuntimeTest, ProbeGoesToTheStoredPortOrTheDefault) {
@@ -322,16 +354,23 @@ TEST_F(AppRuntimeTest, QuitRunsTheExitSequenceOnceAndFlushesTheStore) {
     EXPECT_TRUE(app.storedSettings().contains("\\\"x\\\":300.0")) << "the pending save reached the file";
 }
 
+// A hanging clean-up and a disk that takes 5 s to sync the window bounds saved at exit: the
+// exit ends in about 400 ms all the same (it once waited for the disk on the loop).
 TEST_F(AppRuntimeTest, ExitCleanupsAreBoundedTo400Milliseconds) {
     test::RuntimeHarness app(folder());
     app.keepAwakeHangs = true;
     ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
+    app.window.userMovesTo({300, 200});
+    std::optional<test::SlowDisk> disk(std::in_place, 5s);
     QElapsedTimer clock;
     clock.start();
     test::runTask(app.runtime().exitApp());
     EXPECT_EQ(app.window.destroyCalls, 1);
     EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(clock.elapsed(), 2000) << "a hanging clean-up does not keep the app alive";
+    EXPECT_LT(clock.elapsed(), 1500) << "neither the clean-up nor the disk keeps the app alive";
+    disk.reset();
+    EXPECT_TRUE(test::runLoopUntil([&] { return app.storedSettings().contains("\\\"x\\\":300.0"); }, 5s))
+        << "the save the exit did not wait for ends whole once the disk answers";
 }
 
 TEST_F(AppRuntimeTest, SystemEventsRunTheirSteps) {
@@ -427,15 +466,29 @@ TEST_F(AppRuntimeTest, AutoStartFollowsTheSettingBothWays) {
     ASSERT_TRUE(test::runLoopUntil([&] { return !QFile::exists(entry); }, 3s));
 }
 
+// Both entries take the new language's words at each change (and back), under the same keys;
+// the tooltip stays the app's name.
 TEST_F(AppRuntimeTest, TrayLabelsFollowALanguageChange) {
     test::RuntimeHarness app(folder());
     ASSERT_EQ(start(app), AppRuntime::StartupOutcome::running);
-    test::runTask(app.runtime().locales().applyLocale(AppLocale::de));
-    ASSERT_EQ(app.tray.menu.size(), 2);
-    EXPECT_NE(app.tray.menu[0].label, QStringLiteral("Show Tavrimex"));
-    EXPECT_EQ(app.tray.menu[0].label, app.runtime().locales().currentTranslations().tray().show());
-    EXPECT_EQ(app.tray.toolTip, QStringLiteral("Tavrimex"));
-    EXPECT_TRUE(app.tray.shown);
+    struct Case {
+        AppLocale locale;
+        const char* show;
+        const char* quit;
+    };
+    const Case cases[] = {
+        {AppLocale::de, "Tavrimex anzeigen", "Beenden"},
+        {AppLocale::fr, "Afficher Tavrimex", "Quitter"},
+        {AppLocale::en, "Show Tavrimex", "Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show);
+        test::runTask(app.runtime().locales().applyLocale(c.locale));
+        EXPECT_EQ(app.tray.menu, (QList<TrayMenuItem>{{QStringLiteral("open"), QString::fromUtf8(c.show)},
+                                                      {QStringLiteral("close"), QString::fromUtf8(c.quit)}}));
+        EXPECT_EQ(app.tray.toolTip, QStringLiteral("Tavrimex"));
+        EXPECT_TRUE(app.tray.shown);
+    }
 }
 
 } // namespace

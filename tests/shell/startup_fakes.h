@@ -23,6 +23,7 @@ public:
     bool minimized = false;
     bool preventClose = false;
     bool dark = false;
+    bool failDarkFrame = false;
     int destroyCalls = 0;
 
     WindowBounds bounds() const override { return current; }
@@ -49,6 +50,9 @@ public:
     bool isMinimized() const override { return minimized; }
     bool hasFocus() const override { return visible; }
     void setDarkFrame(bool d) override {
+        if (failDarkFrame) {
+            throw std::runtime_error("no frame to darken");
+        }
         dark = d;
         log(QStringLiteral("window.brightness %1").arg(d ? QStringLiteral("dark") : QStringLiteral("light")));
     }

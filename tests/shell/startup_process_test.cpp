@@ -6,6 +6,7 @@
 #include "ui_process_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,11 +32,13 @@ QString g_appNetns;
 // store is written where the test made no store of its own.
 class AppProcess : public test::AppProcess {
 public:
-    explicit AppProcess(QStringList args, const QString& home = {})
+    explicit AppProcess(QStringList args, const QString& home = {},
+                        QList<std::pair<QString, QString>> environment = {})
         : test::AppProcess(Options{.netns = g_appNetns,
                                    .arguments = std::move(args),
                                    .home = home,
                                    .testControl = true,
+                                   .environment = std::move(environment),
                                    .waitLimit = 15s,
                                    .endLimit = 10s}) {}
 };
@@ -131,6 +134,35 @@ TEST_F(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {
     EXPECT_TRUE(app.settings().contains("window_dimensions")) << app.settings().toStdString();
 }
 
+// Fault: the store wrote and synced its file on the event loop, so a disk whose syncs took 2 s
+// held the exit's limits and the host's grace with it: SIGTERM took 2 s to end the app, and at
+// 5 s the host gave up after its grace and ended with 1.
+TEST_F(StartupProcessTest, SigtermEndsInTimeWhateverTheDiskDoes) {
+    for (const int syncMs : {2000, 5000}) {
+        SCOPED_TRACE(syncMs);
+        QTemporaryDir control;
+        const QString delayFile = control.filePath(QStringLiteral("sync-delay"));
+        AppProcess app({}, {},
+                       {{QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVRIMEX_SLOW_DISK_MODULE)},
+                        {QStringLiteral("TAVRIMEX_SLOW_DISK_CONTROL"), delayFile}});
+        ASSERT_TRUE(app.waitFor(kShown)) << app.out();
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Server started"))) << app.out();
+        QFile delay(delayFile);
+        ASSERT_TRUE(delay.open(QIODevice::WriteOnly));
+        delay.write(QByteArray::number(syncMs));
+        delay.close();
+        QElapsedTimer clock;
+        clock.start();
+        app.terminate();
+        ASSERT_TRUE(app.endsCleanly(10s)) << app.out();
+        EXPECT_LT(clock.elapsed(), 500) << app.out();
+        QJsonParseError error{};
+        const QJsonDocument stored = QJsonDocument::fromJson(app.settings(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << "the file is the last whole one";
+        EXPECT_TRUE(stored.object().contains(QStringLiteral("fingerprint"))) << app.settings().toStdString();
+    }
+}
+
 using test::freePort;
 
 // With the built-in show token and with one of the user's own (fault: the second start sent
@@ -178,10 +210,13 @@ void StartupProcessTest::startTwiceInOneHome(const QString& showToken) {
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
 
     // The same installation started again finds it, brings it forward and ends with code 0.
+    const QString forward = QStringLiteral("TEST-CONTROL window-shown event");
+    EXPECT_FALSE(first.printed(forward)) << "nothing asked the window forward yet";
     AppProcess second({}, home.path());
     EXPECT_TRUE(second.endsCleanly()) << second.out();
     EXPECT_TRUE(second.output().contains(QStringLiteral("already running"))) << second.out();
     EXPECT_FALSE(second.output().contains(QStringLiteral("Server started")));
+    EXPECT_TRUE(first.waitFor(forward)) << "the first window came forward\n" << first.out();
 
     first.send("tray-menu close");
     EXPECT_TRUE(first.endsCleanly()) << first.out();

@@ -188,6 +188,9 @@ AppProcess::AppProcess(const Options& options)
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     }
+    for (const auto& [name, value] : options.environment) {
+        env.insert(name, value);
+    }
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead,

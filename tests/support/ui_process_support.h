@@ -4,6 +4,7 @@
 // offscreen platform, inside a network namespace, in temporary user folders with discovery off.
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace tavrimex::test {
 
@@ -80,6 +82,8 @@ public:
         bool homeEnvironment = false;
         // The test control reads its commands from standard input.
         bool testControl = false;
+        // Added to the app's environment (a preloaded shim and its settings).
+        QList<std::pair<QString, QString>> environment;
         std::chrono::milliseconds waitLimit = std::chrono::seconds(20);
         std::chrono::milliseconds endLimit = std::chrono::seconds(20);
     };

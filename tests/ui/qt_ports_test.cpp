@@ -1,10 +1,13 @@
 // The Qt window, screen and tray ports over real Qt objects on the offscreen platform.
 #include "async_test.h"
+#include "platform/this_platform.h"
 #include "ui/qt_screen_port.h"
 #include "ui/qt_tray_port.h"
 #include "ui/qt_window_port.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWindow>
@@ -116,6 +119,32 @@ TEST(QtTrayPortTest, MenuItemsReportTheirKeys) {
                   {QStringLiteral("close"), QStringLiteral("Beenden")}});
     EXPECT_EQ(tray.menu()->actions().size(), 2);
     EXPECT_EQ(tray.menu()->actions()[0]->text(), QStringLiteral("Tavrimex anzeigen"));
+}
+
+// Fault: the template image the tray asks for on this platform was not shipped, so the tray
+// showed the colour icon of the .ico instead.
+TEST(QtTrayPortTest, TheTrayShowsTheShippedTemplateImage) {
+    const QString asset = trayIconAsset();
+    QtTrayPort tray(QStringLiteral(TAVRIMEX_ASSETS_ROOT));
+    tray.setIcon(asset);
+    const QIcon icon = tray.icon();
+    EXPECT_TRUE(icon.isMask()) << "a template image: the panel may tint it";
+    if (asset.endsWith(QLatin1String(".ico"))) {
+        return; // Windows shows the colour icon
+    }
+    ASSERT_EQ(icon.availableSizes(), QList<QSize>{QSize(36, 36)}) << asset.toStdString();
+    const QImage image = icon.pixmap(QSize(36, 36)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            EXPECT_EQ(pixel & 0xFFFFFF, 0u) << "black, its shape in the alpha channel: " << x << "," << y;
+            opaque += qAlpha(pixel) == 255 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(opaque, 36 * 36 / 10) << "the power symbol";
+    EXPECT_EQ(qAlpha(image.pixel(18, 18)), 0) << "inside the ring";
+    EXPECT_EQ(qAlpha(image.pixel(0, 35)), 0) << "no square behind it";
 }
 
 TEST(QtTrayPortTest, IconWithoutAFileStillShowsAndGoesAway) {

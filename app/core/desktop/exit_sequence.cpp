@@ -4,6 +4,10 @@
 #include "core/desktop/window_port.h"
 #include "core/logging.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 namespace tavrimex {
 
 QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
@@ -11,6 +15,8 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
         co_return;
     }
     m_started = true;
+    QElapsedTimer elapsed;
+    elapsed.start();
     // Copy what the rest needs: the owner may be torn down while we wait.
     Deps deps = m_deps;
 
@@ -36,7 +42,9 @@ QCoro::Task<> ExitSequence::exitApp(bool alreadyHidden) {
     if (deps.flushStore) {
         std::vector<QCoro::Task<>> flush;
         flush.push_back(deps.flushStore());
-        const bool flushed = co_await waitAllWithTimeout(std::move(flush), kExitFlushLimit);
+        const auto limit =
+            std::max(kExitFlushDeadline - std::chrono::milliseconds(elapsed.elapsed()), kExitFlushFloor);
+        const bool flushed = co_await waitAllWithTimeout(std::move(flush), limit);
         if (!flushed) {
             qCWarning(lcTrayHelper) << "Pending settings writes did not complete before exit";
         }

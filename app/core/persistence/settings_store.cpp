@@ -1,16 +1,18 @@
 #include "core/persistence/settings_store.h"
 
+#include "core/async/shared_result.h"
 #include "core/persistence/persistence_logging.h"
 #include "core/records/json_mapping.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace tavrimex {
@@ -93,7 +95,8 @@ QString settingsStoreKindName(SettingsStore::Kind kind) {
 
 SettingsStore::SettingsStore(const QString& folderPath)
     : m_folderPath(QDir::cleanPath(folderPath)),
-      m_filePath(QDir(m_folderPath).filePath(QString::fromLatin1(kFileName))) {
+      m_filePath(QDir(m_folderPath).filePath(QString::fromLatin1(kFileName))),
+      m_turns(std::make_unique<QObject>()), m_writer(m_folderPath, m_filePath) {
     makePrivateFolder(m_folderPath);
     load();
 }
@@ -187,6 +190,15 @@ std::optional<QString> SettingsStore::getString(const QString& key) const {
 }
 
 std::optional<std::int64_t> SettingsStore::getInt(const QString& key) const {
+    // Another writer of JSON may store 1 as 1.0 (JSON does not tell them apart): an integral
+    // real reads as its integer. 2^63 is exact as a double, so the range test is too.
+    if (const Value* real = find(key); real && real->is_number_float()) {
+        const double number = real->get<double>();
+        constexpr double kLimit = 9223372036854775808.0;
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -kLimit && number < kLimit) {
+            return std::int64_t(number);
+        }
+    }
     const Value* value = findTyped(key, Kind::integer);
     if (!value) {
         return std::nullopt;
@@ -390,49 +402,40 @@ void SettingsStore::keepCopyBeforeLosing(const std::vector<Change>& changes) {
     }
 }
 
+QCoro::Task<> SettingsStore::nextTurn() {
+    SharedResult<> turn;
+    QTimer::singleShot(0, m_turns.get(), [turn]() mutable { turn.setValue(); });
+    co_await turn;
+}
+
 QCoro::Task<> SettingsStore::persist(std::uint64_t generation) {
     if (m_persistedGeneration >= generation) {
         // An earlier job already wrote a snapshot that holds this change.
         co_return;
     }
     // Let the writes made in this turn of the loop join one file write.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoro::Task<> turn = nextTurn();
+    co_await turn;
     if (m_persistedGeneration >= generation) {
         co_return;
     }
-    // Written and marked in one turn: no change can come between the file and the mark.
-    writeFile(m_values);
-    m_fileValues.clear();
-    m_persistedGeneration = m_generation;
-}
-
-void SettingsStore::writeFile(const Value& snapshot) {
-    if (!QFileInfo(m_folderPath).isDir()) {
-        // The folder was removed while the app ran: make it again rather than lose the write.
-        QDir().mkpath(m_folderPath);
-        QFile::setPermissions(m_folderPath, kFolderPermissions);
+    const std::uint64_t snapshot = m_generation;
+    const std::string text = m_values.dump(-1, ' ', false, Value::error_handler_t::replace);
+    // From here until the write completes, changes note what the written snapshot holds.
+    m_writingFileValues = std::exchange(m_fileValues, {});
+    try {
+        QCoro::Task<> written = m_writer.write(QByteArray(text.data(), qsizetype(text.size())));
+        co_await written;
+    } catch (const SettingsStoreError&) {
+        // The file still holds what it held before the snapshot.
+        for (auto& [key, value] : m_writingFileValues) {
+            m_fileValues[key] = std::move(value);
+        }
+        m_writingFileValues.clear();
+        throw;
     }
-    const std::string text = snapshot.dump(-1, ' ', false, Value::error_handler_t::replace);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw SettingsStoreError(
-            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
-    }
-    // Set before the first byte, so the private key is never readable by others, not even
-    // in the temporary file.
-    file.setPermissions(kFilePermissions);
-    // The bytes go to the temporary file on flush; a short write there (disk full, a file
-    // size limit) is reported only by flush, and commit would still put the cut file in place.
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw SettingsStoreError(
-            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, error));
-    }
-    if (!file.commit()) {
-        throw SettingsStoreError(
-            QStringLiteral("cannot write the settings store %1: %2").arg(m_filePath, file.errorString()));
-    }
+    m_writingFileValues.clear();
+    m_persistedGeneration = snapshot;
     ++m_fileWrites;
 }
 
@@ -457,11 +460,14 @@ void SettingsStore::rollBack(std::uint64_t generation, const std::vector<Change>
 
 SettingsStore::Value SettingsStore::fileContent() const {
     Value content = m_values;
-    for (const auto& [key, value] : m_fileValues) {
-        if (value) {
-            content[key] = *value;
-        } else {
-            content.erase(key);
+    // The values noted before the write on the disk now are older: they go last.
+    for (const auto* noted : {&m_fileValues, &m_writingFileValues}) {
+        for (const auto& [key, value] : *noted) {
+            if (value) {
+                content[key] = *value;
+            } else {
+                content.erase(key);
+            }
         }
     }
     return content;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/serial_queue.h"
+#include "core/persistence/store_file_writer.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -26,7 +28,9 @@ public:
 
 // The key-value settings store: one JSON object in one file, kept in memory. Reads are
 // synchronous and served from memory. A write changes the in-memory copy at once and
-// completes when the file holds it; writes reach the file in the order they were made.
+// completes when the file holds it; writes reach the file in the order they were made. The
+// file is written on a thread of its own (StoreFileWriter), so a slow disk never holds the
+// loop; writes made while one is on the disk go together into the next.
 //
 // The file is replaced atomically (QSaveFile), so a crash leaves either the old or the new
 // file, never half of one. It holds the private key and the pairing identifiers, so it is
@@ -74,6 +78,7 @@ public:
     // Typed reads. A key that holds another kind reads as absent and logs a warning: such
     // a value can only come from a file edited by hand, and must never stop the app.
     std::optional<QString> getString(const QString& key) const;
+    // An integral real (1.0) reads as its integer.
     std::optional<std::int64_t> getInt(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
     // An integer is also accepted, since JSON does not tell 120 from 120.0.
@@ -99,7 +104,8 @@ public:
     // Completes when every write made so far has finished.
     QCoro::Task<> flush();
 
-    // Number of times the file was written (writes made in one turn of the loop share one).
+    // Number of times the file was written (writes made in one turn of the loop, or while the
+    // file was being written, share one).
     int fileWriteCount() const { return m_fileWrites; }
 
 private:
@@ -112,7 +118,7 @@ private:
     QCoro::Task<> apply(std::vector<Change> changes, bool sealAfter = false);
     void keepCopyBeforeLosing(const std::vector<Change>& changes);
     QCoro::Task<> persist(std::uint64_t generation);
-    void writeFile(const Value& snapshot);
+    QCoro::Task<> nextTurn();
     void rollBack(std::uint64_t generation, const std::vector<Change>& changes);
     Value fileContent() const;
     const Value* find(const QString& key) const;
@@ -132,6 +138,9 @@ private:
     // holds. Memory and these give the file's content without a second copy of the whole store,
     // most of which is the history.
     std::map<std::string, std::optional<Value>> m_fileValues;
+    // The same for the write on the disk now, taken from m_fileValues when its snapshot was
+    // made: until it completes, the file holds these values.
+    std::map<std::string, std::optional<Value>> m_writingFileValues;
     // Generation of the last change of each key, so a failed write rolls back only the keys
     // that no later write has touched.
     std::map<std::string, std::uint64_t> m_keyGeneration;
@@ -140,6 +149,11 @@ private:
     int m_fileWrites = 0;
     bool m_sealed = false;
     SerialQueue m_queue;
+    // Owns the turn timers of pending writes: when the store goes they never fire, and the
+    // writes that wait on them are not resumed into a store that is gone.
+    std::unique_ptr<QObject> m_turns;
+    // Last member: it goes first, before anything its answers would touch.
+    StoreFileWriter m_writer;
 };
 
 // The kind with its article, for log lines ("an integer").
