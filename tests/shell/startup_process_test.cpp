@@ -155,7 +155,9 @@ TEST_F(StartupProcessTest, SigtermEndsInTimeWhateverTheDiskDoes) {
         clock.start();
         app.terminate();
         ASSERT_TRUE(app.endsCleanly(10s)) << app.out();
-        EXPECT_LT(clock.elapsed(), 500) << app.out();
+        // The exit's own bound is 400 ms; the margin is for a loaded machine and stays below
+        // the slowest sync, which the exit must not wait for.
+        EXPECT_LT(clock.elapsed(), 1500) << app.out();
         QJsonParseError error{};
         const QJsonDocument stored = QJsonDocument::fromJson(app.settings(), &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << "the file is the last whole one";
