@@ -35,7 +35,7 @@ Item {
     signal toggled()
     signal menuRequested()
 
-    implicitHeight: Math.max(72, textBlock.height + 24)
+    implicitHeight: Math.max(Theme.listRowTwoLineHeight, textBlock.height + Theme.spacingXl)
     activeFocusOnTab: true
 
     Keys.onPressed: (event) => {
@@ -87,10 +87,10 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacingL
         anchors.verticalCenter: parent.verticalCenter
-        width: 24
-        height: 24
-        sourceSize.width: 24
-        sourceSize.height: 24
+        width: Theme.iconMedium
+        height: Theme.iconMedium
+        sourceSize.width: Theme.iconMedium
+        sourceSize.height: Theme.iconMedium
         source: UiContext.iconSource(row.iconFont, row.iconCode)
         color: Theme.primary
     }
@@ -115,7 +115,7 @@ Item {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 // Wraps rather than cuts: a keep-awake title ends with its duration.
-                width: Math.min(implicitWidth, parent.width - badge.width - 8)
+                width: Math.min(implicitWidth, parent.width - badge.width - Theme.spacingS)
                 text: row.title
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
@@ -149,8 +149,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacingXs
         anchors.verticalCenter: parent.verticalCenter
-        width: 48
-        height: 48
+        width: Theme.touchTarget
+        height: Theme.touchTarget
 
         ToolButton {
             id: menuButton

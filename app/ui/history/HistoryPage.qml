@@ -143,12 +143,12 @@ Item {
             implicitWidth: 200
             radius: Theme.cornerExtraSmall
             color: Theme.surfaceContainer
-            border.width: 1
+            border.width: Theme.outlineWidth
             border.color: Theme.alpha(Theme.outline, 0.3)
         }
         MenuItem {
             objectName: "historyRowRepeat"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("historyTab.repeat")
             icon.source: Icons.replay
             icon.color: Theme.onSurface
@@ -156,7 +156,7 @@ Item {
         }
         MenuItem {
             objectName: "historyRowDetails"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("historyTab.details")
             icon.source: Icons.info
             icon.color: Theme.onSurface
@@ -166,13 +166,13 @@ Item {
             leftPadding: Theme.spacingM
             rightPadding: Theme.spacingM
             contentItem: Rectangle {
-                implicitHeight: 1
+                implicitHeight: Theme.dividerThickness
                 color: Theme.outlineVariant
             }
         }
         MenuItem {
             objectName: "historyRowDelete"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("panel.delete")
             icon.source: Icons.deleteOutline
             icon.color: Theme.error

@@ -116,7 +116,7 @@ Item {
                 Item {
                     objectName: "deviceListHeader"
                     width: parent.width
-                    height: 48
+                    height: Theme.touchTarget
                     AppText {
                         anchors.left: parent.left
                         anchors.right: headerButtons.left
@@ -218,7 +218,7 @@ Item {
             Component {
                 id: toggleItem
                 Item {
-                    implicitHeight: 40
+                    implicitHeight: Theme.controlHeight
                     AppText {
                         anchors.left: parent.left
                         anchors.leftMargin: Theme.spacingL
@@ -232,8 +232,8 @@ Item {
                         objectName: "hiddenDevicesExpand"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 40
-                        height: 40
+                        width: Theme.controlHeight
+                        height: Theme.controlHeight
                         onClicked: if (page.tab) page.tab.toggleHiddenDevices(page.sectionOpen)
                         // A chevron: down while closed, up while open.
                         contentItem: Item {
@@ -263,7 +263,7 @@ Item {
         footer: Item {
             readonly property real gap: page.tab && page.tab.hiddenCount > 0 ? 10 : 20
             width: ListView.view ? ListView.view.width : 0
-            height: (page.sectionOpen ? gap + hiddenSection.implicitHeight : 0) + 12
+            height: (page.sectionOpen ? gap + hiddenSection.implicitHeight : 0) + Theme.spacingM
 
             Column {
                 id: hiddenSection

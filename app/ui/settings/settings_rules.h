@@ -3,6 +3,7 @@
 #include "core/history/power_history_notifier.h" // kMinHistoryDepth, kMaxHistoryDepth
 #include "core/settings/settings_state.h"
 #include "platform/wake_on_lan_status.h"
+#include "ui/icons/icon_names.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +48,8 @@ struct WolCardView {
     QString titleKey;
     QString messageKey;
     uint icon = 0;
-    bool materialDesignIcons = true; // else the toolkit's Material icon font
-    QString colorRole;               // onSurfaceVariant, green, error
+    QStringView iconFont = kIconFontMaterialDesign; // see ui/icons/icon_names.h
+    QString colorRole;                              // onSurfaceVariant, green, error
     bool pending = false;
 };
 WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result);

@@ -96,8 +96,9 @@ QString SettingsPageViewModel::wolTitle() const {
 QString SettingsPageViewModel::wolMessage() const {
     return m_texts().text(m_page->wakeOnLanCard().messageKey);
 }
-QString SettingsPageViewModel::wolIconFont() const {
-    return m_page->wakeOnLanCard().materialDesignIcons ? QStringLiteral("MDI") : QStringLiteral("MI");
+QUrl SettingsPageViewModel::wolIconSource() const {
+    const WolCardView card = m_page->wakeOnLanCard();
+    return iconUrl(card.iconFont, card.icon);
 }
 
 void SettingsPageViewModel::editDeviceName() {
@@ -242,13 +243,16 @@ PrimaryColorDialogViewModel::~PrimaryColorDialogViewModel() = default;
 QVariantList PrimaryColorDialogViewModel::swatches() const {
     QVariantList out;
     for (const ArgbColor& color : accentSwatches()) {
-        out << rgbOf(color);
+        out << opaqueColor(color);
     }
     return out;
 }
 
-void PrimaryColorDialogViewModel::pick(int rgb) {
-    start(m_dialog.pick(ArgbColor{0xFF000000u | (quint32(rgb) & 0xFFFFFFu)}));
+void PrimaryColorDialogViewModel::pick(const QColor& color) {
+    const auto channel = [](float value) { return quint32(qBound(0, qRound(value * 255.0f), 255)); };
+    const QColor rgb = color.toRgb();
+    start(m_dialog.pick(ArgbColor{0xFF000000u | channel(rgb.redF()) << 16 | channel(rgb.greenF()) << 8 |
+                                  channel(rgb.blueF())}));
 }
 bool PrimaryColorDialogViewModel::pickHex(const QString& text) {
     const std::optional<ArgbColor> color = colorFromHex(text);

@@ -5,8 +5,10 @@
 #include "ui/settings/primary_color_flow.h"
 #include "ui/settings/settings_page_flow.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include <memory>
@@ -15,9 +17,9 @@ namespace tavrimex {
 
 class PowerHistoryNotifier;
 
-// A colour's red, green and blue as QML reads it (0xRRGGBB, a plain int); its alpha is dropped.
-constexpr int rgbOf(ArgbColor color) {
-    return int(color.value & 0xFFFFFFu);
+// A colour as QML binds it, opaque: the screens show the accent without its alpha.
+inline QColor opaqueColor(ArgbColor color) {
+    return QColor::fromRgb(QRgb(0xFF000000u | color.value));
 }
 
 // The QObjects the screens bind to, each over one flow object; a command starts its flow
@@ -32,8 +34,8 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(ThemeMode themeMode READ themeMode NOTIFY settingsChanged)
     Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
     Q_PROPERTY(QString accentSubtitle READ accentSubtitle NOTIFY settingsChanged)
-    // The accent as 0xRRGGBB: the page shows it opaque.
-    Q_PROPERTY(int accentColor READ accentColor NOTIFY settingsChanged)
+    // The accent, opaque.
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY settingsChanged)
     Q_PROPERTY(bool confirmPowerActions READ confirmPowerActions NOTIFY settingsChanged)
     Q_PROPERTY(bool allowWakeOnLan READ allowWakeOnLan NOTIFY settingsChanged)
     Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY settingsChanged)
@@ -48,8 +50,7 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(QString wolTitle READ wolTitle NOTIFY wakeOnLanChanged)
     Q_PROPERTY(QString wolMessage READ wolMessage NOTIFY wakeOnLanChanged)
     Q_PROPERTY(bool wolPending READ wolPending NOTIFY wakeOnLanChanged)
-    Q_PROPERTY(int wolIcon READ wolIcon NOTIFY wakeOnLanChanged)
-    Q_PROPERTY(QString wolIconFont READ wolIconFont NOTIFY wakeOnLanChanged)
+    Q_PROPERTY(QUrl wolIconSource READ wolIconSource NOTIFY wakeOnLanChanged)
     Q_PROPERTY(QString wolColorRole READ wolColorRole NOTIFY wakeOnLanChanged)
 
 public:
@@ -82,7 +83,7 @@ public:
     ThemeMode themeMode() const;
     QString themeSubtitle() const { return m_page->themeSubtitle(); }
     QString accentSubtitle() const { return m_page->accentSubtitle(); }
-    int accentColor() const { return rgbOf(m_page->accentColor(m_systemAccent)); }
+    QColor accentColor() const { return opaqueColor(m_page->accentColor(m_systemAccent)); }
     bool confirmPowerActions() const { return state().confirmPowerActions; }
     bool allowWakeOnLan() const { return state().allowWakeOnLan; }
     bool saveHistory() const { return state().saveHistory; }
@@ -97,8 +98,7 @@ public:
     QString wolTitle() const;
     QString wolMessage() const;
     bool wolPending() const { return m_page->wakeOnLanCard().pending; }
-    int wolIcon() const { return int(m_page->wakeOnLanCard().icon); }
-    QString wolIconFont() const;
+    QUrl wolIconSource() const;
     QString wolColorRole() const { return m_page->wakeOnLanCard().colorRole; }
 
     Q_INVOKABLE void editDeviceName();
@@ -197,8 +197,8 @@ private:
 
 class PrimaryColorDialogViewModel : public QObject {
     Q_OBJECT
-    // Colours as 0xRRGGBB: the picker works in opaque colours.
-    Q_PROPERTY(int currentColor READ currentColor NOTIFY colorChanged)
+    // The picker works in opaque colours; the swatches are a list of colours.
+    Q_PROPERTY(QColor currentColor READ currentColor NOTIFY colorChanged)
     Q_PROPERTY(QString currentHex READ currentHex NOTIFY colorChanged)
     Q_PROPERTY(bool dynamicChecked READ dynamicChecked NOTIFY colorChanged)
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
@@ -208,13 +208,13 @@ public:
                                 QObject* parent = nullptr);
     ~PrimaryColorDialogViewModel() override;
 
-    int currentColor() const { return rgbOf(m_dialog.currentColor()); }
+    QColor currentColor() const { return opaqueColor(m_dialog.currentColor()); }
     QString currentHex() const { return hexOfColor(m_dialog.currentColor()); }
     bool dynamicChecked() const { return m_dialog.dynamicChecked(); }
     QVariantList swatches() const;
 
-    // Stored opaque.
-    Q_INVOKABLE void pick(int rgb);
+    // Stored opaque: the colour's alpha is dropped, each channel rounded to 0-255.
+    Q_INVOKABLE void pick(const QColor& color);
     // A typed or pasted colour code (RRGGBB, "#" allowed); false, and nothing stored, for
     // anything else.
     Q_INVOKABLE bool pickHex(const QString& text);

@@ -85,10 +85,10 @@ Item {
         Image {
             id: icon
             anchors { left: parent.left; leftMargin: Theme.spacingL; verticalCenter: parent.verticalCenter }
-            width: 40
-            height: 40
-            sourceSize.width: 40
-            sourceSize.height: 40
+            width: Theme.avatarSize
+            height: Theme.avatarSize
+            sourceSize.width: Theme.avatarSize
+            sourceSize.height: Theme.avatarSize
             source: UiContext.tintedIcon(card.typeIcon, card.contentColor)
         }
         Column {
