@@ -27,6 +27,8 @@ Item {
     property bool selecting: false
     // Separate rounded cards (wide) or full-width rows.
     property bool card: true
+    // More room at the row's end than its own (the list's floating button lies over it there).
+    property real endRoom: 0
     property int fadeDuration: Theme.durationMedium3
     readonly property Item menuButton: menuButton
 
@@ -147,7 +149,7 @@ Item {
     Item {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: Theme.spacingXs
+        anchors.rightMargin: Theme.spacingXs + row.endRoom
         anchors.verticalCenter: parent.verticalCenter
         width: Theme.touchTarget
         height: Theme.touchTarget

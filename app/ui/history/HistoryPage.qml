@@ -17,6 +17,10 @@ Item {
     readonly property bool selectionMode: pageModel.selectionMode
     // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
+    // How far the shell's action button reaches in from the page's end side, a gap included
+    // (0 while it does not show). Once the rows reach down to it with the list at its top,
+    // every row keeps its menu button clear of the button's side.
+    property real actionButtonEndRoom: 0
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth
 
@@ -86,6 +90,8 @@ Item {
         model: page.viewModel ? page.viewModel.entries : null
         rowX: page.contentX
         rowWidth: page.contentWidth
+        rowEndRoom: page.actionButtonEndRoom > 0 && contentHeight > height - Theme.fabSize - 2 * Theme.spacingL
+            ? Math.max(0, page.actionButtonEndRoom - (page.width - page.contentX - page.contentWidth) - Theme.spacingXs) : 0
         cardLayout: page.cardLayout
         selectionMode: page.selectionMode
 
@@ -96,6 +102,7 @@ Item {
             width: entryRow.list ? entryRow.list.rowWidth : 0
             objectName: "historyRow_" + entryRow.index
             card: entryRow.list ? entryRow.list.cardLayout : true
+            endRoom: entryRow.list ? entryRow.list.rowEndRoom : 0
             selecting: entryRow.list ? entryRow.list.selectionMode : false
             onTapped: entryRow.list.rowTapped(entryRow)
             onToggled: entryRow.list.rowToggled(entryRow)

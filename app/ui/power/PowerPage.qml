@@ -21,6 +21,15 @@ Item {
     property bool placeholderAnimates: false
     // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
+    // How far the shell's action button reaches in from the page's end side, a gap included
+    // (0 while it does not show).
+    property real actionButtonEndRoom: 0
+    // Once the rows reach down to the action button with the list at its top, every card
+    // keeps its texts (its badge) clear of the button's side: the button never covers a
+    // badge at the first look, and the cards keep one width and one layout.
+    readonly property real rowEndRoom: actionButtonEndRoom > 0
+        && list.contentHeight > list.height - Theme.fabSize - 2 * Theme.spacingL
+        ? Math.max(0, actionButtonEndRoom - (width - limiter.leftPadding - limiter.contentWidth) - Theme.spacingL) : 0
 
     function actionButtonClicked() { screens.openOptions() }
 
@@ -211,6 +220,7 @@ Item {
                     accentCard: row.accentCard
                     unpaired: !row.paired
                     deviceType: row.deviceType
+                    endRoom: page.rowEndRoom
                     onTapped: screens.tapRow(row.tabRow)
                 }
             }

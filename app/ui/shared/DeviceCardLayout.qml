@@ -21,6 +21,9 @@ Item {
     property color contentColor: Theme.onSurface
     property bool tappable: false
     property url watermark
+    // More room at the texts' end than the card's padding (the list's floating button lies
+    // over the card there).
+    property real endRoom: 0
     default property alias trailing: trailingHolder.data
     readonly property bool hovered: area.containsMouse
 
@@ -95,7 +98,7 @@ Item {
             id: textColumn
             anchors {
                 left: icon.right; leftMargin: Theme.spacingL
-                right: parent.right; rightMargin: Theme.spacingL
+                right: parent.right; rightMargin: Theme.spacingL + card.endRoom
                 verticalCenter: parent.verticalCenter
             }
             spacing: 2

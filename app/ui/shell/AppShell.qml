@@ -254,6 +254,13 @@ Item {
             property: "actionButtonRoom"
             value: shell.listEndRoom
         }
+        // A page whose rows keep clear of the button's side learns how far in it reaches.
+        Binding {
+            when: tab.item !== null && "actionButtonEndRoom" in tab.item
+            target: tab.item
+            property: "actionButtonEndRoom"
+            value: actionButton.visible ? actionButton.width + Theme.spacingL + Theme.spacingS : 0
+        }
     }
     // The history page says when it is selecting entries; the clear button hides meanwhile.
     Binding {
