@@ -19,7 +19,8 @@ Item {
     property real actionButtonRoom: 0
     // How far the shell's action button reaches in from the page's end side, a gap included
     // (0 while it does not show). Once the rows reach down to it with the list at its top,
-    // every row keeps its menu button clear of the button's side.
+    // every row keeps its menu button's glyph clear of the button's side (the edge of the
+    // button's touch area may lie under it, so the texts keep what room they can).
     property real actionButtonEndRoom: 0
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth
@@ -91,7 +92,7 @@ Item {
         rowX: page.contentX
         rowWidth: page.contentWidth
         rowEndRoom: page.actionButtonEndRoom > 0 && contentHeight > height - Theme.fabSize - 2 * Theme.spacingL
-            ? Math.max(0, page.actionButtonEndRoom - (page.width - page.contentX - page.contentWidth) - Theme.spacingXs) : 0
+            ? Math.max(0, page.actionButtonEndRoom - (page.width - page.contentX - page.contentWidth) - Theme.spacingXs - Theme.spacingL) : 0
         cardLayout: page.cardLayout
         selectionMode: page.selectionMode
 
