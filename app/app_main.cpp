@@ -184,6 +184,8 @@ void RunningApp::startUi() {
     // A first start shows the welcome wizard over the home page until it is finished once.
     showWelcomeWizardOnFirstStart(*uiContext);
     uiExtension = createUiExtension(arguments);
+    // On screen only now, with the screens (the wizard included) built: it draws at once.
+    window->releaseShow();
 }
 
 std::unique_ptr<RunningApp> g_app;
@@ -200,6 +202,8 @@ QString dataFolder() {
 void RunningApp::start() {
     auto* view = static_cast<QWindow*>(m_api->view_window ? m_api->view_window(m_api->context) : nullptr);
     window = std::make_unique<QtWindowPort>(QtWindowPort::topLevelOf(view));
+    // Shown once the screens are built (startUi), not while they are.
+    window->holdShow();
     screens = std::make_unique<QtScreenPort>();
     tray = std::make_unique<QtTrayPort>(dataFolder());
     brightness = std::make_unique<SystemBrightness>();

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Fails on a design value that a screen's QML writes as a number instead of naming a `Theme`
-token: a literal in a binding of a font size, a corner radius, a spacing, a margin, a padding
-or an inset that the accepted list does not name.
+token: a literal in a binding of a font size, a corner radius, a spacing, a margin, a padding,
+an inset, a width or a height that the accepted list does not name.
 
-The bindings looked at are those of `pixelSize`/`pointSize` (also as `font.pixelSize`),
-`radius`, `spacing`/`rowSpacing`/`columnSpacing`, `margins` and every `...Margin`, `padding`
-and every `...Padding`, `inset` and every `...Inset` (also where a property of that name is
-declared, as in `property real sidePadding: 16`), written as `name: expression` up to the end
-of the line, a `;` or the `}` of a group. A literal is any number in the expression other
+The bindings looked at are those of `pixelSize`/`pointSize` (also as `font.pixelSize`) and
+`minimumPixelSize`/`minimumPointSize`, `radius`, `spacing`/`rowSpacing`/`columnSpacing`,
+`margins` and every `...Margin`, `padding` and every `...Padding`, `inset` and every
+`...Inset`, and the sizes: `width`, `height` and every `...Width` and `...Height` but
+`lineHeight` (a factor of the font's height), so `implicitWidth`, `sourceSize.width`,
+`Layout.preferredHeight`, `Layout.minimumWidth`, `border.width` and a ring's `strokeWidth`
+(also where a property of that name is declared, as in `property real sidePadding: 16` or
+`property int panelWidth: 220`), written as `name: expression` up to the end of the line, a
+`;` or the `}` of a group. A literal is any number in the expression other
 than 0, a factor or divisor (`height / 2`, `Theme.spacingS * 3`) and a side of a comparison
 (`code.length < 4`): those scale or test a value, they are none themselves.
 
@@ -28,8 +32,9 @@ import sys
 
 from accepted_list import matches, read_accepted
 
-NAME = (r"(?:pixelSize|pointSize|radius|spacing|rowSpacing|columnSpacing|margins|\w*Margin"
-        r"|padding|\w*Padding|inset|\w*Inset)")
+NAME = (r"(?:pixelSize|pointSize|minimumPixelSize|minimumPointSize|radius|spacing|rowSpacing"
+        r"|columnSpacing|margins|\w*Margin|padding|\w*Padding|inset|\w*Inset"
+        r"|width|height|(?!lineHeight\b)\w+Width|(?!lineHeight\b)\w+Height)")
 # `name:` at the start of a line, after `{` or `;`, or after `font.`/`anchors.`, or as the
 # name of a declared property.
 BINDING = re.compile(r"(?:^|[{;])\s*(?:(?:readonly\s+)?property\s+\w+\s+|\w+\.)?(" + NAME

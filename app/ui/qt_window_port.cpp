@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace tavrimex {
 
@@ -79,15 +80,28 @@ void QtWindowPort::setMinimumSize(const WindowSize& size) {
 }
 
 void QtWindowPort::hide() {
+    m_showPending = false;
     live().hide();
 }
 
 void QtWindowPort::minimize() {
+    m_showPending = false;
     live().showMinimized();
+}
+
+void QtWindowPort::releaseShow() {
+    m_holdShow = false;
+    if (std::exchange(m_showPending, false)) {
+        showAndFocus();
+    }
 }
 
 void QtWindowPort::showAndFocus() {
     QWindow& w = live();
+    if (m_holdShow) {
+        m_showPending = true;
+        return;
+    }
     if (w.windowStates() & Qt::WindowMinimized) {
         w.setWindowStates(w.windowStates() & ~Qt::WindowMinimized);
     }
@@ -97,7 +111,7 @@ void QtWindowPort::showAndFocus() {
 }
 
 bool QtWindowPort::isVisible() const {
-    return m_window && m_window->isVisible();
+    return m_window && (m_window->isVisible() || m_showPending);
 }
 
 bool QtWindowPort::isMinimized() const {

@@ -38,6 +38,12 @@ public:
     void setPreventClose(bool prevent) override;
     void destroy() override;
 
+    // Until releaseShow(), showAndFocus() is only noted (and counts as visible): the start-up
+    // asks for the window before its content is built, and a window on screen then shows
+    // black until it is. releaseShow() shows it if it was asked for meanwhile.
+    void holdShow() { m_holdShow = true; }
+    void releaseShow();
+
     bool darkFrame() const { return m_dark; }
     bool preventsClose() const { return m_preventClose; }
     QWindow* window() const { return m_window; }
@@ -50,6 +56,8 @@ private:
 
     QPointer<QWindow> m_window;
     bool m_preventClose = false;
+    bool m_holdShow = false;
+    bool m_showPending = false;
     bool m_dark = false;
 };
 

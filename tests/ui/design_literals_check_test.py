@@ -40,6 +40,18 @@ class FindingsTest(unittest.TestCase):
         ("a comparison and a name that only ends like one", """
             Text { font.pixelSize: code.length < 4 ? Theme.codeBadgeLarge : Theme.codeBadgeSmall
                 x: limiter.leftPadding + 2; bottomMarginText: "12" }""", []),
+        ("sizes: width, height and every ...Width and ...Height, in any group", """
+            IconImage { width: 24; height: Theme.iconMedium; sourceSize.width: 24
+                implicitHeight: Math.max(48, label.implicitHeight + 20)
+                Layout.preferredWidth: 40; Layout.minimumHeight: 36; Layout.maximumWidth: 540
+                border.width: 1; strokeWidth: 3; minimumPixelSize: 9
+                readonly property int panelWidth: 220 }""",
+         ["width: 24", "width: 24", "implicitHeight: Math.max(48, label.implicitHeight + 20)",
+          "preferredWidth: 40", "minimumHeight: 36", "maximumWidth: 540", "width: 1",
+          "strokeWidth: 3", "minimumPixelSize: 9", "panelWidth: 220"]),
+        ("a size token, a share of another size and a line height factor", """
+            Item { width: parent.width / 2; height: Theme.touchTarget; lineHeight: 1.45
+                implicitWidth: 0; maximumLineCount: 2 }""", []),
         ("comments and strings", """
             Item { // spacing: 10
                 /* radius: 8 */ property string s: "padding: 6"

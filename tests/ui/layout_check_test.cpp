@@ -25,7 +25,8 @@ namespace {
 // One of each fault: a text wider than its item, two texts over one another, a button under
 // an area that takes its presses (beside a free one), a row that runs left to right, a word the wrap breaks,
 // an app's text cut by an elide, a field's typed text under the field's own button and a popup whose
-// lines run past its bottom without a scroll, and a text a clip cuts that nothing brings in.
+// lines run past its bottom without a scroll, a text a clip cuts that nothing brings in, and a
+// list's badge under a floating button while the list rests at its top.
 constexpr auto kFaulty = R"(
 import QtQuick
 import QtQuick.Controls
@@ -51,6 +52,11 @@ Window {
         x: 300; y: 260; width: 60; height: 30; clip: true
         Text { objectName: "peeking"; x: 40; text: "Next" }
     }
+    Flickable {
+        x: 80; y: 130; width: 110; height: 100; contentHeight: 300; clip: true
+        Text { objectName: "listBadge"; x: 55; y: 60; text: "Offline" }
+    }
+    RoundButton { objectName: "floating"; x: 130; y: 180; width: 40; height: 40 }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 250; y: 150; width: 120; height: 50; padding: 0
@@ -67,7 +73,8 @@ Window {
 
 // The same window laid out right: the texts fit, the button is free, the row runs right to
 // left, the word wraps whole, the app's text fits, the field keeps its text clear of its button
-// and the popup scrolls its lines; the cut text is on a strip a swipe moves. A button's hover
+// and the popup scrolls its lines; the cut text is on a strip a swipe moves; the list's badge
+// keeps clear of the floating button. A button's hover
 // hint would lie over the button below it (the check's presses hover nothing, so no hint stands
 // in front of the next one).
 constexpr auto kClean = R"(
@@ -105,6 +112,11 @@ Window {
         DragHandler { target: null; xAxis.enabled: true; yAxis.enabled: false }
         Text { objectName: "peeking"; x: 40; text: "Next" }
     }
+    Flickable {
+        x: 180; y: 100; width: 65; height: 130; contentHeight: 300; clip: true
+        Text { objectName: "listBadge"; y: 10; text: "Off" }
+    }
+    RoundButton { objectName: "floating"; x: 205; y: 180; width: 36; height: 36 }
     Popup {
         objectName: "short"; visible: true; modal: false; closePolicy: Popup.NoAutoClose
         x: 250; y: 150; width: 120; height: 50; padding: 0
@@ -175,6 +187,7 @@ TEST(LayoutCheckTest, EachFaultIsFoundByItsRuleAndItem) {
              {"popup-no-scroll", "line4"},
              {"input-under-control", "field"},
              {"text-cut", "peeking"},
+             {"floating-cover", "listBadge"},
          }) {
         EXPECT_TRUE(seen.count(expected)) << expected.first << " " << expected.second << " not found in:\n"
                                           << describe(found);

@@ -84,6 +84,34 @@ TEST(QtWindowPortTest, BoundsShowAndHideFollowTheWindow) {
     EXPECT_TRUE(port.isVisible());
 }
 
+// Fault: the start-up showed the window before its screens were built, black for over half a
+// second. A held show only notes the wish (the window counts as shown); the release shows it,
+// unless a hide came in between.
+TEST(QtWindowPortTest, AHeldShowWaitsForTheRelease) {
+    HostLikeWindow top;
+    QtWindowPort port(&top);
+    port.holdShow();
+    port.showAndFocus();
+    test::runLoopFor(20ms);
+    EXPECT_FALSE(top.isVisible());
+    EXPECT_TRUE(port.isVisible()) << "asked for, so shown as far as the app is concerned";
+    port.releaseShow();
+    EXPECT_TRUE(top.isVisible());
+    port.releaseShow();
+    EXPECT_TRUE(top.isVisible()) << "a second release changes nothing";
+
+    HostLikeWindow hidden;
+    QtWindowPort held(&hidden);
+    held.holdShow();
+    held.showAndFocus();
+    held.hide();
+    EXPECT_FALSE(held.isVisible());
+    held.releaseShow();
+    EXPECT_FALSE(hidden.isVisible()) << "the hide after the wish wins";
+    held.showAndFocus();
+    EXPECT_TRUE(hidden.isVisible()) << "released: a show shows at once";
+}
+
 TEST(QtWindowPortTest, AGoneWindowFailsInsteadOfCrashing) {
     auto top = std::make_unique<HostLikeWindow>();
     QtWindowPort port(top.get());

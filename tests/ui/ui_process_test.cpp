@@ -17,7 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef TAVRIMEX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 using namespace tavrimex;
 using namespace std::chrono_literals;
@@ -390,3 +399,167 @@ TEST_F(UiProcessTest, ControlQFromTheKeyboardEndsTheAppThroughItsExitSequence) {
 }
 
 } // namespace
+
+#ifdef TAVRIMEX_HAVE_XCB
+namespace {
+
+// What the X server shows, read from it directly: the toolkit of the test is not in between.
+class ScreenReader {
+public:
+    explicit ScreenReader(const QString& display) {
+        int number = 0;
+        m_connection = xcb_connect(display.toLocal8Bit().constData(), &number);
+        if (xcb_connection_has_error(m_connection)) {
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < number && screens.rem; ++i) {
+            xcb_screen_next(&screens);
+        }
+        m_root = screens.data ? screens.data->root : 0;
+    }
+    ~ScreenReader() { xcb_disconnect(m_connection); }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection) && m_root != 0; }
+
+    // The colour the screen shows where no window has drawn (24-bit true colour).
+    void setRootColour(QRgb colour) {
+        const uint32_t pixel = colour & 0xFFFFFFu;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
+        xcb_aux_sync();
+    }
+
+    // The first mapped top-level window at least `least` on each side (the app's: the server
+    // runs no window manager, so top-level windows are the root's children).
+    std::optional<QRect> mappedWindow(int least) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), &free);
+        if (!tree) {
+            return std::nullopt;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+                xcb_get_window_attributes_reply(
+                    m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr),
+                &free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+                continue;
+            }
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr),
+                &free);
+            if (geometry && geometry->width >= least && geometry->height >= least) {
+                return QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The screen's pixels in `area`, as they are now.
+    QImage grab(const QRect& area) {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,
+                                              int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                              uint16_t(area.height()), ~0u),
+                                nullptr),
+            &free);
+        if (!image || image->depth != 24 ||
+            xcb_get_image_data_length(image.get()) < area.width() * area.height() * 4) {
+            return {};
+        }
+        return QImage(xcb_get_image_data(image.get()), area.width(), area.height(), area.width() * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    }
+
+private:
+    void xcb_aux_sync() {
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+// The share of a picture's pixels (on a grid) that no window drew: the root's colour or black.
+double undrawnShare(const QImage& image, QRgb root) {
+    int undrawn = 0;
+    int all = 0;
+    for (int y = 2; y < image.height(); y += 8) {
+        for (int x = 2; x < image.width(); x += 8) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFFu;
+            undrawn += pixel == (root & 0xFFFFFFu) || pixel == 0 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 ? double(undrawn) / all : 0;
+}
+
+} // namespace
+
+// Fault: the window was on screen about 0.6 s before its first frame, black all over, while
+// the screens were still being built. From the moment it is mapped it shows the theme's
+// surface or the screens themselves; a few frames of the server's own (here a colour no
+// screen uses) are let pass right at the mapping, before the app has had its turn to paint.
+TEST_F(UiProcessTest, TheWindowIsNeverOnScreenWithoutContent) {
+    start(false);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    ScreenReader screen(display.name());
+    ASSERT_TRUE(screen.ok());
+    constexpr QRgb kRoot = 0xFFFF00FF;
+    screen.setRootColour(kRoot);
+    UiApp app(link->nameA(), display.name(), {});
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    std::optional<std::chrono::steady_clock::time_point> mapped;
+    std::optional<std::chrono::steady_clock::time_point> firstFrame;
+    int frames = 0;
+    std::vector<std::pair<qint64, double>> late; // ms after the mapping, undrawn share
+    constexpr auto kGrace = 250ms;
+    while (std::chrono::steady_clock::now() < limit && !app.finished()) {
+        test::runLoopFor(1ms); // the app's output
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstFrame && app.printed(QStringLiteral("First frame shown"))) {
+            firstFrame = now;
+        }
+        if (firstFrame && now - *firstFrame > 500ms) {
+            break;
+        }
+        const std::optional<QRect> window = screen.mappedWindow(200);
+        if (!window) {
+            continue;
+        }
+        if (!mapped) {
+            mapped = now;
+        }
+        const QImage picture = screen.grab(*window);
+        if (picture.isNull()) {
+            continue;
+        }
+        ++frames;
+        const double share = undrawnShare(picture, kRoot);
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *mapped);
+        if (share > 0.5 && since > kGrace) {
+            late.emplace_back(since.count(), share);
+        }
+    }
+    ASSERT_TRUE(mapped) << "the window never came up\n" << app.out();
+    ASSERT_TRUE(firstFrame) << app.out();
+    EXPECT_GT(frames, 0);
+    std::string seen;
+    for (const auto& [ms, share] : late) {
+        seen += std::to_string(ms) + " ms: " + std::to_string(int(share * 100)) + "% undrawn\n";
+    }
+    EXPECT_TRUE(late.empty()) << late.size() << " of " << frames << " pictures after " << kGrace.count()
+                              << " ms showed no content:\n"
+                              << seen;
+    app.terminate();
+    EXPECT_TRUE(app.endsCleanly()) << app.out();
+}
+#endif

@@ -440,6 +440,9 @@ TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirst
     EXPECT_EQ(window->size(), QSize(640, 480));
     EXPECT_TRUE(context.navigator()->isMounted()) << "the navigator exists once the window is up";
 
+    // Not on screen yet: the window waits to be shown until the view is, over its backdrop.
+    EXPECT_FALSE(window->isVisible());
+
     // A hidden top-level (a start in the tray) draws nothing: the start-up does not wait.
     bool waited = false;
     [](AppWindowHost& h, bool& done) -> QCoro::Task<> {
@@ -457,6 +460,7 @@ TEST(AppWindowHostTest, TheWindowIsAChildOfTheViewKeepsItsSizeAndReportsItsFirst
     }(host, framed);
     EXPECT_TRUE(test::runLoopUntil([&] { return framed; }, 5s));
     EXPECT_TRUE(host.hasShownFrame());
+    EXPECT_TRUE(window->isVisible());
 
     view->resize(900, 700);
     // The platform confirms the view's new geometry from its event queue.

@@ -65,10 +65,10 @@ DialogFrame {
         spacing: Theme.spacingS
         IconImage {
             color: Theme.error
-            Layout.preferredWidth: 24
-            Layout.preferredHeight: 24
-            sourceSize.width: 24
-            sourceSize.height: 24
+            Layout.preferredWidth: Theme.iconMedium
+            Layout.preferredHeight: Theme.iconMedium
+            sourceSize.width: Theme.iconMedium
+            sourceSize.height: Theme.iconMedium
             source: Icons.error
         }
         AppText {

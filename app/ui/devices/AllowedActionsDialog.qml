@@ -14,10 +14,6 @@ DialogFrame {
     verticalInset: Theme.spacingL
     required property AllowedActionsViewModel model
     readonly property AllowedActionsViewModel vm: model
-    // The rows' wire-like names (objectNames) and icons, in the model's row order.
-    readonly property var rowNames: ["sleep", "lock", "display", "restart", "shutdown", "logout", "keepAwake"]
-    readonly property var rowIcons: [Icons.sleep, Icons.lock, Icons.monitorOff, Icons.restart, Icons.power,
-                                     Icons.logout, Icons.coffee]
 
     RowLayout {
         width: parent ? parent.width : 0
@@ -95,13 +91,15 @@ DialogFrame {
             delegate: RowLayout {
                 id: permission
                 required property int index
+                required property string key
                 required property string labelKey
+                required property url iconSource
                 required property bool ticked
                 width: parent ? parent.width : 0
                 spacing: Theme.spacingXs
                 CheckBox {
                     id: permissionBox
-                    objectName: "permission_" + dialog.rowNames[permission.index]
+                    objectName: "permission_" + permission.key
                     checked: permission.ticked
                     onToggled: dialog.vm.rows.setTicked(permission.index, checked)
                     FocusRing {
@@ -119,12 +117,12 @@ DialogFrame {
                 }
                 IconImage {
                     color: Theme.onSurface
-                    Layout.preferredWidth: 24
-                    Layout.preferredHeight: 24
+                    Layout.preferredWidth: Theme.iconMedium
+                    Layout.preferredHeight: Theme.iconMedium
                     Layout.rightMargin: Theme.spacingS
-                    sourceSize.width: 24
-                    sourceSize.height: 24
-                    source: dialog.rowIcons[permission.index]
+                    sourceSize.width: Theme.iconMedium
+                    sourceSize.height: Theme.iconMedium
+                    source: permission.iconSource
                     opacity: permission.ticked ? 1 : 0.5
                 }
             }
@@ -133,7 +131,7 @@ DialogFrame {
 
     Rectangle {
         width: parent ? parent.width : 0
-        height: 1
+        height: Theme.dividerThickness
         color: Theme.outlineVariant
     }
 

@@ -6,7 +6,7 @@ import Tavrimex.Ui
 Flickable {
     id: empty
     property Component header
-    contentHeight: Math.max(height, headerLoader.height + emptyText.implicitHeight + 32)
+    contentHeight: Math.max(height, headerLoader.height + emptyText.implicitHeight + Theme.spacingXxl)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 

@@ -57,7 +57,7 @@ Item {
         width: page.cardStyle ? limiter.contentWidth : page.width
         height: page.height - y - (page.cardStyle ? y : 0)
         spacing: page.cardStyle ? Theme.spacingS : 0
-        rowHeight: 72
+        rowHeight: Theme.listRowTwoLineHeight
         // The action button's room, less the gap the list already leaves below itself.
         bottomMargin: Math.max(0, page.actionButtonRoom - (page.height - y - height))
         model: screens.order
@@ -82,7 +82,7 @@ Item {
                 radius: page.cardStyle ? Theme.cornerLarge : 0
                 readonly property bool lifted: favorites.draggedIndex === slot.index
                 color: lifted ? Theme.surfaceContainerHighest : page.cardStyle ? Theme.surfaceContainer : "transparent"
-                border.width: lifted ? 1 : 0
+                border.width: lifted ? Theme.outlineWidth : 0
                 border.color: Theme.outlineVariant
                 // Reached with Tab; Enter, Return or Space open the device's allowed actions,
                 // Ctrl+Up and Ctrl+Down move it.

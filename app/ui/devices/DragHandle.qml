@@ -10,8 +10,8 @@ Item {
     property Item target: null
     property ReorderableItems list: null
 
-    implicitWidth: 48
-    implicitHeight: 48
+    implicitWidth: Theme.touchTarget
+    implicitHeight: Theme.touchTarget
 
     Column {
         anchors.centerIn: parent

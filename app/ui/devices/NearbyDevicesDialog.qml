@@ -35,8 +35,8 @@ DialogFrame {
             textStyle: Theme.headlineSmall
         }
         Item {
-            implicitWidth: 48
-            implicitHeight: 48
+            implicitWidth: Theme.touchTarget
+            implicitHeight: Theme.touchTarget
             ToolButton {
                 objectName: "nearbyScan"
                 anchors.fill: parent
@@ -50,8 +50,8 @@ DialogFrame {
             BusyIndicator {
                 objectName: "nearbyScanning"
                 anchors.centerIn: parent
-                width: 28
-                height: 28
+                width: Theme.iconLarge
+                height: Theme.iconLarge
                 visible: dialog.vm && dialog.vm.scanningNow
                 running: visible
             }
@@ -105,7 +105,7 @@ DialogFrame {
 
     Rectangle {
         width: parent ? parent.width : 0
-        height: 1
+        height: Theme.dividerThickness
         color: Theme.outlineVariant
     }
 
@@ -123,10 +123,10 @@ DialogFrame {
             spacing: Theme.spacingL
             IconImage {
                 color: Theme.onSurfaceVariant
-                Layout.preferredWidth: 24
-                Layout.preferredHeight: 24
-                sourceSize.width: 24
-                sourceSize.height: 24
+                Layout.preferredWidth: Theme.iconMedium
+                Layout.preferredHeight: Theme.iconMedium
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: Icons.search
             }
             AppText {

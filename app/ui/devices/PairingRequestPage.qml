@@ -161,10 +161,10 @@ PageFrame {
                 contentItem: RowLayout {
                     spacing: Theme.spacingS
                     IconImage {
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
-                        sourceSize.width: 20
-                        sourceSize.height: 20
+                        Layout.preferredWidth: Theme.iconSmall
+                        Layout.preferredHeight: Theme.iconSmall
+                        sourceSize.width: Theme.iconSmall
+                        sourceSize.height: Theme.iconSmall
                         source: Icons.settings
                         color: Theme.primary
                     }

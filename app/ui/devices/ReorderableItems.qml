@@ -6,7 +6,7 @@ import Tavrimex.Ui
 // in the form the store takes. Rows must all be `rowHeight` high, spaced by `spacing`.
 ListView {
     id: list
-    property real rowHeight: 72
+    property real rowHeight: Theme.listRowTwoLineHeight
     property int draggedIndex: -1
 
     // The drop as a list view reports it: the slot the row was dropped in front of, counted

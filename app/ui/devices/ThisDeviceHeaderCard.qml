@@ -13,7 +13,7 @@ Item {
     property bool wide: false
     signal renameRequested()
 
-    implicitHeight: box.implicitHeight + (wide ? 8 : 16)
+    implicitHeight: box.implicitHeight + (wide ? Theme.spacingS : Theme.spacingL)
 
     Rectangle {
         id: box
@@ -26,7 +26,7 @@ Item {
             rightMargin: card.wide ? 0 : Theme.spacingL
             topMargin: card.wide ? 0 : Theme.spacingS
         }
-        implicitHeight: column.implicitHeight + 32
+        implicitHeight: column.implicitHeight + 2 * Theme.spacingL
         radius: Theme.cornerLarge
         color: Theme.surfaceContainerHigh
 
@@ -59,8 +59,8 @@ Item {
                     objectName: "renameThisDevice"
                     icon.source: Icons.edit
                     icon.color: Theme.onSurfaceVariant
-                    icon.width: 20
-                    icon.height: 20
+                    icon.width: Theme.iconSmall
+                    icon.height: Theme.iconSmall
                     ToolTip.visible: hovered
                     ToolTip.text: qsTrId("devicesTab.editDeviceName")
                     onClicked: card.renameRequested()

@@ -32,24 +32,50 @@ int withPermissionRow(int mask, PermissionRow row, bool ticked) {
     return ticked ? (mask | bits) : (mask & ~bits);
 }
 
-QString permissionRowLabelKey(PermissionRow row) {
+namespace {
+
+// What a row shows: its name (the check box's objectName ends in it), its label's catalogue
+// key and its glyph, the one the power tile of the same action has.
+struct RowFacts {
+    const char* key;
+    const char* labelKey;
+    QStringView iconFont;
+    char32_t icon;
+};
+
+RowFacts rowFacts(PermissionRow row) {
     switch (row) {
     case PermissionRow::sleep:
-        return QStringLiteral("powerTab.actions.sleep");
+        return {"sleep", "powerTab.actions.sleep", kIconFontMaterial, 0xEECB};
     case PermissionRow::lock:
-        return QStringLiteral("powerTab.actions.lock");
+        return {"lock", "powerTab.actions.lock", kIconFontMaterialDesign, 0xF0341};
     case PermissionRow::display:
-        return QStringLiteral("powerTab.display");
+        return {"display", "powerTab.display", kIconFontMaterialDesign, 0xF0D90};
     case PermissionRow::restart:
-        return QStringLiteral("powerTab.actions.restart");
+        return {"restart", "powerTab.actions.restart", kIconFontMaterialDesign, 0xF0709};
     case PermissionRow::shutdown:
-        return QStringLiteral("powerTab.actions.shutdown");
+        return {"shutdown", "powerTab.actions.shutdown", kIconFontMaterial, 0xE4E3};
     case PermissionRow::logout:
-        return QStringLiteral("powerTab.actions.logout");
+        return {"logout", "powerTab.actions.logout", kIconFontMaterial, 0xE3B3};
     case PermissionRow::keepAwake:
-        return QStringLiteral("powerTab.actions.keepAwake");
+        return {"keepAwake", "powerTab.actions.keepAwake", kIconFontMaterialDesign, 0xF06CA};
     }
-    return {};
+    return {"", "", kIconFontMaterial, 0};
+}
+
+} // namespace
+
+QString permissionRowKey(PermissionRow row) {
+    return QString::fromLatin1(rowFacts(row).key);
+}
+
+QString permissionRowLabelKey(PermissionRow row) {
+    return QString::fromLatin1(rowFacts(row).labelKey);
+}
+
+QUrl permissionRowIcon(PermissionRow row) {
+    const RowFacts facts = rowFacts(row);
+    return iconUrl(facts.iconFont, facts.icon);
 }
 
 AllowedActionsEdit::AllowedActionsEdit(FavoriteDevice device)
@@ -97,8 +123,12 @@ QVariant PermissionRows::data(const QModelIndex& index, int role) const {
     switch (role) {
     case RowRole:
         return int(row);
+    case KeyRole:
+        return permissionRowKey(row);
     case LabelKeyRole:
         return permissionRowLabelKey(row);
+    case IconSourceRole:
+        return permissionRowIcon(row);
     case TickedRole:
         return isPermissionRowTicked(m_edit.mask(), row);
     default:
@@ -107,7 +137,11 @@ QVariant PermissionRows::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> PermissionRows::roleNames() const {
-    return {{RowRole, "row"}, {LabelKeyRole, "labelKey"}, {TickedRole, "ticked"}};
+    return {{RowRole, "row"},
+            {KeyRole, "key"},
+            {LabelKeyRole, "labelKey"},
+            {IconSourceRole, "iconSource"},
+            {TickedRole, "ticked"}};
 }
 
 void PermissionRows::setTicked(int row, bool ticked) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/records/device.h"
+#include "ui/icons/icon_names.h"
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 
@@ -23,8 +25,10 @@ int permissionRowBits(PermissionRow row);
 // Ticked only when every bit of the row is set (a pair with one half set is unticked).
 bool isPermissionRowTicked(int mask, PermissionRow row);
 int withPermissionRow(int mask, PermissionRow row, bool ticked);
-// The catalogue key of the row's label.
+// The row's name ("sleep", "keepAwake"), the catalogue key of its label and its glyph's file.
+QString permissionRowKey(PermissionRow row);
 QString permissionRowLabelKey(PermissionRow row);
+QUrl permissionRowIcon(PermissionRow row);
 
 // The allowed-actions dialog's state over one favourite: the name with its commit rule,
 // the mask and the hidden flag. Only result() produces the edited device.
@@ -64,7 +68,7 @@ private:
 class PermissionRows : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { RowRole = Qt::UserRole + 1, LabelKeyRole, TickedRole };
+    enum Role { RowRole = Qt::UserRole + 1, KeyRole, LabelKeyRole, IconSourceRole, TickedRole };
     Q_ENUM(Role)
 
     explicit PermissionRows(AllowedActionsEdit& edit, QObject* parent = nullptr);

@@ -11,7 +11,7 @@ Flickable {
     property real sidePadding: Theme.spacingL
     property int fadeDuration: Theme.durationMedium3
 
-    implicitHeight: chips.implicitHeight + 16
+    implicitHeight: chips.implicitHeight + Theme.spacingL
     contentWidth: chips.implicitWidth + 2 * sidePadding
     contentHeight: height
     flickableDirection: Flickable.HorizontalFlick

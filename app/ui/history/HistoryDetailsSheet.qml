@@ -28,10 +28,10 @@ BottomSheetFrame {
             spacing: Theme.spacingM
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 28
-                height: 28
-                sourceSize.width: 28
-                sourceSize.height: 28
+                width: Theme.iconLarge
+                height: Theme.iconLarge
+                sourceSize.width: Theme.iconLarge
+                sourceSize.height: Theme.iconLarge
                 // No glyph of its own: the device line of an entry with a device type.
                 source: line.modelData.iconFont.length > 0
                         ? UiContext.iconSource(line.modelData.iconFont, line.modelData.iconCode)
@@ -41,7 +41,7 @@ BottomSheetFrame {
             AppText {
                 objectName: "historyDetailText_" + line.modelData.kind
                 anchors.verticalCenter: parent.verticalCenter
-                width: line.width - 28 - line.spacing
+                width: line.width - Theme.iconLarge - line.spacing
                 text: line.modelData.text
                 wrapMode: Text.Wrap
                 color: line.ink
@@ -52,7 +52,7 @@ BottomSheetFrame {
 
     Item {
         width: parent ? parent.width : 0
-        height: repeatButton.implicitHeight + 16
+        height: repeatButton.implicitHeight + Theme.spacingL
         FilledButton {
             id: repeatButton
             objectName: "historyDetailsRepeat"
@@ -67,10 +67,10 @@ BottomSheetFrame {
                 spacing: Theme.spacingS
                 IconImage {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 20
-                    height: 20
-                    sourceSize.width: 20
-                    sourceSize.height: 20
+                    width: Theme.iconSmall
+                    height: Theme.iconSmall
+                    sourceSize.width: Theme.iconSmall
+                    sourceSize.height: Theme.iconSmall
                     source: Icons.replay
                     color: repeatButton.labelColor
                 }

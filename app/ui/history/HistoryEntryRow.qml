@@ -27,6 +27,8 @@ Item {
     property bool selecting: false
     // Separate rounded cards (wide) or full-width rows.
     property bool card: true
+    // More room at the row's end than its own (the list's floating button lies over it there).
+    property real endRoom: 0
     property int fadeDuration: Theme.durationMedium3
     readonly property Item menuButton: menuButton
 
@@ -35,7 +37,7 @@ Item {
     signal toggled()
     signal menuRequested()
 
-    implicitHeight: Math.max(72, textBlock.height + 24)
+    implicitHeight: Math.max(Theme.listRowTwoLineHeight, textBlock.height + Theme.spacingXl)
     activeFocusOnTab: true
 
     Keys.onPressed: (event) => {
@@ -87,10 +89,10 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacingL
         anchors.verticalCenter: parent.verticalCenter
-        width: 24
-        height: 24
-        sourceSize.width: 24
-        sourceSize.height: 24
+        width: Theme.iconMedium
+        height: Theme.iconMedium
+        sourceSize.width: Theme.iconMedium
+        sourceSize.height: Theme.iconMedium
         source: UiContext.iconSource(row.iconFont, row.iconCode)
         color: Theme.primary
     }
@@ -115,7 +117,7 @@ Item {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 // Wraps rather than cuts: a keep-awake title ends with its duration.
-                width: Math.min(implicitWidth, parent.width - badge.width - 8)
+                width: Math.min(implicitWidth, parent.width - badge.width - Theme.spacingS)
                 text: row.title
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
@@ -147,10 +149,10 @@ Item {
     Item {
         id: trailing
         anchors.right: parent.right
-        anchors.rightMargin: Theme.spacingXs
+        anchors.rightMargin: Theme.spacingXs + row.endRoom
         anchors.verticalCenter: parent.verticalCenter
-        width: 48
-        height: 48
+        width: Theme.touchTarget
+        height: Theme.touchTarget
 
         ToolButton {
             id: menuButton

@@ -16,7 +16,7 @@ AbstractButton {
 
     signal chosen()
 
-    implicitHeight: Math.max(32, contentItem.implicitHeight + topPadding + bottomPadding)
+    implicitHeight: Math.max(Theme.chipHeight, contentItem.implicitHeight + topPadding + bottomPadding)
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     leftPadding: hasIcon ? Theme.spacingS : Theme.spacingL
     rightPadding: Theme.spacingL
@@ -30,10 +30,10 @@ AbstractButton {
         IconImage {
             visible: chip.hasIcon
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            sourceSize.width: 20
-            sourceSize.height: 20
+            width: Theme.iconSmall
+            height: Theme.iconSmall
+            sourceSize.width: Theme.iconSmall
+            sourceSize.height: Theme.iconSmall
             source: chip.iconSource
             color: chip.ink
         }
@@ -52,7 +52,7 @@ AbstractButton {
     background: Rectangle {
         radius: Theme.cornerSmall
         color: chip.selected ? Theme.secondaryContainer : "transparent"
-        border.width: chip.selected ? 0 : 1
+        border.width: chip.selected ? 0 : Theme.outlineWidth
         border.color: Theme.outline
         Rectangle {
             anchors.fill: parent

@@ -12,6 +12,8 @@ ListView {
     // A centred column of cards, or full-width rows.
     property real rowX: 0
     property real rowWidth: width
+    // More room at the rows' end than their own (for the shell's action button).
+    property real rowEndRoom: 0
     property bool cardLayout: true
     property bool selectionMode: false
 

@@ -17,6 +17,11 @@ Item {
     readonly property bool selectionMode: pageModel.selectionMode
     // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
+    // How far the shell's action button reaches in from the page's end side, a gap included
+    // (0 while it does not show). Once the rows reach down to it with the list at its top,
+    // every row keeps its menu button's glyph clear of the button's side (the edge of the
+    // button's touch area may lie under it, so the texts keep what room they can).
+    property real actionButtonEndRoom: 0
     readonly property bool wideWindow: Window.window ? Window.window.width >= 700 : width >= 700
     readonly property bool cardLayout: wideWindow || width >= limiter.maxWidth
 
@@ -86,6 +91,8 @@ Item {
         model: page.viewModel ? page.viewModel.entries : null
         rowX: page.contentX
         rowWidth: page.contentWidth
+        rowEndRoom: page.actionButtonEndRoom > 0 && contentHeight > height - Theme.fabSize - 2 * Theme.spacingL
+            ? Math.max(0, page.actionButtonEndRoom - (page.width - page.contentX - page.contentWidth) - Theme.spacingXs - Theme.spacingL) : 0
         cardLayout: page.cardLayout
         selectionMode: page.selectionMode
 
@@ -96,6 +103,7 @@ Item {
             width: entryRow.list ? entryRow.list.rowWidth : 0
             objectName: "historyRow_" + entryRow.index
             card: entryRow.list ? entryRow.list.cardLayout : true
+            endRoom: entryRow.list ? entryRow.list.rowEndRoom : 0
             selecting: entryRow.list ? entryRow.list.selectionMode : false
             onTapped: entryRow.list.rowTapped(entryRow)
             onToggled: entryRow.list.rowToggled(entryRow)
@@ -143,12 +151,12 @@ Item {
             implicitWidth: 200
             radius: Theme.cornerExtraSmall
             color: Theme.surfaceContainer
-            border.width: 1
+            border.width: Theme.outlineWidth
             border.color: Theme.alpha(Theme.outline, 0.3)
         }
         MenuItem {
             objectName: "historyRowRepeat"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("historyTab.repeat")
             icon.source: Icons.replay
             icon.color: Theme.onSurface
@@ -156,7 +164,7 @@ Item {
         }
         MenuItem {
             objectName: "historyRowDetails"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("historyTab.details")
             icon.source: Icons.info
             icon.color: Theme.onSurface
@@ -166,13 +174,13 @@ Item {
             leftPadding: Theme.spacingM
             rightPadding: Theme.spacingM
             contentItem: Rectangle {
-                implicitHeight: 1
+                implicitHeight: Theme.dividerThickness
                 color: Theme.outlineVariant
             }
         }
         MenuItem {
             objectName: "historyRowDelete"
-            height: 48
+            height: Theme.touchTarget
             text: qsTrId("panel.delete")
             icon.source: Icons.deleteOutline
             icon.color: Theme.error

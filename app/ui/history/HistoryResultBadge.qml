@@ -10,7 +10,7 @@ Rectangle {
     readonly property color ink: result === HistoryEntryListModel.Performed ? Theme.success
                                 : result === HistoryEntryListModel.Ignored ? Theme.warning : Theme.error
 
-    implicitWidth: text.implicitWidth + 16
+    implicitWidth: text.implicitWidth + 2 * Theme.spacingS
     implicitHeight: text.implicitHeight + 6
     radius: height / 2
     color: Theme.alpha(ink, Theme.dark ? 0.22 : 0.12)

@@ -26,7 +26,7 @@ Item {
     signal invertClicked()
     signal deleteClicked()
 
-    height: 56
+    height: Theme.appBarHeight
     width: limiter.contentWidth
     // At most 500 wide, at least 16 from the page's sides.
     ContentWidthLimiter {
@@ -70,8 +70,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon.source: Icons.close
             icon.color: bar.iconInk
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.text: qsTrId("common.cancel")
             ToolTip.visible: hovered
             ToolTip.delay: 600
@@ -101,8 +101,8 @@ Item {
             enabled: bar.canDelete
             icon.source: Icons.deleteOutline
             icon.color: enabled ? bar.iconInk : bar.disabledInk
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.text: qsTrId("panel.delete")
             ToolTip.visible: hovered
             ToolTip.delay: 600
@@ -120,8 +120,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon.source: Icons.moreVert
             icon.color: bar.iconInk
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.text: qsTrId("common.menu")
             ToolTip.visible: hovered && !selectionMenu.visible
             ToolTip.delay: 600
@@ -142,20 +142,20 @@ Item {
                     implicitWidth: 200
                     radius: Theme.cornerExtraSmall
                     color: Theme.surfaceContainer
-                    border.width: 1
+                    border.width: Theme.outlineWidth
                     border.color: Theme.alpha(Theme.outline, 0.3)
                 }
                 MenuItem {
                     objectName: "historySelectAll"
                     text: qsTrId("panel.selectAll")
-                    height: 48
+                    height: Theme.touchTarget
                     enabled: bar.selectedCount < bar.totalCount
                     onTriggered: bar.selectAllClicked()
                 }
                 MenuItem {
                     objectName: "historyInvertSelection"
                     text: qsTrId("panel.invertSelection")
-                    height: 48
+                    height: Theme.touchTarget
                     onTriggered: bar.invertClicked()
                 }
             }

@@ -13,4 +13,9 @@ QString iconFile(QStringView font, char32_t codePoint) {
            QString::number(codePoint, 16).toUpper().rightJustified(4, u'0') + QStringLiteral(".svg");
 }
 
+QUrl iconUrl(QStringView font, char32_t codePoint) {
+    const QString file = iconFile(font, codePoint);
+    return file.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc:/Tavrimex/Ui/icons/") + file);
+}
+
 } // namespace tavrimex

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 namespace tavrimex {
 
@@ -21,5 +22,9 @@ inline constexpr char32_t kMaxIconCodePoint = 0x10FFFF;
 // that the icon check looks for. An unknown font, code point 0 or one past Unicode gives an
 // empty string, which no file has.
 QString iconFile(QStringView font, char32_t codePoint);
+
+// Where the screens' QML module bundles that file ("qrc:/Tavrimex/Ui/icons/MI_0xE21A.svg"):
+// what a view model hands a view as an icon's source. Empty where iconFile() is.
+QUrl iconUrl(QStringView font, char32_t codePoint);
 
 } // namespace tavrimex

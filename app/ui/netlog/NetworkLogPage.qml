@@ -15,7 +15,7 @@ PageFrame {
     required property NetworkLogScreens model
     readonly property bool hasOwnModel: !model
     readonly property NetworkLogScreens vm: hasOwnModel ? ownModel : model
-    readonly property real columnWidth: Math.min(540, width - 32)
+    readonly property real columnWidth: Math.min(540, width - 2 * Theme.spacingL)
 
     NetworkLogScreens {
         id: ownModel
@@ -33,7 +33,7 @@ PageFrame {
             color: "transparent"
             Rectangle {
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                height: 1
+                height: Theme.dividerThickness
                 color: Theme.outlineVariant
             }
         }
@@ -129,7 +129,7 @@ PageFrame {
             footer: Item {
                 width: logTab.width
                 // The column's 16 below it.
-                height: logEnd.implicitHeight + 16
+                height: logEnd.implicitHeight + Theme.spacingL
                 Column {
                     id: logEnd
                     x: (logTab.width - width) / 2
@@ -173,7 +173,7 @@ PageFrame {
             id: infoTab
             objectName: "networkLogInfoTab"
             contentWidth: width
-            contentHeight: infoColumn.implicitHeight + 32
+            contentHeight: infoColumn.implicitHeight + Theme.spacingXxl
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 

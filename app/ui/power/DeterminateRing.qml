@@ -8,13 +8,13 @@ Item {
     id: ring
     property real value: 0
     property bool indeterminate: false
-    property real strokeWidth: 3
+    property real strokeWidth: Theme.progressStrokeWidth
     property color color: Theme.primary
     property color trackColor: Theme.alpha(color, 0.2)
     property bool roundCap: false
 
-    implicitWidth: 24
-    implicitHeight: 24
+    implicitWidth: Theme.iconMedium
+    implicitHeight: Theme.iconMedium
 
     RingArc {
         anchors.fill: parent

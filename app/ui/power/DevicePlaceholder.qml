@@ -33,7 +33,7 @@ Item {
     Rectangle {
         id: card
         width: parent.width
-        implicitHeight: Math.max(60, content.implicitHeight) + 32
+        implicitHeight: Math.max(60, content.implicitHeight) + 2 * Theme.spacingL
         height: implicitHeight
         radius: Theme.cornerLarge
         clip: true
@@ -50,10 +50,10 @@ Item {
             IconImage {
                 id: dot
                 anchors.verticalCenter: parent.verticalCenter
-                width: 40
-                height: 40
-                sourceSize.width: 40
-                sourceSize.height: 40
+                width: Theme.avatarSize
+                height: Theme.avatarSize
+                sourceSize.width: Theme.avatarSize
+                sourceSize.height: Theme.avatarSize
                 source: Icons.dot
                 color: placeholder.barColor
             }

@@ -16,8 +16,8 @@ ToolButton {
     ToolTip.text: qsTrId("powerTab.filter")
     icon.source: Icons.filter
     icon.color: Theme.onSurfaceVariant
-    icon.width: 24
-    icon.height: 24
+    icon.width: Theme.iconMedium
+    icon.height: Theme.iconMedium
     onClicked: {
         if (!menuModel)
             return
@@ -37,7 +37,7 @@ ToolButton {
         background: Rectangle {
             radius: Theme.cornerExtraSmall
             color: Theme.surfaceContainer
-            border.width: 1
+            border.width: Theme.outlineWidth
             border.color: Theme.outlineVariant
         }
         onAboutToShow: UiContext.navigator.push(popup, RouteStack.Dialog)

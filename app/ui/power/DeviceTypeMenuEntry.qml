@@ -21,7 +21,7 @@ Column {
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width
-            height: 1
+            height: Theme.dividerThickness
             color: Theme.outlineVariant
         }
     }
@@ -29,17 +29,17 @@ Column {
         id: entry
         objectName: "deviceTypeEntry_" + entryColumn.modelData
         width: parent.width
-        height: 48
+        height: Theme.touchTarget
         readonly property bool shown: !entryColumn.hiddenTypes.includes(entryColumn.modelData)
         onClicked: entryColumn.powerScreens.toggleType(entryColumn.modelData)
         contentItem: Row {
             spacing: Theme.spacingM
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 24
-                height: 24
-                sourceSize.width: 24
-                sourceSize.height: 24
+                width: Theme.iconMedium
+                height: Theme.iconMedium
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: entry.shown ? Icons.checkBoxOutlined : Icons.checkBoxBlank
                 color: entry.shown ? Theme.primary : Theme.onSurfaceVariant
             }

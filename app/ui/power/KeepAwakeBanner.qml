@@ -13,7 +13,7 @@ Rectangle {
 
     readonly property bool active: model ? model.active : false
 
-    implicitHeight: Math.max(48, row.implicitHeight) + 24
+    implicitHeight: Math.max(Theme.touchTarget, row.implicitHeight) + Theme.spacingXl
     radius: Theme.cornerLarge
     color: Theme.elevated(Theme.surfaceContainerLow, 1)
     border.width: 2
@@ -28,22 +28,22 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.spacingM
         Item {
-            width: 24
-            height: 24
+            width: Theme.iconMedium
+            height: Theme.iconMedium
             anchors.verticalCenter: parent.verticalCenter
             DeterminateRing {
                 objectName: "keepAwakeBannerRing"
                 anchors.fill: parent
                 visible: banner.active
-                strokeWidth: 3
+                strokeWidth: Theme.progressStrokeWidth
                 indeterminate: banner.model ? !banner.model.progressKnown : false
                 value: banner.model ? banner.model.progress : 0
             }
             IconImage {
                 anchors.fill: parent
                 visible: !banner.active
-                sourceSize.width: 24
-                sourceSize.height: 24
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: Icons.info
                 color: Theme.primary
             }
@@ -51,7 +51,7 @@ Rectangle {
         AppText {
             objectName: "keepAwakeBannerText"
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 24 - row.spacing - (stopButton.visible ? stopButton.width + row.spacing : 0)
+            width: row.width - Theme.iconMedium - row.spacing - (stopButton.visible ? stopButton.width + row.spacing : 0)
             text: banner.model ? banner.model.text : qsTrId("powerTab.selectDevice")
             wrapMode: Text.Wrap
             color: Theme.onSurface

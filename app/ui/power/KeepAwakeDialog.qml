@@ -46,7 +46,7 @@ DialogFrame {
                         readonly property bool selected: dialog.model ? dialog.model.hoursMode === unit.modelData : !unit.modelData
                         objectName: unit.modelData ? "keepAwakeHours" : "keepAwakeMinutes"
                         width: 120
-                        height: 40
+                        height: Theme.controlHeight
                         // The fill is rounded on the outer side only: a rounded shape with its
                         // inner half squared off by a plain one.
                         Rectangle {
@@ -95,13 +95,13 @@ DialogFrame {
                 anchors.fill: parent
                 radius: Theme.cornerLargeIncreased
                 color: "transparent"
-                border.width: 1
+                border.width: Theme.outlineWidth
                 border.color: Theme.outline
             }
             Rectangle {
                 objectName: "keepAwakeUnitDivider"
                 x: (parent.width - width) / 2
-                width: 1
+                width: Theme.dividerThickness
                 height: parent.height
                 color: Theme.outline
             }
@@ -120,7 +120,7 @@ DialogFrame {
         id: slider
         objectName: "keepAwakeSlider"
         width: parent ? parent.width : 0
-        implicitHeight: 40
+        implicitHeight: Theme.controlHeight
         from: dialog.model ? dialog.model.minimum : 1
         to: dialog.model ? dialog.model.maximum : 60
         stepSize: 1

@@ -20,10 +20,6 @@ BottomSheetFrame {
     bodyTopInset: Theme.spacingL
     bodyBottomInset: Theme.spacingS
 
-    function iconFor(font, codePoint) {
-        return UiContext.iconSource(font === "materialDesign" ? "MDI" : "MI", codePoint)
-    }
-
     onOpened: if (sheetModel) sheetModel.opened()
     onClosed: if (sheetModel) sheetModel.closed()
 
@@ -54,7 +50,7 @@ BottomSheetFrame {
                     width: grid.tileWidth
                     height: sheet.wakeOnly ? 112 : 120
                     label: model.label
-                    iconSource: sheet.iconFor(model.iconFont, model.iconCodePoint)
+                    iconSource: model.iconSource
                     available: model.enabled
                     busy: model.busy
                     secondLine: model.secondLine

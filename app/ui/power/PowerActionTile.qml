@@ -42,17 +42,17 @@ Rectangle {
 
     Column {
         anchors.centerIn: parent
-        width: parent.width - 16
+        width: parent.width - 2 * Theme.spacingS
         spacing: Theme.spacingS
         Item {
-            width: 40
-            height: 40
+            width: Theme.avatarSize
+            height: Theme.avatarSize
             anchors.horizontalCenter: parent.horizontalCenter
             IconImage {
                 anchors.fill: parent
                 visible: !tile.busy
-                sourceSize.width: 40
-                sourceSize.height: 40
+                sourceSize.width: Theme.avatarSize
+                sourceSize.height: Theme.avatarSize
                 source: tile.iconSource
                 color: tile.shownContent
             }

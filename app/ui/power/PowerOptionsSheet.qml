@@ -17,7 +17,7 @@ BottomSheetFrame {
         property alias checked: toggle.checked
         signal toggled(bool on)
         width: parent ? parent.width : 0
-        height: 56
+        height: Theme.listRowHeight
         AppText {
             id: label
             anchors.left: parent.left
@@ -51,8 +51,8 @@ BottomSheetFrame {
     }
     Rectangle {
         x: 16
-        width: parent.width - 32
-        height: 1
+        width: parent.width - 2 * Theme.spacingL
+        height: Theme.dividerThickness
         color: Theme.outlineVariant
     }
     FilledButton {

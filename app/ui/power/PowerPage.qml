@@ -21,6 +21,15 @@ Item {
     property bool placeholderAnimates: false
     // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
+    // How far the shell's action button reaches in from the page's end side, a gap included
+    // (0 while it does not show).
+    property real actionButtonEndRoom: 0
+    // Once the rows reach down to the action button with the list at its top, every card
+    // keeps its texts (its badge) clear of the button's side: the button never covers a
+    // badge at the first look, and the cards keep one width and one layout.
+    readonly property real rowEndRoom: actionButtonEndRoom > 0
+        && list.contentHeight > list.height - Theme.fabSize - 2 * Theme.spacingL
+        ? Math.max(0, actionButtonEndRoom - (width - limiter.leftPadding - limiter.contentWidth) - Theme.spacingL) : 0
 
     function actionButtonClicked() { screens.openOptions() }
 
@@ -116,7 +125,7 @@ Item {
                 Item {
                     objectName: "deviceListHeader"
                     width: parent.width
-                    height: 48
+                    height: Theme.touchTarget
                     AppText {
                         anchors.left: parent.left
                         anchors.right: headerButtons.left
@@ -211,6 +220,7 @@ Item {
                     accentCard: row.accentCard
                     unpaired: !row.paired
                     deviceType: row.deviceType
+                    endRoom: page.rowEndRoom
                     onTapped: screens.tapRow(row.tabRow)
                 }
             }
@@ -218,7 +228,7 @@ Item {
             Component {
                 id: toggleItem
                 Item {
-                    implicitHeight: 40
+                    implicitHeight: Theme.controlHeight
                     AppText {
                         anchors.left: parent.left
                         anchors.leftMargin: Theme.spacingL
@@ -232,8 +242,8 @@ Item {
                         objectName: "hiddenDevicesExpand"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 40
-                        height: 40
+                        width: Theme.controlHeight
+                        height: Theme.controlHeight
                         onClicked: if (page.tab) page.tab.toggleHiddenDevices(page.sectionOpen)
                         // A chevron: down while closed, up while open.
                         contentItem: Item {
@@ -263,7 +273,7 @@ Item {
         footer: Item {
             readonly property real gap: page.tab && page.tab.hiddenCount > 0 ? 10 : 20
             width: ListView.view ? ListView.view.width : 0
-            height: (page.sectionOpen ? gap + hiddenSection.implicitHeight : 0) + 12
+            height: (page.sectionOpen ? gap + hiddenSection.implicitHeight : 0) + Theme.spacingM
 
             Column {
                 id: hiddenSection

@@ -45,9 +45,9 @@ Item {
         opacity: pull.refreshing ? 1 : Math.min(1, pull.pulled / pull.threshold)
         DeterminateRing {
             anchors.centerIn: parent
-            width: 24
-            height: 24
-            strokeWidth: 3
+            width: Theme.iconMedium
+            height: Theme.iconMedium
+            strokeWidth: Theme.progressStrokeWidth
             indeterminate: pull.refreshing
             value: Math.min(1, pull.pulled / pull.threshold)
         }

@@ -13,15 +13,15 @@ ToolButton {
     ToolTip.text: qsTrId("common.refresh")
     icon.source: scanning ? "" : Icons.refresh
     icon.color: Theme.onSurfaceVariant
-    icon.width: 24
-    icon.height: 24
+    icon.width: Theme.iconMedium
+    icon.height: Theme.iconMedium
 
     DeterminateRing {
         objectName: "scanRefreshRing"
         anchors.centerIn: parent
-        width: 24
-        height: 24
-        strokeWidth: 3
+        width: Theme.iconMedium
+        height: Theme.iconMedium
+        strokeWidth: Theme.progressStrokeWidth
         visible: button.scanning
         indeterminate: true
     }

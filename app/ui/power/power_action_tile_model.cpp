@@ -20,11 +20,8 @@ QVariant PowerActionTileModel::data(const QModelIndex& index, int role) const {
         return t.displayToggle;
     case LabelRole:
         return t.label;
-    case IconFontRole:
-        return t.icon.font == IconFont::material ? QStringLiteral("material")
-                                                 : QStringLiteral("materialDesign");
-    case IconCodePointRole:
-        return t.icon.codePoint;
+    case IconSourceRole:
+        return iconUrl(t.icon.font, char32_t(t.icon.codePoint));
     case EnabledRole:
         return t.enabled;
     case BusyRole:
@@ -45,8 +42,7 @@ QHash<int, QByteArray> PowerActionTileModel::roleNames() const {
             {EffectiveActionRole, "effectiveAction"},
             {DisplayToggleRole, "displayToggle"},
             {LabelRole, "label"},
-            {IconFontRole, "iconFont"},
-            {IconCodePointRole, "iconCodePoint"},
+            {IconSourceRole, "iconSource"},
             {EnabledRole, "enabled"},
             {BusyRole, "busy"},
             {SecondLineRole, "secondLine"},

@@ -18,9 +18,8 @@ public:
         EffectiveActionRole,
         DisplayToggleRole,
         LabelRole,
-        // "material" or "materialDesign"
-        IconFontRole,
-        IconCodePointRole,
+        // The glyph's file in the QML module (a URL).
+        IconSourceRole,
         EnabledRole,
         BusyRole,
         // The subtitle when enabled, the disabled reason when not; empty: no second line.

@@ -36,28 +36,27 @@ std::chrono::milliseconds keepAwakeRemaining(const std::optional<RemoteKeepAwake
 }
 
 ActionIcon actionIcon(PowerAction action) {
-    using F = IconFont;
     switch (action) {
     case PowerAction::wake:
-        return {F::material, 0xF4BC};
+        return {kIconFontMaterial, 0xF4BC};
     case PowerAction::sleep:
-        return {F::material, 0xEECB};
+        return {kIconFontMaterial, 0xEECB};
     case PowerAction::lock:
-        return {F::materialDesign, 0xF0341};
+        return {kIconFontMaterialDesign, 0xF0341};
     case PowerAction::displayOn:
-        return {F::materialDesign, 0xF0379};
+        return {kIconFontMaterialDesign, 0xF0379};
     case PowerAction::displayOff:
-        return {F::materialDesign, 0xF0D90};
+        return {kIconFontMaterialDesign, 0xF0D90};
     case PowerAction::restart:
-        return {F::materialDesign, 0xF0709};
+        return {kIconFontMaterialDesign, 0xF0709};
     case PowerAction::shutdown:
-        return {F::material, 0xE4E3};
+        return {kIconFontMaterial, 0xE4E3};
     case PowerAction::logout:
-        return {F::material, 0xE3B3};
+        return {kIconFontMaterial, 0xE3B3};
     case PowerAction::keepAwake:
-        return {F::materialDesign, 0xF06CA};
+        return {kIconFontMaterialDesign, 0xF06CA};
     case PowerAction::keepAwakeStop:
-        return {F::materialDesign, 0xF0FAB};
+        return {kIconFontMaterialDesign, 0xF0FAB};
     }
     return {};
 }

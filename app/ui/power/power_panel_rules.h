@@ -4,6 +4,7 @@
 #include "core/records/power_action.h"
 #include "i18n/duration_format.h"
 #include "network/client/api_client.h"
+#include "ui/icons/icon_names.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,10 +44,10 @@ std::chrono::milliseconds keepAwakeRemaining(const std::optional<RemoteKeepAwake
 // i18n/duration_format.h: a second definition here broke the link of any program that used
 // both.
 
-// The icon font of an action's glyph: the toolkit's Material icons or Material Design Icons.
-enum class IconFont { material, materialDesign };
+// An action's glyph: its icon font (kIconFontMaterial or kIconFontMaterialDesign, see
+// ui/icons/icon_names.h) and code point.
 struct ActionIcon {
-    IconFont font = IconFont::material;
+    QStringView font = kIconFontMaterial;
     int codePoint = 0;
     bool operator==(const ActionIcon&) const = default;
 };

@@ -38,10 +38,10 @@ SettingsTextField {
         onClicked: tapped = !tapped
         onHoveredChanged: if (!hovered) tapped = false
         contentItem: IconImage {
-            width: 20
-            height: 20
-            sourceSize.width: 20
-            sourceSize.height: 20
+            width: Theme.iconSmall
+            height: Theme.iconSmall
+            sourceSize.width: Theme.iconSmall
+            sourceSize.height: Theme.iconSmall
             source: Icons.info
             color: Theme.onSurfaceVariant
         }

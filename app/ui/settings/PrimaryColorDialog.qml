@@ -11,15 +11,9 @@ DialogFrame {
     objectName: "primaryColorDialog"
     required property PrimaryColorDialogViewModel model
     readonly property PrimaryColorDialogViewModel vm: model
-    readonly property color current: vm ? rgb(vm.currentColor) : Theme.primary
+    readonly property color current: vm ? vm.currentColor : Theme.primary
     property int pageIndex: 0
     maxContentWidth: 258
-
-    // The model's colours are 0xRRGGBB numbers.
-    function rgb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
-    function valueOf(c) {
-        return Math.round(c.r * 255) * 65536 + Math.round(c.g * 255) * 256 + Math.round(c.b * 255)
-    }
 
     // The picker's pages.
     Row {
@@ -32,13 +26,13 @@ DialogFrame {
                 required property int index
                 readonly property bool selected: dialog.pageIndex === index
                 objectName: index === 0 ? "colorPageCustom" : "colorPagePalette"
-                height: 32
-                width: implicitContentWidth + 32
+                height: Theme.chipHeight
+                width: implicitContentWidth + 2 * Theme.spacingL
                 onClicked: dialog.pageIndex = index
                 background: Rectangle {
                     radius: Theme.cornerSmall
                     color: tab.selected ? Theme.secondaryContainer : "transparent"
-                    border.width: tab.selected ? 0 : 1
+                    border.width: tab.selected ? 0 : Theme.outlineWidth
                     border.color: Theme.outline
                 }
                 contentItem: AppText {
@@ -62,10 +56,10 @@ DialogFrame {
             model: dialog.vm ? dialog.vm.swatches : []
             delegate: AbstractButton {
                 id: swatch
-                required property int modelData
+                required property color modelData
                 required property int index
-                readonly property color swatchColor: dialog.rgb(modelData)
-                readonly property bool chosen: dialog.vm !== null && dialog.vm.currentColor === modelData
+                readonly property color swatchColor: modelData
+                readonly property bool chosen: dialog.vm !== null && Qt.colorEqual(dialog.vm.currentColor, modelData)
                 objectName: "colorSwatch_" + index
                 width: 40
                 height: 40
@@ -73,7 +67,7 @@ DialogFrame {
                 background: Rectangle {
                     radius: Theme.cornerSmall
                     color: swatch.swatchColor
-                    border.width: 1
+                    border.width: Theme.outlineWidth
                     border.color: Theme.alpha(Theme.outlineVariant, 0.5)
                 }
                 contentItem: Item {
@@ -99,7 +93,7 @@ DialogFrame {
         width: 216
         height: 216
         color: dialog.current
-        onPicked: c => dialog.vm.pick(dialog.valueOf(c))
+        onPicked: c => dialog.vm.pick(c)
     }
 
     // The colour code, RRGGBB without alpha; typing a whole code picks it.
@@ -112,7 +106,7 @@ DialogFrame {
             radius: Theme.cornerLarge
             anchors.verticalCenter: parent.verticalCenter
             color: dialog.current
-            border.width: 1
+            border.width: Theme.outlineWidth
             border.color: Theme.alpha(Theme.onSurface, 0.2)
         }
         SettingsTextField {
@@ -133,7 +127,7 @@ DialogFrame {
     AbstractButton {
         id: dynamicToggle
         objectName: "colorDynamicToggle"
-        height: 40
+        height: Theme.controlHeight
         width: parent ? parent.width : 0
         onClicked: dialog.vm.toggleDynamic()
         background: Rectangle {
@@ -147,10 +141,10 @@ DialogFrame {
             IconImage {
                 objectName: "colorDynamicIcon"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 24
-                height: 24
-                sourceSize.width: 24
-                sourceSize.height: 24
+                width: Theme.iconMedium
+                height: Theme.iconMedium
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: dialog.vm && dialog.vm.dynamicChecked ? Icons.checkBox : Icons.checkBoxBlank
                 color: Theme.onSurfaceVariant
             }

@@ -13,8 +13,6 @@ Item {
     readonly property SettingsPageViewModel vm: screens.page
 
     function actionButtonClicked() {}
-    // The model's 0xRRGGBB accent as a colour.
-    function rgb(value) { return Qt.rgba(((value >> 16) & 255) / 255, ((value >> 8) & 255) / 255, (value & 255) / 255, 1) }
 
     SettingsScreens {
         id: screens
@@ -39,7 +37,7 @@ Item {
         objectName: "settingsScroll"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: content.implicitHeight + content.y + (page.asPage ? 8 : 24)
+        contentHeight: content.implicitHeight + content.y + (page.asPage ? Theme.spacingS : Theme.spacingXl)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -64,7 +62,7 @@ Item {
                 objectName: "restartNeededBanner"
                 visible: page.vm !== null && page.vm.restartNeeded
                 width: parent.width
-                height: visible ? restartText.implicitHeight + 24 : 0
+                height: visible ? restartText.implicitHeight + Theme.spacingXl : 0
                 radius: Theme.cornerMedium
                 color: Theme.errorContainer
                 AppText {
@@ -204,11 +202,11 @@ Item {
                     onClicked: screens.openColorDialog()
                     trailing: Rectangle {
                         objectName: "accentSwatch"
-                        width: 48
-                        height: 48
+                        width: Theme.touchTarget
+                        height: Theme.touchTarget
                         radius: Theme.cornerSheet
-                        color: page.vm ? page.rgb(page.vm.accentColor) : Theme.primary
-                        border.width: 1
+                        color: page.vm ? page.vm.accentColor : Theme.primary
+                        border.width: Theme.outlineWidth
                         border.color: Theme.alpha(Theme.onSurface, 0.2)
                     }
                 }

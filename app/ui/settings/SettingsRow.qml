@@ -27,7 +27,7 @@ Item {
     signal clicked()
 
     width: parent ? parent.width : 0
-    implicitHeight: Math.max(56, texts.implicitHeight + 20)
+    implicitHeight: Math.max(Theme.listRowHeight, texts.implicitHeight + 20)
     opacity: enabled ? 1 : 0.5
     activeFocusOnTab: clickable && enabled
 
@@ -68,10 +68,10 @@ Item {
         id: icon
         visible: String(row.iconSource).length > 0
         anchors { left: parent.left; leftMargin: row.inset; verticalCenter: parent.verticalCenter }
-        width: 24
-        height: 24
-        sourceSize.width: 24
-        sourceSize.height: 24
+        width: Theme.iconMedium
+        height: Theme.iconMedium
+        sourceSize.width: Theme.iconMedium
+        sourceSize.height: Theme.iconMedium
         source: row.iconSource
         color: Theme.onSurfaceVariant
     }

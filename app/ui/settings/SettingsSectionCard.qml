@@ -8,10 +8,10 @@ Rectangle {
     default property alias rows: rowColumn.data
 
     width: parent ? parent.width : 0
-    implicitHeight: column.implicitHeight + 16
+    implicitHeight: column.implicitHeight + Theme.spacingL
     radius: Theme.cornerLarge
     color: "transparent"
-    border.width: 1
+    border.width: Theme.outlineWidth
     border.color: Theme.alpha(Theme.primary, Theme.dark ? 0.30 : 0.40)
 
     Column {
@@ -21,7 +21,7 @@ Rectangle {
         AppText {
             objectName: "sectionTitle"
             x: 16
-            width: parent.width - 32
+            width: parent.width - 2 * Theme.spacingL
             text: card.title
             elide: Text.ElideRight
             color: Theme.onSurface

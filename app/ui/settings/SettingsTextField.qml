@@ -6,7 +6,7 @@ import Tavrimex.Ui
 // underlined one and ignores the theme's surfaces).
 AppTextField {
     id: field
-    implicitHeight: 48
+    implicitHeight: Theme.touchTarget
     leftPadding: Theme.spacingM
     rightPadding: Theme.spacingM
     topPadding: Theme.spacingS

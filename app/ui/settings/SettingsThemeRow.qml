@@ -34,7 +34,7 @@ SettingsRow {
                 onClicked: row.modeSelected(toggle.modelData.mode)
                 background: Rectangle {
                     color: toggle.selected ? Theme.secondaryContainer : "transparent"
-                    border.width: toggle.selected ? 0 : 1
+                    border.width: toggle.selected ? 0 : Theme.outlineWidth
                     border.color: Theme.outline
                     radius: Theme.cornerMedium
                     Rectangle {
@@ -52,10 +52,10 @@ SettingsRow {
                 contentItem: Item {
                     IconImage {
                         anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        sourceSize.width: 20
-                        sourceSize.height: 20
+                        width: Theme.iconSmall
+                        height: Theme.iconSmall
+                        sourceSize.width: Theme.iconSmall
+                        sourceSize.height: Theme.iconSmall
                         source: toggle.modelData.icon
                         color: toggle.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                     }

@@ -38,12 +38,11 @@ Item {
         id: statusIcon
         objectName: "wol-status-icon-" + card.state_
         anchors { left: parent.left; leftMargin: Theme.spacingL; verticalCenter: parent.verticalCenter }
-        width: 24
-        height: 24
-        sourceSize.width: 24
-        sourceSize.height: 24
-        source: card.model ? UiContext.iconSource(card.model.wolIconFont, card.model.wolIcon)
-                           : Icons.dotsCircle
+        width: Theme.iconMedium
+        height: Theme.iconMedium
+        sourceSize.width: Theme.iconMedium
+        sourceSize.height: Theme.iconMedium
+        source: card.model ? card.model.wolIconSource : Icons.dotsCircle
         color: card.iconColor
     }
 
@@ -78,8 +77,8 @@ Item {
     Item {
         id: trailing
         anchors { right: parent.right; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
-        width: 48
-        height: 48
+        width: Theme.touchTarget
+        height: Theme.touchTarget
 
         // Pending: a disabled button with a spinning ring.
         ToolButton {
@@ -91,8 +90,8 @@ Item {
             background: null
             Shape {
                 anchors.centerIn: parent
-                width: 24
-                height: 24
+                width: Theme.iconMedium
+                height: Theme.iconMedium
                 RotationAnimator on rotation {
                     from: 0
                     to: 360
@@ -102,7 +101,7 @@ Item {
                 }
                 ShapePath {
                     strokeColor: Theme.onSurfaceVariant
-                    strokeWidth: 3
+                    strokeWidth: Theme.progressStrokeWidth
                     capStyle: ShapePath.RoundCap
                     fillColor: "transparent"
                     PathAngleArc {
@@ -128,8 +127,8 @@ Item {
             anchors.fill: parent
             icon.source: Icons.refresh
             icon.color: Theme.onSurfaceVariant
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.visible: hovered
             ToolTip.text: qsTrId("settingsTab.wakeOnLan.checkAgain")
             onClicked: if (card.model) card.model.checkWakeOnLan()

@@ -17,13 +17,16 @@ PrimaryColorDialogViewModel::~PrimaryColorDialogViewModel() = default;
 QVariantList PrimaryColorDialogViewModel::swatches() const {
     QVariantList out;
     for (const ArgbColor& color : accentSwatches()) {
-        out << rgbOf(color);
+        out << opaqueColor(color);
     }
     return out;
 }
 
-void PrimaryColorDialogViewModel::pick(int rgb) {
-    detach(m_dialog.pick(ArgbColor{0xFF000000u | (quint32(rgb) & 0xFFFFFFu)}));
+void PrimaryColorDialogViewModel::pick(const QColor& color) {
+    const auto channel = [](float value) { return quint32(qBound(0, qRound(value * 255.0f), 255)); };
+    const QColor rgb = color.toRgb();
+    detach(m_dialog.pick(ArgbColor{0xFF000000u | channel(rgb.redF()) << 16 | channel(rgb.greenF()) << 8 |
+                                   channel(rgb.blueF())}));
 }
 bool PrimaryColorDialogViewModel::pickHex(const QString& text) {
     const std::optional<ArgbColor> color = colorFromHex(text);

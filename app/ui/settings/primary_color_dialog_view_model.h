@@ -3,6 +3,7 @@
 #include "ui/settings/primary_color_flow.h"
 #include "ui/settings/settings_rules.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -14,8 +15,8 @@ namespace tavrimex {
 // The accent colour dialog over its flow.
 class PrimaryColorDialogViewModel : public QObject {
     Q_OBJECT
-    // Colours as 0xRRGGBB: the picker works in opaque colours.
-    Q_PROPERTY(int currentColor READ currentColor NOTIFY colorChanged)
+    // The picker works in opaque colours; the swatches are a list of colours.
+    Q_PROPERTY(QColor currentColor READ currentColor NOTIFY colorChanged)
     Q_PROPERTY(QString currentHex READ currentHex NOTIFY colorChanged)
     Q_PROPERTY(bool dynamicChecked READ dynamicChecked NOTIFY colorChanged)
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
@@ -25,13 +26,13 @@ public:
                                 QObject* parent = nullptr);
     ~PrimaryColorDialogViewModel() override;
 
-    int currentColor() const { return rgbOf(m_dialog.currentColor()); }
+    QColor currentColor() const { return opaqueColor(m_dialog.currentColor()); }
     QString currentHex() const { return hexOfColor(m_dialog.currentColor()); }
     bool dynamicChecked() const { return m_dialog.dynamicChecked(); }
     QVariantList swatches() const;
 
-    // Stored opaque.
-    Q_INVOKABLE void pick(int rgb);
+    // Stored opaque: the colour's alpha is dropped, each channel rounded to 0-255.
+    Q_INVOKABLE void pick(const QColor& color);
     // A typed or pasted colour code (RRGGBB, "#" allowed); false, and nothing stored, for
     // anything else.
     Q_INVOKABLE bool pickHex(const QString& text);

@@ -90,8 +90,9 @@ QString SettingsPageViewModel::wolTitle() const {
 QString SettingsPageViewModel::wolMessage() const {
     return m_texts().text(m_page->wakeOnLanCard().messageKey);
 }
-QString SettingsPageViewModel::wolIconFont() const {
-    return m_page->wakeOnLanCard().materialDesignIcons ? QStringLiteral("MDI") : QStringLiteral("MI");
+QUrl SettingsPageViewModel::wolIconSource() const {
+    const WolCardView card = m_page->wakeOnLanCard();
+    return iconUrl(card.iconFont, card.icon);
 }
 
 void SettingsPageViewModel::editDeviceName() {

@@ -3,8 +3,10 @@
 #include "core/async/lifetime_token.h"
 #include "ui/settings/settings_page_flow.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -26,8 +28,8 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(ThemeMode themeMode READ themeMode NOTIFY settingsChanged)
     Q_PROPERTY(QString themeSubtitle READ themeSubtitle NOTIFY settingsChanged)
     Q_PROPERTY(QString accentSubtitle READ accentSubtitle NOTIFY settingsChanged)
-    // The accent as 0xRRGGBB: the page shows it opaque.
-    Q_PROPERTY(int accentColor READ accentColor NOTIFY settingsChanged)
+    // The accent, opaque.
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY settingsChanged)
     Q_PROPERTY(bool confirmPowerActions READ confirmPowerActions NOTIFY settingsChanged)
     Q_PROPERTY(bool allowWakeOnLan READ allowWakeOnLan NOTIFY settingsChanged)
     Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY settingsChanged)
@@ -42,8 +44,7 @@ class SettingsPageViewModel : public QObject {
     Q_PROPERTY(QString wolTitle READ wolTitle NOTIFY wakeOnLanChanged)
     Q_PROPERTY(QString wolMessage READ wolMessage NOTIFY wakeOnLanChanged)
     Q_PROPERTY(bool wolPending READ wolPending NOTIFY wakeOnLanChanged)
-    Q_PROPERTY(int wolIcon READ wolIcon NOTIFY wakeOnLanChanged)
-    Q_PROPERTY(QString wolIconFont READ wolIconFont NOTIFY wakeOnLanChanged)
+    Q_PROPERTY(QUrl wolIconSource READ wolIconSource NOTIFY wakeOnLanChanged)
     Q_PROPERTY(QString wolColorRole READ wolColorRole NOTIFY wakeOnLanChanged)
 
 public:
@@ -76,7 +77,7 @@ public:
     ThemeMode themeMode() const;
     QString themeSubtitle() const { return m_page->themeSubtitle(); }
     QString accentSubtitle() const { return m_page->accentSubtitle(); }
-    int accentColor() const { return rgbOf(m_page->accentColor(m_systemAccent)); }
+    QColor accentColor() const { return opaqueColor(m_page->accentColor(m_systemAccent)); }
     bool confirmPowerActions() const { return state().confirmPowerActions; }
     bool allowWakeOnLan() const { return state().allowWakeOnLan; }
     bool saveHistory() const { return state().saveHistory; }
@@ -91,8 +92,7 @@ public:
     QString wolTitle() const;
     QString wolMessage() const;
     bool wolPending() const { return m_page->wakeOnLanCard().pending; }
-    int wolIcon() const { return int(m_page->wakeOnLanCard().icon); }
-    QString wolIconFont() const;
+    QUrl wolIconSource() const;
     QString wolColorRole() const { return m_page->wakeOnLanCard().colorRole; }
 
     Q_INVOKABLE void editDeviceName();

@@ -122,7 +122,7 @@ WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result) {
                 key("checking.title"),
                 key("checking.message"),
                 0xF1978,
-                true,
+                kIconFontMaterialDesign,
                 QStringLiteral("onSurfaceVariant"),
                 true};
     }
@@ -140,7 +140,7 @@ WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result) {
         break;
     case WakeOnLanStatus::unsupported:
         view.icon = 0xF0555;
-        view.materialDesignIcons = false;
+        view.iconFont = kIconFontMaterial;
         break;
     case WakeOnLanStatus::unknown:
         view.icon = 0xF110B;

@@ -3,7 +3,9 @@
 #include "core/history/power_history_notifier.h" // kMinHistoryDepth, kMaxHistoryDepth
 #include "core/settings/settings_state.h"
 #include "platform/wake_on_lan_status.h"
+#include "ui/icons/icon_names.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -34,9 +36,9 @@ QString accentSourceKey(std::optional<ArgbColor> stored);
 // The stored colour, else the system accent colour, else the default orange.
 ArgbColor seedColor(std::optional<ArgbColor> custom, std::optional<ArgbColor> systemAccent);
 
-// A colour's red, green and blue as QML reads it (0xRRGGBB, a plain int); its alpha is dropped.
-constexpr int rgbOf(ArgbColor color) {
-    return int(color.value & 0xFFFFFFu);
+// A colour as QML binds it, opaque: the screens show the accent without its alpha.
+inline QColor opaqueColor(ArgbColor color) {
+    return QColor::fromRgb(QRgb(0xFF000000u | color.value));
 }
 
 // The colour dialog's code: "RRGGBB" in upper case, without alpha.
@@ -52,8 +54,8 @@ struct WolCardView {
     QString titleKey;
     QString messageKey;
     uint icon = 0;
-    bool materialDesignIcons = true; // else the toolkit's Material icon font
-    QString colorRole;               // onSurfaceVariant, green, error
+    QStringView iconFont = kIconFontMaterialDesign; // see ui/icons/icon_names.h
+    QString colorRole;                              // onSurfaceVariant, green, error
     bool pending = false;
 };
 WolCardView wolCardView(const std::optional<WakeOnLanStatusResult>& result);

@@ -6,12 +6,12 @@ import Tavrimex.Ui
 ToolButton {
     id: control
     objectName: "closeIconButton"
-    implicitWidth: Math.max(48, implicitContentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    implicitWidth: Math.max(Theme.touchTarget, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(Theme.touchTarget, implicitContentHeight + topPadding + bottomPadding)
     icon.source: Icons.close
     icon.color: Theme.onSurface
-    icon.width: 24
-    icon.height: 24
+    icon.width: Theme.iconMedium
+    icon.height: Theme.iconMedium
     ToolTip.text: qsTrId("common.close")
     ToolTip.visible: hovered
     FocusRing {

@@ -21,6 +21,9 @@ Item {
     property color contentColor: Theme.onSurface
     property bool tappable: false
     property url watermark
+    // More room at the texts' end than the card's padding (the list's floating button lies
+    // over the card there).
+    property real endRoom: 0
     default property alias trailing: trailingHolder.data
     readonly property bool hovered: area.containsMouse
 
@@ -85,17 +88,17 @@ Item {
         Image {
             id: icon
             anchors { left: parent.left; leftMargin: Theme.spacingL; verticalCenter: parent.verticalCenter }
-            width: 40
-            height: 40
-            sourceSize.width: 40
-            sourceSize.height: 40
+            width: Theme.avatarSize
+            height: Theme.avatarSize
+            sourceSize.width: Theme.avatarSize
+            sourceSize.height: Theme.avatarSize
             source: UiContext.tintedIcon(card.typeIcon, card.contentColor)
         }
         Column {
             id: textColumn
             anchors {
                 left: icon.right; leftMargin: Theme.spacingL
-                right: parent.right; rightMargin: Theme.spacingL
+                right: parent.right; rightMargin: Theme.spacingL + card.endRoom
                 verticalCenter: parent.verticalCenter
             }
             spacing: 2

@@ -27,10 +27,10 @@ Button {
     }
     background: Rectangle {
         implicitWidth: 64
-        implicitHeight: 40
+        implicitHeight: Theme.controlHeight
         radius: height / 2
         color: Theme.surfaceContainerLow
-        border.width: Theme.dark ? 0 : 1
+        border.width: Theme.dark ? 0 : Theme.outlineWidth
         border.color: Theme.alpha(Theme.outlineVariant, 0.6)
         Rectangle {
             anchors.fill: parent

@@ -35,7 +35,7 @@ Button {
     }
     background: Rectangle {
         implicitWidth: 64
-        implicitHeight: 40
+        implicitHeight: Theme.controlHeight
         radius: height / 2
         color: control.enabled ? control.fillColor : Theme.alpha(Theme.onSurface, 0.12)
         Rectangle {

@@ -10,10 +10,10 @@ RoundButton {
     readonly property color fillColor: Theme.dark ? Theme.primaryContainer : Theme.primary
     readonly property color inkColor: Theme.dark ? Theme.onPrimaryContainer : Theme.onPrimary
 
-    implicitWidth: 56
-    implicitHeight: 56
-    icon.width: 24
-    icon.height: 24
+    implicitWidth: Theme.fabSize
+    implicitHeight: Theme.fabSize
+    icon.width: Theme.iconMedium
+    icon.height: Theme.iconMedium
     icon.color: inkColor
     display: AbstractButton.IconOnly
 

@@ -29,7 +29,7 @@ ComboBox {
     textRole: "tag"
     valueRole: "tag"
     currentIndex: storedTag !== "" && languages ? languages.indexOfTag(storedTag) : -1
-    implicitHeight: 48
+    implicitHeight: Theme.touchTarget
     hoverEnabled: true
     ToolTip.visible: hovered && !popup.visible
     ToolTip.text: qsTrId("settingsTab.language")
@@ -71,7 +71,7 @@ ComboBox {
 
     contentItem: Item {
         implicitWidth: 200
-        implicitHeight: 48
+        implicitHeight: Theme.touchTarget
         Row {
             anchors { left: parent.left; leftMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
             spacing: Theme.spacingS

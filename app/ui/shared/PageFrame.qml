@@ -61,7 +61,7 @@ RoutePopup {
             id: topBar
             objectName: "pageTopBar"
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: frame.backNavigation ? 56 : 64
+            height: frame.backNavigation ? Theme.appBarHeight : Theme.appBarHeightLarge
             ToolButton {
                 id: closeButton
                 objectName: frame.backNavigation ? "pageBackButton" : "pageCloseButton"
@@ -69,8 +69,8 @@ RoutePopup {
                 anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
                 icon.source: frame.backNavigation ? Icons.arrowBack : Icons.close
                 icon.color: Theme.onSurface
-                icon.width: 24
-                icon.height: 24
+                icon.width: Theme.iconMedium
+                icon.height: Theme.iconMedium
                 // The arrow points back, against the reading direction.
                 transform: Scale {
                     origin.x: closeButton.width / 2

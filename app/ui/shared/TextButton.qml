@@ -29,7 +29,7 @@ Button {
     }
     background: Rectangle {
         implicitWidth: 48
-        implicitHeight: 40
+        implicitHeight: Theme.controlHeight
         radius: height / 2
         color: control.labelColor
         opacity: control.down ? Theme.pressedOpacity : control.hovered || control.visualFocus ? Theme.hoverOpacity : 0

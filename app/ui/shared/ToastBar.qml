@@ -108,7 +108,7 @@ Popup {
 
     contentItem: Item {
         // 48 for one line, 20 more for each further line (the close button fits the first).
-        implicitHeight: Math.max(48, toastText.implicitHeight + 28)
+        implicitHeight: Math.max(Theme.touchTarget, toastText.implicitHeight + 28)
         Row {
             id: row
             anchors.left: parent.left
@@ -120,10 +120,10 @@ Popup {
             IconImage {
                 objectName: "toastIcon"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 24
-                height: 24
-                sourceSize.width: 24
-                sourceSize.height: 24
+                width: Theme.iconMedium
+                height: Theme.iconMedium
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: bar.error ? Icons.error : Icons.infoOutlined
                 color: bar.ink
             }
@@ -131,7 +131,7 @@ Popup {
                 id: toastText
                 objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - 24 - closeButton.width - 2 * row.spacing
+                width: row.width - Theme.iconMedium - closeButton.width - 2 * row.spacing
                 text: bar.presenter ? bar.presenter.text : ""
                 wrapMode: Text.Wrap
                 color: bar.ink
@@ -143,8 +143,8 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 icon.source: Icons.close
                 icon.color: bar.ink
-                icon.width: 20
-                icon.height: 20
+                icon.width: Theme.iconSmall
+                icon.height: Theme.iconSmall
                 onClicked: if (bar.presenter) bar.presenter.close()
                 FocusRing {
                     shown: closeButton.visualFocus

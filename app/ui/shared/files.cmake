@@ -21,7 +21,6 @@ list(APPEND ui_qml_files
     shared/FloatingActionButton.qml
     shared/FocusRing.qml
     shared/LanguageSelector.qml
-    shared/GradientPageFrame.qml
     shared/Icons.qml
     shared/PageFrame.qml
     shared/RoutePopup.qml

@@ -200,6 +200,29 @@ class Theme : public QObject {
     // The keyboard focus mark: a ring this wide, this far outside the focused control.
     Q_PROPERTY(int focusRingWidth READ focusRingWidth CONSTANT)
     Q_PROPERTY(int focusRingGap READ focusRingGap CONSTANT)
+
+    // Sizes: icons (small, standard, large) and a device's icon circle; a button's height, the
+    // least side of anything pressed, a chip's height; the app bar (a pushed page's, the
+    // home page's), the bottom navigation bar, the side panel, the floating action button;
+    // one- and two-line list rows; a divider's and an outline's thickness, a progress ring's
+    // stroke.
+    Q_PROPERTY(int iconSmall READ iconSmall CONSTANT)
+    Q_PROPERTY(int iconMedium READ iconMedium CONSTANT)
+    Q_PROPERTY(int iconLarge READ iconLarge CONSTANT)
+    Q_PROPERTY(int avatarSize READ avatarSize CONSTANT)
+    Q_PROPERTY(int controlHeight READ controlHeight CONSTANT)
+    Q_PROPERTY(int touchTarget READ touchTarget CONSTANT)
+    Q_PROPERTY(int chipHeight READ chipHeight CONSTANT)
+    Q_PROPERTY(int appBarHeight READ appBarHeight CONSTANT)
+    Q_PROPERTY(int appBarHeightLarge READ appBarHeightLarge CONSTANT)
+    Q_PROPERTY(int navigationBarHeight READ navigationBarHeight CONSTANT)
+    Q_PROPERTY(int sidePanelWidth READ sidePanelWidth CONSTANT)
+    Q_PROPERTY(int fabSize READ fabSize CONSTANT)
+    Q_PROPERTY(int listRowHeight READ listRowHeight CONSTANT)
+    Q_PROPERTY(int listRowTwoLineHeight READ listRowTwoLineHeight CONSTANT)
+    Q_PROPERTY(int dividerThickness READ dividerThickness CONSTANT)
+    Q_PROPERTY(int outlineWidth READ outlineWidth CONSTANT)
+    Q_PROPERTY(int progressStrokeWidth READ progressStrokeWidth CONSTANT)
 public:
     // No default: Qt 6.4 would build a QML singleton of a default-constructible type itself
     // instead of calling create().
@@ -334,6 +357,24 @@ public:
 
     static constexpr int focusRingWidth() { return 2; }
     static constexpr int focusRingGap() { return 3; }
+
+    static constexpr int iconSmall() { return 20; }
+    static constexpr int iconMedium() { return 24; }
+    static constexpr int iconLarge() { return 28; }
+    static constexpr int avatarSize() { return 40; }
+    static constexpr int controlHeight() { return 40; }
+    static constexpr int touchTarget() { return 48; }
+    static constexpr int chipHeight() { return 32; }
+    static constexpr int appBarHeight() { return 56; }
+    static constexpr int appBarHeightLarge() { return 64; }
+    static constexpr int navigationBarHeight() { return 80; }
+    static constexpr int sidePanelWidth() { return 220; }
+    static constexpr int fabSize() { return 56; }
+    static constexpr int listRowHeight() { return 56; }
+    static constexpr int listRowTwoLineHeight() { return 72; }
+    static constexpr int dividerThickness() { return 1; }
+    static constexpr int outlineWidth() { return 1; }
+    static constexpr int progressStrokeWidth() { return 3; }
 
     // A colour at another opacity (its own alpha replaced).
     Q_INVOKABLE static QColor alpha(const QColor& color, qreal opacity);

@@ -161,8 +161,7 @@ void UiContext::quit() {
 }
 
 QUrl UiContext::iconSource(const QString& font, int codePoint) const {
-    const QString file = iconFile(font, char32_t(codePoint));
-    return file.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc:/Tavrimex/Ui/icons/") + file);
+    return iconUrl(font, char32_t(codePoint));
 }
 
 QUrl UiContext::tintedIcon(const QUrl& icon, const QColor& color, const QRectF& clip) const {

@@ -64,7 +64,7 @@ Item {
                 source: page.visible || (page.screens.shell && page.screens.shell.initialized)
                         ? page.screens.iconUrl(Screen.devicePixelRatio) : ""
             }
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: Theme.spacingL }
             AppText {
                 objectName: "aboutAppName"
                 width: parent.width
@@ -74,7 +74,7 @@ Item {
                 color: Theme.onSurface
                 textStyle: Theme.headlineLarge
             }
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: Theme.spacingL }
             AppText {
                 objectName: "aboutVersion"
                 width: parent.width
@@ -94,7 +94,7 @@ Item {
                 color: Theme.onSurface
                 textStyle: Theme.bodyMedium
             }
-            Item { width: 1; height: 8 }
+            Item { width: 1; height: Theme.spacingS }
             TextButton {
                 objectName: "aboutHomePage"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -103,7 +103,7 @@ Item {
             }
             AppText {
                 objectName: "aboutDescription"
-                width: parent.width - 16
+                width: parent.width - 2 * Theme.spacingS
                 x: 8
                 topPadding: Theme.spacingL
                 bottomPadding: Theme.spacingL
@@ -116,7 +116,7 @@ Item {
             }
             AppText {
                 objectName: "aboutPlatforms"
-                width: parent.width - 16
+                width: parent.width - 2 * Theme.spacingS
                 x: 8
                 bottomPadding: Theme.spacingXxl
                 horizontalAlignment: Text.AlignHCenter
@@ -128,13 +128,13 @@ Item {
             }
             Item {
                 width: parent.width
-                height: links.implicitHeight + 8
+                height: links.implicitHeight + Theme.spacingS
                 Flow {
                     id: links
                     // Centred while the three fit on one line; wrapped below one another else.
                     readonly property real rowWidth: licences.implicitWidth + terms.implicitWidth
                                                      + privacy.implicitWidth
-                    width: Math.min(parent.width - 16, rowWidth + 1)
+                    width: Math.min(parent.width - 2 * Theme.spacingS, rowWidth + 1)
                     x: (parent.width - width) / 2
                     TextButton {
                         id: licences

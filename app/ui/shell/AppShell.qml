@@ -16,9 +16,9 @@ Item {
     PairingRequestScreens {}
     readonly property ShellViewModel vm: shellScreens.shell
     readonly property bool narrow: vm.narrow
-    readonly property int panelWidth: 220
-    readonly property int appBarHeight: 56
-    readonly property int bottomBarHeight: 80
+    readonly property int panelWidth: Theme.sidePanelWidth
+    readonly property int appBarHeight: Theme.appBarHeight
+    readonly property int bottomBarHeight: Theme.navigationBarHeight
     // What the lists of the power, history and devices pages leave free below their end
     // while the action button shows: the button, its margin below and as much above it, so
     // the last row's controls can scroll clear of it.
@@ -131,12 +131,12 @@ Item {
             id: menuButton
             objectName: "menuButton"
             anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: 48
-            implicitHeight: 48
+            implicitWidth: Theme.touchTarget
+            implicitHeight: Theme.touchTarget
             icon.source: Icons.menu
             icon.color: Theme.onSurface
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.text: qsTrId("common.menu")
             ToolTip.visible: hovered
             onClicked: drawer.open()
@@ -163,12 +163,12 @@ Item {
             // The warning replaces the settings button while the server is not running.
             objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
             anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: 48
-            implicitHeight: 48
+            implicitWidth: Theme.touchTarget
+            implicitHeight: Theme.touchTarget
             icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
             icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
-            icon.width: 24
-            icon.height: 24
+            icon.width: Theme.iconMedium
+            icon.height: Theme.iconMedium
             ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
             ToolTip.visible: hovered
             onClicked: {
@@ -253,6 +253,13 @@ Item {
             target: tab.item
             property: "actionButtonRoom"
             value: shell.listEndRoom
+        }
+        // A page whose rows keep clear of the button's side learns how far in it reaches.
+        Binding {
+            when: tab.item !== null && "actionButtonEndRoom" in tab.item
+            target: tab.item
+            property: "actionButtonEndRoom"
+            value: actionButton.visible ? actionButton.width + Theme.spacingL + Theme.spacingS : 0
         }
     }
     // The history page says when it is selecting entries; the clear button hides meanwhile.

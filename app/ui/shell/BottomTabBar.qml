@@ -13,7 +13,7 @@ Item {
 
     signal selected(int index)
 
-    implicitHeight: 80
+    implicitHeight: Theme.navigationBarHeight
 
     Row {
         anchors.fill: parent
@@ -54,10 +54,10 @@ Item {
                         }
                         IconImage {
                             anchors.centerIn: parent
-                            width: 24
-                            height: 24
-                            sourceSize.width: 24
-                            sourceSize.height: 24
+                            width: Theme.iconMedium
+                            height: Theme.iconMedium
+                            sourceSize.width: Theme.iconMedium
+                            sourceSize.height: Theme.iconMedium
                             source: bar.destinations[destination.index].icon
                             color: destination.current ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
                         }

@@ -30,7 +30,7 @@ Column {
         Rectangle {
             anchors { left: parent.left; right: parent.right; leftMargin: 28; rightMargin: 28 }
             anchors.verticalCenter: parent.verticalCenter
-            height: 1
+            height: Theme.dividerThickness
             color: Theme.outlineVariant
         }
     }
@@ -39,7 +39,7 @@ Column {
         id: entry
         property url iconSource
         property color inkColor: checked ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
-        height: 56
+        height: Theme.listRowHeight
         leftInset: Theme.spacingM
         rightInset: Theme.spacingM
         leftPadding: 28
@@ -66,10 +66,10 @@ Column {
             spacing: Theme.spacingM
             IconImage {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 24
-                height: 24
-                sourceSize.width: 24
-                sourceSize.height: 24
+                width: Theme.iconMedium
+                height: Theme.iconMedium
+                sourceSize.width: Theme.iconMedium
+                sourceSize.height: Theme.iconMedium
                 source: entry.iconSource
                 color: entry.inkColor
             }

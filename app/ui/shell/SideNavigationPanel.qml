@@ -20,7 +20,7 @@ Item {
     Rectangle {
         objectName: "sideNavigationDivider"
         anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
-        width: 1
+        width: Theme.dividerThickness
         color: Theme.outlineVariant
         opacity: 0.5
     }

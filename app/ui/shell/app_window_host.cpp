@@ -5,17 +5,22 @@
 #include "ui/shared/hover_refresh.h"
 #include "ui/shared/keyboard_focus.h"
 #include "ui/shared/route_stack.h"
+#include "ui/shared/theme.h"
 #include "ui/shared/ui_context.h"
 #include "ui/shell/window_focus.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace tavrimex {
 
@@ -50,6 +55,66 @@ void limitTextureAtlas() {
 
 } // namespace
 
+// Paints a window one colour once it is on screen and then calls `shown`. A window of the X
+// server starts with no content of its own (it shows black, or what lay there), and the QML
+// window's first frame comes a scene graph start later; a child window mapped over painted
+// pixels keeps them until it draws. It paints as its top-level window is shown (the server
+// maps before it draws, in the order of the requests) and again at each exposure until it is
+// dropped, at that first frame.
+class FirstExposeBackdrop final : public QObject {
+public:
+    FirstExposeBackdrop(QWindow* window, QWindow* topLevel, QColor color, std::function<void()> shown)
+        : m_window(window), m_color(color), m_shown(std::move(shown)) {
+        m_window->installEventFilter(this);
+        connect(topLevel, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible) {
+                paint();
+            }
+        });
+    }
+    ~FirstExposeBackdrop() override {
+        if (m_window) {
+            m_window->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Expose) {
+            paint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void paint() {
+        const QRect area(QPoint(0, 0), m_window->size());
+        if (area.isEmpty() || m_window->surfaceType() != QSurface::RasterSurface) {
+            return;
+        }
+        if (!m_store) {
+            m_store = std::make_unique<QBackingStore>(m_window);
+        }
+        m_store->resize(area.size());
+        m_store->beginPaint(area);
+        if (QPaintDevice* device = m_store->paintDevice()) {
+            QPainter painter(device);
+            painter.fillRect(area, m_color);
+        }
+        m_store->endPaint();
+        m_store->flush(area);
+        if (m_shown) {
+            // Shown from the loop: not inside the window's own event.
+            QMetaObject::invokeMethod(this, std::exchange(m_shown, {}), Qt::QueuedConnection);
+        }
+    }
+
+    QPointer<QWindow> m_window;
+    QColor m_color;
+    std::function<void()> m_shown;
+    std::unique_ptr<QBackingStore> m_store;
+};
+
 AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator, QObject* parent)
     : QObject(parent), m_context(context), m_translator(translator), m_engine(std::make_unique<QQmlEngine>()),
       m_firstFrameTimeout(kFirstFrameTimeout) {
@@ -70,6 +135,7 @@ AppWindowHost::AppWindowHost(UiContext& context, CatalogueTranslator* translator
 
 AppWindowHost::~AppWindowHost() {
     m_firstFrameTimer.stop();
+    m_backdrop.reset();
     m_context.setMounted(false);
     m_focus.reset();
     m_keyboard.reset();
@@ -100,6 +166,9 @@ void AppWindowHost::create(QWindow* view) {
         if (!m_framesShown) {
             m_framesShown = true;
             m_firstFrameTimer.stop();
+            // The window covers the backdrop now; dropped from the loop, not in the renderer's frame.
+            QMetaObject::invokeMethod(
+                this, [this] { m_backdrop.reset(); }, Qt::QueuedConnection);
             // Start-up to this line is what a person waits for (the benchmarks time it).
             qCInfo(lcInit) << "First frame shown";
             emit firstFrameSwapped();
@@ -117,7 +186,20 @@ void AppWindowHost::create(QWindow* view) {
     // A page, sheet or dialog opening or closing moves the screen under a still pointer.
     connect(m_context.navigator(), &RouteStack::depthChanged, m_hover.get(),
             [hover = m_hover.get()] { hover->changed(); });
-    window->show();
+    if (view && !topLevelVisible(view)) {
+        QWindow* top = view;
+        while (top->parent()) {
+            top = top->parent();
+        }
+        m_backdrop = std::make_unique<FirstExposeBackdrop>(view, top, m_context.theme()->surface(), [this] {
+            if (m_window) {
+                m_window->show();
+                m_focus->handOff();
+            }
+        });
+    } else {
+        window->show();
+    }
     m_context.setMounted(true);
     m_focus->handOff();
 }

@@ -20,6 +20,7 @@ class QWindow;
 namespace tavrimex {
 
 class CatalogueTranslator;
+class FirstExposeBackdrop;
 class HoverRefresh;
 class KeyboardFocusAssist;
 class UiContext;
@@ -38,7 +39,10 @@ public:
     ~AppWindowHost() override;
 
     // Creates the window inside `view` (a window of its own when null). Throws
-    // std::runtime_error with the QML errors when the window cannot be built.
+    // std::runtime_error with the QML errors when the window cannot be built. A view not yet
+    // on screen is filled with the theme's surface colour when it first is, and the window
+    // is shown inside it only then: it draws its first frame over that colour, never over
+    // an empty (black) area.
     void create(QWindow* view);
 
     QQuickWindow* window() const { return m_window; }
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<WindowFocusHandOff> m_focus;
     std::unique_ptr<KeyboardFocusAssist> m_keyboard;
     std::unique_ptr<HoverRefresh> m_hover;
+    std::unique_ptr<FirstExposeBackdrop> m_backdrop;
     bool m_framesShown = false;
     std::chrono::milliseconds m_firstFrameTimeout;
     // Done at the first frame, at the time-out or when the host goes. Waiters hold a copy of

@@ -42,7 +42,7 @@ Item {
         radius: Theme.cornerExtraLarge
         // The surface raised to level 3 (6 pixels: 11 % of the surface tint).
         color: Theme.elevated(Theme.surface, 6)
-        border.width: 1
+        border.width: Theme.outlineWidth
         border.color: Theme.alpha(Theme.primary, 0.25)
 
         Item {
@@ -58,16 +58,16 @@ Item {
                 objectName: "featureCardTile"
                 anchors.left: parent.left
                 anchors.top: parent.top
-                width: 28 + 2 * 14
+                width: Theme.iconLarge + 2 * 14
                 height: width
                 radius: Theme.cornerLargeIncreased
                 color: Theme.secondaryContainer
                 IconImage {
                     anchors.centerIn: parent
-                    width: 28
-                    height: 28
-                    sourceSize.width: 28
-                    sourceSize.height: 28
+                    width: Theme.iconLarge
+                    height: Theme.iconLarge
+                    sourceSize.width: Theme.iconLarge
+                    sourceSize.height: Theme.iconLarge
                     source: root.iconSource
                     color: Theme.onSecondaryContainer
                 }

@@ -32,7 +32,7 @@ RoutePopup {
     }
     readonly property real pageWidth: layoutWidth * 0.88
     readonly property bool rightToLeft: Theme.rightToLeft
-    readonly property real buttonHeight: Math.max(48, Math.ceil(labelMetrics.height) + 32)
+    readonly property real buttonHeight: Math.max(Theme.touchTarget, Math.ceil(labelMetrics.height) + 2 * Theme.spacingL)
     readonly property real buttonGap: 16
     readonly property real bottomBand: buttonHeight + buttonGap + 8
     // Of that band, what the scrolling content keeps free above the bar itself.
@@ -193,7 +193,7 @@ RoutePopup {
                 objectName: "welcomeTitleBar"
                 x: rest.x + (rest.width - width) / 2
                 width: wizard.layoutWidth
-                height: 56
+                height: Theme.appBarHeight
                 LanguageSelector {
                     objectName: "welcomeLanguageSelector"
                     anchors { left: parent.left; right: closeButton.left; rightMargin: Theme.spacingS; verticalCenter: parent.verticalCenter }
@@ -426,8 +426,8 @@ RoutePopup {
                     }
                     BusyIndicator {
                         anchors.centerIn: parent
-                        width: 24
-                        height: 24
+                        width: Theme.iconMedium
+                        height: Theme.iconMedium
                         running: parent.busy
                         visible: parent.busy
                         Material.accent: primaryButton.labelColor

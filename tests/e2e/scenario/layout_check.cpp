@@ -821,6 +821,50 @@ void checkControls(QQuickWindow& window, const QList<QQuickItem*>& all, QList<La
     }
 }
 
+// A floating button (a round button that no list carries) over a list resting at its top
+// covers none of the list's badges and controls: the rows leave it room at their end, as the
+// list leaves room below its last row. Scrolled, a row may pass under it. A control as large
+// as a card counts as covered only where the button takes its centre or a quarter of it (the
+// rest of it is there to press); what a sheet or page above the button holds is not under it.
+void checkFloatingCover(const QQuickWindow& window, const QList<QQuickItem*>& all,
+                        QList<LayoutFinding>& found) {
+    for (QQuickItem* button : all) {
+        if (!inherits(button, "QQuickRoundButton") || !shown(button) || verticalScroller(button)) {
+            continue;
+        }
+        const QRectF over = sceneRect(button);
+        for (QQuickItem* item : all) {
+            const bool badge = shortClass(item).endsWith(QLatin1String("Badge")) ||
+                               item->objectName().endsWith(QLatin1String("Badge"));
+            if (item == button || button->isAncestorOf(item) || !shown(item) ||
+                layerOf(item) != layerOf(button) || !(badge || (isControl(item) && item->isEnabled()))) {
+                continue;
+            }
+            QQuickItem* list = verticalScroller(item);
+            if (!list || !list->property("atYBeginning").toBool()) {
+                continue;
+            }
+            const QQuickItem* common = commonAncestor(button, item);
+            const QQuickItem* buttonBranch = common ? childOnPath(common, button) : nullptr;
+            const QQuickItem* itemBranch = common ? childOnPath(common, item) : nullptr;
+            if (!buttonBranch || !itemBranch || !drawnAbove(buttonBranch, itemBranch)) {
+                continue;
+            }
+            const QRectF whole = sceneRect(item);
+            const QRectF shared = visiblePart(window, item, whole) & over;
+            const bool covered =
+                badge ? shared.width() > kOverlap && shared.height() > kOverlap
+                      : shared.contains(whole.center()) ||
+                            shared.width() * shared.height() * 4 >= whole.width() * whole.height();
+            if (covered) {
+                found.push_back({QStringLiteral("floating-cover"), itemName(item), whole,
+                                 QStringLiteral("lies under the floating %1 while its list rests at its top")
+                                     .arg(itemName(button))});
+            }
+        }
+    }
+}
+
 // ---- The language rules: what a reader of each language sees wrong, beyond geometry ----
 
 // Monospaced texts are the system's own output (log lines, command lines, fingerprints),
@@ -1143,6 +1187,9 @@ QList<LayoutFinding> checkLayout(QQuickWindow& window, const LayoutCheckOptions&
     }
     if (options.controls) {
         checkControls(window, all, found);
+    }
+    if (options.geometry) {
+        checkFloatingCover(window, all, found);
     }
     return found;
 }

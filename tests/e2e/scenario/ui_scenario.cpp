@@ -465,7 +465,12 @@ QCoro::Task<bool> buildUiScenario(UiScenarioRequest request, ProviderContainer& 
     } else if (request.name.startsWith(QStringLiteral("feature-card"))) {
         // The welcome wizard's card on a page frame, as a wizard page will show it.
         QQmlEngine* engine = qmlEngine(&window);
-        QQmlComponent frame(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/GradientPageFrame.qml")));
+        // The page under it is the scenario's own: the surface with the app's background.
+        QQmlComponent frame(engine);
+        frame.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Tavrimex.Ui\n"
+                                        "Page { padding: 0; background: Rectangle { color: Theme.surface\n"
+                                        "AppBackground { anchors.fill: parent } } }\n"),
+                      QUrl(QStringLiteral("qrc:/scenario/FeatureCardPage.qml")));
         QQmlComponent card(engine, QUrl(QStringLiteral("qrc:/Tavrimex/Ui/FeatureCard.qml")));
         auto* page = qobject_cast<QQuickItem*>(frame.create());
         auto* cardItem = qobject_cast<QQuickItem*>(card.createWithInitialProperties(

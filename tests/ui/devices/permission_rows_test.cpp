@@ -1,6 +1,9 @@
 #include "ui/devices/allowed_actions_view_model.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +108,27 @@ TEST(PermissionRowsTest, NameCommitRules) {
         EXPECT_EQ(result.fingerprint, "fp");
         EXPECT_EQ(accepted.size(), 1);
     }
+}
+
+// The dialog names its check boxes and draws its glyphs from the rows alone: each row has its
+// own name and a glyph the QML module bundles.
+TEST(PermissionRowsTest, EachRowNamesItselfAndABundledGlyph) {
+    AllowedActionsViewModel vm(deviceWithMask(1022));
+    const PermissionRows& rows = vm.permissionRows();
+    const QHash<int, QByteArray> roles = rows.roleNames();
+    EXPECT_EQ(roles.value(PermissionRows::KeyRole), "key");
+    EXPECT_EQ(roles.value(PermissionRows::IconSourceRole), "iconSource");
+    QStringList keys;
+    QSet<QUrl> icons;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        keys << rows.data(rows.index(i), PermissionRows::KeyRole).toString();
+        const QUrl icon = rows.data(rows.index(i), PermissionRows::IconSourceRole).toUrl();
+        ASSERT_EQ(icon.scheme(), QStringLiteral("qrc")) << keys.last().toStdString();
+        const QString file = icon.path().section(QLatin1Char('/'), -1);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TAVRIMEX_ICONS_DIR "/") + file))
+            << keys.last().toStdString() << ": " << file.toStdString();
+        icons.insert(icon);
+    }
+    EXPECT_EQ(keys, (QStringList{"sleep", "lock", "display", "restart", "shutdown", "logout", "keepAwake"}));
+    EXPECT_EQ(icons.size(), rows.rowCount()) << "one glyph per row";
 }

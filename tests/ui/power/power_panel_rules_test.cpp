@@ -1,6 +1,11 @@
 #include "power_test_support.h"
 #include "translations.h"
+#include "ui/power/power_action_tile_model.h"
 #include "ui/power/power_panel_rules.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +110,7 @@ TEST(PowerPanelRulesTest, TilesReflectTheDeviceState) {
     display = actionTileFor(PowerAction::displayOff, f, en, now);
     EXPECT_EQ(display.label, QStringLiteral("Display on"));
     EXPECT_EQ(display.icon, actionIcon(PowerAction::displayOn));
-    EXPECT_EQ(display.icon, (ActionIcon{IconFont::materialDesign, 0xF0379}));
+    EXPECT_EQ(display.icon, (ActionIcon{kIconFontMaterialDesign, 0xF0379}));
 
     ActionTile keep = actionTileFor(PowerAction::keepAwake, f, en, now);
     EXPECT_EQ(keep.label, QStringLiteral("Keep awake"));
@@ -134,4 +139,30 @@ TEST(PowerPanelRulesTest, TilesReflectTheDeviceState) {
     wake = actionTileFor(PowerAction::wake, peerFacts(false, 0, kMac), en, now);
     EXPECT_TRUE(wake.enabled);
     EXPECT_FALSE(wake.secondLine());
+}
+
+// The sheet draws each tile's glyph from the tile model alone: every action has one that the
+// QML module bundles, the stop tile its own.
+TEST(PowerPanelRulesTest, EachTileGivesABundledGlyph) {
+    QList<ActionTile> tiles;
+    for (const PowerAction action : kAllPowerActions) {
+        ActionTile tile;
+        tile.action = tile.effective = action;
+        tile.icon = actionIcon(action);
+        tiles << tile;
+    }
+    PowerActionTileModel model;
+    model.setTiles(tiles);
+    EXPECT_EQ(model.roleNames().value(PowerActionTileModel::IconSourceRole), "iconSource");
+    QSet<QUrl> icons;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QUrl icon = model.data(model.index(i), PowerActionTileModel::IconSourceRole).toUrl();
+        const std::string action = powerActionName(kAllPowerActions[size_t(i)]).toStdString();
+        ASSERT_EQ(icon.scheme(), QStringLiteral("qrc")) << action;
+        const QString file = icon.path().section(QLatin1Char('/'), -1);
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TAVRIMEX_ICONS_DIR "/") + file))
+            << action << ": " << file.toStdString();
+        icons.insert(icon);
+    }
+    EXPECT_EQ(icons.size(), qsizetype(kAllPowerActions.size())) << "one glyph per action";
 }

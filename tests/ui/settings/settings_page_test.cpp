@@ -243,7 +243,7 @@ TEST_F(SettingsPageTest, ViewModelsFollowTheFlows) {
     runLoopFor(std::chrono::milliseconds(20));
 
     PrimaryColorDialogViewModel colour(settings, std::nullopt);
-    colour.pick(0x123456);
+    colour.pick(QColor(0x12, 0x34, 0x56));
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF123456u}; }));
-    EXPECT_EQ(colour.currentColor(), 0x123456);
+    EXPECT_EQ(colour.currentColor(), QColor(0x12, 0x34, 0x56));
 }

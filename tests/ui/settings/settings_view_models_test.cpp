@@ -268,7 +268,7 @@ TEST_F(ColorModelTest, TypedCodesAreStoredAndCancelRemovesAnAbsentColourAgain) {
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF00897B}; }));
     EXPECT_EQ(reopened()->getInt(QStringLiteral("primary_color")), 0xFF00897B);
     EXPECT_FALSE(vm.dynamicChecked());
-    vm.pick(0x123456); // QML's 0xRRGGBB is stored opaque
+    vm.pick(QColor::fromRgbF(0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 0.5f)); // stored opaque
     ASSERT_TRUE(runLoopUntil([&] { return settings.state().primaryColor == ArgbColor{0xFF123456}; }));
     vm.cancel();
     ASSERT_TRUE(runLoopUntil([&] { return !settings.state().primaryColor; }));
