@@ -33,8 +33,8 @@ QCoro::Task<std::optional<FavoriteDevice>> showAllowedActions(QPointer<UiContext
 
 } // namespace
 
-DevicesDialogs devicesDialogsFor(QPointer<UiContext> context) {
-    DevicesDialogs out;
+DevicesDialogPorts devicesDialogPortsFor(QPointer<UiContext> context) {
+    DevicesDialogPorts out;
     out.confirm = [context](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
         if (!context) {
             return [](std::optional<bool> none) -> QCoro::Task<std::optional<bool>> {

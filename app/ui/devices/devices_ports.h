@@ -18,7 +18,7 @@ struct AppServices;
 // What the device flows need of the dialog and toast services, as plain functions so the
 // view models do not depend on how the screens implement them (tests script them). A
 // dialog that was cancelled or dismissed answers nothing.
-struct DevicesDialogs {
+struct DevicesDialogPorts {
     std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> confirm;
     std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText)> textInput;
     // The allowed-actions dialog on a copy of the device; the edited copy on OK.
@@ -27,9 +27,9 @@ struct DevicesDialogs {
     std::function<void(QString text)> errorToast;
 };
 
-// What the device flows ask of the network side; devicesNetworkFor binds it to the
+// What the device flows ask of the network side; devicesNetworkPortsFor binds it to the
 // running services, tests to recording fakes where a real peer would be needed.
-struct DevicesNetwork {
+struct DevicesNetworkPorts {
     std::function<QCoro::Task<std::optional<ServerState>>(QString alias, int port)> restartServerWith;
     std::function<void()> resetNearbyDevices;
     std::function<std::optional<Device>(QString fingerprint)> findDeviceByFingerprint;
@@ -48,6 +48,6 @@ struct DevicesNetwork {
 };
 
 // The network ports over the running app's services, which must outlive every use.
-DevicesNetwork devicesNetworkFor(AppServices& services);
+DevicesNetworkPorts devicesNetworkPortsFor(AppServices& services);
 
 } // namespace tavrimex

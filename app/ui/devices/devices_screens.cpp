@@ -32,7 +32,7 @@ void DevicesScreens::build(UiContext* context) {
     if (!services || !sources) {
         return;
     }
-    m_devices = makeDevicesViewModel(*services, *sources, devicesDialogsFor(context));
+    m_devices = makeDevicesViewModel(*services, *sources, devicesDialogPortsFor(context));
     followFavorites();
     connect(sources, &PowerSources::favoritesChanged, this, &DevicesScreens::followFavorites);
     connect(m_order.get(), &ReorderListModel::reordered, this,

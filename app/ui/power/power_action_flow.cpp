@@ -3,7 +3,7 @@
 #include "core/async/exception_text.h"
 #include "network/commands/power_command_errors.h"
 #include "translations.h"
-#include "ui/power/power_flow_backend.h"
+#include "ui/power/power_flow_command_ports.h"
 #include "ui/power/power_panel_view_model.h"
 #include "ui/shared/dialog_service.h"
 #include "ui/shared/power_sources.h"
@@ -30,7 +30,7 @@ bool stillShown(const QPointer<PowerPanelViewModel>& panel) {
     return panel && panel->shown();
 }
 
-QCoro::Task<> waitFor(PowerFlowEnv env, std::chrono::milliseconds delay) {
+QCoro::Task<> waitFor(PowerActionFlowPorts env, std::chrono::milliseconds delay) {
     if (env.wait) {
         co_await env.wait(delay);
         co_return;
@@ -41,7 +41,7 @@ QCoro::Task<> waitFor(PowerFlowEnv env, std::chrono::milliseconds delay) {
     co_await timer;
 }
 
-void showToast(const PowerFlowEnv& env, const FlowToast& toast) {
+void showToast(const PowerActionFlowPorts& env, const FlowToast& toast) {
     if (!env.toasts || toast.kind == FlowToastKind::none) {
         return;
     }
@@ -50,7 +50,7 @@ void showToast(const PowerFlowEnv& env, const FlowToast& toast) {
 }
 
 // A failure's own text: what the failing operation reported.
-QString failureText(const PowerFlowEnv& env, std::exception_ptr error) {
+QString failureText(const PowerActionFlowPorts& env, std::exception_ptr error) {
     const QString text = exceptionText(error);
     if (!text.isEmpty()) {
         return text;
@@ -87,8 +87,8 @@ CaughtError classify(std::exception_ptr error) {
 
 // The sheet closes and the error toast names the peer (not this computer, whose errors
 // speak for themselves).
-void reportFailure(const PowerFlowEnv& env, const QPointer<PowerPanelViewModel>& panel, bool isThisDevice,
-                   const QString& name, const QString& text) {
+void reportFailure(const PowerActionFlowPorts& env, const QPointer<PowerPanelViewModel>& panel,
+                   bool isThisDevice, const QString& name, const QString& text) {
     if (!stillShown(panel)) {
         return;
     }
@@ -107,7 +107,7 @@ Device targetFor(Device device, const FavoriteDevice& favorite) {
 
 // The send ended without sending: a declined pairing leaves the sheet as it was; a failed
 // pairing has said why itself; no identifier after pairing gets the "not paired" error.
-FlowOutcome reportUnsent(const PowerFlowEnv& env, const QPointer<PowerPanelViewModel>& panel,
+FlowOutcome reportUnsent(const PowerActionFlowPorts& env, const QPointer<PowerPanelViewModel>& panel,
                          PowerSendResult result, const QString& name) {
     if (result == PowerSendResult::pairingDeclined) {
         return FlowOutcome::declined;
@@ -123,22 +123,23 @@ FlowOutcome reportUnsent(const PowerFlowEnv& env, const QPointer<PowerPanelViewM
 
 } // namespace
 
-QCoro::Task<> handleUnpairedError(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+QCoro::Task<> handleUnpairedError(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                   FavoriteDevice favorite, Device device) {
-    // The backend is already held by `env`, so the pairing below needs nothing of the sheet.
+    // The commands are already held by `env`, so the pairing below needs nothing of the sheet.
     if (stillShown(panel)) {
         panel->closePowerSheet();
     }
     showToast(env, unpairedToast(favorite));
     co_await waitFor(env, kPairAgainDelay);
     try {
-        co_await env.backend->pairWithDevice(std::move(device));
+        co_await env.commands->pairWithDevice(std::move(device));
     } catch (...) {
         // Pairing reports its own outcome.
     }
 }
 
-QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel) {
+QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerActionFlowPorts env,
+                                                      QPointer<PowerPanelViewModel> panel) {
     if (!panel || panel->keepAwakeBusy() || !panel->isActionEnabled(PowerAction::keepAwakeStop)) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -157,17 +158,17 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
         if (!isThisDevice) {
             if (device) {
                 const Device target = targetFor(*device, favorite);
-                const KeepAwakeStopResult result = co_await env.backend->stopRemoteKeepAwake(target);
+                const KeepAwakeStopResult result = co_await env.commands->stopRemoteKeepAwake(target);
                 attempted = true;
                 stopped = result == KeepAwakeStopResult::stopped;
                 unsent = result == KeepAwakeStopResult::notSent;
             }
         } else {
-            stopped = co_await env.backend->stopKeepAwake();
+            stopped = co_await env.commands->stopKeepAwake();
             attempted = true;
             const std::optional<QString> reason =
                 stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
-            co_await env.backend->recordLocalCommand(
+            co_await env.commands->recordLocalCommand(
                 favorite, PowerAction::keepAwakeStop,
                 stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, kNoSeconds, reason);
         }
@@ -202,8 +203,8 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
     co_return outcome;
 }
 
-QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
-                                                  PowerAction action) {
+QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerActionFlowPorts env,
+                                                  QPointer<PowerPanelViewModel> panel, PowerAction action) {
     if (!stillShown(panel)) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -265,40 +266,40 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
         }
     }
 
-    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    std::shared_ptr<PowerFlowCommandPorts> commands = env.commands;
     std::exception_ptr error;
     std::optional<PowerSendResult> unsent;
     try {
         if (isThisDevice && action == PowerAction::keepAwake) {
-            co_await backend->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
-            co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
-                                                 kNoReason);
+            co_await commands->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
+            co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
+                                                  kNoReason);
         } else if (isThisDevice) {
             // For a going-away action the keep-awake ends and the announcement leaves before
             // the host acts: afterwards there may be no app left to do either.
             for (LocalStep step : localActionSteps(action)) {
                 switch (step) {
                 case LocalStep::stopKeepAwake:
-                    co_await backend->stopKeepAwakeBeforePowerAction(action);
+                    co_await commands->stopKeepAwakeBeforePowerAction(action);
                     break;
                 case LocalStep::announceExit:
-                    co_await backend->announceExitBeforePowerAction(action);
+                    co_await commands->announceExitBeforePowerAction(action);
                     break;
                 case LocalStep::execute:
-                    co_await backend->executeLocalPowerAction(action);
+                    co_await commands->executeLocalPowerAction(action);
                     break;
                 case LocalStep::record:
-                    co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
-                                                         kNoSeconds, kNoReason);
+                    co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
+                                                          kNoSeconds, kNoReason);
                     break;
                 }
             }
         } else if (action == PowerAction::wake) {
-            co_await backend->wakeFavorite(favorite);
+            co_await commands->wakeFavorite(favorite);
         } else {
             const Device target = targetFor(*device, favorite);
             const PowerSendResult result =
-                co_await backend->sendPowerCommand(action, target, confirmed, duration);
+                co_await commands->sendPowerCommand(action, target, confirmed, duration);
             if (result != PowerSendResult::sent) {
                 unsent = result;
             }
@@ -324,8 +325,8 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     }
     if (isThisDevice) {
         try {
-            co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::failed, seconds,
-                                                 kRequestFailed);
+            co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::failed, seconds,
+                                                  kRequestFailed);
         } catch (...) {
             // The toast below still tells the user; the history could not keep it.
         }
@@ -334,7 +335,8 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     co_return FlowOutcome::failure;
 }
 
-QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel) {
+QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerActionFlowPorts env,
+                                                QPointer<PowerPanelViewModel> panel) {
     if (!panel || panel->displayBusy()) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -350,21 +352,21 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
     panel->setDisplayBusy(true);
     panel->setDisplayState(toggle.target);
 
-    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    std::shared_ptr<PowerFlowCommandPorts> commands = env.commands;
     FlowOutcome outcome = FlowOutcome::noLongerPossible;
     std::exception_ptr error;
     std::optional<PowerSendResult> unsent;
     try {
         bool done = false;
         if (isThisDevice) {
-            co_await backend->setLocalDisplayPower(toggle.target);
-            co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
-                                                 kNoSeconds, kNoReason);
+            co_await commands->setLocalDisplayPower(toggle.target);
+            co_await commands->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
+                                                  kNoSeconds, kNoReason);
             done = true;
         } else if (device) {
             const Device target = targetFor(*device, favorite);
             const PowerSendResult result =
-                co_await backend->sendPowerCommand(toggle.action, target, false, kNoDuration);
+                co_await commands->sendPowerCommand(toggle.action, target, false, kNoDuration);
             if (result == PowerSendResult::sent) {
                 done = true;
             } else {
@@ -394,8 +396,8 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
             outcome = FlowOutcome::failure;
             if (isThisDevice) {
                 try {
-                    co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::failed,
-                                                         kNoSeconds, kRequestFailed);
+                    co_await commands->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::failed,
+                                                          kNoSeconds, kRequestFailed);
                 } catch (...) {
                 }
             }

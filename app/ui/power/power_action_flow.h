@@ -18,16 +18,16 @@
 namespace tavrimex {
 
 class DialogService;
-class PowerFlowBackend;
+class PowerFlowCommandPorts;
 class PowerPanelViewModel;
 class ToastService;
 
 // Everything a tap on the power sheet needs besides the sheet itself. Held by value in
-// each running flow, so a flow outlives the screen that started it: the backend is shared,
+// each running flow, so a flow outlives the screen that started it: the commands are shared,
 // and the dialog and toast services belong to the window's context, which outlives every
 // sheet.
-struct PowerFlowEnv {
-    std::shared_ptr<PowerFlowBackend> backend;
+struct PowerActionFlowPorts {
+    std::shared_ptr<PowerFlowCommandPorts> commands;
     DialogService* dialogs = nullptr;
     ToastService* toasts = nullptr;
     TextSource texts;
@@ -46,13 +46,15 @@ namespace power_flow {
 
 // Every tile but the display toggle (the keep-awake tile passes keepAwake whether it reads
 // "Keep awake" or "Stop").
-QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
-                                                  PowerAction action);
-QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel);
-QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel);
+QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerActionFlowPorts env,
+                                                  QPointer<PowerPanelViewModel> panel, PowerAction action);
+QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerActionFlowPorts env,
+                                                      QPointer<PowerPanelViewModel> panel);
+QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerActionFlowPorts env,
+                                                QPointer<PowerPanelViewModel> panel);
 // A peer answered 401: the sheet closes, the toast says so, and pairing is offered again
 // kPairAgainDelay later (awaited here).
-QCoro::Task<> handleUnpairedError(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+QCoro::Task<> handleUnpairedError(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                   FavoriteDevice favorite, Device device);
 
 } // namespace power_flow

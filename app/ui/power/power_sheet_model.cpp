@@ -1,15 +1,15 @@
 #include "ui/power/power_sheet_model.h"
 
 #include "core/async/detach.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_query_ports.h"
 
 namespace tavrimex {
 
-PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelBackend> backend, PowerPanelContext context,
-                                 PowerFlowEnv env, FavoriteDevice favorite, std::optional<Device> device,
-                                 bool isThisDevice, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_env(std::move(env)) {
-    context.backend = m_backend.get();
+PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelQueryPorts> queries, PowerPanelPorts context,
+                                 PowerActionFlowPorts env, FavoriteDevice favorite,
+                                 std::optional<Device> device, bool isThisDevice, QObject* parent)
+    : QObject(parent), m_queries(std::move(queries)), m_env(std::move(env)) {
+    context.queries = m_queries.get();
     m_panel = std::make_unique<PowerPanelViewModel>(std::move(context), std::move(favorite),
                                                     std::move(device), isThisDevice);
 }

@@ -10,8 +10,8 @@
 
 namespace tavrimex::test {
 
-DevicesDialogs ScriptedDialogs::ports() {
-    DevicesDialogs d;
+DevicesDialogPorts ScriptedDialogs::ports() {
+    DevicesDialogPorts d;
     d.confirm = [this](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
         asked << QStringLiteral("confirm: %1 / %2").arg(title, message);
         std::optional<bool> answer;
@@ -44,8 +44,8 @@ DevicesDialogs ScriptedDialogs::ports() {
     return d;
 }
 
-DevicesNetwork RecordingNetwork::ports() {
-    DevicesNetwork n;
+DevicesNetworkPorts RecordingNetwork::ports() {
+    DevicesNetworkPorts n;
     n.restartServerWith = [this](QString alias, int port) -> QCoro::Task<std::optional<ServerState>> {
         calls << QStringLiteral("restart %1 %2").arg(alias).arg(port);
         if (restartFails) {

@@ -4,8 +4,8 @@
 #include "power_test_support.h"
 #include "translations.h"
 #include "ui/power/power_action_flow.h"
-#include "ui/power/power_flow_backend.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_flow_command_ports.h"
+#include "ui/power/power_panel_query_ports.h"
 #include "ui/power/power_panel_view_model.h"
 #include "ui/power/power_tab_rows.h"
 #include "ui/shared/dialog_service.h"
@@ -61,7 +61,7 @@ struct Script {
     PeerQueryResult<RemoteKeepAwakeStatus> peerKeepAwake{RemoteKeepAwakeStatus{false, std::nullopt}, true};
 };
 
-class FakeFlowBackend : public PowerFlowBackend {
+class FakeFlowBackend : public PowerFlowCommandPorts {
 public:
     explicit FakeFlowBackend(Script& s) : m_s(s) {}
 
@@ -127,7 +127,7 @@ private:
     Script& m_s;
 };
 
-class FakePanelBackend : public PowerPanelBackend {
+class FakePanelBackend : public PowerPanelQueryPorts {
 public:
     explicit FakePanelBackend(Script& s) : m_s(s) {}
     QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device) override {
@@ -227,9 +227,9 @@ protected:
         FakeDialogs dialogs(s);
         FakeToasts toasts(s);
 
-        PowerPanelContext ctx;
+        PowerPanelPorts ctx;
         ctx.sources = &sources;
-        ctx.backend = &panelBackend;
+        ctx.queries = &panelBackend;
         ctx.texts = [this]() -> const Translations& { return english; };
         ctx.clock = [this] { return now; };
         ctx.tickInterval = std::chrono::hours(1);
@@ -254,8 +254,8 @@ protected:
         }
         QObject::connect(panel.get(), &PowerPanelViewModel::closeRequested, [&s] { s.log << "close sheet"; });
 
-        PowerFlowEnv env;
-        env.backend = flowBackend;
+        PowerActionFlowPorts env;
+        env.commands = flowBackend;
         env.dialogs = &dialogs;
         env.toasts = &toasts;
         env.texts = [this]() -> const Translations& { return english; };
@@ -625,17 +625,17 @@ TEST_F(PowerActionFlowTest, SheetGoneBeforeTheAnswerStillReportsNothingOnIt) {
     auto flowBackend = std::make_shared<FakeFlowBackend>(s);
     FakePanelBackend panelBackend(s);
     FakeToasts toasts(s);
-    PowerPanelContext ctx;
+    PowerPanelPorts ctx;
     ctx.sources = &sources;
-    ctx.backend = &panelBackend;
+    ctx.queries = &panelBackend;
     ctx.texts = [this]() -> const Translations& { return english; };
     ctx.tickInterval = std::chrono::hours(1);
     auto panel = std::make_unique<PowerPanelViewModel>(ctx, office, officeOnline, false);
     QPointer<PowerPanelViewModel> guard(panel.get());
     // The sheet goes away while the request is on its way.
     s.sendThrows = [&panel] { panel.reset(); };
-    PowerFlowEnv env;
-    env.backend = flowBackend;
+    PowerActionFlowPorts env;
+    env.commands = flowBackend;
     env.toasts = &toasts;
     env.texts = [this]() -> const Translations& { return english; };
     EXPECT_EQ(runTask(power_flow::sendPowerActionFromPanel(env, guard, PowerAction::lock)),
