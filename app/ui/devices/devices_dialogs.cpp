@@ -43,13 +43,14 @@ DevicesDialogPorts devicesDialogPortsFor(QPointer<UiContext> context) {
         }
         return context->dialogs()->confirmDialog(std::move(title), std::move(message));
     };
-    out.textInput = [context](QString title, QString initial) -> QCoro::Task<std::optional<QString>> {
+    out.textInput = [context](QString title, QString initial,
+                              bool numeric) -> QCoro::Task<std::optional<QString>> {
         if (!context) {
             return [](std::optional<QString> none) -> QCoro::Task<std::optional<QString>> {
                 co_return none;
             }(std::nullopt);
         }
-        return context->dialogs()->textInput(std::move(title), std::move(initial), false);
+        return context->dialogs()->textInput(std::move(title), std::move(initial), numeric);
     };
     out.allowedActions = [context](FavoriteDevice device) {
         return showAllowedActions(context, std::move(device));

@@ -183,7 +183,7 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     const QString stored = settings.state().deviceName;
     const auto alive = m_alive.watch();
     const QString title = m_texts().text(QStringLiteral("settingsTab.deviceName"));
-    const std::optional<QString> typed = co_await m_dialogs.textInput(title, stored);
+    const std::optional<QString> typed = co_await m_dialogs.textInput(title, stored, false);
     // No trimming: a name with blanks around it is the name the user typed.
     if (!typed || typed->isEmpty() || *typed == stored) {
         co_return;

@@ -5,9 +5,7 @@
 #include "translations.h"
 #include "ui/power/power_flow_command_ports.h"
 #include "ui/power/power_panel_view_model.h"
-#include "ui/shared/dialog_service.h"
 #include "ui/shared/power_sources.h"
-#include "ui/shared/toast_service.h"
 
 #include <QTimer>
 
@@ -15,7 +13,7 @@
 
 #include <climits>
 
-namespace tavrimex::power_flow {
+namespace tavrimex {
 
 namespace {
 
@@ -31,8 +29,8 @@ bool stillShown(const QPointer<PowerPanelViewModel>& panel) {
 }
 
 QCoro::Task<> waitFor(PowerActionFlowPorts env, std::chrono::milliseconds delay) {
-    if (env.wait) {
-        co_await env.wait(delay);
+    if (env.delay) {
+        co_await env.delay(delay);
         co_return;
     }
     QTimer timer;
@@ -42,11 +40,11 @@ QCoro::Task<> waitFor(PowerActionFlowPorts env, std::chrono::milliseconds delay)
 }
 
 void showToast(const PowerActionFlowPorts& env, const FlowToast& toast) {
-    if (!env.toasts || toast.kind == FlowToastKind::none) {
+    const ToastFn& show = toast.kind == FlowToastKind::error ? env.errorToast : env.infoToast;
+    if (!show || toast.kind == FlowToastKind::none) {
         return;
     }
-    env.toasts->showToast(toast.kind == FlowToastKind::error ? ToastKind::error : ToastKind::info,
-                          toast.text(env.texts()));
+    show(toast.text(env.texts()));
 }
 
 // A failure's own text: what the failing operation reported.
@@ -120,8 +118,6 @@ FlowOutcome reportUnsent(const PowerActionFlowPorts& env, const QPointer<PowerPa
     }
     return FlowOutcome::failure;
 }
-
-} // namespace
 
 QCoro::Task<> handleUnpairedError(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                   FavoriteDevice favorite, Device device) {
@@ -240,8 +236,7 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerActionFlowPorts env,
         const QString title =
             confirmPowerActionText(action, panel->selectedFavorite().displayName(), !isThisDevice, texts);
         const QString message = texts.text(u"confirm.interruptWarning");
-        const std::optional<bool> answer =
-            env.dialogs ? co_await env.dialogs->confirmDialog(title, message) : std::nullopt;
+        const std::optional<bool> answer = env.confirm ? co_await env.confirm(title, message) : std::nullopt;
         if (answer != true) {
             co_return FlowOutcome::declined;
         }
@@ -410,4 +405,26 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerActionFlowPorts env,
     co_return outcome;
 }
 
-} // namespace tavrimex::power_flow
+} // namespace
+
+PowerActionFlow::PowerActionFlow(PowerActionFlowPorts ports) : m_ports(std::move(ports)) {}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::sendPowerAction(QPointer<PowerPanelViewModel> panel,
+                                                          PowerAction action) const {
+    return sendPowerActionFromPanel(m_ports, std::move(panel), action);
+}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::toggleKeepAwakeStop(QPointer<PowerPanelViewModel> panel) const {
+    return toggleKeepAwakeStopFromPanel(m_ports, std::move(panel));
+}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::toggleDisplay(QPointer<PowerPanelViewModel> panel) const {
+    return toggleDisplayFromPanel(m_ports, std::move(panel));
+}
+
+QCoro::Task<> PowerActionFlow::handleUnpairedError(QPointer<PowerPanelViewModel> panel,
+                                                   FavoriteDevice favorite, Device device) const {
+    return tavrimex::handleUnpairedError(m_ports, std::move(panel), std::move(favorite), std::move(device));
+}
+
+} // namespace tavrimex

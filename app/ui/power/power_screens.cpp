@@ -27,6 +27,10 @@ namespace tavrimex {
 
 namespace {
 
+QCoro::Task<std::optional<bool>> noAnswer() {
+    co_return std::nullopt;
+}
+
 // The keep-awake dialog over the sheet; its view stores the choice and answers with the
 // seconds.
 QCoro::Task<std::optional<std::int64_t>>
@@ -92,11 +96,23 @@ bool PowerScreens::saveHistory() const {
 PowerActionFlowPorts PowerScreens::flowPorts() const {
     PowerActionFlowPorts env;
     env.commands = m_flowCommands;
-    env.dialogs = m_context->dialogs();
-    env.toasts = m_context->toasts();
+    QPointer<QuickDialogService> dialogs(m_context->dialogs());
+    env.confirm = [dialogs](QString title, QString message) {
+        return dialogs ? dialogs->confirmDialog(std::move(title), std::move(message)) : noAnswer();
+    };
+    QPointer<ToastPresenter> toasts(m_context->toasts());
+    env.infoToast = [toasts](QString text) {
+        if (toasts) {
+            toasts->showInfoToast(text);
+        }
+    };
+    env.errorToast = [toasts](QString text) {
+        if (toasts) {
+            toasts->showErrorToast(text);
+        }
+    };
     LocaleSettings* locale = &m_services->locale;
     env.texts = [locale]() -> const Translations& { return locale->currentTranslations(); };
-    QPointer<QuickDialogService> dialogs(m_context->dialogs());
     const PersistenceService persistence = m_services->container.persistence();
     env.askKeepAwakeSeconds = [dialogs, persistence, texts = env.texts] {
         return askKeepAwakeSeconds(dialogs, persistence, texts);

@@ -38,7 +38,7 @@ public:
 
 private:
     std::shared_ptr<PowerPanelQueryPorts> m_queries;
-    PowerActionFlowPorts m_env;
+    PowerActionFlow m_flow;
     std::unique_ptr<PowerPanelViewModel> m_panel;
 };
 

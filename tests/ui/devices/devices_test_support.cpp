@@ -21,7 +21,7 @@ DevicesDialogPorts ScriptedDialogs::ports() {
         }
         co_return answer;
     };
-    d.textInput = [this](QString title, QString initial) -> QCoro::Task<std::optional<QString>> {
+    d.textInput = [this](QString title, QString initial, bool) -> QCoro::Task<std::optional<QString>> {
         asked << QStringLiteral("text: %1 / %2").arg(title, initial);
         std::optional<QString> answer;
         if (!textAnswers.empty()) {
