@@ -92,7 +92,7 @@ QCoro::Task<bool> run(QString name, ProviderContainer& container, UiContext& con
             QObject* model = nullptr;
             for (QObject* object : window.findChildren<QObject*>()) {
                 if (object->inherits("tavrimex::LanguageScreens")) {
-                    model = object;
+                    model = object->property("model").value<QObject*>();
                     break;
                 }
             }

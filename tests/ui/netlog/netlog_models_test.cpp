@@ -6,13 +6,13 @@
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
+#include "ui/netlog/language_dialog_view_model.h"
 #include "ui/netlog/language_flow.h"
-#include "ui/netlog/language_screens.h"
 #include "ui/netlog/network_log_flow.h"
 #include "ui/netlog/network_log_rules.h"
-#include "ui/netlog/network_log_screens.h"
+#include "ui/netlog/network_log_view_model.h"
 #include "ui/welcome/welcome_flow.h"
-#include "ui/welcome/welcome_screens.h"
+#include "ui/welcome/welcome_view_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -32,8 +32,8 @@ QCoro::Task<std::optional<bool>> answerConfirm(std::optional<bool> answer) {
 
 class NetworkLogModelTest : public SettingsFixture {
 protected:
-    NetworkLogModelTest() {
-        NetworkLogScreens::Deps deps;
+    NetworkLogPorts ports() {
+        NetworkLogPorts deps;
         deps.log = &log;
         deps.settings = &settings;
         deps.localIps = [this] { return ips; };
@@ -51,13 +51,13 @@ protected:
         deps.mediaText = [] { return QStringLiteral("{size: 1280x800, devicePixelRatio: 1}"); };
         deps.privateNames = {QStringLiteral("/home/alice"), QStringLiteral("alice"),
                              QStringLiteral("alice-workstation")};
-        model.setUp(std::move(deps));
+        return deps;
     }
 
     NetworkLogNotifier log{[] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)); }};
     QStringList ips;
     QStringList clipboard;
-    NetworkLogScreens model;
+    NetworkLogViewModel model{ports()};
 };
 
 } // namespace
@@ -91,7 +91,7 @@ TEST_F(NetworkLogModelTest, TheCopiedDiagnosticsAreTheTabsFactsWithoutNames) {
     EXPECT_EQ(blocks.join(QStringLiteral("\n\n")).toStdString(), text.toStdString());
 
     // Addresses arrive: one per line, in the tab and in the copy.
-    QSignalSpy changed(&model, &NetworkLogScreens::diagnosticsChanged);
+    QSignalSpy changed(&model, &NetworkLogViewModel::diagnosticsChanged);
     ips = {QStringLiteral("192.0.2.4"), QStringLiteral("198.51.100.7")};
     runTask(settings.setPort(8080));
     EXPECT_GE(changed.count(), 1);
@@ -125,7 +125,7 @@ TEST_F(NetworkLogModelTest, CopyAndClearOfTheLog) {
 }
 
 TEST_F(NetworkLogModelTest, AConfirmedResetTellsThePageARestartIsNeeded) {
-    QSignalSpy restart(&model, &NetworkLogScreens::restartNeededChanged);
+    QSignalSpy restart(&model, &NetworkLogViewModel::restartNeededChanged);
     EXPECT_FALSE(model.restartNeeded());
     model.resetSettings();
     ASSERT_TRUE(runLoopUntil([&] { return restart.count() > 0; }));
@@ -213,8 +213,8 @@ QCoro::Task<std::optional<QString>> savePathAnswer(std::optional<QString> path) 
 
 class LanguageModelTest : public SettingsFixture {
 protected:
-    void SetUp() override {
-        LanguageScreens::Deps deps;
+    LanguageDialogPorts ports() {
+        LanguageDialogPorts deps;
         deps.settings = &settings;
         deps.texts = texts();
         deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
@@ -224,7 +224,7 @@ protected:
         };
         deps.errorToast = toast;
         deps.initTray = [this] { ++trays; };
-        model.setUp(std::move(deps));
+        return deps;
     }
     static QByteArray bytesOf(const QString& path) {
         QFile file(path);
@@ -237,7 +237,7 @@ protected:
         runLoopFor(std::chrono::milliseconds(20));
     }
 
-    LanguageScreens model;
+    LanguageDialogViewModel model{ports()};
     int trays = 0;
     QStringList suggestions;
     std::optional<QString> savePath;
@@ -272,8 +272,7 @@ TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
             runTask(store->remove(QStringLiteral("locale")));
         }
         SettingsNotifier started(persistence, nullptr);
-        LanguageScreens dialog;
-        LanguageScreens::Deps deps;
+        LanguageDialogPorts deps;
         deps.settings = &started;
         deps.texts = texts();
         deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
@@ -282,7 +281,7 @@ TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
             return savePathAnswer(savePath);
         };
         deps.errorToast = toast;
-        dialog.setUp(std::move(deps));
+        LanguageDialogViewModel dialog(std::move(deps));
         EXPECT_EQ(dialog.storedTag(), QString::fromLatin1(row.storedTag));
         EXPECT_EQ(dialog.exportAssetName(), QString::fromLatin1(row.asset));
         EXPECT_EQ(dialog.exportSuggestedName(), QString::fromLatin1(row.suggested));
@@ -323,7 +322,7 @@ TEST_F(LanguageModelTest, TheExportReplacesTheChosenFileWhole) {
 // Every choice rebuilds the tray through the hook the adapter was given, the marked entry's
 // too (its language does not change, so nothing else would rebuild it).
 TEST_F(LanguageModelTest, AChoiceIsStoredRebuildsTheTrayAndClosesTheDialog) {
-    QSignalSpy closed(&model, &LanguageScreens::closeRequested);
+    QSignalSpy closed(&model, &LanguageDialogViewModel::closeRequested);
     model.choose(QStringLiteral("zh-Hans"));
     ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hans"));
@@ -358,15 +357,14 @@ namespace {
 class WizardModelTest : public SettingsFixture {
 protected:
     void SetUp() override {
-        model = std::make_unique<WelcomeScreens>();
-        WelcomeScreens::Deps deps;
+        WelcomePorts deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
         deps.initTray = [this] { ++trays; };
-        model->setUp(std::move(deps));
-        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeScreens::animateRequested);
+        model = std::make_unique<WelcomeViewModel>(std::move(deps));
+        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeViewModel::animateRequested);
     }
-    std::unique_ptr<WelcomeScreens> model;
+    std::unique_ptr<WelcomeViewModel> model;
     std::unique_ptr<QSignalSpy> animations;
     int trays = 0;
 };
@@ -397,7 +395,7 @@ TEST_F(WizardModelTest, NextWaitsForTheViewsAnimationAndASecondPressIsIgnored) {
 }
 
 TEST_F(WizardModelTest, TheLastPagesButtonFinishesAndStoresWelcomeCompleted) {
-    QSignalSpy closed(model.get(), &WelcomeScreens::closeRequested);
+    QSignalSpy closed(model.get(), &WelcomeViewModel::closeRequested);
     model->pageSettled(2); // swiped to the end
     ASSERT_TRUE(model->lastPage());
     model->primaryAction();

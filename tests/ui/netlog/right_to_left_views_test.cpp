@@ -190,11 +190,10 @@ TEST_F(RightToLeftViewsTest, TheLanguageDialogsCirclesStayClearOfTheNames) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        LanguageScreens model;
-        LanguageScreens::Deps deps;
+        LanguageDialogPorts deps;
         deps.settings = &settings;
         deps.texts = texts();
-        model.setUp(std::move(deps));
+        LanguageDialogViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
         QQuickItem* german = f.waitFor(QStringLiteral("languageChoice_de"));
@@ -349,11 +348,10 @@ TEST_F(RightToLeftViewsTest, TheWelcomeStripRunsFromTheRight) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        WelcomeScreens model;
-        WelcomeScreens::Deps deps;
+        WelcomePorts deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
-        model.setUp(std::move(deps));
+        WelcomeViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
         QQuickItem* first = f.waitFor(QStringLiteral("welcomePage0"));
@@ -390,11 +388,10 @@ TEST_F(RightToLeftViewsTest, TheWelcomeStripRunsFromTheRight) {
 // mostly there.
 TEST_F(RightToLeftViewsTest, TheWizardsButtonAndFadeFollowTheBottomBar) {
     Theme& theme = *f.context().theme();
-    WelcomeScreens model;
-    WelcomeScreens::Deps deps;
+    WelcomePorts deps;
     deps.persistence = std::make_shared<PersistenceService>(persistence);
     deps.settings = &settings;
-    model.setUp(std::move(deps));
+    WelcomeViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
     QQuickItem* button = f.waitFor(QStringLiteral("welcomePrimary"));
@@ -437,15 +434,14 @@ TEST_F(RightToLeftViewsTest, NetworkLogLinesWrapBesideTheirTime) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        NetworkLogScreens model;
-        NetworkLogScreens::Deps deps;
+        NetworkLogPorts deps;
         deps.log = &log;
         deps.settings = &settings;
         deps.persistence = persistence;
         deps.texts = texts();
         deps.confirm = [](QString, QString) { return noAnswer(); };
         deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
-        model.setUp(std::move(deps));
+        NetworkLogViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
         ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogClear")));
