@@ -6,8 +6,8 @@
 
 #include "core/settings/settings_state.h"
 #include "i18n/app_locale.h"
-#include "ui/shared/language_list_model.h"
 #include "ui/shared/quick_dialog_service.h"
+#include "ui/shared/quick_language_list.h"
 #include "ui/shared/route_stack.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/toast_presenter.h"
@@ -622,7 +622,7 @@ TEST(FontFollowsLanguageTest, TextsTakeTheLanguagesFamilyAndFollowALiveSwitch) {
 TEST(FontFollowsLanguageTest, TheLanguageListDrawsEachNameInItsOwnFamily) {
     test::QuickWindowFixture f;
     f.context().theme()->setLocale(AppLocale::en);
-    LanguageListModel languages(nullptr);
+    LanguageListModel languages(nullptr, themeFontFamilies());
     QQmlComponent component(&f.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/LanguageSelector.qml")));
     std::unique_ptr<QObject> selector(component.createWithInitialProperties(
         {{QStringLiteral("languages"), QVariant::fromValue(static_cast<QObject*>(&languages))}}));

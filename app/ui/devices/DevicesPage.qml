@@ -69,8 +69,8 @@ Item {
             id: slot
             required property int index
             required property string key
-            readonly property var info: screens.favoriteInfo(key, screens.revision)
-            readonly property string name: info.name !== undefined ? info.name : ""
+            required property string name
+            required property int deviceType
             width: favorites.width
             height: favorites.rowHeight
 
@@ -108,7 +108,7 @@ Item {
                     anchors { fill: parent; leftMargin: Theme.spacingL; rightMargin: Theme.spacingXs }
                     spacing: Theme.spacingM
                     DevicesTypeIcon {
-                        deviceType: slot.info.deviceType !== undefined ? slot.info.deviceType : DeviceType.Unknown
+                        deviceType: slot.deviceType
                         size: 40
                     }
                     AppText {

@@ -33,8 +33,8 @@ QCoro::Task<std::optional<FavoriteDevice>> showAllowedActions(QPointer<UiContext
 
 } // namespace
 
-DevicesDialogs devicesDialogsFor(QPointer<UiContext> context) {
-    DevicesDialogs out;
+DevicesDialogPorts devicesDialogPortsFor(QPointer<UiContext> context) {
+    DevicesDialogPorts out;
     out.confirm = [context](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
         if (!context) {
             return [](std::optional<bool> none) -> QCoro::Task<std::optional<bool>> {
@@ -43,13 +43,14 @@ DevicesDialogs devicesDialogsFor(QPointer<UiContext> context) {
         }
         return context->dialogs()->confirmDialog(std::move(title), std::move(message));
     };
-    out.textInput = [context](QString title, QString initial) -> QCoro::Task<std::optional<QString>> {
+    out.textInput = [context](QString title, QString initial,
+                              bool numeric) -> QCoro::Task<std::optional<QString>> {
         if (!context) {
             return [](std::optional<QString> none) -> QCoro::Task<std::optional<QString>> {
                 co_return none;
             }(std::nullopt);
         }
-        return context->dialogs()->textInput(std::move(title), std::move(initial), false);
+        return context->dialogs()->textInput(std::move(title), std::move(initial), numeric);
     };
     out.allowedActions = [context](FavoriteDevice device) {
         return showAllowedActions(context, std::move(device));

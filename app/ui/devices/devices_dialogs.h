@@ -10,6 +10,6 @@ class UiContext;
 
 // The device flows' dialogs and toasts over the window's dialog and toast services. A
 // context that has gone answers every question with nothing and shows no toast.
-DevicesDialogs devicesDialogsFor(QPointer<UiContext> context);
+DevicesDialogPorts devicesDialogPortsFor(QPointer<UiContext> context);
 
 } // namespace tavrimex

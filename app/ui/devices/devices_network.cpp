@@ -23,10 +23,10 @@ QCoro::Task<> pairFromDialog(NetworkServices* network, UiPort* ui, Device device
 
 } // namespace
 
-DevicesNetwork devicesNetworkFor(AppServices& services) {
+DevicesNetworkPorts devicesNetworkPortsFor(AppServices& services) {
     NetworkServices& network = services.network;
     UiPort& ui = services.ui;
-    DevicesNetwork ports;
+    DevicesNetworkPorts ports;
     ports.restartServerWith = [&network](QString alias, int port) {
         return network.server().restartServerWith(std::move(alias), port);
     };

@@ -3,6 +3,7 @@
 #include "core/records/device.h"
 #include "network/commands/power_command_controller.h"
 #include "network/server/pairing_controller.h"
+#include "ui/shared/flow_ports.h"
 
 #include <QString>
 
@@ -15,21 +16,21 @@ namespace tavrimex {
 
 struct AppServices;
 
-// What the device flows need of the dialog and toast services, as plain functions so the
-// view models do not depend on how the screens implement them (tests script them). A
-// dialog that was cancelled or dismissed answers nothing.
-struct DevicesDialogs {
-    std::function<QCoro::Task<std::optional<bool>>(QString title, QString message)> confirm;
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString initialText)> textInput;
+// What the device flows need of the dialog and toast services (the flows' shared function
+// types, and the allowed-actions dialog of this area). A dialog that was cancelled or
+// dismissed answers nothing.
+struct DevicesDialogPorts {
+    ConfirmDialogFn confirm;
+    TextInputDialogFn textInput;
     // The allowed-actions dialog on a copy of the device; the edited copy on OK.
     std::function<QCoro::Task<std::optional<FavoriteDevice>>(FavoriteDevice device)> allowedActions;
-    std::function<void(QString text)> infoToast;
-    std::function<void(QString text)> errorToast;
+    ToastFn infoToast;
+    ToastFn errorToast;
 };
 
-// What the device flows ask of the network side; devicesNetworkFor binds it to the
+// What the device flows ask of the network side; devicesNetworkPortsFor binds it to the
 // running services, tests to recording fakes where a real peer would be needed.
-struct DevicesNetwork {
+struct DevicesNetworkPorts {
     std::function<QCoro::Task<std::optional<ServerState>>(QString alias, int port)> restartServerWith;
     std::function<void()> resetNearbyDevices;
     std::function<std::optional<Device>(QString fingerprint)> findDeviceByFingerprint;
@@ -48,6 +49,6 @@ struct DevicesNetwork {
 };
 
 // The network ports over the running app's services, which must outlive every use.
-DevicesNetwork devicesNetworkFor(AppServices& services);
+DevicesNetworkPorts devicesNetworkPortsFor(AppServices& services);
 
 } // namespace tavrimex

@@ -5,11 +5,11 @@
 #include "ui/devices/devices_dialogs.h"
 #include "ui/devices/devices_view_model.h"
 #include "ui/devices/devices_view_models.h"
+#include "ui/devices/favorite_rows_model.h"
 #include "ui/devices/nearby_devices_view_model.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/power_sources.h"
 #include "ui/shared/quick_dialog_service.h"
-#include "ui/shared/reorder_list_model.h"
 #include "ui/shared/ui_context.h"
 
 #include <QQmlEngine>
@@ -17,7 +17,7 @@
 namespace tavrimex {
 
 DevicesScreens::DevicesScreens(QObject* parent)
-    : QObject(parent), m_order(std::make_unique<ReorderListModel>()) {}
+    : QObject(parent), m_order(std::make_unique<FavoriteRowsModel>()) {}
 
 DevicesScreens::~DevicesScreens() = default;
 
@@ -32,7 +32,7 @@ void DevicesScreens::build(UiContext* context) {
     if (!services || !sources) {
         return;
     }
-    m_devices = makeDevicesViewModel(*services, *sources, devicesDialogsFor(context));
+    m_devices = makeDevicesViewModel(*services, *sources, devicesDialogPortsFor(context));
     followFavorites();
     connect(sources, &PowerSources::favoritesChanged, this, &DevicesScreens::followFavorites);
     connect(m_order.get(), &ReorderListModel::reordered, this,
@@ -48,38 +48,7 @@ QAbstractListModel* DevicesScreens::order() const {
 }
 
 void DevicesScreens::followFavorites() {
-    QStringList ids;
-    for (const FavoriteDevice& f : m_devices->model().favorites()) {
-        ids.push_back(f.id);
-    }
-    m_order->setKeys(ids);
-    ++m_revision;
-    emit revisionChanged();
-}
-
-int DevicesScreens::storedRow(const QString& id) const {
-    if (!m_devices) {
-        return -1;
-    }
-    const FavoriteList& list = m_devices->model().favorites();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == id) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
-QVariantMap DevicesScreens::favoriteInfo(const QString& id, int) const {
-    const int row = storedRow(id);
-    if (row < 0) {
-        return {};
-    }
-    const FavoriteDevice& f = m_devices->model().favorites().at(row);
-    return {{QStringLiteral("name"), f.displayName()},
-            {QStringLiteral("deviceType"), int(f.deviceType)},
-            {QStringLiteral("fingerprint"), f.fingerprint},
-            {QStringLiteral("row"), row}};
+    m_order->setFavorites(m_devices->model().favorites());
 }
 
 void DevicesScreens::drop(int oldIndex, int dropIndex) {
@@ -87,14 +56,14 @@ void DevicesScreens::drop(int oldIndex, int dropIndex) {
 }
 
 void DevicesScreens::editFavorite(const QString& id) {
-    const int row = storedRow(id);
+    const int row = m_order->storedRow(id);
     if (row >= 0) {
         m_devices->editFavorite(row);
     }
 }
 
 void DevicesScreens::removeFavorite(const QString& id) {
-    const int row = storedRow(id);
+    const int row = m_order->storedRow(id);
     if (row >= 0) {
         m_devices->removeFavorite(row);
     }

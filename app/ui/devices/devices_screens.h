@@ -5,6 +5,7 @@
 #ifndef Q_MOC_RUN
 #include "ui/devices/allowed_actions_view_model.h"
 #include "ui/devices/devices_view_model.h"
+#include "ui/devices/favorite_rows_model.h"
 #include "ui/devices/nearby_devices_view_model.h"
 #endif
 
@@ -24,7 +25,7 @@
 namespace tavrimex {
 
 class DevicesViewModel;
-class ReorderListModel;
+class FavoriteRowsModel;
 class UiContext;
 
 // The tab's and the dialogs' models under their own names, for the views' typed properties.
@@ -69,10 +70,9 @@ class DevicesScreens : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(tavrimex::DevicesViewModel* devices READ devices CONSTANT)
-    // The favourites' ids in the order shown; a drop repaints it before the store confirms.
+    // The favourites in the order shown, with their names and types; a drop repaints it
+    // before the store confirms.
     Q_PROPERTY(QAbstractListModel* order READ order CONSTANT)
-    // Bumped whenever a favourite's shown data may have changed (favouriteInfo bindings).
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
     explicit DevicesScreens(QObject* parent = nullptr);
@@ -83,10 +83,6 @@ public:
 
     DevicesViewModel* devices() const;
     QAbstractListModel* order() const;
-    int revision() const { return m_revision; }
-
-    // Name, device type and stored row of the favourite with that id; empty when none.
-    Q_INVOKABLE QVariantMap favoriteInfo(const QString& id, int revision) const;
     // The list's drop, as the view reports it (see finalReorderIndex).
     Q_INVOKABLE void drop(int oldIndex, int dropIndex);
     Q_INVOKABLE void editFavorite(const QString& id);
@@ -99,19 +95,14 @@ public:
     QCoro::Task<> nearbyDevicesFlow();
     QCoro::Task<> addByAddressFlow();
 
-signals:
-    void revisionChanged();
-
 private:
     // Over the window's context; null builds nothing.
     void build(UiContext* context);
-    int storedRow(const QString& id) const;
     void followFavorites();
 
     QPointer<UiContext> m_context;
     std::unique_ptr<DevicesViewModel> m_devices;
-    std::unique_ptr<ReorderListModel> m_order;
-    int m_revision = 0;
+    std::unique_ptr<FavoriteRowsModel> m_order;
     bool m_nearbyOpen = false;
 };
 

@@ -85,8 +85,8 @@ QHash<int, QByteArray> FavoriteListModel::roleNames() const {
 }
 
 DevicesViewModel::DevicesViewModel(PowerSources& sources, FavoritesNotifier& favorites,
-                                   SettingsNotifier& settings, DevicesDialogs dialogs, DevicesNetwork network,
-                                   TextSource texts, QObject* parent)
+                                   SettingsNotifier& settings, DevicesDialogPorts dialogs,
+                                   DevicesNetworkPorts network, TextSource texts, QObject* parent)
     : QObject(parent), m_sources(sources), m_favorites(favorites), m_settings(settings),
       m_dialogs(std::move(dialogs)), m_network(std::move(network)), m_texts(std::move(texts)),
       m_model(sources) {
@@ -127,7 +127,7 @@ QCoro::Task<> DevicesViewModel::editFavoriteFlow(int row) {
     }
     const FavoriteDevice before = m_model.favorites().at(row);
     FavoritesNotifier& favorites = m_favorites;
-    const DevicesNetwork network = m_network;
+    const DevicesNetworkPorts network = m_network;
     const auto alive = m_alive.watch();
     const std::optional<FavoriteDevice> edited = co_await m_dialogs.allowedActions(before);
     if (!edited) {
@@ -177,11 +177,11 @@ QCoro::Task<> DevicesViewModel::removeFavoriteFlow(int row) {
 
 QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     SettingsNotifier& settings = m_settings;
-    const DevicesNetwork network = m_network;
+    const DevicesNetworkPorts network = m_network;
     const QString stored = settings.state().deviceName;
     const auto alive = m_alive.watch();
     const QString title = m_texts().text(QStringLiteral("settingsTab.deviceName"));
-    const std::optional<QString> typed = co_await m_dialogs.textInput(title, stored);
+    const std::optional<QString> typed = co_await m_dialogs.textInput(title, stored, false);
     // No trimming: a name with blanks around it is the name the user typed.
     if (!typed || typed->isEmpty() || *typed == stored) {
         co_return;
@@ -192,7 +192,7 @@ QCoro::Task<> DevicesViewModel::renameThisDeviceFlow() {
     }
 }
 
-QCoro::Task<> resendHelloToFavorite(DevicesNetwork network, FavoriteDevice favorite) {
+QCoro::Task<> resendHelloToFavorite(DevicesNetworkPorts network, FavoriteDevice favorite) {
     std::optional<Device> device = network.findDeviceByFingerprint(favorite.fingerprint);
     if (!device) {
         const bool answered = co_await network.recheckDevice(deviceFromFavorite(favorite, favorite.ip));

@@ -52,7 +52,7 @@ class DevicesViewModel : public QObject {
 
 public:
     DevicesViewModel(PowerSources& sources, FavoritesNotifier& favorites, SettingsNotifier& settings,
-                     DevicesDialogs dialogs, DevicesNetwork network, TextSource texts,
+                     DevicesDialogPorts dialogs, DevicesNetworkPorts network, TextSource texts,
                      QObject* parent = nullptr);
     ~DevicesViewModel() override;
 
@@ -86,8 +86,8 @@ private:
     PowerSources& m_sources;
     FavoritesNotifier& m_favorites;
     SettingsNotifier& m_settings;
-    DevicesDialogs m_dialogs;
-    DevicesNetwork m_network;
+    DevicesDialogPorts m_dialogs;
+    DevicesNetworkPorts m_network;
     TextSource m_texts;
     FavoriteListModel m_model;
     LifetimeToken m_alive;
@@ -95,6 +95,6 @@ private:
 
 // Tells a peer its new permission mask by a fresh hello, looking it up (and, when not
 // listed, checking it at its stored address) first; nothing when it does not answer.
-QCoro::Task<> resendHelloToFavorite(DevicesNetwork network, FavoriteDevice favorite);
+QCoro::Task<> resendHelloToFavorite(DevicesNetworkPorts network, FavoriteDevice favorite);
 
 } // namespace tavrimex

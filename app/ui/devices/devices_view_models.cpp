@@ -21,28 +21,28 @@ TextSource currentTexts(AppServices& services) {
 } // namespace
 
 std::unique_ptr<DevicesViewModel> makeDevicesViewModel(AppServices& services, PowerSources& sources,
-                                                       DevicesDialogs dialogs, QObject* parent) {
-    return std::make_unique<DevicesViewModel>(sources, services.container.favorites(),
-                                              services.container.settings(), std::move(dialogs),
-                                              devicesNetworkFor(services), currentTexts(services), parent);
+                                                       DevicesDialogPorts dialogs, QObject* parent) {
+    return std::make_unique<DevicesViewModel>(
+        sources, services.container.favorites(), services.container.settings(), std::move(dialogs),
+        devicesNetworkPortsFor(services), currentTexts(services), parent);
 }
 
 std::unique_ptr<NearbyDevicesViewModel> makeNearbyDevicesViewModel(AppServices& services,
                                                                    PowerSources& sources, QObject* parent) {
-    return std::make_unique<NearbyDevicesViewModel>(sources, devicesNetworkFor(services), parent);
+    return std::make_unique<NearbyDevicesViewModel>(sources, devicesNetworkPortsFor(services), parent);
 }
 
 std::unique_ptr<AddDeviceByAddressViewModel> makeAddDeviceByAddressViewModel(AppServices& services,
                                                                              QObject* parent) {
     return std::make_unique<AddDeviceByAddressViewModel>(services.container.settings().state().port,
-                                                         devicesNetworkFor(services), currentTexts(services),
-                                                         parent);
+                                                         devicesNetworkPortsFor(services),
+                                                         currentTexts(services), parent);
 }
 
 std::unique_ptr<PairingRequestViewModel>
-makePairingRequestViewModel(AppServices& services, DevicesDialogs dialogs, QObject* parent) {
+makePairingRequestViewModel(AppServices& services, DevicesDialogPorts dialogs, QObject* parent) {
     return std::make_unique<PairingRequestViewModel>(services.network.serverState(), std::move(dialogs),
-                                                     devicesNetworkFor(services), currentTexts(services),
+                                                     devicesNetworkPortsFor(services), currentTexts(services),
                                                      parent);
 }
 

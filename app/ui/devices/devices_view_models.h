@@ -18,7 +18,7 @@ class PowerSources;
 // `sources` is the context's PowerSources (followPowerHolders), `dialogs` its dialog and
 // toast services. Everything passed in must outlive the view models.
 std::unique_ptr<DevicesViewModel> makeDevicesViewModel(AppServices& services, PowerSources& sources,
-                                                       DevicesDialogs dialogs, QObject* parent = nullptr);
+                                                       DevicesDialogPorts dialogs, QObject* parent = nullptr);
 std::unique_ptr<NearbyDevicesViewModel>
 makeNearbyDevicesViewModel(AppServices& services, PowerSources& sources, QObject* parent = nullptr);
 // Opens on the configured server port read now.
@@ -26,6 +26,6 @@ std::unique_ptr<AddDeviceByAddressViewModel> makeAddDeviceByAddressViewModel(App
                                                                              QObject* parent = nullptr);
 // Binds to the pairing request waiting now.
 std::unique_ptr<PairingRequestViewModel>
-makePairingRequestViewModel(AppServices& services, DevicesDialogs dialogs, QObject* parent = nullptr);
+makePairingRequestViewModel(AppServices& services, DevicesDialogPorts dialogs, QObject* parent = nullptr);
 
 } // namespace tavrimex

@@ -19,7 +19,8 @@ std::vector<Device> unpairedNearbyDevices(const std::vector<Device>& nearby, con
     return out;
 }
 
-NearbyDevicesViewModel::NearbyDevicesViewModel(PowerSources& sources, DevicesNetwork network, QObject* parent)
+NearbyDevicesViewModel::NearbyDevicesViewModel(PowerSources& sources, DevicesNetworkPorts network,
+                                               QObject* parent)
     : QAbstractListModel(parent), m_sources(sources), m_network(std::move(network)),
       m_devices(unpairedNearbyDevices(sources.nearbyDevices(), sources.favorites())),
       m_scanning(sources.scanningNow()) {
@@ -94,7 +95,7 @@ void NearbyDevicesViewModel::lookUpAddress() {
     emit addByAddressRequested();
 }
 
-AddDeviceByAddressViewModel::AddDeviceByAddressViewModel(int configuredPort, DevicesNetwork network,
+AddDeviceByAddressViewModel::AddDeviceByAddressViewModel(int configuredPort, DevicesNetworkPorts network,
                                                          TextSource texts, QObject* parent)
     : QObject(parent), m_port(configuredPort), m_network(std::move(network)), m_texts(std::move(texts)) {}
 

@@ -33,7 +33,7 @@ public:
     enum Role { AliasRole = Qt::UserRole + 1, DeviceTypeRole, IpRole };
     Q_ENUM(Role)
 
-    NearbyDevicesViewModel(PowerSources& sources, DevicesNetwork network, QObject* parent = nullptr);
+    NearbyDevicesViewModel(PowerSources& sources, DevicesNetworkPorts network, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -62,7 +62,7 @@ private:
     void reload();
 
     PowerSources& m_sources;
-    DevicesNetwork m_network;
+    DevicesNetworkPorts m_network;
     std::vector<Device> m_devices;
     bool m_scanning = false;
 };
@@ -84,7 +84,7 @@ public:
     enum class State { idle, probing, invalidAddress, connectionFailed };
     Q_ENUM(State)
 
-    AddDeviceByAddressViewModel(int configuredPort, DevicesNetwork network, TextSource texts,
+    AddDeviceByAddressViewModel(int configuredPort, DevicesNetworkPorts network, TextSource texts,
                                 QObject* parent = nullptr);
     ~AddDeviceByAddressViewModel() override;
 
@@ -107,7 +107,7 @@ signals:
 
 private:
     int m_port;
-    DevicesNetwork m_network;
+    DevicesNetworkPorts m_network;
     TextSource m_texts;
     QString m_address;
     bool m_probing = false;

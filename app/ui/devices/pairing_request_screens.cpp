@@ -58,7 +58,7 @@ QCoro::Task<> PairingRequestScreens::showPairingPage() {
     if (m_pairingPage) {
         QMetaObject::invokeMethod(m_pairingPage, "dismiss");
     }
-    auto* model = makePairingRequestViewModel(*services, devicesDialogsFor(context)).release();
+    auto* model = makePairingRequestViewModel(*services, devicesDialogPortsFor(context)).release();
     m_pairingPage = model;
     // The network side goes before the screens at exit: a page torn down with the window
     // then has nothing left to answer.

@@ -41,8 +41,9 @@ QString shortFingerprint(const QString& fingerprint) {
     return text;
 }
 
-PairingRequestViewModel::PairingRequestViewModel(const ServerStateValue& serverState, DevicesDialogs dialogs,
-                                                 DevicesNetwork network, TextSource texts, QObject* parent)
+PairingRequestViewModel::PairingRequestViewModel(const ServerStateValue& serverState,
+                                                 DevicesDialogPorts dialogs, DevicesNetworkPorts network,
+                                                 TextSource texts, QObject* parent)
     : QObject(parent), m_serverState(serverState), m_dialogs(std::move(dialogs)),
       m_network(std::move(network)), m_texts(std::move(texts)) {
     const auto& state = serverState.state();

@@ -56,8 +56,8 @@ public:
     Q_ENUM(FocusTarget)
 
     // Binds to the request waiting in `serverState` now; the holder must outlive this.
-    PairingRequestViewModel(const ServerStateValue& serverState, DevicesDialogs dialogs,
-                            DevicesNetwork network, TextSource texts, QObject* parent = nullptr);
+    PairingRequestViewModel(const ServerStateValue& serverState, DevicesDialogPorts dialogs,
+                            DevicesNetworkPorts network, TextSource texts, QObject* parent = nullptr);
     ~PairingRequestViewModel() override;
 
     const std::optional<FavoriteDevice>& candidate() const { return m_candidate; }
@@ -104,8 +104,8 @@ private:
     QString expiredText() const;
 
     const ServerStateValue& m_serverState;
-    DevicesDialogs m_dialogs;
-    DevicesNetwork m_network;
+    DevicesDialogPorts m_dialogs;
+    DevicesNetworkPorts m_network;
     TextSource m_texts;
     std::optional<FavoriteDevice> m_candidate;
     QString m_ownFingerprint;

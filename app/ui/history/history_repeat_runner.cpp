@@ -18,7 +18,7 @@ struct LocalRecords {
 
 class Toasts {
 public:
-    explicit Toasts(const HistoryRepeatEnvironment& env) : m_env(env) {}
+    explicit Toasts(const HistoryRepeatPorts& env) : m_env(env) {}
     void info(const QString& text) const {
         if (shown() && m_env.infoToast && !text.isEmpty()) {
             m_env.infoToast(text);
@@ -32,7 +32,7 @@ public:
 
 private:
     bool shown() const { return !m_env.stillShown || m_env.stillShown(); }
-    const HistoryRepeatEnvironment& m_env;
+    const HistoryRepeatPorts& m_env;
 };
 
 QCoro::Task<> record(PowerHistoryNotifier* history, PowerHistoryEntry record) {
@@ -42,8 +42,8 @@ QCoro::Task<> record(PowerHistoryNotifier* history, PowerHistoryEntry record) {
 }
 
 // One step; true when it was carried out. Failures propagate to runRepeat.
-QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, LocalRecords records) {
-    HistoryRepeatBackend& backend = *env.backend;
+QCoro::Task<bool> runStep(HistoryRepeatPorts env, HistoryRepeatPlan plan, LocalRecords records) {
+    HistoryRepeatCommandPorts& backend = *env.commands;
     const Toasts toasts(env);
     switch (plan.step) {
     case HistoryRepeatStep::refuse:
@@ -58,14 +58,14 @@ QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, 
         co_return true;
     }
     case HistoryRepeatStep::stopRemoteKeepAwake: {
-        const HistoryRepeatBackend::RemoteStop stop = co_await backend.stopRemoteKeepAwake(*plan.target);
+        const HistoryRepeatCommandPorts::RemoteStop stop = co_await backend.stopRemoteKeepAwake(*plan.target);
         switch (stop) {
-        case HistoryRepeatBackend::RemoteStop::stopped:
+        case HistoryRepeatCommandPorts::RemoteStop::stopped:
             co_return true;
-        case HistoryRepeatBackend::RemoteStop::nothingToStop:
+        case HistoryRepeatCommandPorts::RemoteStop::nothingToStop:
             toasts.error(plan.notDoneText);
             co_return false;
-        case HistoryRepeatBackend::RemoteStop::notSent:
+        case HistoryRepeatCommandPorts::RemoteStop::notSent:
             toasts.error(plan.notPairedText);
             co_return false;
         }
@@ -99,7 +99,7 @@ QCoro::Task<bool> runStep(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, 
     co_return false;
 }
 
-QCoro::Task<bool> runRepeat(HistoryRepeatEnvironment env, HistoryRepeatPlan plan, LocalRecords records) {
+QCoro::Task<bool> runRepeat(HistoryRepeatPorts env, HistoryRepeatPlan plan, LocalRecords records) {
     try {
         if (plan.question) {
             if (!env.confirm) {
@@ -127,13 +127,13 @@ QCoro::Task<bool> runRepeat(HistoryRepeatEnvironment env, HistoryRepeatPlan plan
 
 // Not a coroutine: the texts are read now, before anything is awaited.
 QCoro::Task<bool> repeatHistoryEntry(const Translations& texts, HistoryRepeatInputs inputs,
-                                     bool confirmPowerActions, HistoryRepeatEnvironment env) {
+                                     bool confirmPowerActions, HistoryRepeatPorts env) {
     HistoryRepeatPlan plan = planHistoryRepeat(texts, inputs, confirmPowerActions);
     LocalRecords records;
     if (plan.step == HistoryRepeatStep::runLocalAction ||
         plan.step == HistoryRepeatStep::startLocalKeepAwake ||
         plan.step == HistoryRepeatStep::stopLocalKeepAwake) {
-        const Device self = env.backend ? env.backend->thisDevice() : Device{};
+        const Device self = env.commands ? env.commands->thisDevice() : Device{};
         const std::optional<int> seconds =
             plan.step == HistoryRepeatStep::startLocalKeepAwake ? plan.seconds : std::nullopt;
         records.done = localRepeatRecord(texts, inputs.entry, self, PowerHistoryResult::performed,
@@ -141,7 +141,7 @@ QCoro::Task<bool> repeatHistoryEntry(const Translations& texts, HistoryRepeatInp
         records.nothingToStop = localRepeatRecord(texts, inputs.entry, self, PowerHistoryResult::ignored,
                                                   QStringLiteral("invalid-state"));
     }
-    if (!env.backend) {
+    if (!env.commands) {
         plan.step = HistoryRepeatStep::refuse;
         plan.question.reset();
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/history/power_history_notifier.h"
-#include "ui/history/history_ports.h"
 #include "ui/history/history_repeat.h"
+#include "ui/shared/flow_ports.h"
 
 #include <QCoroTask>
 
@@ -17,9 +17,9 @@ class Translations;
 // controller's calls for a peer, keep-awake and the host for this computer. A port, so the
 // dispatch is driven in tests without peers or a host. Failures are thrown with the text
 // the user is to read.
-class HistoryRepeatBackend {
+class HistoryRepeatCommandPorts {
 public:
-    virtual ~HistoryRepeatBackend() = default;
+    virtual ~HistoryRepeatCommandPorts() = default;
     // False when nothing was sent because the favourite has no pairing identifier yet.
     virtual QCoro::Task<bool> sendPowerCommand(PowerAction action, Device device,
                                                std::optional<int> seconds) = 0;
@@ -37,16 +37,14 @@ public:
     virtual Device thisDevice() const = 0;
 };
 
-using ErrorToastFn = std::function<void(QString text)>;
-
-// Everything a repeat reaches. The backend is shared so that a repeat still running when
+// Everything a repeat reaches. The commands are shared so that a repeat still running when
 // its page goes can finish; the history holder outlives every page.
-struct HistoryRepeatEnvironment {
-    std::shared_ptr<HistoryRepeatBackend> backend;
+struct HistoryRepeatPorts {
+    std::shared_ptr<HistoryRepeatCommandPorts> commands;
     PowerHistoryNotifier* history = nullptr;
     ConfirmDialogFn confirm;
-    InfoToastFn infoToast;
-    ErrorToastFn errorToast;
+    ToastFn infoToast;
+    ToastFn errorToast;
     // Whether the page is still on screen: the action completes and is recorded anyway,
     // only the toasts are skipped.
     std::function<bool()> stillShown;
@@ -57,6 +55,6 @@ struct HistoryRepeatEnvironment {
 // (never after a failure), and reports by toast. Gives true when the action was carried
 // out. Never throws: a failure becomes an error toast with its text.
 QCoro::Task<bool> repeatHistoryEntry(const Translations& texts, HistoryRepeatInputs inputs,
-                                     bool confirmPowerActions, HistoryRepeatEnvironment env);
+                                     bool confirmPowerActions, HistoryRepeatPorts env);
 
 } // namespace tavrimex

@@ -26,9 +26,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcHistoryScreens, "tavrimex.ui.history.page")
 
 // The repeat's calls over the running services, which outlive every page.
-class NetworkHistoryRepeatBackend final : public HistoryRepeatBackend {
+class NetworkHistoryRepeatCommandPorts final : public HistoryRepeatCommandPorts {
 public:
-    explicit NetworkHistoryRepeatBackend(AppServices& services) : m_services(services) {}
+    explicit NetworkHistoryRepeatCommandPorts(AppServices& services) : m_services(services) {}
 
     QCoro::Task<bool> sendPowerCommand(PowerAction action, Device device,
                                        std::optional<int> seconds) override {
@@ -141,28 +141,28 @@ void HistoryScreens::componentComplete() {
 void HistoryScreens::build(UiContext& context, AppServices& services) {
     m_context = &context;
     m_services = &services;
-    m_backend = std::make_shared<NetworkHistoryRepeatBackend>(services);
+    m_commands = std::make_shared<NetworkHistoryRepeatCommandPorts>(services);
     const QPointer<QuickDialogService> dialogs = context.dialogs();
     const QPointer<ToastPresenter> toasts = context.toasts();
     const QPointer<PowerSources> sources = context.powerSources();
     const std::weak_ptr<bool> alive = m_alive;
 
-    HistoryRepeatEnvironment repeatEnv;
-    repeatEnv.backend = m_backend;
-    repeatEnv.history = &services.container.history();
-    repeatEnv.confirm = confirmThrough(dialogs);
-    repeatEnv.infoToast = toastThrough(toasts, ToastKind::info);
-    repeatEnv.errorToast = toastThrough(toasts, ToastKind::error);
-    repeatEnv.stillShown = [alive] { return !alive.expired(); };
+    HistoryRepeatPorts repeatPorts;
+    repeatPorts.commands = m_commands;
+    repeatPorts.history = &services.container.history();
+    repeatPorts.confirm = confirmThrough(dialogs);
+    repeatPorts.infoToast = toastThrough(toasts, ToastKind::info);
+    repeatPorts.errorToast = toastThrough(toasts, ToastKind::error);
+    repeatPorts.stillShown = [alive] { return !alive.expired(); };
 
     LocaleSettings& locales = services.locale;
     SettingsNotifier& settings = services.container.settings();
-    auto repeat = [repeatEnv, &locales, &settings](HistoryRepeatInputs inputs) -> QCoro::Task<> {
+    auto repeat = [repeatPorts, &locales, &settings](HistoryRepeatInputs inputs) -> QCoro::Task<> {
         // Read now: the question follows the setting as it is at the tap.
         const bool confirm = settings.state().confirmPowerActions;
         return [](QCoro::Task<bool> run) -> QCoro::Task<> {
             co_await std::move(run);
-        }(repeatHistoryEntry(locales.currentTranslations(), std::move(inputs), confirm, repeatEnv));
+        }(repeatHistoryEntry(locales.currentTranslations(), std::move(inputs), confirm, repeatPorts));
     };
     auto showDetails = [dialogs](QVariantMap details) -> QCoro::Task<QVariant> {
         return [](QPointer<QuickDialogService> dialogs, QVariantMap details) -> QCoro::Task<QVariant> {
@@ -175,7 +175,7 @@ void HistoryScreens::build(UiContext& context, AppServices& services) {
         }(dialogs, std::move(details));
     };
 
-    m_viewModel = std::make_unique<HistoryViewModel>(HistoryViewModelSources{
+    m_viewModel = std::make_unique<HistoryViewModel>(HistoryViewModelPorts{
         services.container.history(),
         services.container.favorites(),
         services.container.homeTab(),

@@ -34,7 +34,7 @@ struct HistoryEntryListModelForeign {
 };
 
 struct AppServices;
-class HistoryRepeatBackend;
+class HistoryRepeatCommandPorts;
 class HistoryViewModel;
 class UiContext;
 
@@ -104,7 +104,7 @@ private:
 
     QPointer<UiContext> m_context;
     AppServices* m_services = nullptr;
-    std::shared_ptr<HistoryRepeatBackend> m_backend;
+    std::shared_ptr<HistoryRepeatCommandPorts> m_commands;
     std::unique_ptr<HistoryViewModel> m_viewModel;
     // The page is on screen while this lives: the toasts of flows that outlive it are skipped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -36,7 +36,7 @@ QCoro::Task<> removeEntries(PowerHistoryNotifier& history, QSet<QString> ids) {
 }
 } // namespace
 
-HistoryViewModel::HistoryViewModel(HistoryViewModelSources sources, QObject* parent)
+HistoryViewModel::HistoryViewModel(HistoryViewModelPorts sources, QObject* parent)
     : QObject(parent), m_sources(std::move(sources)) {
     connect(&m_sources.history, &StateHolder::changed, this, &HistoryViewModel::rebuild);
     connect(&m_sources.favorites, &StateHolder::changed, this, &HistoryViewModel::rebuild);
@@ -235,7 +235,7 @@ QCoro::Task<> HistoryViewModel::deleteSelectedEntries() {
     // Copies: the view model, and the functions it holds, may be gone when the dialog ends.
     PowerHistoryNotifier& history = m_sources.history;
     const ConfirmDialogFn confirm = m_sources.confirm;
-    const InfoToastFn toast = m_sources.infoToast;
+    const ToastFn toast = m_sources.infoToast;
     const std::weak_ptr<bool> alive = m_alive;
 
     const std::optional<bool> answer = co_await confirm(title, message);

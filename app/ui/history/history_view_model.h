@@ -7,9 +7,9 @@
 #include "core/records/device.h"
 #include "ui/history/history_chips.h"
 #include "ui/history/history_list_models.h"
-#include "ui/history/history_ports.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_selection.h"
+#include "ui/shared/flow_ports.h"
 #endif
 
 #include <QCoroTask>
@@ -31,7 +31,7 @@ class LocaleSettings;
 // What the history page reads and what it needs to act. The holders outlive the view
 // model (the provider container owns them); `remembered` is the one process-wide filter
 // record that the shell's clear button reads too.
-struct HistoryViewModelSources {
+struct HistoryViewModelPorts {
     PowerHistoryNotifier& history;
     FavoritesNotifier& favorites;
     HomeTabNotifier& homeTab;
@@ -40,7 +40,7 @@ struct HistoryViewModelSources {
     // The nearby device with a fingerprint, if it is seen online; unset: none is.
     std::function<std::optional<Device>(const QString& fingerprint)> findOnlineDevice;
     ConfirmDialogFn confirm;
-    InfoToastFn infoToast;
+    ToastFn infoToast;
     // Shows the details sheet over a details() map; answers kRepeatAnswer when its repeat
     // button was pressed, anything else (null) when it was closed otherwise. Unset: no sheet.
     std::function<QCoro::Task<QVariant>(QVariantMap details)> showDetails;
@@ -79,7 +79,7 @@ public:
     enum class State { Empty, Browsing, Selecting };
     Q_ENUM(State)
 
-    explicit HistoryViewModel(HistoryViewModelSources sources, QObject* parent = nullptr);
+    explicit HistoryViewModel(HistoryViewModelPorts sources, QObject* parent = nullptr);
     ~HistoryViewModel() override;
 
     QAbstractItemModel* entries() { return &m_entries; }
@@ -153,7 +153,7 @@ private:
     std::shared_ptr<const HistoryDateFormat> dates();
     QStringList visibleIds() const;
 
-    HistoryViewModelSources m_sources;
+    HistoryViewModelPorts m_sources;
     HistoryEntryListModel m_entries;
     HistoryChipListModel m_chips;
     int m_activeChip = -1;

@@ -5,21 +5,19 @@ import Tavrimex.Ui
 
 // The network log page: the log (oldest line first) with Copy and Clear, and the
 // information about this installation with Copy and Reset, as two tabs that swipe sideways.
-// Its model is request.model when the opener gives one, else the page builds its own from
+// Its model is request.model when the opener gives one, else the one its adapter builds from
 // the window's services (the settings page opens it with none).
 PageFrame {
     id: page
     objectName: "networkLogPage"
     title: qsTrId("networkLog.title")
 
-    required property NetworkLogScreens model
-    readonly property bool hasOwnModel: !model
-    readonly property NetworkLogScreens vm: hasOwnModel ? ownModel : model
+    required property NetworkLogViewModel model
+    readonly property NetworkLogViewModel vm: model ? model : screens.model
     readonly property real columnWidth: Math.min(540, width - 2 * Theme.spacingL)
 
     NetworkLogScreens {
-        id: ownModel
-        build: page.hasOwnModel
+        id: screens
         window: page.parent ? page.parent.Window.window : null
     }
 

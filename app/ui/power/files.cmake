@@ -17,7 +17,7 @@ list(APPEND ui_qml_files
 )
 list(APPEND ui_qml_sources
     power/chevron_mark.cpp power/chevron_mark.h
-    power/network_power_flow_backend.cpp power/network_power_flow_backend.h
+    power/network_power_flow_command_ports.cpp power/network_power_flow_command_ports.h
     power/power_screens.cpp power/power_screens.h
     power/power_sheet_model.cpp power/power_sheet_model.h
     power/ring_arc.cpp power/ring_arc.h

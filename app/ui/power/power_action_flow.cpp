@@ -4,11 +4,9 @@
 #include "core/async/settle.h"
 #include "network/commands/power_command_errors.h"
 #include "translations.h"
-#include "ui/power/power_flow_backend.h"
+#include "ui/power/power_flow_command_ports.h"
 #include "ui/power/power_panel_view_model.h"
-#include "ui/shared/dialog_service.h"
 #include "ui/shared/power_sources.h"
-#include "ui/shared/toast_service.h"
 
 #include <QTimer>
 
@@ -16,7 +14,7 @@
 
 #include <climits>
 
-namespace tavrimex::power_flow {
+namespace tavrimex {
 
 namespace {
 
@@ -31,9 +29,9 @@ bool stillShown(const QPointer<PowerPanelViewModel>& panel) {
     return panel && panel->shown();
 }
 
-QCoro::Task<> waitFor(PowerFlowEnv env, std::chrono::milliseconds delay) {
-    if (env.wait) {
-        co_await env.wait(delay);
+QCoro::Task<> waitFor(PowerActionFlowPorts env, std::chrono::milliseconds delay) {
+    if (env.delay) {
+        co_await env.delay(delay);
         co_return;
     }
     QTimer timer;
@@ -42,16 +40,16 @@ QCoro::Task<> waitFor(PowerFlowEnv env, std::chrono::milliseconds delay) {
     co_await timer;
 }
 
-void showToast(const PowerFlowEnv& env, const FlowToast& toast) {
-    if (!env.toasts || toast.kind == FlowToastKind::none) {
+void showToast(const PowerActionFlowPorts& env, const FlowToast& toast) {
+    const ToastFn& show = toast.kind == FlowToastKind::error ? env.errorToast : env.infoToast;
+    if (!show || toast.kind == FlowToastKind::none) {
         return;
     }
-    env.toasts->showToast(toast.kind == FlowToastKind::error ? ToastKind::error : ToastKind::info,
-                          toast.text(env.texts()));
+    show(toast.text(env.texts()));
 }
 
 // A failure's own text: what the failing operation reported.
-QString failureText(const PowerFlowEnv& env, std::exception_ptr error) {
+QString failureText(const PowerActionFlowPorts& env, std::exception_ptr error) {
     const QString text = exceptionText(error);
     if (!text.isEmpty()) {
         return text;
@@ -88,8 +86,8 @@ CaughtError classify(std::exception_ptr error) {
 
 // The sheet closes and the error toast names the peer (not this computer, whose errors
 // speak for themselves).
-void reportFailure(const PowerFlowEnv& env, const QPointer<PowerPanelViewModel>& panel, bool isThisDevice,
-                   const QString& name, const QString& text) {
+void reportFailure(const PowerActionFlowPorts& env, const QPointer<PowerPanelViewModel>& panel,
+                   bool isThisDevice, const QString& name, const QString& text) {
     if (!stillShown(panel)) {
         return;
     }
@@ -108,7 +106,7 @@ Device targetFor(Device device, const FavoriteDevice& favorite) {
 
 // The send ended without sending: a declined pairing leaves the sheet as it was; a failed
 // pairing has said why itself; no identifier after pairing gets the "not paired" error.
-FlowOutcome reportUnsent(const PowerFlowEnv& env, const QPointer<PowerPanelViewModel>& panel,
+FlowOutcome reportUnsent(const PowerActionFlowPorts& env, const QPointer<PowerPanelViewModel>& panel,
                          PowerSendResult result, const QString& name) {
     if (result == PowerSendResult::pairingDeclined) {
         return FlowOutcome::declined;
@@ -123,7 +121,7 @@ FlowOutcome reportUnsent(const PowerFlowEnv& env, const QPointer<PowerPanelViewM
 }
 
 // The stop itself; toggleKeepAwakeStopFromPanel() handles its failure.
-QCoro::Task<FlowOutcome> stopKeepAwakeFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+QCoro::Task<FlowOutcome> stopKeepAwakeFromPanel(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                                 bool isThisDevice, FavoriteDevice favorite,
                                                 std::optional<Device> device) {
     const QString name = favorite.displayName();
@@ -134,17 +132,17 @@ QCoro::Task<FlowOutcome> stopKeepAwakeFromPanel(PowerFlowEnv env, QPointer<Power
     if (!isThisDevice) {
         if (device) {
             const Device target = targetFor(*device, favorite);
-            const KeepAwakeStopResult result = co_await env.backend->stopRemoteKeepAwake(target);
+            const KeepAwakeStopResult result = co_await env.commands->stopRemoteKeepAwake(target);
             attempted = true;
             stopped = result == KeepAwakeStopResult::stopped;
             unsent = result == KeepAwakeStopResult::notSent;
         }
     } else {
-        stopped = co_await env.backend->stopKeepAwake();
+        stopped = co_await env.commands->stopKeepAwake();
         attempted = true;
         const std::optional<QString> reason =
             stopped ? std::nullopt : std::optional<QString>(QStringLiteral("invalid-state"));
-        co_await env.backend->recordLocalCommand(
+        co_await env.commands->recordLocalCommand(
             favorite, PowerAction::keepAwakeStop,
             stopped ? PowerHistoryResult::performed : PowerHistoryResult::ignored, kNoSeconds, reason);
     }
@@ -167,40 +165,40 @@ QCoro::Task<FlowOutcome> stopKeepAwakeFromPanel(PowerFlowEnv env, QPointer<Power
 // What the tap does once it is decided; sendPowerActionFromPanel() handles its failure. A
 // send that ended without sending gives its result.
 QCoro::Task<std::optional<PowerSendResult>>
-carryOutFromPanel(std::shared_ptr<PowerFlowBackend> backend, PowerAction action, bool isThisDevice,
+carryOutFromPanel(std::shared_ptr<PowerFlowCommandPorts> commands, PowerAction action, bool isThisDevice,
                   FavoriteDevice favorite, std::optional<Device> device, bool confirmed,
                   std::optional<std::int64_t> duration, std::optional<int> seconds) {
     std::optional<PowerSendResult> unsent;
     if (isThisDevice && action == PowerAction::keepAwake) {
-        co_await backend->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
-        co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
-                                             kNoReason);
+        co_await commands->startKeepAwake(duration.value_or(kDefaultLocalKeepAwakeSeconds));
+        co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::performed, seconds,
+                                              kNoReason);
     } else if (isThisDevice) {
         // For a going-away action the keep-awake ends and the announcement leaves before
         // the host acts: afterwards there may be no app left to do either.
         for (LocalStep step : localActionSteps(action)) {
             switch (step) {
             case LocalStep::stopKeepAwake:
-                co_await backend->stopKeepAwakeBeforePowerAction(action);
+                co_await commands->stopKeepAwakeBeforePowerAction(action);
                 break;
             case LocalStep::announceExit:
-                co_await backend->announceExitBeforePowerAction(action);
+                co_await commands->announceExitBeforePowerAction(action);
                 break;
             case LocalStep::execute:
-                co_await backend->executeLocalPowerAction(action);
+                co_await commands->executeLocalPowerAction(action);
                 break;
             case LocalStep::record:
-                co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
-                                                     kNoSeconds, kNoReason);
+                co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::performed,
+                                                      kNoSeconds, kNoReason);
                 break;
             }
         }
     } else if (action == PowerAction::wake) {
-        co_await backend->wakeFavorite(favorite);
+        co_await commands->wakeFavorite(favorite);
     } else {
         const Device target = targetFor(*device, favorite);
         const PowerSendResult result =
-            co_await backend->sendPowerCommand(action, target, confirmed, duration);
+            co_await commands->sendPowerCommand(action, target, confirmed, duration);
         if (result != PowerSendResult::sent) {
             unsent = result;
         }
@@ -209,23 +207,23 @@ carryOutFromPanel(std::shared_ptr<PowerFlowBackend> backend, PowerAction action,
 }
 
 // The switch itself; toggleDisplayFromPanel() handles its failure.
-QCoro::Task<FlowOutcome> switchDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+QCoro::Task<FlowOutcome> switchDisplayFromPanel(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                                 DisplayToggle toggle, bool isThisDevice,
                                                 FavoriteDevice favorite, std::optional<Device> device) {
-    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    std::shared_ptr<PowerFlowCommandPorts> commands = env.commands;
     const QString name = favorite.displayName();
     FlowOutcome outcome = FlowOutcome::noLongerPossible;
     std::optional<PowerSendResult> unsent;
     bool done = false;
     if (isThisDevice) {
-        co_await backend->setLocalDisplayPower(toggle.target);
-        co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
-                                             kNoSeconds, kNoReason);
+        co_await commands->setLocalDisplayPower(toggle.target);
+        co_await commands->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::performed,
+                                              kNoSeconds, kNoReason);
         done = true;
     } else if (device) {
         const Device target = targetFor(*device, favorite);
         const PowerSendResult result =
-            co_await backend->sendPowerCommand(toggle.action, target, false, kNoDuration);
+            co_await commands->sendPowerCommand(toggle.action, target, false, kNoDuration);
         if (result == PowerSendResult::sent) {
             done = true;
         } else {
@@ -246,24 +244,23 @@ QCoro::Task<FlowOutcome> switchDisplayFromPanel(PowerFlowEnv env, QPointer<Power
     co_return outcome;
 }
 
-} // namespace
-
-QCoro::Task<> handleUnpairedError(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
+QCoro::Task<> handleUnpairedError(PowerActionFlowPorts env, QPointer<PowerPanelViewModel> panel,
                                   FavoriteDevice favorite, Device device) {
-    // The backend is already held by `env`, so the pairing below needs nothing of the sheet.
+    // The commands are already held by `env`, so the pairing below needs nothing of the sheet.
     if (stillShown(panel)) {
         panel->closePowerSheet();
     }
     showToast(env, unpairedToast(favorite));
     co_await waitFor(env, kPairAgainDelay);
     try {
-        co_await env.backend->pairWithDevice(std::move(device));
+        co_await env.commands->pairWithDevice(std::move(device));
     } catch (...) {
         // Pairing reports its own outcome.
     }
 }
 
-QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel) {
+QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerActionFlowPorts env,
+                                                      QPointer<PowerPanelViewModel> panel) {
     if (!panel || panel->keepAwakeBusy() || !panel->isActionEnabled(PowerAction::keepAwakeStop)) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -292,8 +289,8 @@ QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer
     co_return outcome;
 }
 
-QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
-                                                  PowerAction action) {
+QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerActionFlowPorts env,
+                                                  QPointer<PowerPanelViewModel> panel, PowerAction action) {
     if (!stillShown(panel)) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -329,8 +326,7 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
         const QString title =
             confirmPowerActionText(action, panel->selectedFavorite().displayName(), !isThisDevice, texts);
         const QString message = texts.text(u"confirm.interruptWarning");
-        const std::optional<bool> answer =
-            env.dialogs ? co_await env.dialogs->confirmDialog(title, message) : std::nullopt;
+        const std::optional<bool> answer = env.confirm ? co_await env.confirm(title, message) : std::nullopt;
         if (answer != true) {
             co_return FlowOutcome::declined;
         }
@@ -355,9 +351,9 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
         }
     }
 
-    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    std::shared_ptr<PowerFlowCommandPorts> commands = env.commands;
     const Settled<std::optional<PowerSendResult>> sent = co_await settle(
-        carryOutFromPanel(backend, action, isThisDevice, favorite, device, confirmed, duration, seconds));
+        carryOutFromPanel(commands, action, isThisDevice, favorite, device, confirmed, duration, seconds));
     const std::optional<PowerSendResult> unsent = sent.ok() ? sent.value() : std::nullopt;
     const std::exception_ptr error = sent.failure();
 
@@ -378,8 +374,8 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     }
     if (isThisDevice) {
         try {
-            co_await backend->recordLocalCommand(favorite, action, PowerHistoryResult::failed, seconds,
-                                                 kRequestFailed);
+            co_await commands->recordLocalCommand(favorite, action, PowerHistoryResult::failed, seconds,
+                                                  kRequestFailed);
         } catch (...) {
             // The toast below still tells the user; the history could not keep it.
         }
@@ -388,7 +384,8 @@ QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<Pow
     co_return FlowOutcome::failure;
 }
 
-QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel) {
+QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerActionFlowPorts env,
+                                                QPointer<PowerPanelViewModel> panel) {
     if (!panel || panel->displayBusy()) {
         co_return FlowOutcome::noLongerPossible;
     }
@@ -404,7 +401,7 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
     panel->setDisplayBusy(true);
     panel->setDisplayState(toggle.target);
 
-    std::shared_ptr<PowerFlowBackend> backend = env.backend;
+    std::shared_ptr<PowerFlowCommandPorts> commands = env.commands;
     const Settled<FlowOutcome> switched =
         co_await settle(switchDisplayFromPanel(env, panel, toggle, isThisDevice, favorite, device));
     FlowOutcome outcome = switched.ok() ? switched.value() : FlowOutcome::noLongerPossible;
@@ -418,8 +415,8 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
             outcome = FlowOutcome::failure;
             if (isThisDevice) {
                 try {
-                    co_await backend->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::failed,
-                                                         kNoSeconds, kRequestFailed);
+                    co_await commands->recordLocalCommand(favorite, toggle.action, PowerHistoryResult::failed,
+                                                          kNoSeconds, kRequestFailed);
                 } catch (...) {
                 }
             }
@@ -432,4 +429,26 @@ QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<Power
     co_return outcome;
 }
 
-} // namespace tavrimex::power_flow
+} // namespace
+
+PowerActionFlow::PowerActionFlow(PowerActionFlowPorts ports) : m_ports(std::move(ports)) {}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::sendPowerAction(QPointer<PowerPanelViewModel> panel,
+                                                          PowerAction action) const {
+    return sendPowerActionFromPanel(m_ports, std::move(panel), action);
+}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::toggleKeepAwakeStop(QPointer<PowerPanelViewModel> panel) const {
+    return toggleKeepAwakeStopFromPanel(m_ports, std::move(panel));
+}
+
+QCoro::Task<FlowOutcome> PowerActionFlow::toggleDisplay(QPointer<PowerPanelViewModel> panel) const {
+    return toggleDisplayFromPanel(m_ports, std::move(panel));
+}
+
+QCoro::Task<> PowerActionFlow::handleUnpairedError(QPointer<PowerPanelViewModel> panel,
+                                                   FavoriteDevice favorite, Device device) const {
+    return tavrimex::handleUnpairedError(m_ports, std::move(panel), std::move(favorite), std::move(device));
+}
+
+} // namespace tavrimex

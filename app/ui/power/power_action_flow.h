@@ -3,6 +3,7 @@
 #include "core/records/device.h"
 #include "core/records/power_action.h"
 #include "ui/power/power_flow_outcomes.h"
+#include "ui/shared/flow_ports.h"
 #include "ui/shared/text_source.h"
 
 #include <QPointer>
@@ -17,44 +18,47 @@
 
 namespace tavrimex {
 
-class DialogService;
-class PowerFlowBackend;
+class PowerFlowCommandPorts;
 class PowerPanelViewModel;
-class ToastService;
 
 // Everything a tap on the power sheet needs besides the sheet itself. Held by value in
-// each running flow, so a flow outlives the screen that started it: the backend is shared,
-// and the dialog and toast services belong to the window's context, which outlives every
-// sheet.
-struct PowerFlowEnv {
-    std::shared_ptr<PowerFlowBackend> backend;
-    DialogService* dialogs = nullptr;
-    ToastService* toasts = nullptr;
+// each running flow, so a flow outlives the screen that started it: the commands are
+// shared, and the dialog and toast functions hold the window's context only weakly.
+struct PowerActionFlowPorts {
+    std::shared_ptr<PowerFlowCommandPorts> commands;
+    // Unset: nothing is confirmed, so an action that asks first is not sent.
+    ConfirmDialogFn confirm;
+    ToastFn infoToast;
+    ToastFn errorToast;
     TextSource texts;
     // The keep-awake duration dialog over the sheet: whole seconds, none when cancelled.
     std::function<QCoro::Task<std::optional<std::int64_t>>()> askKeepAwakeSeconds;
-    // Waits (a timer); tests record the wait instead.
-    std::function<QCoro::Task<>(std::chrono::milliseconds)> wait;
+    // A timer when unset; tests record the wait instead.
+    DelayFn delay;
 };
 
 // The power action flow: between a tap on a tile of the sheet and the toast that reports
-// it. Each call checks after every wait whether the sheet is still there and shown; a
+// it. Each step checks after every wait whether the sheet is still there and shown; a
 // closed sheet is never repainted or closed again, while what the step started (the
 // request, the history entry, the pairing offer) still runs to its end. Every failure ends
-// as one toast; nothing is thrown. Each returns how it ended, for the tests.
-namespace power_flow {
+// as one toast; nothing is thrown. Each returns how it ended, for the tests. A running step
+// holds its own copy of the ports, so it may outlive the flow and the sheet.
+class PowerActionFlow {
+public:
+    explicit PowerActionFlow(PowerActionFlowPorts ports);
 
-// Every tile but the display toggle (the keep-awake tile passes keepAwake whether it reads
-// "Keep awake" or "Stop").
-QCoro::Task<FlowOutcome> sendPowerActionFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
-                                                  PowerAction action);
-QCoro::Task<FlowOutcome> toggleKeepAwakeStopFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel);
-QCoro::Task<FlowOutcome> toggleDisplayFromPanel(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel);
-// A peer answered 401: the sheet closes, the toast says so, and pairing is offered again
-// kPairAgainDelay later (awaited here).
-QCoro::Task<> handleUnpairedError(PowerFlowEnv env, QPointer<PowerPanelViewModel> panel,
-                                  FavoriteDevice favorite, Device device);
+    // Every tile but the display toggle (the keep-awake tile passes keepAwake whether it
+    // reads "Keep awake" or "Stop").
+    QCoro::Task<FlowOutcome> sendPowerAction(QPointer<PowerPanelViewModel> panel, PowerAction action) const;
+    QCoro::Task<FlowOutcome> toggleKeepAwakeStop(QPointer<PowerPanelViewModel> panel) const;
+    QCoro::Task<FlowOutcome> toggleDisplay(QPointer<PowerPanelViewModel> panel) const;
+    // A peer answered 401: the sheet closes, the toast says so, and pairing is offered
+    // again kPairAgainDelay later (awaited here).
+    QCoro::Task<> handleUnpairedError(QPointer<PowerPanelViewModel> panel, FavoriteDevice favorite,
+                                      Device device) const;
 
-} // namespace power_flow
+private:
+    PowerActionFlowPorts m_ports;
+};
 
 } // namespace tavrimex

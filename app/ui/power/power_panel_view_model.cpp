@@ -3,17 +3,17 @@
 #include "core/async/detach.h"
 #include "network/power/keep_awake_notifier.h"
 #include "translations.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_query_ports.h"
 #include "ui/power/power_tab_rows.h"
 #include "ui/shared/power_sources.h"
 
 namespace tavrimex {
 
-PowerPanelViewModel::PowerPanelViewModel(PowerPanelContext context, FavoriteDevice favorite,
+PowerPanelViewModel::PowerPanelViewModel(PowerPanelPorts context, FavoriteDevice favorite,
                                          std::optional<Device> device, bool isThisDevice, QObject* parent)
     : QObject(parent), m_ctx(std::move(context)), m_favorite(std::move(favorite)),
       m_device(std::move(device)), m_isThisDevice(isThisDevice) {
-    Q_ASSERT(m_ctx.sources && m_ctx.backend && m_ctx.texts);
+    Q_ASSERT(m_ctx.sources && m_ctx.queries && m_ctx.texts);
     m_ticker.setInterval(m_ctx.tickInterval);
     connect(&m_ticker, &QTimer::timeout, this, &PowerPanelViewModel::onPanelTick);
     if (!m_isThisDevice) {
@@ -202,15 +202,15 @@ PowerPanelViewModel::fetchPanelDisplayStatus(std::optional<Device> device) {
     if (!device) {
         co_return PeerQueryResult<bool>{};
     }
-    PowerPanelBackend* backend = m_ctx.backend;
+    PowerPanelQueryPorts* queries = m_ctx.queries;
     PeerQueryResult<bool> result;
     try {
-        result = co_await backend->fetchDisplayStatus(*device);
+        result = co_await queries->fetchDisplayStatus(*device);
     } catch (...) {
         co_return PeerQueryResult<bool>{};
     }
     if (result.answered) {
-        backend->upsertDevice(*device);
+        queries->upsertDevice(*device);
     }
     co_return result;
 }
@@ -220,15 +220,15 @@ PowerPanelViewModel::fetchPanelKeepAwakeStatus(std::optional<Device> device) {
     if (!device) {
         co_return PeerQueryResult<RemoteKeepAwakeStatus>{};
     }
-    PowerPanelBackend* backend = m_ctx.backend;
+    PowerPanelQueryPorts* queries = m_ctx.queries;
     PeerQueryResult<RemoteKeepAwakeStatus> result;
     try {
-        result = co_await backend->fetchKeepAwakeStatus(*device);
+        result = co_await queries->fetchKeepAwakeStatus(*device);
     } catch (...) {
         co_return PeerQueryResult<RemoteKeepAwakeStatus>{};
     }
     if (result.answered) {
-        backend->upsertDevice(*device);
+        queries->upsertDevice(*device);
     }
     co_return result;
 }
@@ -239,7 +239,7 @@ QCoro::Task<> PowerPanelViewModel::refreshPeerStatus(Device device) {
     }
     m_statusRefreshRunning = true;
     const auto alive = token();
-    PowerPanelBackend* backend = m_ctx.backend;
+    PowerPanelQueryPorts* queries = m_ctx.queries;
     try {
         const bool askDisplay = isActionEnabled(PowerAction::displayOff);
         const bool askKeepAwake =
@@ -269,7 +269,7 @@ QCoro::Task<> PowerPanelViewModel::refreshPeerStatus(Device device) {
             repaint();
         }
         if (display.answered || keepAwake.answered) {
-            backend->upsertDevice(device);
+            queries->upsertDevice(device);
         } else {
             co_await recheckThroughGuard(device);
             if (!alive.alive()) {
@@ -290,10 +290,10 @@ QCoro::Task<> PowerPanelViewModel::recheckThroughGuard(Device device) {
     }
     m_recheckRunning = true;
     const auto alive = token();
-    PowerPanelBackend* backend = m_ctx.backend;
+    PowerPanelQueryPorts* queries = m_ctx.queries;
     try {
         // No answer drops the device from the registry, which turns the sheet to wake-only.
-        co_await backend->recheckDevice(device);
+        co_await queries->recheckDevice(device);
     } catch (...) {
     }
     if (alive.alive()) {
@@ -326,11 +326,11 @@ QCoro::Task<> PowerPanelViewModel::refreshLocalDisplay() {
     }
     m_displayQueryRunning = true;
     const auto alive = token();
-    PowerPanelBackend* backend = m_ctx.backend;
+    PowerPanelQueryPorts* queries = m_ctx.queries;
     std::optional<bool> value;
     bool failed = false;
     try {
-        value = co_await backend->queryDisplayOn();
+        value = co_await queries->queryDisplayOn();
     } catch (...) {
         failed = true;
     }

@@ -18,13 +18,13 @@
 
 namespace tavrimex {
 
-class PowerPanelBackend;
+class PowerPanelQueryPorts;
 class PowerSources;
 
-struct PowerPanelContext {
+struct PowerPanelPorts {
     // Both must outlive the view model.
     PowerSources* sources = nullptr;
-    PowerPanelBackend* backend = nullptr;
+    PowerPanelQueryPorts* queries = nullptr;
     TextSource texts;
     // The wall clock when unset.
     std::function<QDateTime()> clock;
@@ -62,7 +62,7 @@ public:
 
     // `favorite` is the tapped row's (for this computer the this-computer favourite),
     // `device` its online Device when it had one.
-    PowerPanelViewModel(PowerPanelContext context, FavoriteDevice favorite, std::optional<Device> device,
+    PowerPanelViewModel(PowerPanelPorts context, FavoriteDevice favorite, std::optional<Device> device,
                         bool isThisDevice, QObject* parent = nullptr);
     ~PowerPanelViewModel() override;
 
@@ -136,7 +136,7 @@ private:
     QCoro::Task<> refreshLocalDisplay();
     RemoteKeepAwakeStatus keepAwakeStatusOfThisDevice() const;
 
-    PowerPanelContext m_ctx;
+    PowerPanelPorts m_ctx;
     FavoriteDevice m_favorite;
     std::optional<Device> m_device;
     bool m_isThisDevice = false;

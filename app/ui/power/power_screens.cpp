@@ -10,8 +10,8 @@
 #include "network/services/network_services.h"
 #include "translations.h"
 #include "ui/power/keep_awake_dialog_view_model.h"
-#include "ui/power/network_power_flow_backend.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/network_power_flow_command_ports.h"
+#include "ui/power/power_panel_query_ports.h"
 #include "ui/power/power_sheet_model.h"
 #include "ui/power/power_tab_rows.h"
 #include "ui/shared/app_services.h"
@@ -26,6 +26,10 @@
 namespace tavrimex {
 
 namespace {
+
+QCoro::Task<std::optional<bool>> noAnswer() {
+    co_return std::nullopt;
+}
 
 // The keep-awake dialog over the sheet; its view stores the choice and answers with the
 // seconds.
@@ -66,8 +70,8 @@ void PowerScreens::componentComplete() {
     m_typeMenu = std::make_unique<DeviceTypeMenuModel>(
         *m_sources, [settings](QList<DeviceType> types) { return settings->setHiddenDeviceTypes(types); });
     m_banner = std::make_unique<KeepAwakeBannerViewModel>(*m_sources, texts);
-    m_panelBackend = std::make_shared<NetworkPowerPanelBackend>(m_services->network);
-    m_flowBackend = std::make_shared<NetworkPowerFlowBackend>(*m_services);
+    m_panelQueries = std::make_shared<NetworkPowerPanelQueryPorts>(m_services->network);
+    m_flowCommands = std::make_shared<NetworkPowerFlowCommandPorts>(*m_services);
     connect(settings, &StateHolder::changed, this, &PowerScreens::settingsChanged);
     connect(locale, &LocaleSettings::currentLocaleChanged, this, [this] {
         m_tab->retranslate();
@@ -89,14 +93,26 @@ bool PowerScreens::saveHistory() const {
     return m_services && m_services->container.settings().state().saveHistory;
 }
 
-PowerFlowEnv PowerScreens::flowEnv() const {
-    PowerFlowEnv env;
-    env.backend = m_flowBackend;
-    env.dialogs = m_context->dialogs();
-    env.toasts = m_context->toasts();
+PowerActionFlowPorts PowerScreens::flowPorts() const {
+    PowerActionFlowPorts env;
+    env.commands = m_flowCommands;
+    QPointer<QuickDialogService> dialogs(m_context->dialogs());
+    env.confirm = [dialogs](QString title, QString message) {
+        return dialogs ? dialogs->confirmDialog(std::move(title), std::move(message)) : noAnswer();
+    };
+    QPointer<ToastPresenter> toasts(m_context->toasts());
+    env.infoToast = [toasts](QString text) {
+        if (toasts) {
+            toasts->showInfoToast(text);
+        }
+    };
+    env.errorToast = [toasts](QString text) {
+        if (toasts) {
+            toasts->showErrorToast(text);
+        }
+    };
     LocaleSettings* locale = &m_services->locale;
     env.texts = [locale]() -> const Translations& { return locale->currentTranslations(); };
-    QPointer<QuickDialogService> dialogs(m_context->dialogs());
     const PersistenceService persistence = m_services->container.persistence();
     env.askKeepAwakeSeconds = [dialogs, persistence, texts = env.texts] {
         return askKeepAwakeSeconds(dialogs, persistence, texts);
@@ -136,11 +152,11 @@ void PowerScreens::tapRow(int row) {
 QCoro::Task<> PowerScreens::openSheet(FavoriteDevice favorite, std::optional<Device> device,
                                       bool isThisDevice) {
     LocaleSettings* locale = &m_services->locale;
-    PowerPanelContext context;
+    PowerPanelPorts context;
     context.sources = m_sources;
     context.texts = [locale]() -> const Translations& { return locale->currentTranslations(); };
     // Owned here until the sheet has closed; the flows it started hold what they need.
-    auto* model = new PowerSheetModel(m_panelBackend, std::move(context), flowEnv(), std::move(favorite),
+    auto* model = new PowerSheetModel(m_panelQueries, std::move(context), flowPorts(), std::move(favorite),
                                       std::move(device), isThisDevice);
     QPointer<QuickDialogService> dialogs(m_context->dialogs());
     const QString view = QStringLiteral("PowerActionSheet");

@@ -18,7 +18,7 @@
 namespace tavrimex {
 
 struct AppServices;
-class PowerPanelBackend;
+class PowerPanelQueryPorts;
 class PowerSources;
 class UiContext;
 
@@ -113,7 +113,7 @@ signals:
 
 private:
     const Translations& texts() const;
-    PowerFlowEnv flowEnv() const;
+    PowerActionFlowPorts flowPorts() const;
     QCoro::Task<> openSheet(FavoriteDevice favorite, std::optional<Device> device, bool isThisDevice);
     QCoro::Task<> runRefresh();
     QCoro::Task<> runStopLocalKeepAwake();
@@ -124,8 +124,8 @@ private:
     std::unique_ptr<PowerTabModel> m_tab;
     std::unique_ptr<DeviceTypeMenuModel> m_typeMenu;
     std::unique_ptr<KeepAwakeBannerViewModel> m_banner;
-    std::shared_ptr<PowerPanelBackend> m_panelBackend;
-    std::shared_ptr<PowerFlowBackend> m_flowBackend;
+    std::shared_ptr<PowerPanelQueryPorts> m_panelQueries;
+    std::shared_ptr<PowerFlowCommandPorts> m_flowCommands;
     bool m_refreshing = false;
     LifetimeToken m_alive;
 };

@@ -1,15 +1,15 @@
 #include "ui/power/power_sheet_model.h"
 
 #include "core/async/detach.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_query_ports.h"
 
 namespace tavrimex {
 
-PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelBackend> backend, PowerPanelContext context,
-                                 PowerFlowEnv env, FavoriteDevice favorite, std::optional<Device> device,
-                                 bool isThisDevice, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_env(std::move(env)) {
-    context.backend = m_backend.get();
+PowerSheetModel::PowerSheetModel(std::shared_ptr<PowerPanelQueryPorts> queries, PowerPanelPorts context,
+                                 PowerActionFlowPorts env, FavoriteDevice favorite,
+                                 std::optional<Device> device, bool isThisDevice, QObject* parent)
+    : QObject(parent), m_queries(std::move(queries)), m_flow(std::move(env)) {
+    context.queries = m_queries.get();
     m_panel = std::make_unique<PowerPanelViewModel>(std::move(context), std::move(favorite),
                                                     std::move(device), isThisDevice);
 }
@@ -24,9 +24,9 @@ void PowerSheetModel::tap(int row) {
     const ActionTile tile = tiles[row];
     QPointer<PowerPanelViewModel> panel(m_panel.get());
     if (tile.displayToggle) {
-        detach(power_flow::toggleDisplayFromPanel(m_env, panel));
+        detach(m_flow.toggleDisplay(panel));
     } else {
-        detach(power_flow::sendPowerActionFromPanel(m_env, panel, tile.action));
+        detach(m_flow.sendPowerAction(panel, tile.action));
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace tavrimex {
 
-class PowerPanelBackend;
+class PowerPanelQueryPorts;
 
 // The power action sheet's model: the panel's state and rules, and the taps on its tiles,
 // each of which runs the power action flow. The sheet's view starts the panel's refresh
@@ -22,11 +22,11 @@ class PowerSheetModel : public QObject {
     Q_PROPERTY(tavrimex::PowerPanelViewModel* panel READ panel CONSTANT)
 
 public:
-    // The panel backend is shared: a flow or query still running when the sheet has gone
+    // The panel queries are shared: a flow or query still running when the sheet has gone
     // keeps it alive.
-    PowerSheetModel(std::shared_ptr<PowerPanelBackend> backend, PowerPanelContext context, PowerFlowEnv env,
-                    FavoriteDevice favorite, std::optional<Device> device, bool isThisDevice,
-                    QObject* parent = nullptr);
+    PowerSheetModel(std::shared_ptr<PowerPanelQueryPorts> queries, PowerPanelPorts context,
+                    PowerActionFlowPorts env, FavoriteDevice favorite, std::optional<Device> device,
+                    bool isThisDevice, QObject* parent = nullptr);
     ~PowerSheetModel() override;
 
     PowerPanelViewModel* panel() const { return m_panel.get(); }
@@ -37,8 +37,8 @@ public:
     Q_INVOKABLE void closed();
 
 private:
-    std::shared_ptr<PowerPanelBackend> m_backend;
-    PowerFlowEnv m_env;
+    std::shared_ptr<PowerPanelQueryPorts> m_queries;
+    PowerActionFlow m_flow;
     std::unique_ptr<PowerPanelViewModel> m_panel;
 };
 

@@ -6,20 +6,18 @@ import Tavrimex.Ui
 // The language dialog: follow the device, or one of the 22 languages under its own name
 // (empty until its catalogue has loaded); a choice is stored and closes the dialog. The
 // title row's button exports the stored language's shipped file. Its model is
-// request.model when the opener gives one, else the dialog builds its own from the
+// request.model when the opener gives one, else the one its adapter builds from the
 // window's services (the settings page opens it with none).
 DialogFrame {
     id: dialog
     objectName: "languageDialog"
     title: qsTrId("settingsTab.language")
 
-    required property LanguageScreens model
-    readonly property bool hasOwnModel: !model
-    readonly property LanguageScreens vm: hasOwnModel ? ownModel : model
+    required property LanguageDialogViewModel model
+    readonly property LanguageDialogViewModel vm: model ? model : screens.model
 
     LanguageScreens {
-        id: ownModel
-        build: dialog.hasOwnModel
+        id: screens
     }
 
     Connections {

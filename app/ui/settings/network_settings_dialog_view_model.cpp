@@ -7,8 +7,7 @@
 namespace tavrimex {
 
 NetworkSettingsDialogViewModel::NetworkSettingsDialogViewModel(SettingsNotifier& settings, TextSource texts,
-                                                               SettingsPageBackend backend,
-                                                               ToastFn errorToast,
+                                                               SettingsPagePorts backend, ToastFn errorToast,
                                                                std::function<void(int)> stored,
                                                                QObject* parent)
     : QObject(parent),

@@ -24,7 +24,7 @@ class NetworkSettingsDialogViewModel : public QObject {
 public:
     // `stored` runs once OK has stored every value, also when the dialog has been closed
     // meanwhile (the server must restart with what was stored).
-    NetworkSettingsDialogViewModel(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
+    NetworkSettingsDialogViewModel(SettingsNotifier& settings, TextSource texts, SettingsPagePorts backend,
                                    ToastFn errorToast, std::function<void(int port)> stored,
                                    QObject* parent = nullptr);
     ~NetworkSettingsDialogViewModel() override;

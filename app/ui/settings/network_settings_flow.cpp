@@ -21,7 +21,7 @@ NetworkDialogFields networkDialogFieldsFrom(const SettingsState& state) {
 }
 
 NetworkSettingsFlow::NetworkSettingsFlow(SettingsNotifier& settings, TextSource texts,
-                                         SettingsPageBackend backend, ToastFn errorToast,
+                                         SettingsPagePorts backend, ToastFn errorToast,
                                          std::function<void(int)> stored)
     : fields(networkDialogFieldsFrom(settings.state())), m_settings(settings), m_texts(std::move(texts)),
       m_backend(std::move(backend)), m_errorToast(std::move(errorToast)), m_stored(std::move(stored)) {}

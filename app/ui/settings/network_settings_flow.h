@@ -29,7 +29,7 @@ class NetworkSettingsFlow {
 public:
     // `stored` runs once every value is stored, whether or not the dialog is still open, so
     // the server restarts with what was saved.
-    NetworkSettingsFlow(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
+    NetworkSettingsFlow(SettingsNotifier& settings, TextSource texts, SettingsPagePorts backend,
                         ToastFn errorToast, std::function<void(int port)> stored);
     ~NetworkSettingsFlow();
 
@@ -45,7 +45,7 @@ public:
 private:
     SettingsNotifier& m_settings;
     TextSource m_texts;
-    SettingsPageBackend m_backend;
+    SettingsPagePorts m_backend;
     ToastFn m_errorToast;
     std::function<void(int)> m_stored;
     LifetimeToken m_alive;

@@ -14,7 +14,7 @@ QString say(const TextSource& texts, const char* key) {
     return texts().text(QString::fromLatin1(key));
 }
 
-QCoro::Task<> restartServerUnder(SettingsNotifier& settings, SettingsPageBackend backend, QString name,
+QCoro::Task<> restartServerUnder(SettingsNotifier& settings, SettingsPagePorts backend, QString name,
                                  int tcp) {
     const std::optional<RestartedServer> running = co_await backend.restartServerWith(name, tcp);
     if (running) {
@@ -28,7 +28,7 @@ QCoro::Task<> restartServerUnder(SettingsNotifier& settings, SettingsPageBackend
 }
 } // namespace
 
-QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPageBackend backend,
+QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPagePorts backend,
                                   std::optional<QString> alias, std::optional<int> port, ToastFn errorToast,
                                   Lifetime screen) {
     const QString name = alias.value_or(settings.state().deviceName);
@@ -40,7 +40,7 @@ QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPageBacken
     }
 }
 
-SettingsPageFlow::SettingsPageFlow(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
+SettingsPageFlow::SettingsPageFlow(SettingsNotifier& settings, TextSource texts, SettingsPagePorts backend,
                                    TextInputDialogFn textInput, ToastFn errorToast)
     : m_settings(settings), m_texts(std::move(texts)), m_backend(std::move(backend)),
       m_textInput(std::move(textInput)), m_errorToast(std::move(errorToast)) {}
@@ -50,7 +50,7 @@ SettingsPageFlow::~SettingsPageFlow() = default;
 QCoro::Task<> SettingsPageFlow::editDeviceName() {
     const Lifetime screen = m_alive.watch();
     SettingsNotifier& settings = m_settings;
-    SettingsPageBackend backend = m_backend;
+    SettingsPagePorts backend = m_backend;
     ToastFn toast = m_errorToast;
     // Copied: the page may be destroyed while the dialog is open.
     const TextInputDialogFn input = m_textInput;
@@ -76,7 +76,7 @@ QCoro::Task<> SettingsPageFlow::editHistoryDepth() {
 }
 
 QCoro::Task<> SettingsPageFlow::selectThemeMode(AppThemeMode mode) {
-    SettingsPageBackend backend = m_backend;
+    SettingsPagePorts backend = m_backend;
     co_await m_settings.setThemeMode(mode);
     // The window frame follows once the new theme is in effect.
     co_await backend.delay(std::chrono::milliseconds(500));
@@ -90,14 +90,14 @@ QCoro::Task<> SettingsPageFlow::cycleThemeMode() {
 }
 
 QCoro::Task<> SettingsPageFlow::setWakeOnLan(bool on) {
-    SettingsPageBackend backend = m_backend;
+    SettingsPagePorts backend = m_backend;
     co_await m_settings.setAllowWakeOnLan(on);
     co_await backend.republishOwnInfo();
 }
 
 QCoro::Task<> SettingsPageFlow::setAutostart(bool on) {
     const Lifetime screen = m_alive.watch();
-    SettingsPageBackend backend = m_backend;
+    SettingsPagePorts backend = m_backend;
     ToastFn toast = m_errorToast;
     const TextSource texts = m_texts;
     co_await m_settings.setAutostart(on);

@@ -17,14 +17,14 @@ class SettingsNotifier;
 // Restarts the server under the given (else the stored) name and port, stores what the
 // server took, and brings discovery up to date. A failure shows its text as an error
 // toast while `screen` lives; the other effects happen regardless.
-QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPageBackend backend,
+QCoro::Task<> applyServerIdentity(SettingsNotifier& settings, SettingsPagePorts backend,
                                   std::optional<QString> alias, std::optional<int> port, ToastFn errorToast,
                                   Lifetime screen);
 
 // The settings page: the rows' flows over real settings and a scripted backend.
 class SettingsPageFlow {
 public:
-    SettingsPageFlow(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
+    SettingsPageFlow(SettingsNotifier& settings, TextSource texts, SettingsPagePorts backend,
                      TextInputDialogFn textInput, ToastFn errorToast);
     ~SettingsPageFlow();
 
@@ -56,7 +56,7 @@ public:
 private:
     SettingsNotifier& m_settings;
     TextSource m_texts;
-    SettingsPageBackend m_backend;
+    SettingsPagePorts m_backend;
     TextInputDialogFn m_textInput;
     ToastFn m_errorToast;
     std::optional<WakeOnLanStatusResult> m_wol;

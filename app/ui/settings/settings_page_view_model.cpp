@@ -18,7 +18,7 @@ QCoro::Task<> thenNotify(QCoro::Task<> task, LifetimeToken::Watch token, std::fu
 } // namespace
 
 SettingsPageViewModel::SettingsPageViewModel(SettingsNotifier& settings, TextSource texts,
-                                             SettingsPageBackend backend, TextInputDialogFn textInput,
+                                             SettingsPagePorts backend, TextInputDialogFn textInput,
                                              ToastFn errorToast, std::optional<ArgbColor> systemAccent,
                                              QObject* parent)
     : QObject(parent), m_page(std::make_unique<SettingsPageFlow>(
@@ -31,11 +31,11 @@ SettingsPageViewModel::SettingsPageViewModel(SettingsNotifier& settings, TextSou
 
 SettingsPageViewModel::~SettingsPageViewModel() = default;
 
-void SettingsPageViewModel::setSources(Sources sources) {
+void SettingsPageViewModel::setReadPorts(ReadPorts ports) {
     if (m_sources.history) {
         disconnect(m_sources.history, nullptr, this, nullptr);
     }
-    m_sources = std::move(sources);
+    m_sources = std::move(ports);
     if (m_sources.history) {
         connect(m_sources.history, &StateHolder::changed, this, &SettingsPageViewModel::historyChanged);
     }

@@ -53,7 +53,7 @@ public:
     Q_ENUM(ThemeMode)
 
     // What the page reads beyond the settings; each may stay unset (tests, component views).
-    struct Sources {
+    struct ReadPorts {
         // The own name of the language of a stored tag; empty while its catalogue is not loaded.
         std::function<QString(const QString& tag)> languageName;
         // Only whether it is empty is shown (the clear-history row).
@@ -62,12 +62,12 @@ public:
         std::function<bool()> resetDone;
     };
 
-    SettingsPageViewModel(SettingsNotifier& settings, TextSource texts, SettingsPageBackend backend,
+    SettingsPageViewModel(SettingsNotifier& settings, TextSource texts, SettingsPagePorts backend,
                           TextInputDialogFn textInput, ToastFn errorToast,
                           std::optional<ArgbColor> systemAccent, QObject* parent = nullptr);
     ~SettingsPageViewModel() override;
 
-    void setSources(Sources sources);
+    void setReadPorts(ReadPorts ports);
     SettingsPageFlow& flows() { return *m_page; }
 
     QString deviceName() const;
@@ -126,7 +126,7 @@ private:
     std::unique_ptr<SettingsPageFlow> m_page;
     TextSource m_texts;
     std::optional<ArgbColor> m_systemAccent;
-    Sources m_sources;
+    ReadPorts m_sources;
     bool m_restartNeeded = false;
     LifetimeToken m_alive;
 };

@@ -22,7 +22,7 @@ struct RestartedServer {
 };
 
 // What the settings page asks of the network side, the platform and the window.
-struct SettingsPageBackend {
+struct SettingsPagePorts {
     std::function<bool()> serverRunning;
     // Stops the server and starts it under these values; none when it did not start.
     std::function<QCoro::Task<std::optional<RestartedServer>>(QString alias, int port)> restartServerWith;

@@ -7,7 +7,7 @@
 #include "translations.h"
 #include "ui/settings/network_settings_dialog_view_model.h"
 #include "ui/settings/primary_color_dialog_view_model.h"
-#include "ui/settings/settings_backend.h"
+#include "ui/settings/settings_app_ports.h"
 #include "ui/settings/settings_page_view_model.h"
 #include "ui/shared/app_services.h"
 #include "ui/shared/clear_history.h"
@@ -62,7 +62,7 @@ std::optional<ArgbColor> systemAccentOf(ProviderContainer& container) {
     return std::nullopt;
 }
 
-SettingsPageBackend backendOf(UiContext& context) {
+SettingsPagePorts portsOf(UiContext& context) {
     QPointer<UiContext> ctx(&context);
     // The frame follows the theme now in effect, which for "system" is the platform's.
     auto brightness = [ctx](AppThemeMode) {
@@ -71,7 +71,7 @@ SettingsPageBackend backendOf(UiContext& context) {
         }
     };
     auto mounted = [ctx] { return ctx && ctx->navigator()->isMounted(); };
-    return appSettingsBackend(*context.services(), brightness, mounted);
+    return appSettingsPagePorts(*context.services(), brightness, mounted);
 }
 
 // Shows one view over its model and lets the model go with it.
@@ -119,9 +119,9 @@ void SettingsScreens::componentComplete() {
         return dialogs ? dialogs->textInput(title, initial, numeric) : noText();
     };
     m_page = std::make_unique<SettingsPageViewModel>(
-        services.container.settings(), textsOf(services), backendOf(*m_context), std::move(textInput),
+        services.container.settings(), textsOf(services), portsOf(*m_context), std::move(textInput),
         errorToastOf(*m_context), systemAccentOf(services.container));
-    SettingsPageViewModel::Sources sources;
+    SettingsPageViewModel::ReadPorts sources;
     LocaleSettings* locale = &services.locale;
     sources.languageName = [locale](const QString& tag) {
         const std::optional<AppLocale> chosen = appLocaleFromTag(tag);
@@ -130,7 +130,7 @@ void SettingsScreens::componentComplete() {
     sources.history = &services.container.history();
     ProviderContainer* container = &services.container;
     sources.resetDone = [container] { return container->persistence().resetDone(); };
-    m_page->setSources(std::move(sources));
+    m_page->setReadPorts(std::move(sources));
     // A catalogue loaded later gives the language row its name.
     connect(locale, &LocaleSettings::translationsChanged, m_page.get(), &SettingsPageViewModel::refresh);
     connect(locale, &LocaleSettings::currentLocaleChanged, m_page.get(), &SettingsPageViewModel::refresh);
@@ -144,7 +144,7 @@ SettingsScreens::networkDialogModel(UiContext& context, std::function<void(int)>
     }
     AppServices& services = *context.services();
     return std::make_unique<NetworkSettingsDialogViewModel>(services.container.settings(), textsOf(services),
-                                                            backendOf(context), errorToastOf(context),
+                                                            portsOf(context), errorToastOf(context),
                                                             std::move(stored));
 }
 

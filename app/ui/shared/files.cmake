@@ -36,12 +36,11 @@ list(APPEND ui_qml_sources
     shared/dialog_service.h
     shared/hover_refresh.cpp shared/hover_refresh.h
     shared/keyboard_focus.cpp shared/keyboard_focus.h
-    shared/language_list_model.cpp shared/language_list_model.h
     shared/navigator.h
     shared/notice_toaster.cpp shared/notice_toaster.h
-    shared/pending_reply.h
     shared/qml_device_type.h
     shared/quick_dialog_service.cpp shared/quick_dialog_service.h
+    shared/quick_language_list.h
     shared/quick_ui_port.cpp shared/quick_ui_port.h
     shared/raised_card_provider.cpp shared/raised_card_provider.h
     shared/route_stack.cpp shared/route_stack.h

@@ -3,12 +3,12 @@
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
 #include "i18n/locale_settings.h"
-#include "ui/shared/theme.h"
 
 namespace tavrimex {
 
-LanguageListModel::LanguageListModel(const LocaleSettings* locales, QObject* parent)
-    : QAbstractListModel(parent), m_locales(locales) {
+LanguageListModel::LanguageListModel(const LocaleSettings* locales,
+                                     std::function<QString(AppLocale)> fontFamily, QObject* parent)
+    : QAbstractListModel(parent), m_locales(locales), m_fontFamily(std::move(fontFamily)) {
     if (m_locales) {
         connect(m_locales, &LocaleSettings::translationsChanged, this, &LanguageListModel::namesChanged);
         connect(m_locales, &LocaleSettings::loadEnded, this, &LanguageListModel::namesChanged);
@@ -38,7 +38,7 @@ QVariant LanguageListModel::data(const QModelIndex& index, int role) const {
     case LoadedRole:
         return m_locales && m_locales->isLoaded(locale);
     case FontFamilyRole:
-        return themeFontFamily(locale);
+        return m_fontFamily ? m_fontFamily(locale) : QString();
     default:
         return {};
     }

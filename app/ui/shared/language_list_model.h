@@ -1,8 +1,11 @@
 #pragma once
 
+#include "i18n/app_locale.h"
+
 #include <QAbstractListModel>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 namespace tavrimex {
 
@@ -15,8 +18,6 @@ class SettingsNotifier;
 // shown). Follows the locale settings' loads.
 class LanguageListModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the language screens' models")
     Q_PROPERTY(int count READ count CONSTANT)
     // Counts the loads that changed names, so bindings over ownName() read them again.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
@@ -24,8 +25,10 @@ public:
     enum Role { TagRole = Qt::UserRole + 1, ShortCodeRole, OwnNameRole, LoadedRole, FontFamilyRole };
     Q_ENUM(Role)
 
-    // Without locale settings every name stays empty (component tests).
-    explicit LanguageListModel(const LocaleSettings* locales, QObject* parent = nullptr);
+    // Without locale settings every name stays empty (component tests). The font family of
+    // a language is the theme's (none when unset).
+    explicit LanguageListModel(const LocaleSettings* locales,
+                               std::function<QString(AppLocale)> fontFamily = {}, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -44,6 +47,7 @@ signals:
 private:
     void namesChanged();
     const LocaleSettings* m_locales;
+    std::function<QString(AppLocale)> m_fontFamily;
     int m_revision = 0;
 };
 

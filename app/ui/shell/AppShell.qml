@@ -199,31 +199,31 @@ Item {
             topMargin: shell.narrow ? shell.appBarHeight : 0
             bottomMargin: shell.narrow ? shell.bottomBarHeight : 0
         }
-        readonly property int currentIndex: shell.vm.currentTab
+        readonly property int currentTab: shell.vm.currentTab
         // A page is made the first time its tab is shown and kept from then on (its scroll
         // position and selection stay as the user left them).
         TabPage {
-            current: pages.currentIndex === 0
+            current: pages.currentTab === ShellViewModel.PowerTab
             page: "PowerPage"
             leavesListEndRoom: true
         }
         TabPage {
             id: historyTab
-            current: pages.currentIndex === 1
+            current: pages.currentTab === ShellViewModel.HistoryTab
             page: "HistoryPage"
             leavesListEndRoom: true
         }
         TabPage {
-            current: pages.currentIndex === 2
+            current: pages.currentTab === ShellViewModel.DevicesTab
             page: "DevicesPage"
             leavesListEndRoom: true
         }
         TabPage {
-            current: pages.currentIndex === 3
+            current: pages.currentTab === ShellViewModel.SettingsTab
             page: "SettingsPage"
         }
         TabPage {
-            current: pages.currentIndex === 4
+            current: pages.currentTab === ShellViewModel.AboutTab
             page: "AboutPage"
             pageProperties: ({ screens: shellScreens })
         }

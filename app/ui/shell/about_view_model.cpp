@@ -9,14 +9,14 @@
 
 namespace tavrimex {
 
-std::chrono::milliseconds AboutSources::defaultUntilNextDay() {
+std::chrono::milliseconds AboutPorts::defaultUntilNextDay() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime tomorrow(now.date().addDays(1), QTime(0, 0));
     // A second past midnight, so the date read then is the new one.
     return std::chrono::milliseconds(std::max<qint64>(now.msecsTo(tomorrow), 0) + 1000);
 }
 
-AboutViewModel::AboutViewModel(AboutSources sources, QObject* parent)
+AboutViewModel::AboutViewModel(AboutPorts sources, QObject* parent)
     : QObject(parent), m_sources(std::move(sources)), m_licences(shippedLicences(), m_sources.texts) {
     m_dayTurn.setSingleShot(true);
     connect(&m_dayTurn, &QTimer::timeout, this, &AboutViewModel::refresh);

@@ -16,7 +16,7 @@
 namespace tavrimex {
 
 // What the about page reads and what it needs to act.
-struct AboutSources {
+struct AboutPorts {
     AboutConfig config = defaultAboutConfig();
     // Empty while unknown: the version line then stays empty.
     QString version = buildVersion();
@@ -45,7 +45,7 @@ class AboutViewModel : public QObject {
     Q_PROPERTY(QAbstractItemModel* licences READ licences CONSTANT)
 
 public:
-    explicit AboutViewModel(AboutSources sources, QObject* parent = nullptr);
+    explicit AboutViewModel(AboutPorts sources, QObject* parent = nullptr);
 
     QString appName() const;
     QString versionLine() const;
@@ -74,7 +74,7 @@ private:
     void open(const QUrl& url) const;
     void readCalendar();
 
-    AboutSources m_sources;
+    AboutPorts m_sources;
     LicenceListModel m_licences;
     int m_year = 0;
     // Fires as the next day begins.

@@ -57,7 +57,7 @@ void ShellScreens::classBegin() {
             std::make_unique<ShellViewModel>(*m_ownHomeTab, std::move(source), englishTexts, ShellPorts{});
         m_shell = m_ownShell.get();
     }
-    AboutSources sources;
+    AboutPorts sources;
     sources.texts = englishTexts;
     sources.openUrl = openInBrowser;
     m_about = std::make_unique<AboutViewModel>(std::move(sources));

@@ -46,7 +46,7 @@ makeShellViewModel(AppServices& services, std::function<QCoro::Task<>()> postFra
 
 std::unique_ptr<AboutViewModel> makeAboutViewModel(AppServices& services, std::function<void(QUrl)> openUrl,
                                                    QObject* parent) {
-    AboutSources sources;
+    AboutPorts sources;
     sources.texts = currentTexts(services);
     sources.openUrl = std::move(openUrl);
     return std::make_unique<AboutViewModel>(std::move(sources), parent);

@@ -12,6 +12,13 @@ Q_LOGGING_CATEGORY(lcShell, "tavrimex.ui.shell")
 
 namespace tavrimex {
 
+static_assert(int(ShellViewModel::Tab::PowerTab) == int(HomeTab::power) &&
+                  int(ShellViewModel::Tab::HistoryTab) == int(HomeTab::history) &&
+                  int(ShellViewModel::Tab::DevicesTab) == int(HomeTab::devices) &&
+                  int(ShellViewModel::Tab::SettingsTab) == int(HomeTab::settings) &&
+                  int(ShellViewModel::Tab::AboutTab) == int(HomeTab::about),
+              "the QML tabs are the home tabs");
+
 namespace {
 
 constexpr int kTabCount = 5;

@@ -41,7 +41,7 @@ class ShellViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the UI context")
 
-    Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(tavrimex::ShellViewModel::Tab currentTab READ currentTabValue NOTIFY currentTabChanged)
     Q_PROPERTY(int bottomBarIndex READ bottomBarIndex NOTIFY currentTabChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(ActionButton actionButton READ actionButton NOTIFY actionButtonChanged)
@@ -54,6 +54,11 @@ class ShellViewModel : public QObject {
     Q_PROPERTY(bool powerSwitchPending READ powerSwitchPending NOTIFY powerSwitchPendingChanged)
 
 public:
+    // The tabs in their order (HomeTab's), the pages' and the navigation's; named apart from
+    // Page's, since QML reads both without their enum's name.
+    enum class Tab { PowerTab, HistoryTab, DevicesTab, SettingsTab, AboutTab };
+    Q_ENUM(Tab)
+
     // The per-tab button at the bottom end corner.
     enum class ActionButton { None, QuickOptions, ClearHistory, AddDevice };
     Q_ENUM(ActionButton)
@@ -68,6 +73,7 @@ public:
     ~ShellViewModel() override;
 
     int currentTab() const { return int(m_tab); }
+    Tab currentTabValue() const { return Tab(currentTab()); }
     HomeTab tab() const { return m_tab; }
     int bottomBarIndex() const;
     QString title() const { return tabLabel(int(m_tab)); }

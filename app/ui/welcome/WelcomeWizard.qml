@@ -6,21 +6,19 @@ import Tavrimex.Ui
 // The welcome wizard over the whole window: the language selector and the close button on
 // top, the headline and introduction, the three pages as a strip that swipes, the page
 // dots and one button (Next, then Get started). Finishing stores "welcome_completed" and
-// fades the wizard out. Its model is request.model when the opener gives one, else it
-// builds its own from the window's services (the first start and the settings page open
-// it with none). Not a navigator route: Escape does not skip it, only Finish ends it.
+// fades the wizard out. Its model is request.model when the opener gives one, else the one
+// its adapter builds from the window's services (the first start and the settings page
+// open it with none). Not a navigator route: Escape does not skip it, only Finish ends it.
 RoutePopup {
     id: wizard
     objectName: "welcomeWizard"
     navigatorRoute: false
 
-    required property WelcomeScreens model
-    readonly property bool hasOwnModel: !model
-    readonly property WelcomeScreens vm: hasOwnModel ? ownModel : model
+    required property WelcomeViewModel model
+    readonly property WelcomeViewModel vm: model ? model : screens.model
 
     WelcomeScreens {
-        id: ownModel
-        build: wizard.hasOwnModel
+        id: screens
     }
 
     // Layout metrics: the content-width rule, the page width and the strip's height.

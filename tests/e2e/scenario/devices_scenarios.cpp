@@ -114,15 +114,15 @@ UiScenarioArea devicesScenarios() {
             state.pairCandidate = candidate;
             state.pairResponseHandler = PairingDecision();
             server->publish(state);
-            DevicesNetwork network;
+            DevicesNetworkPorts network;
             network.answerPairing = [](bool, FavoriteDevice) -> QCoro::Task<PairingAnswerResult> {
                 co_return PairingAnswerResult::answered;
             };
             network.ownFingerprint = [] {
                 return QStringLiteral("5a17e0b9d3c24f68a1e7bb0c9d2f4e61a8b3c5d7");
             };
-            auto* page =
-                new PairingRequestViewModel(*server, DevicesDialogs{}, network, textsOf(context), &window);
+            auto* page = new PairingRequestViewModel(*server, DevicesDialogPorts{}, network, textsOf(context),
+                                                     &window);
             if (name == QStringLiteral("devices-pairing-expired-light")) {
                 ServerState ended = state;
                 ended.pairFingerprint.reset();
@@ -163,12 +163,12 @@ UiScenarioArea devicesScenarios() {
             paired.alias = QStringLiteral("Studio PC");
             sources->setFavorites(container.favorites().state());
             sources->setNearby({desk, hostile, paired}, true);
-            DevicesNetwork network;
+            DevicesNetworkPorts network;
             network.smartScan = [](bool, bool) -> QCoro::Task<> { co_return; };
             auto* model = new NearbyDevicesViewModel(*sources, network, &window);
             context.dialogs()->showView(QStringLiteral("NearbyDevicesDialog"), model);
         } else if (name == QStringLiteral("devices-address-light")) {
-            DevicesNetwork network;
+            DevicesNetworkPorts network;
             auto* model = new AddDeviceByAddressViewModel(container.settings().state().port, network,
                                                           textsOf(context), &window);
             model->setAddress(QStringLiteral("192.168.0.7/admin"));

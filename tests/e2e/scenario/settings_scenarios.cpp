@@ -67,7 +67,7 @@ QCoro::Task<bool> runLanguage(QString name, ProviderContainer& container, UiCont
         QObject* model = nullptr;
         for (QObject* object : window.findChildren<QObject*>()) {
             if (object->inherits("tavrimex::LanguageScreens")) {
-                model = object;
+                model = object->property("model").value<QObject*>();
                 break;
             }
         }

@@ -23,7 +23,7 @@ QCoro::Task<> wait(std::chrono::milliseconds duration) {
 QObject* wizardModel(QQuickWindow& window) {
     for (QObject* object : window.findChildren<QObject*>()) {
         if (object->inherits("tavrimex::WelcomeScreens")) {
-            return object;
+            return object->property("model").value<QObject*>();
         }
     }
     return nullptr;

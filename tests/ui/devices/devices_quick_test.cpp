@@ -101,8 +101,8 @@ protected:
     Translations english;
     TestServerState server;
     FavoriteDevice candidate;
-    DevicesDialogs dialogs;
-    DevicesNetwork network;
+    DevicesDialogPorts dialogs;
+    DevicesNetworkPorts network;
     std::vector<bool> answers;
     std::optional<FavoriteDevice> stored;
     QStringList toasts;
@@ -401,7 +401,7 @@ TEST(NearbyViewTest, RowsPairWithoutTheSheetAndTheAddressIsChecked) {
     sources.setNearby({desk, paired}, false);
     std::vector<std::pair<QString, bool>> pairings;
     int scans = 0;
-    DevicesNetwork network;
+    DevicesNetworkPorts network;
     network.smartScan = [&scans](bool, bool) -> QCoro::Task<> {
         ++scans;
         co_return;
@@ -519,7 +519,7 @@ TEST(DialogInsetsTest, EachDialogKeepsItsOwnDistanceFromTheWindowsEdges) {
         many.push_back(d);
     }
     sources.setNearby(many, false);
-    DevicesNetwork network;
+    DevicesNetworkPorts network;
     network.smartScan = [](bool, bool) -> QCoro::Task<> { co_return; };
     FavoriteDevice device;
     device.alias = QStringLiteral("Studio");
@@ -570,7 +570,7 @@ TEST(AddByAddressViewTest, ProgressWhileAskedAndTheFieldKeepsTheKeyboardAfterAFa
     test::runLoopFor(50ms);
     bool answer = false;
     std::vector<QString> probed;
-    DevicesNetwork network;
+    DevicesNetworkPorts network;
     network.probeInfo = [&answer, &probed](QString host, int) -> QCoro::Task<std::optional<Device>> {
         probed.push_back(host);
         while (!answer) {

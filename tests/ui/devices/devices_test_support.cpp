@@ -10,8 +10,8 @@
 
 namespace tavrimex::test {
 
-DevicesDialogs ScriptedDialogs::ports() {
-    DevicesDialogs d;
+DevicesDialogPorts ScriptedDialogs::ports() {
+    DevicesDialogPorts d;
     d.confirm = [this](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
         asked << QStringLiteral("confirm: %1 / %2").arg(title, message);
         std::optional<bool> answer;
@@ -21,7 +21,7 @@ DevicesDialogs ScriptedDialogs::ports() {
         }
         co_return answer;
     };
-    d.textInput = [this](QString title, QString initial) -> QCoro::Task<std::optional<QString>> {
+    d.textInput = [this](QString title, QString initial, bool) -> QCoro::Task<std::optional<QString>> {
         asked << QStringLiteral("text: %1 / %2").arg(title, initial);
         std::optional<QString> answer;
         if (!textAnswers.empty()) {
@@ -44,8 +44,8 @@ DevicesDialogs ScriptedDialogs::ports() {
     return d;
 }
 
-DevicesNetwork RecordingNetwork::ports() {
-    DevicesNetwork n;
+DevicesNetworkPorts RecordingNetwork::ports() {
+    DevicesNetworkPorts n;
     n.restartServerWith = [this](QString alias, int port) -> QCoro::Task<std::optional<ServerState>> {
         calls << QStringLiteral("restart %1 %2").arg(alias).arg(port);
         if (restartFails) {

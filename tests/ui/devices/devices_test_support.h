@@ -27,7 +27,7 @@ struct ScriptedDialogs {
     QStringList infoToasts;
     QStringList errorToasts;
 
-    DevicesDialogs ports();
+    DevicesDialogPorts ports();
 };
 
 // The network side as a recording fake: every call is one line in `calls`.
@@ -44,7 +44,7 @@ struct RecordingNetwork {
     std::shared_ptr<bool> probeReleased = std::make_shared<bool>(false);
 
     void releaseProbe() { *probeReleased = true; }
-    DevicesNetwork ports();
+    DevicesNetworkPorts ports();
 };
 
 // Real favourites and settings over a temporary store, followed by the power sources.

@@ -66,7 +66,7 @@ TEST_F(DevicesViewModelTest, DeleteOnlyOnAnExplicitYesWhileShown) {
     EXPECT_TRUE(network.calls.isEmpty()) << "nothing is sent to the peer";
 
     // Confirmed after the tab went away: skipped.
-    DevicesDialogs slow = dialogs.ports();
+    DevicesDialogPorts slow = dialogs.ports();
     slow.confirm = [](QString, QString) -> QCoro::Task<std::optional<bool>> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         co_return true;
@@ -119,7 +119,7 @@ TEST_F(DevicesViewModelTest, EditStoresInPlaceAndTellsThePeerOnlyOfANewMask) {
 // Fault pinned: an edit confirmed after its device was deleted stored it again.
 TEST_F(DevicesViewModelTest, AnEditOfADeletedDeviceDoesNotBringItBack) {
     addFavorites({"one"});
-    DevicesDialogs ports = dialogs.ports();
+    DevicesDialogPorts ports = dialogs.ports();
     FavoritesNotifier* store = &favorites;
     ports.allowedActions = [store](FavoriteDevice device) -> QCoro::Task<std::optional<FavoriteDevice>> {
         const RemoveFavoriteAction remove{device.fingerprint};

@@ -173,7 +173,7 @@ TEST_F(PairingRequestTest, AnExpiredRequestStoresNothing) {
 // Fault pinned: a page closed while its approval failed to store left the peer waiting.
 TEST_F(PairingRequestTest, ClosedDuringAFailingApprovalDeclines) {
     QStringList answers;
-    DevicesNetwork ports = network.ports();
+    DevicesNetworkPorts ports = network.ports();
     ports.answerPairing = [&answers](bool approve, FavoriteDevice) -> QCoro::Task<PairingAnswerResult> {
         answers << (approve ? QStringLiteral("approve") : QStringLiteral("decline"));
         if (approve) {

@@ -17,11 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 using Dir = PowerHistoryDirection;
-using RemoteStop = HistoryRepeatBackend::RemoteStop;
+using RemoteStop = HistoryRepeatCommandPorts::RemoteStop;
 
 // Records every call in order; each answers as the case scripts it, a moment later (as a
 // peer or the host would), and throws `failure` from the call it names.
-class ScriptedBackend final : public HistoryRepeatBackend {
+class ScriptedBackend final : public HistoryRepeatCommandPorts {
 public:
     QStringList calls;
     bool sent = true;
@@ -152,8 +152,8 @@ protected:
         QStringList questions;
         QStringList infos;
         QStringList errors;
-        HistoryRepeatEnvironment env;
-        env.backend = backend;
+        HistoryRepeatPorts env;
+        env.commands = backend;
         env.history = &history;
         env.confirm = [&](QString title, QString) -> QCoro::Task<std::optional<bool>> {
             questions << title;

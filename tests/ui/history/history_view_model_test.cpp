@@ -40,34 +40,34 @@ protected:
     }
 
     HistoryViewModel& makeViewModel() {
-        vm = std::make_unique<HistoryViewModel>(HistoryViewModelSources{
-            *history,
-            *favorites,
-            homeTab,
-            locales,
-            remembered,
-            {},
-            [this](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
-                questions << title + QStringLiteral(" | ") + message;
-                co_await QCoro::sleepFor(1ms); // a dialog answers later, never inline
-                if (onAnswer) {
-                    onAnswer();
-                }
-                co_return answer;
-            },
-            [this](QString text) { toasts << text; },
-            [this](QVariantMap details) -> QCoro::Task<QVariant> {
-                sheets << details.value("title").toString();
-                co_await QCoro::sleepFor(1ms);
-                if (onAnswer) {
-                    onAnswer();
-                }
-                co_return sheetAnswer;
-            },
-            [this](HistoryRepeatInputs in) -> QCoro::Task<> {
-                repeated << in.entry.id + QStringLiteral(" ") + in.deviceLabel;
-                co_return;
-            }});
+        vm = std::make_unique<HistoryViewModel>(
+            HistoryViewModelPorts{*history,
+                                  *favorites,
+                                  homeTab,
+                                  locales,
+                                  remembered,
+                                  {},
+                                  [this](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
+                                      questions << title + QStringLiteral(" | ") + message;
+                                      co_await QCoro::sleepFor(1ms); // a dialog answers later, never inline
+                                      if (onAnswer) {
+                                          onAnswer();
+                                      }
+                                      co_return answer;
+                                  },
+                                  [this](QString text) { toasts << text; },
+                                  [this](QVariantMap details) -> QCoro::Task<QVariant> {
+                                      sheets << details.value("title").toString();
+                                      co_await QCoro::sleepFor(1ms);
+                                      if (onAnswer) {
+                                          onAnswer();
+                                      }
+                                      co_return sheetAnswer;
+                                  },
+                                  [this](HistoryRepeatInputs in) -> QCoro::Task<> {
+                                      repeated << in.entry.id + QStringLiteral(" ") + in.deviceLabel;
+                                      co_return;
+                                  }});
         QObject::connect(vm.get(), &HistoryViewModel::selectionModeChanged,
                          [this](bool on) { shellToldSelection << on; });
         return *vm;

@@ -2,13 +2,14 @@
 // with scripted dialogs and clipboard: what the screens' wiring adds to the flows (the facts
 // the page gathers, the export's file choice and write).
 #include "async_test.h"
-#include "language_test_support.h"
 #include "settings_test_support.h"
 
 #include "core/network_log/network_log_notifier.h"
 #include "ui/netlog/network_log_flow.h"
 #include "ui/netlog/network_log_rules.h"
-#include "ui/netlog/network_log_screens.h"
+#include "ui/netlog/network_log_view_model.h"
+#include "ui/settings/language_dialog_view_model.h"
+#include "ui/settings/language_flow.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -28,8 +29,8 @@ QCoro::Task<std::optional<bool>> answerConfirm(std::optional<bool> answer) {
 
 class NetworkLogModelTest : public SettingsFixture {
 protected:
-    NetworkLogModelTest() {
-        NetworkLogScreens::Deps deps;
+    NetworkLogPorts ports() {
+        NetworkLogPorts deps;
         deps.log = &log;
         deps.settings = &settings;
         deps.localIps = [this] { return ips; };
@@ -47,13 +48,13 @@ protected:
         deps.mediaText = [] { return QStringLiteral("{size: 1280x800, devicePixelRatio: 1}"); };
         deps.privateNames = {QStringLiteral("/home/alice"), QStringLiteral("alice"),
                              QStringLiteral("alice-workstation")};
-        model.setUp(std::move(deps));
+        return deps;
     }
 
     NetworkLogNotifier log{[] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)); }};
     QStringList ips;
     QStringList clipboard;
-    NetworkLogScreens model;
+    NetworkLogViewModel model{ports()};
 };
 
 } // namespace
@@ -87,7 +88,7 @@ TEST_F(NetworkLogModelTest, TheCopiedDiagnosticsAreTheTabsFactsWithoutNames) {
     EXPECT_EQ(blocks.join(QStringLiteral("\n\n")).toStdString(), text.toStdString());
 
     // Addresses arrive: one per line, in the tab and in the copy.
-    QSignalSpy changed(&model, &NetworkLogScreens::diagnosticsChanged);
+    QSignalSpy changed(&model, &NetworkLogViewModel::diagnosticsChanged);
     ips = {QStringLiteral("192.0.2.4"), QStringLiteral("198.51.100.7")};
     runTask(settings.setPort(8080));
     EXPECT_GE(changed.count(), 1);
@@ -121,7 +122,7 @@ TEST_F(NetworkLogModelTest, CopyAndClearOfTheLog) {
 }
 
 TEST_F(NetworkLogModelTest, AConfirmedResetTellsThePageARestartIsNeeded) {
-    QSignalSpy restart(&model, &NetworkLogScreens::restartNeededChanged);
+    QSignalSpy restart(&model, &NetworkLogViewModel::restartNeededChanged);
     EXPECT_FALSE(model.restartNeeded());
     model.resetSettings();
     ASSERT_TRUE(runLoopUntil([&] { return restart.count() > 0; }));
@@ -209,16 +210,18 @@ QCoro::Task<std::optional<QString>> savePathAnswer(std::optional<QString> path) 
 
 class LanguageModelTest : public SettingsFixture {
 protected:
-    void SetUp() override { setUpLanguageScreens(model, settings, texts(), hooks()); }
-    LanguageHooks hooks() {
-        LanguageHooks watched;
-        watched.saveDialog = [this](QString suggested) {
+    LanguageDialogPorts ports() {
+        LanguageDialogPorts deps;
+        deps.settings = &settings;
+        deps.texts = texts();
+        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+        deps.saveDialog = [this](QString suggested) {
             suggestions << suggested;
             return savePathAnswer(savePath);
         };
-        watched.errorToast = toast;
-        watched.initTray = [this] { ++trays; };
-        return watched;
+        deps.errorToast = toast;
+        deps.initTray = [this] { ++trays; };
+        return deps;
     }
     static QByteArray bytesOf(const QString& path) {
         QFile file(path);
@@ -231,7 +234,7 @@ protected:
         runLoopFor(std::chrono::milliseconds(20));
     }
 
-    LanguageScreens model;
+    LanguageDialogViewModel model{ports()};
     int trays = 0;
     QStringList suggestions;
     std::optional<QString> savePath;
@@ -266,10 +269,16 @@ TEST_F(LanguageModelTest, TheExportedFileComesOnlyFromTheLanguageList) {
             runTask(store->remove(QStringLiteral("locale")));
         }
         SettingsNotifier started(persistence, nullptr);
-        LanguageScreens dialog;
-        LanguageHooks watched = hooks();
-        watched.initTray = nullptr;
-        setUpLanguageScreens(dialog, started, texts(), std::move(watched));
+        LanguageDialogPorts deps;
+        deps.settings = &started;
+        deps.texts = texts();
+        deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+        deps.saveDialog = [this](QString suggested) {
+            suggestions << suggested;
+            return savePathAnswer(savePath);
+        };
+        deps.errorToast = toast;
+        LanguageDialogViewModel dialog(std::move(deps));
         EXPECT_EQ(dialog.storedTag(), QString::fromLatin1(row.storedTag));
         EXPECT_EQ(dialog.exportAssetName(), QString::fromLatin1(row.asset));
         EXPECT_EQ(dialog.exportSuggestedName(), QString::fromLatin1(row.suggested));
@@ -310,7 +319,7 @@ TEST_F(LanguageModelTest, TheExportReplacesTheChosenFileWhole) {
 // Every choice rebuilds the tray through the hook the adapter was given, the marked entry's
 // too (its language does not change, so nothing else would rebuild it).
 TEST_F(LanguageModelTest, AChoiceIsStoredRebuildsTheTrayAndClosesTheDialog) {
-    QSignalSpy closed(&model, &LanguageScreens::closeRequested);
+    QSignalSpy closed(&model, &LanguageDialogViewModel::closeRequested);
     model.choose(QStringLiteral("zh-Hans"));
     ASSERT_TRUE(runLoopUntil([&] { return closed.count() == 1; }));
     EXPECT_EQ(settings.state().locale, QStringLiteral("zh-Hans"));

@@ -3,7 +3,6 @@
 // the flows, the wizard's button turns one page per animation and finishes, and no text
 // item of these views renders data as rich text.
 #include "async_test.h"
-#include "language_test_support.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
 
@@ -83,8 +82,7 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
     NetworkLogNotifier log;
     runTask(settings.setDeviceName(kHostile));
     log.appendNetworkLog(QStringLiteral("[TCP] ") + kHostile);
-    NetworkLogScreens model;
-    NetworkLogScreens::Deps deps;
+    NetworkLogPorts deps;
     deps.log = &log;
     deps.settings = &settings;
     deps.persistence = persistence;
@@ -92,7 +90,7 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
     deps.confirm = [](QString, QString) { return noAnswer(); };
     deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
     deps.systemInfo = kHostile;
-    model.setUp(std::move(deps));
+    NetworkLogViewModel model(std::move(deps));
 
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
@@ -119,10 +117,11 @@ TEST_F(NetlogViewsTest, TheNetworkLogPageShowsPlainLinesAndClearEmptiesIt) {
 // language) and closes the dialog.
 TEST_F(NetlogViewsTest, ALanguageEntryIsStoredRebuildsTheTrayAndClosesTheDialog) {
     int trays = 0;
-    LanguageScreens model;
-    LanguageHooks hooks;
-    hooks.initTray = [&] { ++trays; };
-    setUpLanguageScreens(model, settings, texts(), std::move(hooks));
+    LanguageDialogPorts deps;
+    deps.settings = &settings;
+    deps.texts = texts();
+    deps.initTray = [&] { ++trays; };
+    LanguageDialogViewModel model(std::move(deps));
     struct Case {
         const char* entry;
         std::optional<QString> stored;
@@ -178,13 +177,15 @@ void wheelDown(QQuickWindow& window, QPointF at) {
 // asks the save dialog for a file with the suggested name.
 TEST_F(NetlogViewsTest, ThePressedExportButtonAsksTheSaveDialog) {
     QStringList asked;
-    LanguageScreens model;
-    LanguageHooks hooks;
-    hooks.saveDialog = [&asked](QString suggested) {
+    LanguageDialogPorts deps;
+    deps.settings = &settings;
+    deps.texts = texts();
+    deps.assetDir = QStringLiteral(TRANSLATION_ASSET_DIR);
+    deps.saveDialog = [&asked](QString suggested) {
         asked << suggested;
         return noFile();
     };
-    setUpLanguageScreens(model, settings, texts(), std::move(hooks));
+    LanguageDialogViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
     QQuickItem* button = f.waitFor(QStringLiteral("languageExport"));
@@ -199,8 +200,10 @@ TEST_F(NetlogViewsTest, ThePressedExportButtonAsksTheSaveDialog) {
 // Twenty-three entries do not fit an 800 x 600 window: the list scrolls under the wheel to
 // its last language, which then takes a press; the Cancel button stays in view throughout.
 TEST_F(NetlogViewsTest, TheLanguageListScrollsToItsLastEntry) {
-    LanguageScreens model;
-    setUpLanguageScreens(model, settings, texts(), LanguageHooks{});
+    LanguageDialogPorts deps;
+    deps.settings = &settings;
+    deps.texts = texts();
+    LanguageDialogViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
     QQuickItem* scroller = f.waitFor(QStringLiteral("dialogScroller"));
@@ -239,8 +242,7 @@ TEST_F(NetlogViewsTest, TheNarrowPageScrollsUnderTheWheelInBothTabs) {
     for (int line = 0; line < 30; ++line) {
         log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
     }
-    NetworkLogScreens model;
-    NetworkLogScreens::Deps deps;
+    NetworkLogPorts deps;
     deps.log = &log;
     deps.settings = &settings;
     deps.persistence = persistence;
@@ -248,7 +250,7 @@ TEST_F(NetlogViewsTest, TheNarrowPageScrollsUnderTheWheelInBothTabs) {
     deps.confirm = [](QString, QString) { return noAnswer(); };
     deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
     deps.systemInfo = QStringLiteral("Linux");
-    model.setUp(std::move(deps));
+    NetworkLogViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
     ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogLogTab")));
@@ -291,15 +293,14 @@ TEST_F(NetlogViewsTest, NewLinesReuseTheShownRowsAndNeverResetTheLog) {
     for (int line = 0; line < kMaxNetworkLogEntries; ++line) {
         log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
     }
-    NetworkLogScreens model;
-    NetworkLogScreens::Deps deps;
+    NetworkLogPorts deps;
     deps.log = &log;
     deps.settings = &settings;
     deps.persistence = persistence;
     deps.texts = texts();
     deps.confirm = [](QString, QString) { return noAnswer(); };
     deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
-    model.setUp(std::move(deps));
+    NetworkLogViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
     ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogLogTab")));
@@ -345,11 +346,10 @@ TEST_F(NetlogViewsTest, NewLinesReuseTheShownRowsAndNeverResetTheLog) {
 // Two quick presses turn one page; each later press waits for the animation; the last
 // page's button stores welcome_completed and the wizard goes.
 TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
-    WelcomeScreens model;
-    WelcomeScreens::Deps deps;
+    WelcomePorts deps;
     deps.persistence = std::make_shared<PersistenceService>(persistence);
     deps.settings = &settings;
-    model.setUp(std::move(deps));
+    WelcomeViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
     QQuickItem* button = f.waitFor(QStringLiteral("welcomePrimary"));
@@ -377,11 +377,10 @@ TEST_F(NetlogViewsTest, TheWizardsButtonTurnsOnePageAtATimeAndFinishes) {
 // scrolls, shows that it does beside the pages, and its end (the page dots) comes into view
 // above the button.
 TEST_F(NetlogViewsTest, TheWelcomeContentEndsAboveTheButton) {
-    WelcomeScreens model;
-    WelcomeScreens::Deps deps;
+    WelcomePorts deps;
     deps.persistence = std::make_shared<PersistenceService>(persistence);
     deps.settings = &settings;
-    model.setUp(std::move(deps));
+    WelcomeViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
     ASSERT_TRUE(f.waitFor(QStringLiteral("welcomePrimary")));
@@ -453,8 +452,7 @@ TEST_F(NetlogViewsTest, TheCopiedToastLiesOverNoButtonOfThePage) {
     for (int line = 0; line < 30; ++line) {
         log.appendNetworkLog(QStringLiteral("[TCP] Line %1 of the log").arg(line));
     }
-    NetworkLogScreens model;
-    NetworkLogScreens::Deps deps;
+    NetworkLogPorts deps;
     deps.log = &log;
     deps.settings = &settings;
     deps.persistence = persistence;
@@ -462,7 +460,7 @@ TEST_F(NetlogViewsTest, TheCopiedToastLiesOverNoButtonOfThePage) {
     deps.confirm = [](QString, QString) { return noAnswer(); };
     deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
     deps.systemInfo = QStringLiteral("Linux");
-    model.setUp(std::move(deps));
+    NetworkLogViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
     QQuickItem* scroller = f.waitFor(QStringLiteral("networkLogLogTab"));

@@ -5,7 +5,6 @@
 // right, a network log line wraps beside its time and a typed text stands at its field's start. Also the
 // keep-awake selector's spacing and outline, and the welcome wizard's button colours and fade.
 #include "async_test.h"
-#include "language_test_support.h"
 #include "quick_test_support.h"
 #include "settings_test_support.h"
 
@@ -191,8 +190,10 @@ TEST_F(RightToLeftViewsTest, TheLanguageDialogsCirclesStayClearOfTheNames) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        LanguageScreens model;
-        setUpLanguageScreens(model, settings, texts(), LanguageHooks{});
+        LanguageDialogPorts deps;
+        deps.settings = &settings;
+        deps.texts = texts();
+        LanguageDialogViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("LanguageDialog"), &model, &shown);
         QQuickItem* german = f.waitFor(QStringLiteral("languageChoice_de"));
@@ -347,11 +348,10 @@ TEST_F(RightToLeftViewsTest, TheWelcomeStripRunsFromTheRight) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        WelcomeScreens model;
-        WelcomeScreens::Deps deps;
+        WelcomePorts deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
-        model.setUp(std::move(deps));
+        WelcomeViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
         QQuickItem* first = f.waitFor(QStringLiteral("welcomePage0"));
@@ -388,11 +388,10 @@ TEST_F(RightToLeftViewsTest, TheWelcomeStripRunsFromTheRight) {
 // mostly there.
 TEST_F(RightToLeftViewsTest, TheWizardsButtonAndFadeFollowTheBottomBar) {
     Theme& theme = *f.context().theme();
-    WelcomeScreens model;
-    WelcomeScreens::Deps deps;
+    WelcomePorts deps;
     deps.persistence = std::make_shared<PersistenceService>(persistence);
     deps.settings = &settings;
-    model.setUp(std::move(deps));
+    WelcomeViewModel model(std::move(deps));
     Shown shown;
     show(f.context().dialogs(), QStringLiteral("WelcomeWizard"), &model, &shown);
     QQuickItem* button = f.waitFor(QStringLiteral("welcomePrimary"));
@@ -435,15 +434,14 @@ TEST_F(RightToLeftViewsTest, NetworkLogLinesWrapBesideTheirTime) {
     for (const Direction& direction : kDirections) {
         SCOPED_TRACE(direction.name);
         f.context().theme()->setLocale(direction.locale);
-        NetworkLogScreens model;
-        NetworkLogScreens::Deps deps;
+        NetworkLogPorts deps;
         deps.log = &log;
         deps.settings = &settings;
         deps.persistence = persistence;
         deps.texts = texts();
         deps.confirm = [](QString, QString) { return noAnswer(); };
         deps.executablePath = QStringLiteral("/opt/tavrimex/tavrimex");
-        model.setUp(std::move(deps));
+        NetworkLogViewModel model(std::move(deps));
         Shown shown;
         show(f.context().dialogs(), QStringLiteral("NetworkLogPage"), &model, &shown);
         ASSERT_TRUE(f.waitFor(QStringLiteral("networkLogClear")));

@@ -4,13 +4,11 @@
 #include "power_test_support.h"
 #include "translations.h"
 #include "ui/power/power_action_flow.h"
-#include "ui/power/power_flow_backend.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_flow_command_ports.h"
+#include "ui/power/power_panel_query_ports.h"
 #include "ui/power/power_panel_view_model.h"
 #include "ui/power/power_tab_rows.h"
-#include "ui/shared/dialog_service.h"
 #include "ui/shared/power_sources.h"
-#include "ui/shared/toast_service.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +59,7 @@ struct Script {
     PeerQueryResult<RemoteKeepAwakeStatus> peerKeepAwake{RemoteKeepAwakeStatus{false, std::nullopt}, true};
 };
 
-class FakeFlowBackend : public PowerFlowBackend {
+class FakeFlowBackend : public PowerFlowCommandPorts {
 public:
     explicit FakeFlowBackend(Script& s) : m_s(s) {}
 
@@ -127,7 +125,7 @@ private:
     Script& m_s;
 };
 
-class FakePanelBackend : public PowerPanelBackend {
+class FakePanelBackend : public PowerPanelQueryPorts {
 public:
     explicit FakePanelBackend(Script& s) : m_s(s) {}
     QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device) override {
@@ -146,37 +144,19 @@ private:
     Script& m_s;
 };
 
-class FakeDialogs : public DialogService {
-public:
-    explicit FakeDialogs(Script& s) : m_s(s) {}
-    QCoro::Task<std::optional<bool>> confirmDialog(QString title, QString message) override {
-        m_s.log << QStringLiteral("confirm ") + title + QStringLiteral(" / ") + message;
-        if (m_s.whileConfirming) {
-            m_s.whileConfirming();
+ConfirmDialogFn scriptedConfirm(Script& s) {
+    return [&s](QString title, QString message) -> QCoro::Task<std::optional<bool>> {
+        s.log << QStringLiteral("confirm ") + title + QStringLiteral(" / ") + message;
+        if (s.whileConfirming) {
+            s.whileConfirming();
         }
-        co_return m_s.confirmAnswer;
-    }
-    QCoro::Task<bool> confirmSheet(QString, std::optional<QString>, QString, bool) override {
-        co_return false;
-    }
-    QCoro::Task<std::optional<QString>> textInput(QString, QString, bool) override { co_return std::nullopt; }
+        co_return s.confirmAnswer;
+    };
+}
 
-private:
-    Script& m_s;
-};
-
-class FakeToasts : public ToastService {
-public:
-    explicit FakeToasts(Script& s) : m_s(s) {}
-    void showToast(ToastKind kind, const QString& text) override {
-        m_s.log << (kind == ToastKind::error ? QStringLiteral("error toast ")
-                                             : QStringLiteral("info toast ")) +
-                       text;
-    }
-
-private:
-    Script& m_s;
-};
+ToastFn scriptedToast(Script& s, QString kind) {
+    return [&s, kind](QString text) { s.log << kind + QStringLiteral(" toast ") + text; };
+}
 
 enum class Target { peer, offlinePeer, thisComputer };
 enum class Tap { action, display };
@@ -224,12 +204,10 @@ protected:
         }
         auto flowBackend = std::make_shared<FakeFlowBackend>(s);
         FakePanelBackend panelBackend(s);
-        FakeDialogs dialogs(s);
-        FakeToasts toasts(s);
 
-        PowerPanelContext ctx;
+        PowerPanelPorts ctx;
         ctx.sources = &sources;
-        ctx.backend = &panelBackend;
+        ctx.queries = &panelBackend;
         ctx.texts = [this]() -> const Translations& { return english; };
         ctx.clock = [this] { return now; };
         ctx.tickInterval = std::chrono::hours(1);
@@ -254,23 +232,25 @@ protected:
         }
         QObject::connect(panel.get(), &PowerPanelViewModel::closeRequested, [&s] { s.log << "close sheet"; });
 
-        PowerFlowEnv env;
-        env.backend = flowBackend;
-        env.dialogs = &dialogs;
-        env.toasts = &toasts;
+        PowerActionFlowPorts env;
+        env.commands = flowBackend;
+        env.confirm = scriptedConfirm(s);
+        env.infoToast = scriptedToast(s, QStringLiteral("info"));
+        env.errorToast = scriptedToast(s, QStringLiteral("error"));
         env.texts = [this]() -> const Translations& { return english; };
         env.askKeepAwakeSeconds = [&s]() -> QCoro::Task<std::optional<std::int64_t>> {
             s.log << "ask duration";
             std::optional<std::int64_t> choice = s.keepAwakeChoice;
             co_return choice;
         };
-        env.wait = [&s](std::chrono::milliseconds delay) -> QCoro::Task<> {
+        env.delay = [&s](std::chrono::milliseconds delay) -> QCoro::Task<> {
             s.log << QStringLiteral("wait %1 ms").arg(delay.count());
             co_return;
         };
         QPointer<PowerPanelViewModel> shown(panel.get());
-        return c.tap == Tap::display ? runTask(power_flow::toggleDisplayFromPanel(env, shown))
-                                     : runTask(power_flow::sendPowerActionFromPanel(env, shown, c.action));
+        const PowerActionFlow flow(env);
+        return c.tap == Tap::display ? runTask(flow.toggleDisplay(shown))
+                                     : runTask(flow.sendPowerAction(shown, c.action));
     }
 
     Translations english;
@@ -556,22 +536,21 @@ TEST_F(PowerActionFlowTest, SheetGoneBeforeTheAnswerStillReportsNothingOnIt) {
     sources.setNearby({officeOnline}, false);
     auto flowBackend = std::make_shared<FakeFlowBackend>(s);
     FakePanelBackend panelBackend(s);
-    FakeToasts toasts(s);
-    PowerPanelContext ctx;
+    PowerPanelPorts ctx;
     ctx.sources = &sources;
-    ctx.backend = &panelBackend;
+    ctx.queries = &panelBackend;
     ctx.texts = [this]() -> const Translations& { return english; };
     ctx.tickInterval = std::chrono::hours(1);
     auto panel = std::make_unique<PowerPanelViewModel>(ctx, office, officeOnline, false);
     QPointer<PowerPanelViewModel> guard(panel.get());
     // The sheet goes away while the request is on its way.
     s.sendThrows = [&panel] { panel.reset(); };
-    PowerFlowEnv env;
-    env.backend = flowBackend;
-    env.toasts = &toasts;
+    PowerActionFlowPorts env;
+    env.commands = flowBackend;
+    env.infoToast = scriptedToast(s, QStringLiteral("info"));
+    env.errorToast = scriptedToast(s, QStringLiteral("error"));
     env.texts = [this]() -> const Translations& { return english; };
-    EXPECT_EQ(runTask(power_flow::sendPowerActionFromPanel(env, guard, PowerAction::lock)),
-              FlowOutcome::success);
+    EXPECT_EQ(runTask(PowerActionFlow(env).sendPowerAction(guard, PowerAction::lock)), FlowOutcome::success);
     EXPECT_EQ(s.log, QStringList{QStringLiteral("send lock to ab12 confirmed=0 seconds=-")});
 }
 

@@ -2,7 +2,7 @@
 #include "core/async/shared_result.h"
 #include "power_test_support.h"
 #include "translations.h"
-#include "ui/power/power_panel_backend.h"
+#include "ui/power/power_panel_query_ports.h"
 #include "ui/power/power_panel_view_model.h"
 #include "ui/power/power_tab_rows.h"
 #include "ui/shared/power_sources.h"
@@ -19,7 +19,7 @@ namespace {
 
 // A scripted network side: answers as told, counts the calls, and can hold the peer's
 // answers back until released, to show what happens while a query is under way.
-class ScriptedBackend : public PowerPanelBackend {
+class ScriptedBackend : public PowerPanelQueryPorts {
 public:
     QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device device) override {
         ++displayCalls;
@@ -90,10 +90,10 @@ protected:
         sources.setNearby({online}, false);
     }
 
-    PowerPanelContext context() {
-        PowerPanelContext c;
+    PowerPanelPorts context() {
+        PowerPanelPorts c;
         c.sources = &sources;
-        c.backend = &backend;
+        c.queries = &backend;
         c.texts = [this]() -> const Translations& { return english; };
         c.clock = [this] { return now; };
         // The tests tick by hand on their own clock.

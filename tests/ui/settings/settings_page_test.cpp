@@ -183,7 +183,7 @@ TEST_F(SettingsPageTest, WakeOnLanCardFollowsTheCheck) {
 }
 
 TEST_F(SettingsPageTest, WakeOnLanCardOverTheRealQueryWithAFakeHost) {
-    SettingsPageBackend backend = scriptedBackend(log);
+    SettingsPagePorts backend = scriptedBackend(log);
     QVariant answer = QVariantMap{{"status", "enabled"}};
     backend.queryWakeOnLanStatus = [&answer] {
         return queryWakeOnLanStatus(

@@ -14,8 +14,8 @@ QCoro::Task<> Gate::wait() const {
     }
 }
 
-SettingsPageBackend scriptedBackend(std::shared_ptr<BackendLog> log) {
-    SettingsPageBackend b;
+SettingsPagePorts scriptedBackend(std::shared_ptr<BackendLog> log) {
+    SettingsPagePorts b;
     b.serverRunning = [log] { return log->serverRunning; };
     b.restartServerWith = [log](QString alias, int port) -> QCoro::Task<std::optional<RestartedServer>> {
         log->restarts.emplace_back(alias, port);

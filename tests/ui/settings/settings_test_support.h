@@ -41,7 +41,7 @@ struct BackendLog {
     WakeOnLanStatusResult wol;
     Gate wolGate;
 };
-SettingsPageBackend scriptedBackend(std::shared_ptr<BackendLog> log);
+SettingsPagePorts scriptedBackend(std::shared_ptr<BackendLog> log);
 
 // Real settings over a fresh store in the test's own folder.
 class SettingsFixture : public SettingsDirTest {

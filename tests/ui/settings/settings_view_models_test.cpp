@@ -151,7 +151,7 @@ TEST_F(NetworkDialogModelTest, FirewallStepTakesTheTypedTextsAndTheRealLinuxStep
     // The runtime's object on this system: no rules, and the reason instead.
     const std::unique_ptr<FirewallRules> platformRules =
         createPlatformFirewallRules(QStringLiteral("/usr/bin/tavrimex"));
-    SettingsPageBackend backend = scriptedBackend(log);
+    SettingsPagePorts backend = scriptedBackend(log);
     FirewallRules* rules = platformRules.get();
     backend.updateFirewallRules = [rules](QString port, QString multicast) {
         return rules->update(port, multicast);
@@ -192,7 +192,7 @@ protected:
 // changes is not written back.
 TEST_F(SettingsPageModelTest, RestartNeededAfterAReset) {
     auto vm = model();
-    vm->setSources({{}, nullptr, [this] { return persistence.resetDone(); }});
+    vm->setReadPorts({{}, nullptr, [this] { return persistence.resetDone(); }});
     EXPECT_FALSE(vm->restartNeeded());
     runTask(persistence.reset());
     QSignalSpy needed(vm.get(), &SettingsPageViewModel::restartNeededChanged);
@@ -207,11 +207,11 @@ TEST_F(SettingsPageModelTest, RestartNeededAfterAReset) {
 
 TEST_F(SettingsPageModelTest, RowsFollowTheirSources) {
     auto vm = model();
-    vm->setSources({[](const QString& tag) {
-                        return tag == QLatin1String("de") ? QStringLiteral("Deutsch") : QString();
-                    },
-                    &history,
-                    {}});
+    vm->setReadPorts({[](const QString& tag) {
+                          return tag == QLatin1String("de") ? QStringLiteral("Deutsch") : QString();
+                      },
+                      &history,
+                      {}});
     EXPECT_EQ(vm->languageSubtitle(), QStringLiteral("System"));
     runTask(settings.setLocale(QStringLiteral("de")));
     EXPECT_EQ(vm->languageSubtitle(), QStringLiteral("Deutsch"));

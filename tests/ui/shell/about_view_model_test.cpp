@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 class AboutViewModelTest : public ::testing::Test {
 protected:
-    AboutSources sources() {
-        AboutSources s;
+    AboutPorts sources() {
+        AboutPorts s;
         s.texts = [this]() -> const Translations& { return locales.currentTranslations(); };
         s.today = [this] { return today; };
         s.openUrl = [this](QUrl url) { opened << url; };
@@ -50,7 +50,7 @@ TEST_F(AboutViewModelTest, NameVersionAndMakerFromTheBuildAndConfig) {
 }
 
 TEST_F(AboutViewModelTest, UnknownVersionLeavesTheLineEmpty) {
-    AboutSources s = sources();
+    AboutPorts s = sources();
     s.version.clear();
     AboutViewModel vm(std::move(s));
     EXPECT_TRUE(vm.versionLine().isEmpty());
@@ -60,7 +60,7 @@ TEST_F(AboutViewModelTest, UnknownVersionLeavesTheLineEmpty) {
 // app runs: the day turning over tells the page (even while it stays shown), and so does the
 // page being shown again; between the two the line holds still.
 TEST_F(AboutViewModelTest, CopyrightYearFollowsTheCalendar) {
-    AboutSources s = sources();
+    AboutPorts s = sources();
     std::chrono::milliseconds untilNextDay = 24h;
     s.untilNextDay = [&untilNextDay] { return untilNextDay; };
     AboutViewModel vm(std::move(s));

@@ -14,9 +14,9 @@ class NetworkServices;
 // What the power sheet asks of the network side while it is open: the peer's display and
 // keep-awake state, the registry's bookkeeping, and this computer's display. A port so the
 // sheet's refresh rules are driven in tests without peers or a host.
-class PowerPanelBackend {
+class PowerPanelQueryPorts {
 public:
-    virtual ~PowerPanelBackend() = default;
+    virtual ~PowerPanelQueryPorts() = default;
     virtual QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device device) = 0;
     virtual QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> fetchKeepAwakeStatus(Device device) = 0;
     // The device answered: it counts as seen now.
@@ -27,10 +27,10 @@ public:
     virtual QCoro::Task<std::optional<bool>> queryDisplayOn() = 0;
 };
 
-// The backend over the running network services, which must outlive it.
-class NetworkPowerPanelBackend : public PowerPanelBackend {
+// The queries over the running network services, which must outlive it.
+class NetworkPowerPanelQueryPorts : public PowerPanelQueryPorts {
 public:
-    explicit NetworkPowerPanelBackend(NetworkServices& services) : m_services(services) {}
+    explicit NetworkPowerPanelQueryPorts(NetworkServices& services) : m_services(services) {}
 
     QCoro::Task<PeerQueryResult<bool>> fetchDisplayStatus(Device device) override;
     QCoro::Task<PeerQueryResult<RemoteKeepAwakeStatus>> fetchKeepAwakeStatus(Device device) override;

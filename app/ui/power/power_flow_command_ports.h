@@ -30,9 +30,9 @@ enum class PowerSendResult {
 // computer's keep-awake, executor and exit announcement, and the history. A port so the
 // flow's order and outcomes are driven in tests without peers or a host; the app's
 // implementation is a thin pass-through to the network services.
-class PowerFlowBackend {
+class PowerFlowCommandPorts {
 public:
-    virtual ~PowerFlowBackend() = default;
+    virtual ~PowerFlowCommandPorts() = default;
 
     // A peer: pairs first (with the confirmation sheet) when the device has no pairing
     // identifier, then sends. Throws UnpairedDeviceError on a 401 and PowerRequestError on

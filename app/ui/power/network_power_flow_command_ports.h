@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/power/power_flow_backend.h"
+#include "ui/power/power_flow_command_ports.h"
 
 namespace tavrimex {
 
@@ -9,9 +9,9 @@ struct AppServices;
 // The power action flow over the running app: the command controller (pairing first with
 // the confirmation sheet when a device has none), keep-awake, the executor, the exit
 // announcement and the history. The services must outlive it.
-class NetworkPowerFlowBackend final : public PowerFlowBackend {
+class NetworkPowerFlowCommandPorts final : public PowerFlowCommandPorts {
 public:
-    explicit NetworkPowerFlowBackend(AppServices& services) : m_services(services) {}
+    explicit NetworkPowerFlowCommandPorts(AppServices& services) : m_services(services) {}
 
     QCoro::Task<PowerSendResult> sendPowerCommand(PowerAction action, Device device, bool confirmed,
                                                   std::optional<std::int64_t> seconds) override;

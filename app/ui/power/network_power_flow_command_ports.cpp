@@ -1,4 +1,4 @@
-#include "ui/power/network_power_flow_backend.h"
+#include "ui/power/network_power_flow_command_ports.h"
 
 #include "core/history/power_history_notifier.h"
 #include "core/providers/provider_container.h"
@@ -10,9 +10,9 @@
 
 namespace tavrimex {
 
-QCoro::Task<PowerSendResult> NetworkPowerFlowBackend::sendPowerCommand(PowerAction action, Device device,
-                                                                       bool confirmed,
-                                                                       std::optional<std::int64_t> seconds) {
+QCoro::Task<PowerSendResult>
+NetworkPowerFlowCommandPorts::sendPowerCommand(PowerAction action, Device device, bool confirmed,
+                                               std::optional<std::int64_t> seconds) {
     PowerCommandController& commands = m_services.network.commands();
     if (!commands.isPaired(device)) {
         const PairingResult paired = co_await pairAfterConfirmation(commands, m_services.ui, device);
@@ -28,46 +28,46 @@ QCoro::Task<PowerSendResult> NetworkPowerFlowBackend::sendPowerCommand(PowerActi
     co_return result == PowerCommandResult::notSent ? PowerSendResult::notSent : PowerSendResult::sent;
 }
 
-QCoro::Task<KeepAwakeStopResult> NetworkPowerFlowBackend::stopRemoteKeepAwake(Device device) {
+QCoro::Task<KeepAwakeStopResult> NetworkPowerFlowCommandPorts::stopRemoteKeepAwake(Device device) {
     return m_services.network.commands().stopRemoteKeepAwake(std::move(device));
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::wakeFavorite(FavoriteDevice favorite) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::wakeFavorite(FavoriteDevice favorite) {
     return m_services.network.commands().wakeFavorite(std::move(favorite));
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::pairWithDevice(Device device) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::pairWithDevice(Device device) {
     co_await pairAfterConfirmation(m_services.network.commands(), m_services.ui, std::move(device));
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::startKeepAwake(std::int64_t seconds) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::startKeepAwake(std::int64_t seconds) {
     return m_services.network.keepAwake().startKeepAwake(seconds);
 }
 
-QCoro::Task<bool> NetworkPowerFlowBackend::stopKeepAwake() {
+QCoro::Task<bool> NetworkPowerFlowCommandPorts::stopKeepAwake() {
     return m_services.network.keepAwake().stopKeepAwake();
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::stopKeepAwakeBeforePowerAction(PowerAction action) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::stopKeepAwakeBeforePowerAction(PowerAction action) {
     return m_services.network.keepAwake().stopKeepAwakeBeforePowerAction(action);
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::announceExitBeforePowerAction(PowerAction action) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::announceExitBeforePowerAction(PowerAction action) {
     return m_services.network.announceExitBeforePowerAction(action);
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::executeLocalPowerAction(PowerAction action) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::executeLocalPowerAction(PowerAction action) {
     return m_services.network.localPowerExecutor().executeLocalPowerAction(action);
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::setLocalDisplayPower(bool on) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::setLocalDisplayPower(bool on) {
     return m_services.network.localPowerExecutor().setLocalDisplayPower(on);
 }
 
-QCoro::Task<> NetworkPowerFlowBackend::recordLocalCommand(FavoriteDevice thisDevice, PowerAction action,
-                                                          PowerHistoryResult result,
-                                                          std::optional<int> seconds,
-                                                          std::optional<QString> reason) {
+QCoro::Task<> NetworkPowerFlowCommandPorts::recordLocalCommand(FavoriteDevice thisDevice, PowerAction action,
+                                                               PowerHistoryResult result,
+                                                               std::optional<int> seconds,
+                                                               std::optional<QString> reason) {
     co_await m_services.container.history().recordLocalCommand(thisDevice, action, result, seconds,
                                                                std::move(reason));
 }

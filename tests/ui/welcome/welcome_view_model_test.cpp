@@ -5,7 +5,7 @@
 #include "settings_test_support.h"
 
 #include "ui/welcome/welcome_flow.h"
-#include "ui/welcome/welcome_screens.h"
+#include "ui/welcome/welcome_view_model.h"
 
 #include <QSignalSpy>
 
@@ -19,15 +19,14 @@ namespace {
 class WizardModelTest : public SettingsFixture {
 protected:
     void SetUp() override {
-        model = std::make_unique<WelcomeScreens>();
-        WelcomeScreens::Deps deps;
+        WelcomePorts deps;
         deps.persistence = std::make_shared<PersistenceService>(persistence);
         deps.settings = &settings;
         deps.initTray = [this] { ++trays; };
-        model->setUp(std::move(deps));
-        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeScreens::animateRequested);
+        model = std::make_unique<WelcomeViewModel>(std::move(deps));
+        animations = std::make_unique<QSignalSpy>(model.get(), &WelcomeViewModel::animateRequested);
     }
-    std::unique_ptr<WelcomeScreens> model;
+    std::unique_ptr<WelcomeViewModel> model;
     std::unique_ptr<QSignalSpy> animations;
     int trays = 0;
 };
@@ -58,7 +57,7 @@ TEST_F(WizardModelTest, NextWaitsForTheViewsAnimationAndASecondPressIsIgnored) {
 }
 
 TEST_F(WizardModelTest, TheLastPagesButtonFinishesAndStoresWelcomeCompleted) {
-    QSignalSpy closed(model.get(), &WelcomeScreens::closeRequested);
+    QSignalSpy closed(model.get(), &WelcomeViewModel::closeRequested);
     model->pageSettled(2); // swiped to the end
     ASSERT_TRUE(model->lastPage());
     model->primaryAction();

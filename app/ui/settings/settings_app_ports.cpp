@@ -1,4 +1,4 @@
-#include "ui/settings/settings_backend.h"
+#include "ui/settings/settings_app_ports.h"
 
 #include "network/services/network_services.h"
 #include "platform/autostart.h"
@@ -24,12 +24,12 @@ QCoro::Task<FirewallResult> noFirewallStep() {
 }
 } // namespace
 
-SettingsPageBackend appSettingsBackend(AppServices& services,
+SettingsPagePorts appSettingsPagePorts(AppServices& services,
                                        std::function<void(AppThemeMode)> applyWindowBrightness,
                                        std::function<bool()> windowMounted) {
     NetworkServices& network = services.network;
     HostChannel& host = services.host;
-    SettingsPageBackend b;
+    SettingsPagePorts b;
     b.serverRunning = [&network] { return network.serverState().state().has_value(); };
     b.restartServerWith = [&network](QString alias, int port) { return restartServer(network, alias, port); };
     b.resetNearbyDevices = [&network] { network.discovery().resetNearbyDevices(); };
