@@ -452,8 +452,10 @@ public:
     virtual const LocaleMeta& meta() const;
     // The object itself; set on first read.
     const Translations& root() const;
-    // The text table of this object's language (entry numbers are generated).
-    const TextEntry* texts() const { return m_texts; }
+    // The text table of this object's language (entry numbers are generated). A language
+    // whose shown texts are worked out from its table gets them on this first read, not when
+    // the object is built: every language's object is built at start.
+    const TextEntry* texts() const { return m_shownTexts ? m_shownTexts() : m_texts; }
     // This language's text of a key path ("powerTab.title", "duration.minutes",
     // "deviceTypeLabels.6") with its {name} placeholders filled from args (a plural takes
     // its count as "n"). Values are inserted after translation and never read again for
@@ -466,9 +468,11 @@ public:
     lines.append("""
 protected:
     Translations(const TextEntry* texts, PluralRule cardinalResolver);
+    Translations(const TextEntry* (*shownTexts)(), PluralRule cardinalResolver);
 
 private:
     const TextEntry* m_texts;
+    const TextEntry* (*m_shownTexts)() = nullptr;
     LocaleMeta m_meta;
     mutable const Translations* m_root = nullptr;""")
     lines.extend(child_slots(root))
@@ -533,6 +537,9 @@ def emit_source(root, keys):
 Translations::Translations(const TextEntry* texts, PluralRule cardinalResolver)
     : m_texts(texts), m_meta{AppLocale::en, {}, std::move(cardinalResolver)} {}
 
+Translations::Translations(const TextEntry* (*shownTexts)(), PluralRule cardinalResolver)
+    : m_texts(nullptr), m_shownTexts(shownTexts), m_meta{AppLocale::en, {}, std::move(cardinalResolver)} {}
+
 Translations::~Translations() = default;
 
 const LocaleMeta& Translations::meta() const { return m_meta; }
@@ -576,7 +583,16 @@ def emit_language_classes():
     for tag, value, suffix in LANGUAGES[1:]:
         table = "i18n_detail::kTexts%s" % suffix
         if tag in PHRASE_BROKEN:
-            table = "i18n_detail::shownTexts(AppLocale::%s, %s, i18n_detail::kEntryCount)" % (value, table)
+            # Worked out on the first read of a text (shownTexts builds them once per language).
+            lines.append("""namespace {
+
+const TextEntry* shownTexts%s() {
+    return i18n_detail::shownTexts(AppLocale::%s, %s, i18n_detail::kEntryCount);
+}
+
+} // namespace
+""" % (suffix, value, table))
+            table = "&shownTexts%s" % suffix
         lines.append("""Translations%s::Translations%s(PluralRule cardinalResolver, QVariantMap overrides)
     : Translations(%s, cardinalResolver),
       m_ownMeta{AppLocale::%s, std::move(overrides), std::move(cardinalResolver)} {}
