@@ -291,6 +291,10 @@ class Bench:
                 p = self.app(homes[k]) if k != "bare" else self.bare("bare")
                 try:
                     ms = self.first_frame_ms(p, k)
+                    server = None
+                    if k != "bare":
+                        hit = p.wait_line(r"Server started", 30)
+                        server = (hit[0] - p.start) * 1000.0 if hit else None
                     time.sleep(a.settle)
                     mem = self.memory(p, k)
                 finally:
@@ -298,8 +302,9 @@ class Bench:
                 if r >= 0:
                     res[k]["ms"].append(ms)
                     res[k]["mem"].append(mem)
-                log("  round %d %-7s first frame %7.1f ms  RSS %6d KiB  PSS %6d KiB" %
-                    (r, k, ms, mem["rss"], mem["pss"]))
+                    res[k].setdefault("server", []).append(server)
+                log("  round %d %-7s first frame %7.1f ms  server %s  RSS %6d KiB  PSS %6d KiB" %
+                    (r, k, ms, "%7.1f ms" % server if server is not None else "-", mem["rss"], mem["pss"]))
         return res
 
     def memory(self, proc, what):
@@ -462,6 +467,12 @@ def frame_text(runs):
         m, med([r["p90"] for r in runs]), med([r["fps"] for r in runs]), med([r["cpu_ms_per_frame"] for r in runs]))
 
 
+def cpu_rounds(app, bare):
+    """Each round's CPU per frame against the bare list of the same round."""
+    return ", ".join("%.2fx" % (x["cpu_ms_per_frame"] / y["cpu_ms_per_frame"]) if x and y and y["cpu_ms_per_frame"]
+                     else "-" for x, y in zip(app, bare))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -491,14 +502,32 @@ def main():
             ms = {k: med(v["ms"]) for k, v in s.items()}
             rss = {k: med([m["rss"] for m in v["mem"]]) for k, v in s.items()}
             pss = {k: med([m["pss"] for m in v["mem"]]) for k, v in s.items()}
+            rounds = lambda xs: ", ".join("%.0f" % x if x is not None else "-" for x in xs)
+            ratios = [e / b for e, b in zip(s["empty"]["ms"], s["bare"]["ms"])]
+            result("Screens: start-up to first frame, empty store (shipped app, Xvfb + OpenGL, median of %d)" %
+                   a.rounds,
+                   "%.0f ms (%.2fx the bare window's; rounds %s)" % (
+                       ms["empty"], ms["empty"] / ms["bare"], ", ".join("%.2fx" % x for x in ratios)),
+                   "bare Material window %.0f ms (rounds %s ms)" % (ms["bare"], rounds(s["bare"]["ms"])), cmd)
+            server = s["empty"].get("server", [])
+            result("Screens: the peer's server up after the start, empty store (spawn to \"Server started\", "
+                   "shipped app, median of %d)" % a.rounds,
+                   "%s ms (rounds %s ms)" % ("%.0f" % med(server) if med(server) is not None else "n/a",
+                                            rounds(server)),
+                   "the same runs' first frame %.0f ms; bare Material window's first frame %.0f ms" % (
+                       ms["empty"], ms["bare"]), cmd)
             result("Screens: start-up to first frame, %d paired devices + %d history entries (shipped app, Xvfb + "
                    "OpenGL, median of %d)" % (a.devices, a.history, a.rounds),
                    "%.0f ms (%.2fx the empty store's)" % (ms["full"], ms["full"] / ms["empty"]),
                    "empty store %.0f ms; bare Material window %.0f ms" % (ms["empty"], ms["bare"]), cmd)
+            # Each round's app against the bare window of the same round: the goal holds for every one.
+            over = [(e["rss"] - b["rss"]) / 1024 for e, b in zip(s["empty"]["mem"], s["bare"]["mem"])]
             result("Screens: idle memory %.0f s after the first frame, empty store, window shown" % a.settle,
-                   "RSS %.1f MiB, PSS %.1f MiB" % (rss["empty"] / 1024, pss["empty"] / 1024),
-                   "bare Material window RSS %.1f MiB, PSS %.1f MiB (app +%.1f MiB RSS)" % (
-                       rss["bare"] / 1024, pss["bare"] / 1024, (rss["empty"] - rss["bare"]) / 1024), cmd)
+                   "RSS %.1f MiB, PSS %.1f MiB; over the bare window of the same round: median +%.1f MiB, "
+                   "most +%.1f MiB (rounds %s MiB)" % (
+                       rss["empty"] / 1024, pss["empty"] / 1024, med(over), max(over),
+                       ", ".join("%+.1f" % x for x in over)),
+                   "bare Material window RSS %.1f MiB, PSS %.1f MiB" % (rss["bare"] / 1024, pss["bare"] / 1024), cmd)
             if a.devices:
                 result("Screens: memory per paired device at %d (power tab shown)" % a.devices,
                        "%.1f KiB RSS, %.1f KiB PSS" % ((rss["devices"] - rss["empty"]) / a.devices,
@@ -508,13 +537,19 @@ def main():
         if s and "frames" in a.parts:
             ph, ps = s["pitch"].get("power", (0, 0))
             hh, hs = s["pitch"].get("history", (0, 0))
-            ratio = lambda x, y: med([r["median"] for r in x if r]) / med([r["median"] for r in y if r])
+            ratio = lambda x, y, key="median": med([r[key] for r in x if r]) / med([r[key] for r in y if r])
             result("Screens: frames while dragging the power tab's list, %d paired devices" % a.devices,
-                   "%s (%.2fx the bare list)" % (frame_text(s["power"]), ratio(s["power"], s["power_bare"])),
+                   "%s (interval %.2fx the bare list's, CPU per frame %.2fx; rounds %s)" % (
+                       frame_text(s["power"]), ratio(s["power"], s["power_bare"]),
+                       ratio(s["power"], s["power_bare"], "cpu_ms_per_frame"),
+                       cpu_rounds(s["power"], s["power_bare"])),
                    "bare ListView of %d rows %.0f px high, %.0f px apart: %s" % (a.devices, ph, ps,
                                                                                   frame_text(s["power_bare"])), cmd)
             result("Screens: frames while dragging the history, %d entries" % a.history,
-                   "%s (%.2fx the bare list)" % (frame_text(s["history"]), ratio(s["history"], s["history_bare"])),
+                   "%s (interval %.2fx the bare list's, CPU per frame %.2fx; rounds %s)" % (
+                       frame_text(s["history"]), ratio(s["history"], s["history_bare"]),
+                       ratio(s["history"], s["history_bare"], "cpu_ms_per_frame"),
+                       cpu_rounds(s["history"], s["history_bare"])),
                    "bare ListView of %d rows %.0f px high, %.0f px apart: %s" % (a.history, hh, hs,
                                                                                   frame_text(s["history_bare"])), cmd)
             he = med([m["rss"] for m in s["hist_mem"]["history"]])
