@@ -317,6 +317,57 @@ class Bench:
         """The app's own pid under `ip netns exec ... env`: its exec chain keeps the pid."""
         return proc.p.pid
 
+    # -- instructions to the first frame (callgrind) ------------------------------------------
+    def instructions(self, kind):
+        """Instructions of every thread from the spawn to the first frame (and, for the app, to
+        "Server started"), under callgrind: repeatable where wall time on a shared machine is not.
+        A run without valgrind in the same home comes first, as the start-up rounds' warm-up."""
+        out = os.path.join(self.work, "callgrind-%s" % kind)
+        os.makedirs(out, exist_ok=True)
+        vg = ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--dump-instr=no",
+              "--callgrind-out-file=%s/cg.%%p" % out]
+        if kind == "app":
+            home = self.home("cg-empty", 0, 0)
+            warm = self.app(home)
+            argv = ["ip", "netns", "exec", self.a.netns, "env", "-i"]
+            argv += ["%s=%s" % kv for kv in self.env(home).items()] + vg + [self.shipped]
+            proc = lambda: Proc(argv, None, cwd=os.path.dirname(self.shipped))
+        else:
+            warm = self.bare("bare")
+            proc = lambda: Proc(vg + [self.runner, "bare"], self.env(os.path.join(self.work, "bare")))
+        try:
+            self.first_frame_ms(warm, kind)
+        finally:
+            warm.stop()
+        p = proc()
+        marks = [r"First frame shown"] + ([r"Server started"] if kind == "app" else [])
+        try:
+            for n, mark in enumerate(marks, 1):
+                if not p.wait_line(mark, 600):
+                    raise RuntimeError("%s under callgrind: no %r:\n%s" % (kind, mark, p.output()[-2000:]))
+                subprocess.run(["callgrind_control", "--dump=%s" % mark.split()[0], str(p.p.pid)],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+        finally:
+            p.stop()
+        # Dump n of pid P, thread T: cg.P.n-TT; what each dump holds is counted since the last.
+        parts = {}
+        for name in os.listdir(out):
+            m = re.match(r"cg\.(\d+)\.(\d+)-(\d+)$", name)
+            if not m or int(m.group(1)) != p.p.pid:
+                continue
+            with open(os.path.join(out, name)) as f:
+                total = next((int(l.split()[1]) for l in f if l.startswith("summary:")), 0)
+            n, thread = int(m.group(2)), int(m.group(3))
+            parts.setdefault(n, {})[thread] = total
+        shutil.rmtree(out, ignore_errors=True)
+        first = parts.get(1, {})
+        res = {"frame": sum(first.values()), "frame_main": first.get(1, 0),
+               "frame_top": max([v for t, v in first.items() if t != 1] or [0])}
+        if 2 in parts:
+            res["server"] = res["frame"] + sum(parts[2].values())
+        log("  %s under callgrind: %s" % (kind, res))
+        return res
+
     # -- the test build: history memory, frames, idle ------------------------------------------
     def control(self, home):
         p = self.app(home, control=True)
@@ -488,7 +539,7 @@ def main():
     ap.add_argument("--scroll-seconds", type=float, default=8.0)
     ap.add_argument("--input", choices=("drag", "wheel"), default="drag")
     ap.add_argument("--gap-ms", type=float, default=250.0)
-    ap.add_argument("--parts", default="startup,frames,idle")
+    ap.add_argument("--parts", default="startup,instructions,frames,idle")
     ap.add_argument("--command", default="bench/screens.sh")
     a = ap.parse_args()
     a.idle_stores = [s for s in a.idle_stores.split(",") if s]
@@ -533,6 +584,22 @@ def main():
                        "%.1f KiB RSS, %.1f KiB PSS" % ((rss["devices"] - rss["empty"]) / a.devices,
                                                       (pss["devices"] - pss["empty"]) / a.devices),
                        "empty store RSS %.1f MiB" % (rss["empty"] / 1024), cmd)
+        if "instructions" in a.parts and not shutil.which("valgrind"):
+            log("== instructions to the first frame: skipped (no valgrind)")
+        elif "instructions" in a.parts:
+            log("== instructions to the first frame (callgrind), the shipped app's empty store and the bare window")
+            ia, ib = b.instructions("app"), b.instructions("bare")
+            g = lambda x: "%.2f G" % (x / 1e9)
+            result("Screens: instructions from the spawn to the first frame, empty store, every thread (shipped app "
+                   "under callgrind)", "%s (%.2fx the bare window's; main thread %s, busiest other thread %s)" % (
+                       g(ia["frame"]), ia["frame"] / ib["frame"], g(ia["frame_main"]), g(ia["frame_top"])),
+                   "bare Material window %s (main thread %s, busiest other thread %s)" % (
+                       g(ib["frame"]), g(ib["frame_main"]), g(ib["frame_top"])), cmd)
+            if "server" in ia:
+                result("Screens: instructions from the spawn to \"Server started\", empty store (shipped app under "
+                       "callgrind)", "%s (%.2fx the bare window's first frame)" % (g(ia["server"]),
+                                                                              ia["server"] / ib["frame"]),
+                       "bare Material window's first frame %s" % g(ib["frame"]), cmd)
         s = b.screens() if "frames" in a.parts or "idle" in a.parts else None
         if s and "frames" in a.parts:
             ph, ps = s["pitch"].get("power", (0, 0))
