@@ -496,6 +496,9 @@ private:
 def emit_accessors(g, lines, owner_is_root):
     cls = g.class_name
     root_expr = "*this" if owner_is_root else "m_root"
+    # A group copies its table when it is made; the root reads it through texts(), which works
+    # out a language's shown table on its first read.
+    table = "texts()" if owner_is_root else "m_texts"
     for name, c in g.children.items():
         lines.append("const %s& %s::%s() const {" % (c.class_name, cls, member_name(name)))
         lines.append("    if (!m_%s) {" % name)
@@ -507,17 +510,17 @@ def emit_accessors(g, lines, owner_is_root):
         e = key.entry
         if key.kind == "text" and key.params:
             args = ", ".join("{u\"%s\", %s}" % (p, param_arg(p)) for p in key.params)
-            lines.append("QString %s::%s(%s) const { return i18n_detail::formatText(m_texts[%d], {%s}); }" % (
-                cls, member, ", ".join(param_decl(p) for p in key.params), e, args))
+            lines.append("QString %s::%s(%s) const { return i18n_detail::formatText(%s[%d], {%s}); }" % (
+                cls, member, ", ".join(param_decl(p) for p in key.params), table, e, args))
         elif key.kind == "text":
-            lines.append("QString %s::%s() const { return i18n_detail::constantText(m_texts[%d]); }" % (cls, member, e))
+            lines.append("QString %s::%s() const { return i18n_detail::constantText(%s[%d]); }" % (cls, member, table, e))
         elif key.kind == "plural":
             meta = "meta()" if owner_is_root else "m_root.meta()"
-            lines.append("QString %s::%s(int n) const { return i18n_detail::pluralText(%s, m_texts + %d, n); }" % (
-                cls, member, meta, e))
+            lines.append("QString %s::%s(int n) const { return i18n_detail::pluralText(%s, %s + %d, n); }" % (
+                cls, member, meta, table, e))
         else:
-            lines.append("QStringList %s::%s() const { return i18n_detail::textList(m_texts + %d, %d); }" % (
-                cls, member, e, key.list_size))
+            lines.append("QStringList %s::%s() const { return i18n_detail::textList(%s + %d, %d); }" % (
+                cls, member, table, e, key.list_size))
 
 
 def emit_source(root, keys):

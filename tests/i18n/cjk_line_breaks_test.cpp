@@ -79,6 +79,9 @@ TEST(CjkLineBreaks, ALanguageWorksOutItsJoinedTextsOnTheFirstRead) {
         ++checked;
         auto texts = test::runTask(loadTranslations(locale, units));
         EXPECT_FALSE(i18n_detail::shownTextsBuilt(locale)) << languageCode(locale).toStdString();
+        // The object's own texts first, then a group's.
+        EXPECT_FALSE(texts->languageName().isEmpty());
+        EXPECT_EQ(texts->deviceTypeLabels().size(), 7);
         EXPECT_FALSE(texts->powerTab().title().isEmpty());
         EXPECT_TRUE(i18n_detail::shownTextsBuilt(locale)) << languageCode(locale).toStdString();
     }
