@@ -67,7 +67,7 @@ TEST(CjkLineBreaks, TheCatalogueServesTheJoinedTexts) {
 }
 
 // Every language's object is built at start (with its plural rule); working out the Chinese and
-// Japanese joined texts there cost more than the rest of the start-up before the first frame.
+// Japanese joined texts there was about a third of the main thread's work before the first frame.
 // Fault: the objects' constructors built the joined tables.
 TEST(CjkLineBreaks, ALanguageWorksOutItsJoinedTextsOnTheFirstRead) {
     LanguageUnits units;
