@@ -14,7 +14,7 @@ cmd="bench/screens.sh"
 while [ $# -gt 0 ]; do
     case $1 in
         --short) args+=(--rounds 1 --no-warm-up --settle 2 --idle-settle 5 --idle-window 5 --idle-stores empty
-                       --scroll-seconds 3)
+                       --scroll-seconds 3 --parts startup,frames,idle)
                  cmd="$cmd --short"; shift ;;
         *) args+=("$1"); cmd="$cmd $1"; shift ;;
     esac

@@ -7,6 +7,7 @@
 #include <unicode/uscript.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -252,20 +253,30 @@ bool splitsTwoLetterWord(AppLocale locale, const QString& text, qsizetype at) {
 
 namespace i18n_detail {
 
+namespace {
+
+struct Shown {
+    std::vector<QString> texts;
+    std::vector<TextEntry> entries;
+};
+
+// Built once per language and never freed: the texts are read as raw data for the life of
+// the process, the tray's and a last toast's at exit too.
+std::array<std::once_flag, kAppLocaleCount> g_shownOnce;
+std::array<std::atomic<Shown*>, kAppLocaleCount> g_shown{};
+
+} // namespace
+
+bool shownTextsBuilt(AppLocale locale) {
+    return g_shown[static_cast<size_t>(locale)].load() != nullptr;
+}
+
 const TextEntry* shownTexts(AppLocale locale, const TextEntry* table, int count) {
     if (!breaksByPhrase(locale)) {
         return table;
     }
-    struct Shown {
-        std::vector<QString> texts;
-        std::vector<TextEntry> entries;
-    };
-    // Built once per language and never freed: the texts are read as raw data for the life of
-    // the process, the tray's and a last toast's at exit too.
-    static std::array<std::once_flag, kAppLocaleCount> once;
-    static std::array<Shown*, kAppLocaleCount> shown{};
     const auto index = static_cast<size_t>(locale);
-    std::call_once(once[index], [&] {
+    std::call_once(g_shownOnce[index], [&] {
         auto* built = new Shown;
         built->texts.reserve(size_t(count));
         built->entries.reserve(size_t(count));
@@ -278,9 +289,9 @@ const TextEntry* shownTexts(AppLocale locale, const TextEntry* table, int count)
                 locale, QString::fromRawData(reinterpret_cast<const QChar*>(table[i].data), table[i].size)));
             built->entries.push_back({reinterpret_cast<const char16_t*>(text.utf16()), text.size()});
         }
-        shown[index] = built;
+        g_shown[index].store(built);
     });
-    return shown[index]->entries.data();
+    return g_shown[index].load()->entries.data();
 }
 
 } // namespace i18n_detail

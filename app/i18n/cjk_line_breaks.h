@@ -34,6 +34,8 @@ namespace i18n_detail {
 // with their line breaks joined (built once, on first use, and kept), for every other language
 // the table itself. The language's files on disk (which the export copies) stay as they are.
 const TextEntry* shownTexts(AppLocale locale, const TextEntry* table, int count);
+// Whether the language's shown table has been built (it is on the first read of a text).
+bool shownTextsBuilt(AppLocale locale);
 
 } // namespace i18n_detail
 

@@ -291,6 +291,10 @@ class Bench:
                 p = self.app(homes[k]) if k != "bare" else self.bare("bare")
                 try:
                     ms = self.first_frame_ms(p, k)
+                    server = None
+                    if k != "bare":
+                        hit = p.wait_line(r"Server started", 30)
+                        server = (hit[0] - p.start) * 1000.0 if hit else None
                     time.sleep(a.settle)
                     mem = self.memory(p, k)
                 finally:
@@ -298,8 +302,9 @@ class Bench:
                 if r >= 0:
                     res[k]["ms"].append(ms)
                     res[k]["mem"].append(mem)
-                log("  round %d %-7s first frame %7.1f ms  RSS %6d KiB  PSS %6d KiB" %
-                    (r, k, ms, mem["rss"], mem["pss"]))
+                    res[k].setdefault("server", []).append(server)
+                log("  round %d %-7s first frame %7.1f ms  server %s  RSS %6d KiB  PSS %6d KiB" %
+                    (r, k, ms, "%7.1f ms" % server if server is not None else "-", mem["rss"], mem["pss"]))
         return res
 
     def memory(self, proc, what):
@@ -311,6 +316,57 @@ class Bench:
     def app_pid(self, proc):
         """The app's own pid under `ip netns exec ... env`: its exec chain keeps the pid."""
         return proc.p.pid
+
+    # -- instructions to the first frame (callgrind) ------------------------------------------
+    def instructions(self, kind):
+        """Instructions of every thread from the spawn to the first frame (and, for the app, to
+        "Server started"), under callgrind: repeatable where wall time on a shared machine is not.
+        A run without valgrind in the same home comes first, as the start-up rounds' warm-up."""
+        out = os.path.join(self.work, "callgrind-%s" % kind)
+        os.makedirs(out, exist_ok=True)
+        vg = ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--dump-instr=no",
+              "--callgrind-out-file=%s/cg.%%p" % out]
+        if kind == "app":
+            home = self.home("cg-empty", 0, 0)
+            warm = self.app(home)
+            argv = ["ip", "netns", "exec", self.a.netns, "env", "-i"]
+            argv += ["%s=%s" % kv for kv in self.env(home).items()] + vg + [self.shipped]
+            proc = lambda: Proc(argv, None, cwd=os.path.dirname(self.shipped))
+        else:
+            warm = self.bare("bare")
+            proc = lambda: Proc(vg + [self.runner, "bare"], self.env(os.path.join(self.work, "bare")))
+        try:
+            self.first_frame_ms(warm, kind)
+        finally:
+            warm.stop()
+        p = proc()
+        marks = [r"First frame shown"] + ([r"Server started"] if kind == "app" else [])
+        try:
+            for n, mark in enumerate(marks, 1):
+                if not p.wait_line(mark, 600):
+                    raise RuntimeError("%s under callgrind: no %r:\n%s" % (kind, mark, p.output()[-2000:]))
+                subprocess.run(["callgrind_control", "--dump=%s" % mark.split()[0], str(p.p.pid)],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+        finally:
+            p.stop()
+        # Dump n of pid P, thread T: cg.P.n-TT; what each dump holds is counted since the last.
+        parts = {}
+        for name in os.listdir(out):
+            m = re.match(r"cg\.(\d+)\.(\d+)-(\d+)$", name)
+            if not m or int(m.group(1)) != p.p.pid:
+                continue
+            with open(os.path.join(out, name)) as f:
+                total = next((int(l.split()[1]) for l in f if l.startswith("summary:")), 0)
+            n, thread = int(m.group(2)), int(m.group(3))
+            parts.setdefault(n, {})[thread] = total
+        shutil.rmtree(out, ignore_errors=True)
+        first = parts.get(1, {})
+        res = {"frame": sum(first.values()), "frame_main": first.get(1, 0),
+               "frame_top": max([v for t, v in first.items() if t != 1] or [0])}
+        if 2 in parts:
+            res["server"] = res["frame"] + sum(parts[2].values())
+        log("  %s under callgrind: %s" % (kind, res))
+        return res
 
     # -- the test build: history memory, frames, idle ------------------------------------------
     def control(self, home):
@@ -462,6 +518,12 @@ def frame_text(runs):
         m, med([r["p90"] for r in runs]), med([r["fps"] for r in runs]), med([r["cpu_ms_per_frame"] for r in runs]))
 
 
+def cpu_rounds(app, bare):
+    """Each round's CPU per frame against the bare list of the same round."""
+    return ", ".join("%.2fx" % (x["cpu_ms_per_frame"] / y["cpu_ms_per_frame"]) if x and y and y["cpu_ms_per_frame"]
+                     else "-" for x, y in zip(app, bare))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -477,7 +539,7 @@ def main():
     ap.add_argument("--scroll-seconds", type=float, default=8.0)
     ap.add_argument("--input", choices=("drag", "wheel"), default="drag")
     ap.add_argument("--gap-ms", type=float, default=250.0)
-    ap.add_argument("--parts", default="startup,frames,idle")
+    ap.add_argument("--parts", default="startup,instructions,frames,idle")
     ap.add_argument("--command", default="bench/screens.sh")
     a = ap.parse_args()
     a.idle_stores = [s for s in a.idle_stores.split(",") if s]
@@ -491,30 +553,70 @@ def main():
             ms = {k: med(v["ms"]) for k, v in s.items()}
             rss = {k: med([m["rss"] for m in v["mem"]]) for k, v in s.items()}
             pss = {k: med([m["pss"] for m in v["mem"]]) for k, v in s.items()}
+            rounds = lambda xs: ", ".join("%.0f" % x if x is not None else "-" for x in xs)
+            ratios = [e / b for e, b in zip(s["empty"]["ms"], s["bare"]["ms"])]
+            result("Screens: start-up to first frame, empty store (shipped app, Xvfb + OpenGL, median of %d)" %
+                   a.rounds,
+                   "%.0f ms (%.2fx the bare window's; rounds %s)" % (
+                       ms["empty"], ms["empty"] / ms["bare"], ", ".join("%.2fx" % x for x in ratios)),
+                   "bare Material window %.0f ms (rounds %s ms)" % (ms["bare"], rounds(s["bare"]["ms"])), cmd)
+            server = s["empty"].get("server", [])
+            result("Screens: the peer's server up after the start, empty store (spawn to \"Server started\", "
+                   "shipped app, median of %d)" % a.rounds,
+                   "%s ms (rounds %s ms)" % ("%.0f" % med(server) if med(server) is not None else "n/a",
+                                            rounds(server)),
+                   "the same runs' first frame %.0f ms; bare Material window's first frame %.0f ms" % (
+                       ms["empty"], ms["bare"]), cmd)
             result("Screens: start-up to first frame, %d paired devices + %d history entries (shipped app, Xvfb + "
                    "OpenGL, median of %d)" % (a.devices, a.history, a.rounds),
                    "%.0f ms (%.2fx the empty store's)" % (ms["full"], ms["full"] / ms["empty"]),
                    "empty store %.0f ms; bare Material window %.0f ms" % (ms["empty"], ms["bare"]), cmd)
+            # Each round's app against the bare window of the same round: the goal holds for every one.
+            over = [(e["rss"] - b["rss"]) / 1024 for e, b in zip(s["empty"]["mem"], s["bare"]["mem"])]
             result("Screens: idle memory %.0f s after the first frame, empty store, window shown" % a.settle,
-                   "RSS %.1f MiB, PSS %.1f MiB" % (rss["empty"] / 1024, pss["empty"] / 1024),
-                   "bare Material window RSS %.1f MiB, PSS %.1f MiB (app +%.1f MiB RSS)" % (
-                       rss["bare"] / 1024, pss["bare"] / 1024, (rss["empty"] - rss["bare"]) / 1024), cmd)
+                   "RSS %.1f MiB, PSS %.1f MiB; over the bare window of the same round: median +%.1f MiB, "
+                   "most +%.1f MiB (rounds %s MiB)" % (
+                       rss["empty"] / 1024, pss["empty"] / 1024, med(over), max(over),
+                       ", ".join("%+.1f" % x for x in over)),
+                   "bare Material window RSS %.1f MiB, PSS %.1f MiB" % (rss["bare"] / 1024, pss["bare"] / 1024), cmd)
             if a.devices:
                 result("Screens: memory per paired device at %d (power tab shown)" % a.devices,
                        "%.1f KiB RSS, %.1f KiB PSS" % ((rss["devices"] - rss["empty"]) / a.devices,
                                                       (pss["devices"] - pss["empty"]) / a.devices),
                        "empty store RSS %.1f MiB" % (rss["empty"] / 1024), cmd)
+        if "instructions" in a.parts and not shutil.which("valgrind"):
+            log("== instructions to the first frame: skipped (no valgrind)")
+        elif "instructions" in a.parts:
+            log("== instructions to the first frame (callgrind), the shipped app's empty store and the bare window")
+            ia, ib = b.instructions("app"), b.instructions("bare")
+            g = lambda x: "%.2f G" % (x / 1e9)
+            result("Screens: instructions from the spawn to the first frame, empty store, every thread (shipped app "
+                   "under callgrind)", "%s (%.2fx the bare window's; main thread %s, busiest other thread %s)" % (
+                       g(ia["frame"]), ia["frame"] / ib["frame"], g(ia["frame_main"]), g(ia["frame_top"])),
+                   "bare Material window %s (main thread %s, busiest other thread %s)" % (
+                       g(ib["frame"]), g(ib["frame_main"]), g(ib["frame_top"])), cmd)
+            if "server" in ia:
+                result("Screens: instructions from the spawn to \"Server started\", empty store (shipped app under "
+                       "callgrind)", "%s (%.2fx the bare window's first frame)" % (g(ia["server"]),
+                                                                              ia["server"] / ib["frame"]),
+                       "bare Material window's first frame %s" % g(ib["frame"]), cmd)
         s = b.screens() if "frames" in a.parts or "idle" in a.parts else None
         if s and "frames" in a.parts:
             ph, ps = s["pitch"].get("power", (0, 0))
             hh, hs = s["pitch"].get("history", (0, 0))
-            ratio = lambda x, y: med([r["median"] for r in x if r]) / med([r["median"] for r in y if r])
+            ratio = lambda x, y, key="median": med([r[key] for r in x if r]) / med([r[key] for r in y if r])
             result("Screens: frames while dragging the power tab's list, %d paired devices" % a.devices,
-                   "%s (%.2fx the bare list)" % (frame_text(s["power"]), ratio(s["power"], s["power_bare"])),
+                   "%s (interval %.2fx the bare list's, CPU per frame %.2fx; rounds %s)" % (
+                       frame_text(s["power"]), ratio(s["power"], s["power_bare"]),
+                       ratio(s["power"], s["power_bare"], "cpu_ms_per_frame"),
+                       cpu_rounds(s["power"], s["power_bare"])),
                    "bare ListView of %d rows %.0f px high, %.0f px apart: %s" % (a.devices, ph, ps,
                                                                                   frame_text(s["power_bare"])), cmd)
             result("Screens: frames while dragging the history, %d entries" % a.history,
-                   "%s (%.2fx the bare list)" % (frame_text(s["history"]), ratio(s["history"], s["history_bare"])),
+                   "%s (interval %.2fx the bare list's, CPU per frame %.2fx; rounds %s)" % (
+                       frame_text(s["history"]), ratio(s["history"], s["history_bare"]),
+                       ratio(s["history"], s["history_bare"], "cpu_ms_per_frame"),
+                       cpu_rounds(s["history"], s["history_bare"])),
                    "bare ListView of %d rows %.0f px high, %.0f px apart: %s" % (a.history, hh, hs,
                                                                                   frame_text(s["history_bare"])), cmd)
             he = med([m["rss"] for m in s["hist_mem"]["history"]])

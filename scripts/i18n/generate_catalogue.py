@@ -452,8 +452,10 @@ public:
     virtual const LocaleMeta& meta() const;
     // The object itself; set on first read.
     const Translations& root() const;
-    // The text table of this object's language (entry numbers are generated).
-    const TextEntry* texts() const { return m_texts; }
+    // The text table of this object's language (entry numbers are generated). A language
+    // whose shown texts are worked out from its table gets them on this first read, not when
+    // the object is built: every language's object is built at start.
+    const TextEntry* texts() const { return m_shownTexts ? m_shownTexts() : m_texts; }
     // This language's text of a key path ("powerTab.title", "duration.minutes",
     // "deviceTypeLabels.6") with its {name} placeholders filled from args (a plural takes
     // its count as "n"). Values are inserted after translation and never read again for
@@ -466,9 +468,11 @@ public:
     lines.append("""
 protected:
     Translations(const TextEntry* texts, PluralRule cardinalResolver);
+    Translations(const TextEntry* (*shownTexts)(), PluralRule cardinalResolver);
 
 private:
     const TextEntry* m_texts;
+    const TextEntry* (*m_shownTexts)() = nullptr;
     LocaleMeta m_meta;
     mutable const Translations* m_root = nullptr;""")
     lines.extend(child_slots(root))
@@ -492,6 +496,9 @@ private:
 def emit_accessors(g, lines, owner_is_root):
     cls = g.class_name
     root_expr = "*this" if owner_is_root else "m_root"
+    # A group copies its table when it is made; the root reads it through texts(), which works
+    # out a language's shown table on its first read.
+    table = "texts()" if owner_is_root else "m_texts"
     for name, c in g.children.items():
         lines.append("const %s& %s::%s() const {" % (c.class_name, cls, member_name(name)))
         lines.append("    if (!m_%s) {" % name)
@@ -503,17 +510,17 @@ def emit_accessors(g, lines, owner_is_root):
         e = key.entry
         if key.kind == "text" and key.params:
             args = ", ".join("{u\"%s\", %s}" % (p, param_arg(p)) for p in key.params)
-            lines.append("QString %s::%s(%s) const { return i18n_detail::formatText(m_texts[%d], {%s}); }" % (
-                cls, member, ", ".join(param_decl(p) for p in key.params), e, args))
+            lines.append("QString %s::%s(%s) const { return i18n_detail::formatText(%s[%d], {%s}); }" % (
+                cls, member, ", ".join(param_decl(p) for p in key.params), table, e, args))
         elif key.kind == "text":
-            lines.append("QString %s::%s() const { return i18n_detail::constantText(m_texts[%d]); }" % (cls, member, e))
+            lines.append("QString %s::%s() const { return i18n_detail::constantText(%s[%d]); }" % (cls, member, table, e))
         elif key.kind == "plural":
             meta = "meta()" if owner_is_root else "m_root.meta()"
-            lines.append("QString %s::%s(int n) const { return i18n_detail::pluralText(%s, m_texts + %d, n); }" % (
-                cls, member, meta, e))
+            lines.append("QString %s::%s(int n) const { return i18n_detail::pluralText(%s, %s + %d, n); }" % (
+                cls, member, meta, table, e))
         else:
-            lines.append("QStringList %s::%s() const { return i18n_detail::textList(m_texts + %d, %d); }" % (
-                cls, member, e, key.list_size))
+            lines.append("QStringList %s::%s() const { return i18n_detail::textList(%s + %d, %d); }" % (
+                cls, member, table, e, key.list_size))
 
 
 def emit_source(root, keys):
@@ -532,6 +539,9 @@ def emit_source(root, keys):
 
 Translations::Translations(const TextEntry* texts, PluralRule cardinalResolver)
     : m_texts(texts), m_meta{AppLocale::en, {}, std::move(cardinalResolver)} {}
+
+Translations::Translations(const TextEntry* (*shownTexts)(), PluralRule cardinalResolver)
+    : m_texts(nullptr), m_shownTexts(shownTexts), m_meta{AppLocale::en, {}, std::move(cardinalResolver)} {}
 
 Translations::~Translations() = default;
 
@@ -576,7 +586,16 @@ def emit_language_classes():
     for tag, value, suffix in LANGUAGES[1:]:
         table = "i18n_detail::kTexts%s" % suffix
         if tag in PHRASE_BROKEN:
-            table = "i18n_detail::shownTexts(AppLocale::%s, %s, i18n_detail::kEntryCount)" % (value, table)
+            # Worked out on the first read of a text (shownTexts builds them once per language).
+            lines.append("""namespace {
+
+const TextEntry* shownTexts%s() {
+    return i18n_detail::shownTexts(AppLocale::%s, %s, i18n_detail::kEntryCount);
+}
+
+} // namespace
+""" % (suffix, value, table))
+            table = "&shownTexts%s" % suffix
         lines.append("""Translations%s::Translations%s(PluralRule cardinalResolver, QVariantMap overrides)
     : Translations(%s, cardinalResolver),
       m_ownMeta{AppLocale::%s, std::move(overrides), std::move(cardinalResolver)} {}

@@ -66,5 +66,32 @@ TEST(CjkLineBreaks, TheCatalogueServesTheJoinedTexts) {
     EXPECT_EQ(pieces(zh->duration().hours(2)), (QStringList{"2 ", "小时"}));
 }
 
+// Every language's object is built at start (with its plural rule); working out the Chinese and
+// Japanese joined texts there was about a third of the main thread's work before the first frame.
+// Fault: the objects' constructors built the joined tables.
+TEST(CjkLineBreaks, ALanguageWorksOutItsJoinedTextsOnTheFirstRead) {
+    LanguageUnits units;
+    int checked = 0;
+    for (AppLocale locale : {AppLocale::ja, AppLocale::zhHans, AppLocale::zhHant}) {
+        if (i18n_detail::shownTextsBuilt(locale)) {
+            continue; // an earlier test of this process read its texts (ctest runs each apart)
+        }
+        ++checked;
+        auto texts = test::runTask(loadTranslations(locale, units));
+        EXPECT_FALSE(i18n_detail::shownTextsBuilt(locale)) << languageCode(locale).toStdString();
+        // The object's own texts first, then a group's.
+        EXPECT_FALSE(texts->languageName().isEmpty());
+        EXPECT_EQ(texts->deviceTypeLabels().size(), 7);
+        EXPECT_FALSE(texts->powerTab().title().isEmpty());
+        EXPECT_TRUE(i18n_detail::shownTextsBuilt(locale)) << languageCode(locale).toStdString();
+    }
+    EXPECT_EQ(
+        pieces(test::runTask(loadTranslations(AppLocale::ja, units))->text(u"powerTab.actions.shutdown")),
+        QStringList{"シャットダウン"});
+    if (checked == 0) {
+        GTEST_SKIP() << "every language's joined texts were read before this test";
+    }
+}
+
 } // namespace
 } // namespace tavrimex
