@@ -13,7 +13,7 @@ if(NOT TAVRIMEX_TEST_PCH)
     return()
 endif()
 
-target_precompile_headers(tavrimex_test_support PRIVATE
+set(tavrimex_test_pch_headers
     <algorithm>
     <chrono>
     <functional>
@@ -48,10 +48,12 @@ target_precompile_headers(tavrimex_test_support PRIVATE
     <QTemporaryDir>
     <QTimer>
     <QUdpSocket>)
+target_precompile_headers(tavrimex_test_support PRIVATE ${tavrimex_test_pch_headers})
 
-# Every test executable that builds on the test support library reuses its headers (one compiler,
-# one set of flags: GCC takes the precompiled file wherever it fits and reads the headers
-# themselves otherwise).
+# Every test executable that builds on the test support library reuses its precompiled headers.
+# GCC refuses a precompiled file made under other macros that the headers look at (pkg-config's
+# -D_REENTRANT, for one), and -Winvalid-pch makes that an error: a suite that links a pkg-config
+# library directly compiles the headers once with its own flags instead.
 function(tavrimex_reuse_test_pch dir)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdir IN LISTS subdirs)
@@ -62,7 +64,11 @@ function(tavrimex_reuse_test_pch dir)
         get_target_property(type ${target} TYPE)
         get_target_property(libs ${target} LINK_LIBRARIES)
         if(type STREQUAL "EXECUTABLE" AND libs MATCHES "tavrimex_(process_|dbus_)?test_support|tavrimex_tls_test_client")
-            target_precompile_headers(${target} REUSE_FROM tavrimex_test_support)
+            if(libs MATCHES "PkgConfig::")
+                target_precompile_headers(${target} PRIVATE ${tavrimex_test_pch_headers})
+            else()
+                target_precompile_headers(${target} REUSE_FROM tavrimex_test_support)
+            endif()
         endif()
     endforeach()
 endfunction()
