@@ -57,6 +57,10 @@ constexpr auto kResizeLimit = 3s;
 constexpr auto kResizePoll = 20ms;
 // A popup's transition ends within this many polls (Material's longest is 300 ms).
 constexpr int kRestPolls = 40;
+// A window with findings is looked at again after this long: a transition the waits above did
+// not see end (a page still sliding or fading in on a slow machine) can look like a fault for a
+// frame, a real fault is still there.
+constexpr auto kRecheck = 400ms;
 // Closing routes one by one ends within this many steps; more means one does not close.
 constexpr int kMaxRoutes = 12;
 
@@ -302,7 +306,15 @@ QCoro::Task<bool> checkLanguage(const LayoutCheckRequest& request, std::optional
             // A scenario that follows the system's language (English here) shows English.
             options.englishWords =
                 container.settings().state().locale.has_value() ? englishWords : QSet<QString>{};
-            for (const LayoutFinding& finding : checkLayout(*shown, options)) {
+            QList<LayoutFinding> found = checkLayout(*shown, options);
+            if (!found.empty()) {
+                co_await pause(kRecheck);
+                if (!shown) {
+                    co_return false;
+                }
+                found = checkLayout(*shown, options);
+            }
+            for (const LayoutFinding& finding : found) {
                 ++findings;
                 const QRectF& r = finding.rect;
                 print(QStringLiteral("layout-finding\t%1\t%2\t%3\t%4\t%5\t%6,%7,%8,%9\t%10")
