@@ -1,14 +1,15 @@
 // A long session of use, as a person has it with two computers, ending with Quit from the tray:
-// pairing, lock, keep-awake, display, a repeat from the history, a rename (which restarts the
-// server), delete and re-pair, closing to the tray and coming back, a second start, and a
-// switch of the language to German or back (the tray menu rebuilt in it); every other session
-// starts in German. Both installations run on a virtual X display with a real notification
-// area and are driven by their test controls and screens. Every quit must end the process by itself with code
-// 0, soon, and without a report of a memory checker.
+// pairing, lock, keep-awake, display, a wake by magic packet, a repeat from the history, a rename (which
+// restarts the server), delete and re-pair, closing to the tray and coming back, a second start, and a switch
+// of the language to German or back (the tray menu rebuilt in it); every other session starts in German. Both
+// installations run on a virtual X display with a real notification area and are driven by their test
+// controls and screens. Every quit must end the process by itself with code 0, soon, and without a report of
+// a memory checker.
 //
 // Length: TAVRIMEX_SOAK_LOOPS sessions (each with fresh installations) of TAVRIMEX_SOAK_ROUNDS
-// rounds of use, 1 and 1 by default; scripts/soak-quit.sh runs it long under the sanitizers or
-// valgrind (TAVRIMEX_E2E_WRAPPER).
+// rounds of use, 1 and 1 by default; with TAVRIMEX_SOAK_MINUTES a session's rounds go on until
+// that many minutes of it have passed (still at most TAVRIMEX_SOAK_ROUNDS of them).
+// scripts/soak-quit.sh runs it long under the sanitizers or valgrind (TAVRIMEX_E2E_WRAPPER).
 #include "e2e_fixture.h"
 
 #include "async_test.h"
@@ -218,6 +219,8 @@ protected:
         EXPECT_TRUE(ok(*a, QStringLiteral("display-status ") + fingerprintB).value("answered", false))
             << E2E_OUTPUT;
         sendPower(*a, QStringLiteral("display-on"), fingerprintB);
+        // A wakes B by magic packet (its default ports, into B's namespace).
+        ok(*a, QStringLiteral("wake ") + fingerprintB);
         if (HasFailure()) {
             return;
         }
@@ -328,14 +331,21 @@ protected:
 TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
     const int loops = fromEnvironment("TAVRIMEX_SOAK_LOOPS", 1);
     const int rounds = fromEnvironment("TAVRIMEX_SOAK_ROUNDS", 1);
+    const int minutes = fromEnvironment("TAVRIMEX_SOAK_MINUTES", 0);
     for (int loop = 0; loop < loops; ++loop) {
         SCOPED_TRACE("session " + std::to_string(loop + 1));
+        QElapsedTimer session;
+        session.start();
         startSession(loop);
         if (HasFatalFailure()) {
             return;
         }
         pairByApproving();
-        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        int round = 0;
+        for (; round < rounds && !HasFailure(); ++round) {
+            if (minutes > 0 && round > 0 && session.elapsed() >= qint64(minutes) * 60000) {
+                break;
+            }
             SCOPED_TRACE("round " + std::to_string(round + 1));
             useForARound(round);
         }
@@ -348,8 +358,8 @@ TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
         if (HasFailure()) {
             return;
         }
-        std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << rounds
-                  << " rounds, both quit cleanly" << std::endl;
+        std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << round << " rounds in "
+                  << session.elapsed() / 1000 << " s, both quit cleanly" << std::endl;
     }
 }
 

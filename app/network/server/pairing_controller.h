@@ -58,7 +58,8 @@ public:
     // request answer, so the peer never holds a pairing this side did not keep; a failed
     // store throws and leaves the request unanswered, so the user can retry or decline.
     // notWaiting when no such request waits any more (timed out, ended, or replaced).
-    QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve, std::optional<FavoriteDevice> pageCandidate);
+    QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve,
+                                                          std::optional<FavoriteDevice> pageCandidate);
     QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve) {
         return answerPendingPairing(approve, std::nullopt);
     }

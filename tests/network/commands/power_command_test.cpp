@@ -5,10 +5,10 @@
 #include "async_test.h"
 #include "core/history/power_history_notifier.h"
 #include "core/records/mac_address.h"
+#include "netns.h"
 #include "network/client/request_errors.h"
 #include "network/commands/power_command_errors.h"
 #include "network/power/wake_targets.h"
-#include "netns.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -282,7 +282,8 @@ TEST_F(PowerCommandTest, WakesWithTheDefaultOptionsLeaveTheWakePortsWhole) {
             runTask(commands.wakeFavorite(favorite));
         }
         ASSERT_TRUE(runLoopUntil([&] { return discardPort.hasPendingDatagrams(); }, std::chrono::seconds(2)));
-        EXPECT_EQ(discardPort.receiveDatagram().data(), buildMagicPacket(QStringLiteral("aa:bb:cc:dd:ee:ff")));
+        EXPECT_EQ(discardPort.receiveDatagram().data(),
+                  buildMagicPacket(QStringLiteral("aa:bb:cc:dd:ee:ff")));
         while (discardPort.hasPendingDatagrams()) {
             discardPort.receiveDatagram();
         }
