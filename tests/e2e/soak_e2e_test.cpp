@@ -1,7 +1,8 @@
 // A long session of use, as a person has it with two computers, ending with Quit from the tray:
 // pairing, lock, keep-awake, display, a wake by magic packet, a repeat from the history, a rename (which
 // restarts the server), delete and re-pair, closing to the tray and coming back, a second start, and a switch
-// of the language to German or back (the tray menu rebuilt in it); every other session starts in German. Both
+// of the language to German or back (the tray menu rebuilt in it); every other session starts in German. B
+// ends in turn from its tray menu, by SIGTERM and by closing its window once the tray is gone. Both
 // installations run on a virtual X display with a real notification area and are driven by their test
 // controls and screens. Every quit must end the process by itself with code 0, soon, and without a report of
 // a memory checker.
@@ -309,14 +310,27 @@ protected:
         return locale != settings.end() && locale->is_string() ? locale->get<std::string>() : std::string();
     }
 
-    // Both quit from their tray menus while B and A keep each other awake.
-    void quitBoth() {
+    // Both end while B and A keep each other awake: A always quits from its tray menu; B in
+    // turn from its tray menu, by SIGTERM, and by closing its window once the tray is gone.
+    void quitBoth(int session) {
         sendPower(*a, QStringLiteral("keep-awake"), fingerprintB, QStringLiteral(" 600"));
         sendPower(*b, QStringLiteral("keep-awake"), fingerprintA, QStringLiteral(" 600"));
         for (Installation* who : {a.get(), b.get()}) {
             SCOPED_TRACE(who->name().toStdString());
-            EXPECT_TRUE(who->quitFromTray(scaled(15s))) << "exit code " << who->exitCode() << "\n"
-                                                        << who->describe(3000);
+            const int way = who == a.get() ? 0 : session % 3;
+            bool ended = false;
+            if (way == 0) {
+                ended = who->quitFromTray(scaled(15s));
+            } else if (way == 1) {
+                ended = who->terminate(scaled(15s));
+            } else {
+                m_tray.reset();
+                tavrimex::test::runLoopFor(500ms);
+                ended = who->closeWindow(scaled(15s));
+            }
+            const char* wayName[] = {"tray menu quit", "SIGTERM", "window closed without a tray"};
+            EXPECT_TRUE(ended) << wayName[way] << ": exit code " << who->exitCode() << "\n"
+                               << who->describe(3000);
             const QStringList faults = memoryFaultLines(who->lines());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << who->describe(400);
             // The keep-awake the exit ended is in the history it flushed.
@@ -351,12 +365,17 @@ TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
         }
         // A round that went wrong still ends with the quit: that is what is checked most.
         if (a->running() && b->running()) {
-            quitBoth();
+            quitBoth(loop);
         }
         a.reset();
         b.reset();
         if (HasFailure()) {
             return;
+        }
+        if (!m_tray) {
+            m_tray = std::make_unique<NotificationArea>(m_display->name());
+            ASSERT_TRUE(m_tray->running());
+            tavrimex::test::runLoopFor(500ms);
         }
         std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << round << " rounds in "
                   << session.elapsed() / 1000 << " s, both quit cleanly" << std::endl;
