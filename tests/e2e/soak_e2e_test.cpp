@@ -220,8 +220,6 @@ protected:
         EXPECT_TRUE(ok(*a, QStringLiteral("display-status ") + fingerprintB).value("answered", false))
             << E2E_OUTPUT;
         sendPower(*a, QStringLiteral("display-on"), fingerprintB);
-        // A wakes B by magic packet (its default ports, into B's namespace).
-        ok(*a, QStringLiteral("wake ") + fingerprintB);
         if (HasFailure()) {
             return;
         }
@@ -247,6 +245,10 @@ protected:
             << E2E_OUTPUT;
         EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
             << E2E_OUTPUT;
+
+        // A wakes B by magic packet (its default ports, into B's namespace); after the repeat,
+        // whose row is one of the newest power actions.
+        ok(*a, QStringLiteral("wake ") + fingerprintB);
 
         // B renamed from its devices tab: its server restarts under the new name.
         const QString alias = QStringLiteral("Bravo%1").arg(round);
