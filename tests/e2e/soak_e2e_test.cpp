@@ -234,11 +234,12 @@ protected:
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowRepeat"))) << E2E_OUTPUT;
         // The row the menu belongs to is one of the newest; whichever it is, it is carried out:
         // a sent entry reaches B again (which refuses a keep-awake stop when nothing runs
-        // there, as it should), a received one runs on A's own host.
+        // there, as it should), a received one runs on A's own host, a wake sends its packets.
         EXPECT_TRUE(tavrimex::test::runLoopUntil(
             [&] {
                 return !a->hostCalls(fromA).isEmpty() ||
-                       b->waitLineContaining(QStringLiteral("Allowed /POWER:"), fromB, 0ms) >= 0;
+                       b->waitLineContaining(QStringLiteral("Allowed /POWER:"), fromB, 0ms) >= 0 ||
+                       a->waitLineContaining(QStringLiteral("[UDP] Sent Wake-on-LAN to"), fromA, 0ms) >= 0;
             },
             scaled(15s)))
             << "the repeat was carried out nowhere\n"
