@@ -199,9 +199,13 @@ protected:
             << E2E_OUTPUT;
     }
 
-    int historySize(Installation& who) {
+    // The id of the newest history entry; empty when there is none. (A long session fills the
+    // history to its depth, so its size stops growing.)
+    std::string newestHistoryId(Installation& who) {
         const ControlReply history = who.command(QStringLiteral("history"), scaled(10s));
-        return history ? int(history.payload.size()) : -1;
+        return history && history.payload.is_array() && !history.payload.empty()
+                   ? history.payload.front().value("id", std::string())
+                   : std::string();
     }
 
     // One round of use; `round` varies the name B is given.
@@ -226,7 +230,7 @@ protected:
 
         // An entry of A's history again, from its row's menu.
         tavrimex::test::runLoopFor(1100ms);
-        const int before = historySize(*a);
+        const std::string before = newestHistoryId(*a);
         const int fromA = a->lineCount();
         const int fromB = b->lineCount();
         ASSERT_TRUE(click(*a, QStringLiteral("tab_history"))) << E2E_OUTPUT;
@@ -244,7 +248,7 @@ protected:
             scaled(15s)))
             << "the repeat was carried out nowhere\n"
             << E2E_OUTPUT;
-        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
+        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return newestHistoryId(*a) != before; }, scaled(10s)))
             << E2E_OUTPUT;
 
         // A wakes B by magic packet (its default ports, into B's namespace); after the repeat,
