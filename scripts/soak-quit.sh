@@ -2,18 +2,29 @@
 # A long session of use of two installations that ends with Quit from the tray, repeated, under
 # the AddressSanitizer build (leaks checked at every exit) or under valgrind: the e2e soak test
 # (tests/e2e/soak_e2e_test.cpp) at length. As root (network namespaces).
-# Usage: scripts/soak-quit.sh [--valgrind] [sessions] [rounds per session]
-# Defaults: 3 sessions of 40 rounds.
+# Each round of use includes a wake by magic packet.
+# Usage: scripts/soak-quit.sh [--valgrind] [--minutes M] [sessions] [rounds per session]
+# Defaults: 3 sessions of 40 rounds; with --minutes, each session's rounds go on until M minutes
+# of it have passed (at most 10000 rounds unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 valgrind=0
-if [ "${1:-}" = "--valgrind" ]; then
-    valgrind=1
-    shift
-fi
+minutes=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --valgrind) valgrind=1; shift ;;
+    --minutes) minutes=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
 export TAVRIMEX_SOAK_LOOPS=${1:-3}
-export TAVRIMEX_SOAK_ROUNDS=${2:-40}
+if [ "$minutes" -gt 0 ]; then
+    export TAVRIMEX_SOAK_MINUTES=$minutes
+    export TAVRIMEX_SOAK_ROUNDS=${2:-10000}
+else
+    export TAVRIMEX_SOAK_ROUNDS=${2:-40}
+fi
 
 if [ $valgrind -eq 1 ]; then
     # valgrind checks the optimised build; the sanitizers would get in its way.
@@ -38,5 +49,5 @@ fi
 cmake --preset "$preset" "${launcher[@]}" > /dev/null
 # The machine is shared: TAVRIMEX_BUILD_JOBS build jobs, 3 by default.
 cmake --build --preset "$preset" -j "${TAVRIMEX_BUILD_JOBS:-3}" --target e2e_soak_tests
-echo "== $TAVRIMEX_SOAK_LOOPS sessions of $TAVRIMEX_SOAK_ROUNDS rounds ($preset$([ $valgrind -eq 1 ] && echo ", valgrind"))"
+echo "== $TAVRIMEX_SOAK_LOOPS sessions of $TAVRIMEX_SOAK_ROUNDS rounds$([ "$minutes" -gt 0 ] && echo " or $minutes minutes") ($preset$([ $valgrind -eq 1 ] && echo ", valgrind"))"
 "build/$preset/tests/e2e/e2e_soak_tests"

@@ -19,7 +19,12 @@ QCoro::Task<> LanguageUnits::load(AppLocale locale) {
     if (isLoaded(locale)) {
         co_return;
     }
+    const std::weak_ptr<const char> alive = m_alive;
     co_await loadUnit(locale);
+    if (alive.expired()) {
+        throw LanguageUnitError("the language units were closed before " + languageTag(locale).toStdString() +
+                                " was loaded");
+    }
     m_loaded.set(static_cast<size_t>(locale));
 }
 

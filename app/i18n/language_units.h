@@ -5,6 +5,7 @@
 #include <QCoroTask>
 
 #include <bitset>
+#include <memory>
 #include <stdexcept>
 
 namespace tavrimex {
@@ -27,7 +28,9 @@ public:
     LanguageUnits& operator=(const LanguageUnits&) = delete;
 
     bool isLoaded(AppLocale locale) const;
-    // Loads the unit when it is not loaded yet; throws LanguageUnitError on failure.
+    // Loads the unit when it is not loaded yet; throws LanguageUnitError on failure, and
+    // when the units were destroyed while the load step ran (the app quit meanwhile): the
+    // load then ends without touching them, and so does whoever awaited it.
     QCoro::Task<> load(AppLocale locale);
 
 protected:
@@ -37,6 +40,8 @@ protected:
 
 private:
     std::bitset<kAppLocaleCount> m_loaded;
+    // Expires with the object; a load resumed later sees it and leaves the object alone.
+    std::shared_ptr<const char> m_alive = std::make_shared<const char>(0);
 };
 
 } // namespace tavrimex

@@ -99,17 +99,20 @@ QCoro::Task<> LocaleSettings::loadLocale(AppLocale locale) {
     m_loading.insert(locale);
     QPointer<LocaleSettings> self(this);
     std::unique_ptr<Translations> translations;
+    std::exception_ptr error;
     try {
         translations = co_await loadTranslations(locale, *m_units);
     } catch (...) {
-        if (self) {
-            m_loading.erase(locale);
-            emit loadEnded(locale);
-        }
-        throw;
+        error = std::current_exception();
     }
+    // Gone meanwhile (the app quit): nobody is left to tell, whatever the load gave.
     if (!self) {
         co_return;
+    }
+    if (error) {
+        m_loading.erase(locale);
+        emit loadEnded(locale);
+        std::rethrow_exception(error);
     }
     m_loading.erase(locale);
     store(locale, std::move(translations));

@@ -16,8 +16,14 @@ std::unique_ptr<Translations> buildTranslations(AppLocale locale, const Language
 
 // Loads the language's unit first (English has none), then builds its object with the
 // given plural rule and overrides. Throws LanguageUnitError when the unit cannot be loaded.
-QCoro::Task<std::unique_ptr<Translations>> loadTranslations(AppLocale locale, LanguageUnits& units,
-                                                            PluralRule cardinalResolver = {},
-                                                            QVariantMap overrides = {});
+QCoro::Task<std::unique_ptr<Translations>>
+loadTranslations(AppLocale locale, LanguageUnits& units, PluralRule cardinalResolver, QVariantMap overrides);
+inline QCoro::Task<std::unique_ptr<Translations>> loadTranslations(AppLocale locale, LanguageUnits& units,
+                                                                   PluralRule cardinalResolver) {
+    return loadTranslations(locale, units, std::move(cardinalResolver), QVariantMap());
+}
+inline QCoro::Task<std::unique_ptr<Translations>> loadTranslations(AppLocale locale, LanguageUnits& units) {
+    return loadTranslations(locale, units, PluralRule(), QVariantMap());
+}
 
 } // namespace tavrimex

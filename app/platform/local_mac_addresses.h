@@ -15,7 +15,10 @@ inline constexpr std::chrono::milliseconds kGetmacTimeout{10000};
 
 // Runs "getmac /fo csv /nh" (no shell) and gives its standard output, a line feed and its
 // standard error; "" when it cannot be run. The exit code is not looked at.
-QCoro::Task<QString> runGetmac(QString program = QStringLiteral("getmac"));
+QCoro::Task<QString> runGetmac(QString program);
+inline QCoro::Task<QString> runGetmac() {
+    return runGetmac(QStringLiteral("getmac"));
+}
 
 // The hardware addresses of the given interfaces (loopback and virtual ones left out), one
 // per line, as text for extractMacAddresses.

@@ -253,6 +253,20 @@ QStringList memoryFaultLines(const QStringList& lines) {
 
 bool Installation::quitFromTray(std::chrono::milliseconds limit) {
     send(QStringLiteral("tray-menu close"));
+    return endsCleanly(limit);
+}
+
+bool Installation::terminate(std::chrono::milliseconds limit) {
+    m_process.terminate();
+    return endsCleanly(limit);
+}
+
+bool Installation::closeWindow(std::chrono::milliseconds limit) {
+    send(QStringLiteral("close-window"));
+    return endsCleanly(limit);
+}
+
+bool Installation::endsCleanly(std::chrono::milliseconds limit) {
     test::runLoopUntil([&] { return m_finished; }, limit);
     return m_finished && m_exitStatus == QProcess::NormalExit && m_exitCode == 0;
 }

@@ -78,6 +78,9 @@ public:
     // Quits through the tray menu's exit item and waits for the process to end; true when it
     // ended by itself with code 0.
     bool quitFromTray(std::chrono::milliseconds limit = 15s);
+    // The same for SIGTERM, and for closing the window (which quits when there is no tray).
+    bool terminate(std::chrono::milliseconds limit = 15s);
+    bool closeWindow(std::chrono::milliseconds limit = 15s);
     // The exit code once the process ended by itself; -1 before, or after a crash.
     int exitCode() const { return m_finished && m_exitStatus == QProcess::NormalExit ? m_exitCode : -1; }
     // The same installation started a second time (same folders, same namespace) while this
@@ -93,6 +96,7 @@ public:
 
 private:
     void onReadable();
+    bool endsCleanly(std::chrono::milliseconds limit);
     // `ip netns exec` and what runs in the namespace: the wrapper (TAVRIMEX_E2E_WRAPPER, for
     // example a valgrind command line) and the app.
     QStringList launchArguments() const;

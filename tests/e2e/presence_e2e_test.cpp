@@ -1,5 +1,5 @@
-// Wake-on-LAN packets from A arriving in B's namespace, and B leaving cleanly with A listing it
-// offline.
+// Wake-on-LAN packets from A arriving in B's namespace (and A quitting cleanly after its wakes),
+// and B leaving cleanly with A listing it offline.
 #include "e2e_fixture.h"
 #include "peer_stand_ins.h"
 
@@ -48,6 +48,12 @@ TEST_F(PresenceE2eTest, WakeOnLanPacketsArriveInBsNamespace) {
     const Json outgoing = newestHistory(*a);
     EXPECT_EQ(outgoing.value("action", std::string()), "wake") << outgoing.dump();
     EXPECT_EQ(outgoing.value("direction", std::string()), "outgoing") << outgoing.dump();
+
+    // A second wake, then Quit: the exit after wakes is as clean as any other.
+    ASSERT_TRUE(a->command(QStringLiteral("wake ") + fingerprintB, 20s)) << E2E_OUTPUT;
+    EXPECT_TRUE(a->quitFromTray()) << "exit code " << a->exitCode() << "\n" << a->describe(400);
+    const QStringList faults = memoryFaultLines(a->lines());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << a->describe(400);
 }
 
 TEST_F(PresenceE2eTest, BShutsDownCleanlyAndAListsItOffline) {

@@ -1,14 +1,16 @@
 // A long session of use, as a person has it with two computers, ending with Quit from the tray:
-// pairing, lock, keep-awake, display, a repeat from the history, a rename (which restarts the
-// server), delete and re-pair, closing to the tray and coming back, a second start, and a
-// switch of the language to German or back (the tray menu rebuilt in it); every other session
-// starts in German. Both installations run on a virtual X display with a real notification
-// area and are driven by their test controls and screens. Every quit must end the process by itself with code
-// 0, soon, and without a report of a memory checker.
+// pairing, lock, keep-awake, display, a wake by magic packet, a repeat from the history, a rename (which
+// restarts the server), delete and re-pair, closing to the tray and coming back, a second start, and a switch
+// of the language to German or back (the tray menu rebuilt in it); every other session starts in German. B
+// ends in turn from its tray menu, by SIGTERM and by closing its window once the tray is gone. Both
+// installations run on a virtual X display with a real notification area and are driven by their test
+// controls and screens. Every quit must end the process by itself with code 0, soon, and without a report of
+// a memory checker.
 //
 // Length: TAVRIMEX_SOAK_LOOPS sessions (each with fresh installations) of TAVRIMEX_SOAK_ROUNDS
-// rounds of use, 1 and 1 by default; scripts/soak-quit.sh runs it long under the sanitizers or
-// valgrind (TAVRIMEX_E2E_WRAPPER).
+// rounds of use, 1 and 1 by default; with TAVRIMEX_SOAK_MINUTES a session's rounds go on until
+// that many minutes of it have passed (still at most TAVRIMEX_SOAK_ROUNDS of them).
+// scripts/soak-quit.sh runs it long under the sanitizers or valgrind (TAVRIMEX_E2E_WRAPPER).
 #include "e2e_fixture.h"
 
 #include "async_test.h"
@@ -197,9 +199,13 @@ protected:
             << E2E_OUTPUT;
     }
 
-    int historySize(Installation& who) {
+    // The id of the newest history entry; empty when there is none. (A long session fills the
+    // history to its depth, so its size stops growing.)
+    std::string newestHistoryId(Installation& who) {
         const ControlReply history = who.command(QStringLiteral("history"), scaled(10s));
-        return history ? int(history.payload.size()) : -1;
+        return history && history.payload.is_array() && !history.payload.empty()
+                   ? history.payload.front().value("id", std::string())
+                   : std::string();
     }
 
     // One round of use; `round` varies the name B is given.
@@ -224,7 +230,7 @@ protected:
 
         // An entry of A's history again, from its row's menu.
         tavrimex::test::runLoopFor(1100ms);
-        const int before = historySize(*a);
+        const std::string before = newestHistoryId(*a);
         const int fromA = a->lineCount();
         const int fromB = b->lineCount();
         ASSERT_TRUE(click(*a, QStringLiteral("tab_history"))) << E2E_OUTPUT;
@@ -232,17 +238,22 @@ protected:
         ASSERT_TRUE(click(*a, QStringLiteral("historyRowRepeat"))) << E2E_OUTPUT;
         // The row the menu belongs to is one of the newest; whichever it is, it is carried out:
         // a sent entry reaches B again (which refuses a keep-awake stop when nothing runs
-        // there, as it should), a received one runs on A's own host.
+        // there, as it should), a received one runs on A's own host, a wake sends its packets.
         EXPECT_TRUE(tavrimex::test::runLoopUntil(
             [&] {
                 return !a->hostCalls(fromA).isEmpty() ||
-                       b->waitLineContaining(QStringLiteral("Allowed /POWER:"), fromB, 0ms) >= 0;
+                       b->waitLineContaining(QStringLiteral("Allowed /POWER:"), fromB, 0ms) >= 0 ||
+                       a->waitLineContaining(QStringLiteral("[UDP] Sent Wake-on-LAN to"), fromA, 0ms) >= 0;
             },
             scaled(15s)))
             << "the repeat was carried out nowhere\n"
             << E2E_OUTPUT;
-        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return historySize(*a) > before; }, scaled(10s)))
+        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return newestHistoryId(*a) != before; }, scaled(10s)))
             << E2E_OUTPUT;
+
+        // A wakes B by magic packet (its default ports, into B's namespace); after the repeat,
+        // whose row is one of the newest power actions.
+        ok(*a, QStringLiteral("wake ") + fingerprintB);
 
         // B renamed from its devices tab: its server restarts under the new name.
         const QString alias = QStringLiteral("Bravo%1").arg(round);
@@ -306,14 +317,27 @@ protected:
         return locale != settings.end() && locale->is_string() ? locale->get<std::string>() : std::string();
     }
 
-    // Both quit from their tray menus while B and A keep each other awake.
-    void quitBoth() {
+    // Both end while B and A keep each other awake: A always quits from its tray menu; B in
+    // turn from its tray menu, by SIGTERM, and by closing its window once the tray is gone.
+    void quitBoth(int session) {
         sendPower(*a, QStringLiteral("keep-awake"), fingerprintB, QStringLiteral(" 600"));
         sendPower(*b, QStringLiteral("keep-awake"), fingerprintA, QStringLiteral(" 600"));
         for (Installation* who : {a.get(), b.get()}) {
             SCOPED_TRACE(who->name().toStdString());
-            EXPECT_TRUE(who->quitFromTray(scaled(15s))) << "exit code " << who->exitCode() << "\n"
-                                                        << who->describe(3000);
+            const int way = who == a.get() ? 0 : session % 3;
+            bool ended = false;
+            if (way == 0) {
+                ended = who->quitFromTray(scaled(15s));
+            } else if (way == 1) {
+                ended = who->terminate(scaled(15s));
+            } else {
+                m_tray.reset();
+                tavrimex::test::runLoopFor(500ms);
+                ended = who->closeWindow(scaled(15s));
+            }
+            const char* wayName[] = {"tray menu quit", "SIGTERM", "window closed without a tray"};
+            EXPECT_TRUE(ended) << wayName[way] << ": exit code " << who->exitCode() << "\n"
+                               << who->describe(3000);
             const QStringList faults = memoryFaultLines(who->lines());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << who->describe(400);
             // The keep-awake the exit ended is in the history it flushed.
@@ -328,28 +352,40 @@ protected:
 TEST_F(QuitSoakTest, ALongSessionEndsWithACleanQuitFromTheTray) {
     const int loops = fromEnvironment("TAVRIMEX_SOAK_LOOPS", 1);
     const int rounds = fromEnvironment("TAVRIMEX_SOAK_ROUNDS", 1);
+    const int minutes = fromEnvironment("TAVRIMEX_SOAK_MINUTES", 0);
     for (int loop = 0; loop < loops; ++loop) {
         SCOPED_TRACE("session " + std::to_string(loop + 1));
+        QElapsedTimer session;
+        session.start();
         startSession(loop);
         if (HasFatalFailure()) {
             return;
         }
         pairByApproving();
-        for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        int round = 0;
+        for (; round < rounds && !HasFailure(); ++round) {
+            if (minutes > 0 && round > 0 && session.elapsed() >= qint64(minutes) * 60000) {
+                break;
+            }
             SCOPED_TRACE("round " + std::to_string(round + 1));
             useForARound(round);
         }
         // A round that went wrong still ends with the quit: that is what is checked most.
         if (a->running() && b->running()) {
-            quitBoth();
+            quitBoth(loop);
         }
         a.reset();
         b.reset();
         if (HasFailure()) {
             return;
         }
-        std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << rounds
-                  << " rounds, both quit cleanly" << std::endl;
+        if (!m_tray) {
+            m_tray = std::make_unique<NotificationArea>(m_display->name());
+            ASSERT_TRUE(m_tray->running());
+            tavrimex::test::runLoopFor(500ms);
+        }
+        std::cout << "[soak] session " << loop + 1 << " of " << loops << ": " << round << " rounds in "
+                  << session.elapsed() / 1000 << " s, both quit cleanly" << std::endl;
     }
 }
 

@@ -284,5 +284,33 @@ TEST(LocaleSettings, SupportedLocalesCarryLanguageAndScript) {
     EXPECT_EQ(locales[21].script(), QLocale::TraditionalHanScript);
 }
 
+// The app quits while a language loads: the load step's own wait ends after the units are gone.
+// The load then fails without touching them, and the settings it was for end theirs quietly
+// (nobody is left to tell).
+TEST(LocaleSettings, ALoadOutlivedByItsOwnerEndsWithoutTouchingIt) {
+    auto units = std::make_unique<LanguageUnits>();
+    QCoro::Task<> load = units->load(AppLocale::de);
+    units.reset();
+    EXPECT_THROW(test::runTask(std::move(load)), LanguageUnitError);
+
+    QStringList device{"en-US"};
+    std::function<void()> report;
+    auto settings = std::make_unique<LocaleSettings>(std::make_unique<FakeDeviceLocales>(&device, &report),
+                                                     std::make_unique<LanguageUnits>());
+    bool ended = false;
+    bool threw = false;
+    QCoro::Task<> apply = [](QCoro::Task<> task, bool* ended, bool* threw) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            *threw = true;
+        }
+        *ended = true;
+    }(settings->applyLocale(AppLocale::de), &ended, &threw);
+    settings.reset();
+    EXPECT_TRUE(test::runLoopUntil([&] { return ended; }, 2s));
+    EXPECT_FALSE(threw);
+}
+
 } // namespace
 } // namespace tavrimex

@@ -121,6 +121,52 @@ TEST_F(StartupProcessTest, EveryWayOutEndsWithCodeZero) {
     }
 }
 
+// What a memory checker or the C library's heap checks print about a fault.
+bool reportsAMemoryFault(const QString& output) {
+    for (const char* marker :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "corrupted double-linked",
+          "double free or corruption", "malloc(): ", "free(): "}) {
+        if (output.contains(QLatin1String(marker))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A quit at any moment of the start-up, from the app's first line on, through the window and
+// the post-frame steps to the running server, ends with 0 and leaves nothing to a memory
+// checker (waits of the start-up once resumed into objects the quit had destroyed). The moments
+// are spread evenly, so each run of the suite hits the same phases; under the sanitizers, where
+// the start-up is slower, they cover its earlier part more densely.
+TEST_F(StartupProcessTest, AQuitAtAnyMomentOfTheStartUpEndsCleanly) {
+    struct Way {
+        const char* what;
+        QByteArray command; // empty: SIGTERM
+        const char* from;   // the line the moment counts from
+    };
+    const Way ways[] = {
+        {"SIGTERM", {}, "Tavrimex app started with arguments:"},
+        {"SIGTERM after the first frame", {}, "Start-up complete; window shown"},
+        {"the tray menu's quit after the first frame", "tray-menu close", "Start-up complete; window shown"},
+    };
+    for (const Way& way : ways) {
+        for (int step = 0; step < 6; ++step) {
+            const auto moment = std::chrono::milliseconds(step * step * 40); // 0 to 1 s
+            const std::string what = std::string(way.what) + " " + std::to_string(moment.count()) + " ms in";
+            AppProcess app({});
+            ASSERT_TRUE(app.waitFor(QString::fromLatin1(way.from))) << what << "\n" << app.out();
+            test::runLoopFor(moment);
+            if (way.command.isEmpty()) {
+                app.terminate();
+            } else {
+                app.send(way.command);
+            }
+            EXPECT_TRUE(app.endsCleanly()) << what << "\n" << app.out();
+            EXPECT_FALSE(reportsAMemoryFault(app.output())) << what << "\n" << app.out();
+        }
+    }
+}
+
 // SIGTERM takes the app's own way out: the exit sequence runs (peers told, keep-awake ended,
 // pending writes flushed) and the process ends with 0, well before the host stops waiting.
 TEST_F(StartupProcessTest, SigtermRunsTheExitSequenceAndFlushesTheStore) {

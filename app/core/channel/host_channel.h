@@ -77,7 +77,8 @@ public:
     // HostMethodNotImplemented or HostChannelError (arguments or answer not encodable/decodable,
     // or the channel closed). The method is the enum, not its text, so a misspelt one does not
     // compile.
-    QCoro::Task<QVariant> invokeMethod(ChannelMethod method, QVariant arguments = {});
+    QCoro::Task<QVariant> invokeMethod(ChannelMethod method, QVariant arguments);
+    QCoro::Task<QVariant> invokeMethod(ChannelMethod method) { return invokeMethod(method, QVariant()); }
 
     // The engine has shut down: no call reaches the host any more, and no loop turn is left
     // to carry an answer, so every later call fails at once with HostChannelError instead of
@@ -101,6 +102,9 @@ private:
 // answer, or an error answer, fails with HostStateError (the host's message, or "<method> failed"
 // when it has none). Not implemented and transport failures pass on unchanged.
 QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, ChannelMethod method,
-                                     std::optional<QVariantMap> arguments = std::nullopt);
+                                     std::optional<QVariantMap> arguments);
+inline QCoro::Task<void> invokeRunnerMethod(HostChannel& channel, ChannelMethod method) {
+    return invokeRunnerMethod(channel, method, std::nullopt);
+}
 
 } // namespace tavrimex

@@ -24,6 +24,9 @@ LoadedFavorites loadFavoriteDevices(const PersistenceService& persistence);
 
 // Writes the list to "devices", followed by the texts that could not be decoded.
 QCoro::Task<> saveFavoriteDevices(const PersistenceService& persistence, const FavoriteList& list,
-                                  const QStringList& undecodable = {});
+                                  const QStringList& undecodable);
+inline QCoro::Task<> saveFavoriteDevices(const PersistenceService& persistence, const FavoriteList& list) {
+    return saveFavoriteDevices(persistence, list, QStringList());
+}
 
 } // namespace tavrimex

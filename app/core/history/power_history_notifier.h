@@ -45,13 +45,22 @@ public:
     QCoro::Task<> recordPowerHistory(QList<PowerHistoryEntry> entries);
     // An outgoing command to a paired device at the address it went to.
     QCoro::Task<> recordOutgoingCommand(FavoriteDevice favorite, PowerAction action, QString ip,
+                                        PowerHistoryResult result, std::optional<int> seconds,
+                                        std::optional<int> statusCode, std::optional<QString> reason);
+    QCoro::Task<> recordOutgoingCommand(FavoriteDevice favorite, PowerAction action, QString ip,
                                         PowerHistoryResult result, std::optional<int> seconds = {},
-                                        std::optional<int> statusCode = {},
-                                        std::optional<QString> reason = {});
+                                        std::optional<int> statusCode = {}) {
+        return recordOutgoingCommand(std::move(favorite), action, std::move(ip), result, seconds, statusCode,
+                                     std::nullopt);
+    }
     // An action run on this computer from the power sheet of `thisDevice` (the substitute
     // favourite for this computer); no fingerprint, no status code.
     QCoro::Task<> recordLocalCommand(FavoriteDevice thisDevice, PowerAction action, PowerHistoryResult result,
-                                     std::optional<int> seconds = {}, std::optional<QString> reason = {});
+                                     std::optional<int> seconds, std::optional<QString> reason);
+    QCoro::Task<> recordLocalCommand(FavoriteDevice thisDevice, PowerAction action, PowerHistoryResult result,
+                                     std::optional<int> seconds = {}) {
+        return recordLocalCommand(std::move(thisDevice), action, result, seconds, std::nullopt);
+    }
 
     QCoro::Task<> clearHistory();
     QCoro::Task<> deleteHistoryEntry(QString id);

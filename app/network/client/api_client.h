@@ -85,7 +85,10 @@ public:
     // GET info. The Device that answered at ip:port, or nothing on any failure, on an
     // answer that is not a valid description, or on a fingerprint other than expected.
     QCoro::Task<std::optional<Device>> probeInfo(bool announce, QString ip, int port,
-                                                 std::optional<QString> expectedFingerprint = std::nullopt);
+                                                 std::optional<QString> expectedFingerprint);
+    QCoro::Task<std::optional<Device>> probeInfo(bool announce, QString ip, int port) {
+        return probeInfo(announce, std::move(ip), port, std::nullopt);
+    }
     // POST hello with this installation's description; nothing (logged) on any failure.
     QCoro::Task<std::optional<Device>> sendHello(std::optional<QString> expectedFingerprint, QString ip,
                                                  int port);

@@ -55,11 +55,15 @@ public:
     PeerRequestClient& operator=(const PeerRequestClient&) = delete;
 
     QCoro::Task<PeerAnswer> send(PeerRequest request);
-    QCoro::Task<PeerAnswer> get(const QUrl& url, std::optional<QString> expectedFingerprint = std::nullopt,
+    QCoro::Task<PeerAnswer> get(const QUrl& url, std::optional<QString> expectedFingerprint,
                                 std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+    QCoro::Task<PeerAnswer> get(const QUrl& url) { return get(url, std::nullopt); }
     QCoro::Task<PeerAnswer> postJson(const QUrl& url, const Json& body,
-                                     std::optional<QString> expectedFingerprint = std::nullopt,
+                                     std::optional<QString> expectedFingerprint,
                                      std::optional<std::chrono::milliseconds> receiveTimeout = std::nullopt);
+    QCoro::Task<PeerAnswer> postJson(const QUrl& url, const Json& body) {
+        return postJson(url, body, std::nullopt);
+    }
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
     std::optional<std::chrono::milliseconds> receiveTimeout() const { return m_receiveTimeout; }

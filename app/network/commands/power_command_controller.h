@@ -70,7 +70,10 @@ public:
 
     // Sends the pairing request without asking anyone: the caller confirms first. Each
     // notice goes to `notices` when it happens ("request sent", then the outcome).
-    QCoro::Task<PairingResult> pairWithDevice(Device device, CommandNotices notices = {});
+    QCoro::Task<PairingResult> pairWithDevice(Device device, CommandNotices notices);
+    QCoro::Task<PairingResult> pairWithDevice(Device device) {
+        return pairWithDevice(std::move(device), nullptr);
+    }
     // notSent for a device without a pairing identifier. Throws std::invalid_argument for
     // wake, UnpairedDeviceError on a 401 answer and PowerRequestError on every other
     // failure (after its history entry).

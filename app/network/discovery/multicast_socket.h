@@ -48,8 +48,13 @@ struct MulticastSendReport {
 // bound or the group text is no IPv4 address. The socket lives only for this send.
 QCoro::Task<MulticastSendReport>
 sendMulticast(QByteArray payload, QString groupText, quint16 port, QList<MulticastInterface> interfaces,
-              int passes, MulticastOptions options = {},
+              int passes, MulticastOptions options,
               std::chrono::milliseconds passGap = AnnouncementScheduler::kPassGap);
+inline QCoro::Task<MulticastSendReport> sendMulticast(QByteArray payload, QString groupText, quint16 port,
+                                                      QList<MulticastInterface> interfaces, int passes) {
+    return sendMulticast(std::move(payload), std::move(groupText), port, std::move(interfaces), passes,
+                         MulticastOptions{});
+}
 
 // Chooses the outgoing interface of an IPv4 multicast socket by its address. Qt only
 // offers choosing by QNetworkInterface, which picks the interface's address itself.

@@ -41,7 +41,10 @@ struct HttpsExchangeResult {
 // certificate, and reads one answer. For local probes and tests; peers are reached
 // through the pinned client.
 QCoro::Task<HttpsExchangeResult> httpsExchange(QString host, quint16 port, QByteArray request,
-                                               HttpsExchangeOptions options = {});
+                                               HttpsExchangeOptions options);
+inline QCoro::Task<HttpsExchangeResult> httpsExchange(QString host, quint16 port, QByteArray request) {
+    return httpsExchange(std::move(host), port, std::move(request), HttpsExchangeOptions{});
+}
 
 // "METHOD target HTTP/1.1" with Host, Connection: close, and a Content-Length when a body
 // is given.

@@ -79,7 +79,8 @@ public:
 
     // Ends any running keep-awake without an entry, clamps the duration to 60..86400 whole
     // seconds, asks the host and starts the expiry timer. A host failure leaves no timer.
-    QCoro::Task<> startKeepAwake(std::int64_t seconds, std::optional<QString> requester = std::nullopt);
+    QCoro::Task<> startKeepAwake(std::int64_t seconds, std::optional<QString> requester);
+    QCoro::Task<> startKeepAwake(std::int64_t seconds) { return startKeepAwake(seconds, std::nullopt); }
     // Whether keep-awake was active. The host is asked even when nothing was active. When
     // the host refuses, keep-awake stays as it was (timer and times kept, the failure in
     // the state) and the error is thrown.

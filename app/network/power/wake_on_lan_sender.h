@@ -56,7 +56,11 @@ QCoro::Task<WakeOnLanResult> sendWakePackets(QList<QByteArray> packets, QList<Wa
                                                  150});
 
 // Wakes the MAC addresses through every interface and the last known IP's subnet.
-QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp,
-                                           WakeOnLanOptions options = {});
+QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp, WakeOnLanOptions options);
+// With the default options. It builds them itself: GCC 12 destroys a defaulted options
+// argument of an awaited call twice (scripts/check_coroutine_defaults.py).
+inline QCoro::Task<WakeOnLanResult> sendWakeOnLan(QStringList macTexts, QString lastIp) {
+    return sendWakeOnLan(std::move(macTexts), std::move(lastIp), WakeOnLanOptions{});
+}
 
 } // namespace tavrimex

@@ -59,7 +59,10 @@ public:
     // store throws and leaves the request unanswered, so the user can retry or decline.
     // notWaiting when no such request waits any more (timed out, ended, or replaced).
     QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve,
-                                                          std::optional<FavoriteDevice> pageCandidate = {});
+                                                          std::optional<FavoriteDevice> pageCandidate);
+    QCoro::Task<PairingAnswerResult> answerPendingPairing(bool approve) {
+        return answerPendingPairing(approve, std::nullopt);
+    }
 
 private:
     QCoro::Task<RegisterDto> serverDescription(ServerRunValues values, int allowedPowerActions);

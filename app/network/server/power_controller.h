@@ -66,7 +66,12 @@ private:
     // cannot write is logged and never changes the answer.
     QCoro::Task<HttpResponse> answerOutcome(Outcome outcome, PowerAction action, QString ip,
                                             std::optional<FavoriteDevice> sender,
-                                            std::optional<std::int64_t> seconds, QString error = {});
+                                            std::optional<std::int64_t> seconds, QString error);
+    QCoro::Task<HttpResponse> answerOutcome(Outcome outcome, PowerAction action, QString ip,
+                                            std::optional<FavoriteDevice> sender,
+                                            std::optional<std::int64_t> seconds) {
+        return answerOutcome(outcome, action, std::move(ip), std::move(sender), seconds, QString());
+    }
     QCoro::Task<> recordPerformed(PowerAction action, QString ip, FavoriteDevice sender,
                                   std::optional<std::int64_t> seconds);
     void logUnpairedRejection(const QString& what, const QString& ip);

@@ -32,6 +32,9 @@ private:
 // waitForServerReady: the server is ready when it refuses to describe itself to itself:
 // GET info on 127.0.0.1 with its own fingerprint as deviceId answers 412. Any other
 // status (a 429 of a spent info limit included) or failure counts as not ready.
-QCoro::Task<> waitForServerReady(QString ownFingerprint, quint16 port, ReadinessOptions options = {});
+QCoro::Task<> waitForServerReady(QString ownFingerprint, quint16 port, ReadinessOptions options);
+inline QCoro::Task<> waitForServerReady(QString ownFingerprint, quint16 port) {
+    return waitForServerReady(std::move(ownFingerprint), port, ReadinessOptions{});
+}
 
 } // namespace tavrimex

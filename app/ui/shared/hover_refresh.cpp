@@ -9,7 +9,7 @@
 
 namespace tavrimex {
 
-HoverRefresh::HoverRefresh(QQuickWindow* window) : m_window(window) {
+HoverRefresh::HoverRefresh(QQuickWindow* window) : m_window(window), m_watched(window) {
     window->installEventFilter(this);
     connect(window, &QQuickWindow::afterAnimating, this, [this] {
         if (m_inside && !m_delivering && m_sinceChange.isValid() && m_sinceChange.elapsed() < kFollowMs) {
@@ -30,7 +30,7 @@ HoverRefresh::~HoverRefresh() {
 }
 
 bool HoverRefresh::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_window || m_delivering) {
+    if (watched != m_watched || m_window.isNull() || m_delivering) {
         return false;
     }
     switch (event->type()) {

@@ -34,6 +34,10 @@ private:
     void deliver();
 
     QPointer<QQuickWindow> m_window;
+    // The window as the filter sees it, compared and never used: while the window is destroyed
+    // (its QWindow part still sends events) it is no QQuickWindow any more, and reading
+    // m_window then would cast it to one.
+    const QObject* m_watched = nullptr;
     QPointF m_pointer;
     bool m_inside = false;
     bool m_pending = false;

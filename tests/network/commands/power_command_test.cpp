@@ -5,8 +5,10 @@
 #include "async_test.h"
 #include "core/history/power_history_notifier.h"
 #include "core/records/mac_address.h"
+#include "netns.h"
 #include "network/client/request_errors.h"
 #include "network/commands/power_command_errors.h"
+#include "network/power/wake_targets.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -246,6 +248,52 @@ TEST_F(PowerCommandTest, NothingIsSentWithoutAPairingIdentifier) {
     EXPECT_TRUE(history().isEmpty());
     EXPECT_TRUE(peer.env.history.empty());
     EXPECT_FALSE(peer.env.events.contains(QStringLiteral("host lock")));
+}
+
+// The real sender with its default options, inside a namespace of its own: each wake copies
+// the shared port list into its options, and the list must come out of every wake as it went
+// in (a miscompiled defaulted argument once released it twice, and Quit then wrote into the
+// freed list).
+TEST_F(PowerCommandTest, WakesWithTheDefaultOptionsLeaveTheWakePortsWhole) {
+    TAVRIMEX_SKIP_WITHOUT_NETNS();
+    QString error;
+    auto link = NetnsPair::create(&error);
+    ASSERT_TRUE(link) << error.toStdString();
+    QUdpSocket discardPort;
+    {
+        ScopedNetns inB(link->nameB());
+        ASSERT_TRUE(inB.ok());
+        ASSERT_TRUE(discardPort.bind(QHostAddress::AnyIPv4, 9));
+    }
+    PowerCommandContext context;
+    context.api = local.api.get();
+    context.favorites = &local.container->favorites();
+    context.history = &local.container->history();
+    context.networkLog = &local.container->networkLog();
+    PowerCommandController commands(context);
+    FavoriteDevice favorite = *local.favoriteOf(peer);
+    favorite.macAddresses = QStringList{QStringLiteral("aa:bb:cc:dd:ee:ff")};
+    favorite.ip = link->addressB();
+
+    for (int wake = 0; wake < 2; ++wake) {
+        {
+            ScopedNetns inA(link->nameA());
+            ASSERT_TRUE(inA.ok());
+            runTask(commands.wakeFavorite(favorite));
+        }
+        ASSERT_TRUE(runLoopUntil([&] { return discardPort.hasPendingDatagrams(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(discardPort.receiveDatagram().data(),
+                  buildMagicPacket(QStringLiteral("aa:bb:cc:dd:ee:ff")));
+        while (discardPort.hasPendingDatagrams()) {
+            discardPort.receiveDatagram();
+        }
+        ASSERT_EQ(kWakePorts, (QList<quint16>{9, 7})) << "after wake " << wake + 1;
+    }
+    // What reads the list by default reads it whole.
+    EXPECT_EQ(expandWakeTargets({QStringLiteral("10.0.0.255")}).size(), 2);
+    drainHistory();
+    EXPECT_EQ(history().front().action, PowerAction::wake);
+    EXPECT_EQ(history().front().result, PowerHistoryResult::performed);
 }
 
 TEST_F(PowerCommandTest, WakeSendsMagicPacketsAndRecordsIt) {
