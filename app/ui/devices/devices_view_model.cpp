@@ -29,7 +29,7 @@ QString deleteTitle(const Translations& texts, const QString& name) {
 }
 
 // The new name stored and the server restarted under it, one step that may fail as a whole.
-QCoro::Task<> storeNameAndRestart(SettingsNotifier& settings, DevicesNetwork network, QString name) {
+QCoro::Task<> storeNameAndRestart(SettingsNotifier& settings, DevicesNetworkPorts network, QString name) {
     co_await settings.setDeviceName(name);
     const std::optional<ServerState> server = co_await network.restartServerWith(name, settings.state().port);
     if (server) {
