@@ -44,6 +44,7 @@
 #include "ui/welcome/welcome_gate.h"
 
 #include <QCoreApplication>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringList>
@@ -230,6 +231,9 @@ void RunningApp::start() {
     SystemBrightness* platformBrightness = brightness.get();
     deps.platformPrefersDark = [platformBrightness] { return platformBrightness->prefersDark(); };
     deps.readAccentColor = [] { return readSystemAccentColor(); };
+    // The pixmap cache counts in KiB; the images Qt Quick holds for shown items are bounded
+    // by what the screens show.
+    deps.limitImageCache = [](qint64 bytes) { QPixmapCache::setCacheLimit(int(bytes / 1024)); };
     deps.autoStart = createPlatformAutoStart(QCoreApplication::applicationFilePath());
     deps.firewallRules = createPlatformFirewallRules(QCoreApplication::applicationFilePath());
     // The language setting "System" follows the platform's reports of a new device language.

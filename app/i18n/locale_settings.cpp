@@ -99,20 +99,19 @@ QCoro::Task<> LocaleSettings::loadLocale(AppLocale locale) {
     m_loading.insert(locale);
     QPointer<LocaleSettings> self(this);
     std::unique_ptr<Translations> translations;
-    std::exception_ptr error;
     try {
         translations = co_await loadTranslations(locale, *m_units);
     } catch (...) {
-        error = std::current_exception();
+        // A failure goes on to the caller once the waiting ones are told; nothing awaits here.
+        if (self) {
+            m_loading.erase(locale);
+            emit loadEnded(locale);
+            throw;
+        }
     }
     // Gone meanwhile (the app quit): nobody is left to tell, whatever the load gave.
     if (!self) {
         co_return;
-    }
-    if (error) {
-        m_loading.erase(locale);
-        emit loadEnded(locale);
-        std::rethrow_exception(error);
     }
     m_loading.erase(locale);
     store(locale, std::move(translations));

@@ -153,6 +153,9 @@ QCoro::Task<AppRuntime::StartupOutcome> AppRuntime::startUp() {
         qCInfo(lcInit) << "Tavrimex is already running; its window was brought to the front";
         co_return StartupOutcome::otherInstanceRunning;
     }
+    if (m_deps.limitImageCache) {
+        m_deps.limitImageCache(kImageCacheLimitBytes);
+    }
     co_await buildContainer(*persistence);
     if (!self) {
         co_return StartupOutcome::failed;

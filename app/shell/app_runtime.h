@@ -37,6 +37,9 @@ inline constexpr std::chrono::milliseconds kAutoStartSyncDelay{2000};
 // the provider container they build. One per process; everything runs on the app's event
 // loop. The window, screens and tray come in as ports, so the same sequence runs over the
 // real Qt window and over fakes.
+// What the toolkit's image cache may hold once the start-up has bounded it.
+inline constexpr qint64 kImageCacheLimitBytes = 128 * 1024 * 1024;
+
 class AppRuntime : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ public:
         // The system accent colour (0xAARRGGBB), or none.
         std::function<QCoro::Task<std::optional<quint32>>()> readAccentColor;
         std::function<DeviceInfo()> readDeviceInfo;
+        // Bounds what the toolkit's image cache may hold, in bytes (kImageCacheLimitBytes).
+        std::function<void(qint64 bytes)> limitImageCache;
         std::unique_ptr<AutoStart> autoStart;
         // The platform's firewall-rules step, which the network settings dialog runs.
         std::unique_ptr<FirewallRules> firewallRules;

@@ -98,7 +98,8 @@ TEST_F(AppRuntimeTest, FirstStartRunsEveryStepInOrder) {
 
     const QStringList expected = {
         QStringLiteral("probe 41285 own-identity"),
-        QStringLiteral("container.ready"), // the network side is built here, before anything uses it
+        QStringLiteral("images.limit 134217728"), // 128 MiB, before any screen loads an image
+        QStringLiteral("container.ready"),        // the network side is built here, before anything uses it
         QStringLiteral("tray.icon"),
         QStringLiteral("window.brightness light"),
         QStringLiteral("window.setMinimumSize"),
@@ -170,6 +171,7 @@ TEST_F(AppRuntimeTest, SecondInstanceEndsWithoutTrayWindowOrContainer) {
     EXPECT_TRUE(app.journalOf(QStringLiteral("tray")).isEmpty());
     EXPECT_TRUE(app.journalOf(QStringLiteral("window.show")).isEmpty());
     EXPECT_TRUE(app.journalOf(QStringLiteral("server")).isEmpty());
+    EXPECT_TRUE(app.journalOf(QStringLiteral("images")).isEmpty());
     EXPECT_EQ(app.window.destroyCalls, 1) << "the host then ends the process with code 0";
     EXPECT_EQ(app.journal->last(), QStringLiteral("window.destroy"));
 }

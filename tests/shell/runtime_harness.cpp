@@ -74,6 +74,7 @@ AppRuntime& RuntimeHarness::build() {
     const std::optional<quint32> accentColor = accent;
     deps.readAccentColor = [accentColor]() -> QCoro::Task<std::optional<quint32>> { co_return accentColor; };
     deps.readDeviceInfo = [] { return DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}; };
+    deps.limitImageCache = [j](qint64 bytes) { j->append(QStringLiteral("images.limit %1").arg(bytes)); };
     if (realAutoStart) {
         deps.autoStart =
             createPlatformAutoStart(QStringLiteral("/opt/tavrimex/tavrimex"), autoStartConfigHome);
