@@ -4,9 +4,9 @@
 // must stop the build instead. The expected texts are GCC's, the compiler of the default build.
 //
 // expect-error misspeltMethod: 'getWakeOnLanStatsu' is not a member of 'tavrimex::ChannelMethod'
-// expect-error nameAsText: cannot convert 'QString' to 'tavrimex::ChannelMethod'
-// expect-error literalAsMethod: cannot convert 'const char*' to 'tavrimex::ChannelMethod'
-// expect-error numberAsMethod: cannot convert 'int' to 'tavrimex::ChannelMethod'
+// expect-error nameAsText: from 'QString' to 'tavrimex::ChannelMethod'
+// expect-error literalAsMethod: from 'const char [5]' to 'tavrimex::ChannelMethod'
+// expect-error numberAsMethod: from 'int' to 'tavrimex::ChannelMethod'
 
 #include "core/channel/host_channel.h"
 
