@@ -16,6 +16,12 @@ Item {
     readonly property bool cardStyle: wide || limiter.contentWidth >= limiter.maxWidth
     // Room below the list's end for the shell's action button and a shown toast (0 while neither).
     property real actionButtonRoom: 0
+    // How far the shell's action button reaches in from the page's end side, a gap included
+    // (0 while it does not show). Once the rows reach down to it with the list at its top,
+    // every row keeps its drag handle clear of the button's side.
+    property real actionButtonEndRoom: 0
+    readonly property real rowEndRoom: actionButtonEndRoom > 0 && favorites.contentHeight > favorites.height - Theme.fabSize - 2 * Theme.spacingL
+        ? Math.max(0, actionButtonEndRoom - (width - favorites.x - favorites.width) - Theme.spacingXs) : 0
 
     function actionButtonClicked() {
         screens.openNearbyDevices()
@@ -105,7 +111,7 @@ Item {
                 }
 
                 RowLayout {
-                    anchors { fill: parent; leftMargin: Theme.spacingL; rightMargin: Theme.spacingXs }
+                    anchors { fill: parent; leftMargin: Theme.spacingL; rightMargin: Theme.spacingXs + page.rowEndRoom }
                     spacing: Theme.spacingM
                     DevicesTypeIcon {
                         deviceType: slot.deviceType

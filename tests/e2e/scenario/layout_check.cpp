@@ -836,8 +836,12 @@ void checkFloatingCover(const QQuickWindow& window, const QList<QQuickItem*>& al
         for (QQuickItem* item : all) {
             const bool badge = shortClass(item).endsWith(QLatin1String("Badge")) ||
                                item->objectName().endsWith(QLatin1String("Badge"));
+            // A row's drag handle acts on the press itself (not a pressed control), but a
+            // hand reaches for it all the same.
+            const bool handle = shortClass(item) == QLatin1String("DragHandle");
             if (item == button || button->isAncestorOf(item) || !shown(item) ||
-                layerOf(item) != layerOf(button) || !(badge || (isControl(item) && item->isEnabled()))) {
+                layerOf(item) != layerOf(button) ||
+                !(badge || handle || (isControl(item) && item->isEnabled()))) {
                 continue;
             }
             QQuickItem* list = verticalScroller(item);
