@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -406,18 +407,20 @@ TEST_F(RightToLeftViewsTest, TheWizardsButtonAndFadeFollowTheBottomBar) {
     }
     theme.setMode(AppThemeMode::light);
 
-    QQuickItem* wizard = button;
-    while (wizard->parentItem() && !wizard->inherits("QQuickPopupItem")) {
-        wizard = wizard->parentItem();
+    QQuickItem* popupItem = button;
+    while (popupItem->parentItem() && !popupItem->inherits("QQuickPopupItem")) {
+        popupItem = popupItem->parentItem();
     }
-    ASSERT_TRUE(wizard->inherits("QQuickPopupItem"));
+    ASSERT_TRUE(popupItem->inherits("QQuickPopupItem"));
+    // The host destroys the view once it has closed.
+    const QPointer<QQuickItem> wizard(popupItem);
     model.finish();
     ASSERT_TRUE(runLoopUntil([&] { return wizard->opacity() < 1.0; }, 5s)) << "the fade starts";
     QElapsedTimer clock;
     clock.start();
     runLoopUntil([&] { return clock.elapsed() >= 100; }, 1s);
     EXPECT_GT(wizard->opacity(), 0.7) << "a fifth of the way through an ease in and out";
-    EXPECT_TRUE(runLoopUntil([&] { return !wizard->isVisible(); }, 3s));
+    EXPECT_TRUE(runLoopUntil([&] { return !wizard || !wizard->isVisible(); }, 3s));
     EXPECT_GE(clock.elapsed(), 350) << "half a second in all";
     EXPECT_TRUE(runLoopUntil([&] { return shown.answer.has_value(); }, 5s));
 }
