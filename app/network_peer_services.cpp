@@ -3,7 +3,7 @@
 #include "core/identity/stored_security_context.h"
 #include "network/presence/network_state_notifier.h"
 #include "network/services/network_services.h"
-#include "shell/single_instance_probe.h"
+#include "runtime/single_instance_probe.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/peer_services.h"
+#include "runtime/peer_services.h"
 
 #include <functional>
 

@@ -40,21 +40,21 @@ def read_ui_areas():
 UI_AREAS = read_ui_areas()
 BELOW_UI = ["core", "i18n", "platform", "network/*"]
 UI_PARTS = {
-    "ui/theme": [],
+    "ui/color": [],
     "ui/icons": [],
     "ui": ["core"],  # the window, screen and tray ports on Qt; system brightness
-    "ui/shared": BELOW_UI + ["ui", "ui/theme", "ui/icons"],
-    "scenario": BELOW_UI + ["ui", "ui/shared", "ui/theme"],
+    "ui/shared": BELOW_UI + ["ui", "ui/color", "ui/icons"],
+    "scenario": BELOW_UI + ["ui", "ui/shared", "ui/color"],
 }
 for area in UI_AREAS:
-    UI_PARTS["ui/" + area] = BELOW_UI + ["ui", "ui/shared", "ui/theme", "ui/icons"]
-    UI_PARTS["scenario/" + area] = BELOW_UI + ["ui", "ui/shared", "ui/theme", "ui/icons", "ui/" + area,
+    UI_PARTS["ui/" + area] = BELOW_UI + ["ui", "ui/shared", "ui/color", "ui/icons"]
+    UI_PARTS["scenario/" + area] = BELOW_UI + ["ui", "ui/shared", "ui/color", "ui/icons", "ui/" + area,
                                                "scenario"]
 BASE = {
     "i18n": [],
     "core": ["i18n"],
     "platform": ["core", "i18n"],
-    "shell": ["core", "i18n", "platform"],
+    "runtime": ["core", "i18n", "platform"],
     "app": ["*"],  # app_main.cpp: the composition root
 }
 ALLOWED = dict(BASE)

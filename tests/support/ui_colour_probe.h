@@ -2,7 +2,7 @@
 
 // Colour checks for pictures the app drew: a theme role's colour, and closeness per channel.
 
-#include "ui/theme/theme_builder.h"
+#include "ui/color/theme_builder.h"
 
 #include <QColor>
 

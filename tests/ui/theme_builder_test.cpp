@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "ui/theme/hct.h"
-#include "ui/theme/theme_builder.h"
+#include "ui/color/hct.h"
+#include "ui/color/theme_builder.h"
 
 namespace tavrimex {
 namespace {

@@ -11,10 +11,10 @@
 #include "core/settings/settings_notifier.h"
 #include "i18n/app_locale.h"
 #include "platform/this_platform.h"
+#include "ui/color/theme_builder.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/ui_context.h"
 #include "ui/system_brightness.h"
-#include "ui/theme/theme_builder.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/theme_builder.h"
+#include "ui/color/theme_builder.h"
 
 #include <QColor>
 #include <QFont>

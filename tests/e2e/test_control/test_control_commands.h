@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/server/pairing_decision.h"
-#include "shell/app_extension.h"
+#include "runtime/app_extension.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/theme/theme_builder.h"
+#include "ui/color/theme_builder.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "ui/theme/cam16.h"
+#include "ui/color/cam16.h"
 
 namespace tavrimex {
 

@@ -1,9 +1,9 @@
-#include "ui/theme/tonal_palette.h"
+#include "ui/color/tonal_palette.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ui/theme/hct.h"
+#include "ui/color/hct.h"
 
 namespace tavrimex {
 namespace {

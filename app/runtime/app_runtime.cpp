@@ -1,4 +1,4 @@
-#include "shell/app_runtime.h"
+#include "runtime/app_runtime.h"
 
 #include "core/identity/stored_security_context.h"
 #include "core/records/device_info.h"
@@ -19,10 +19,10 @@
 #include "platform/autostart.h"
 #include "platform/sleep_events.h"
 #include "platform/this_platform.h"
-#include "shell/application_token.h"
-#include "shell/locale_settings_switcher.h"
-#include "shell/startup_arguments.h"
-#include "shell/window_dimensions_store.h"
+#include "runtime/application_token.h"
+#include "runtime/locale_settings_switcher.h"
+#include "runtime/startup_arguments.h"
+#include "runtime/window_dimensions_store.h"
 
 #include <QDir>
 #include <QPointer>

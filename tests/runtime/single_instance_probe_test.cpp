@@ -1,8 +1,8 @@
 // The single-instance probe against real TLS servers on loopback: only a server that presents
 // this installation's own certificate and answers the show request with 2xx counts.
 #include "async_test.h"
-#include "shell/application_token.h"
-#include "shell/single_instance_probe.h"
+#include "runtime/application_token.h"
+#include "runtime/single_instance_probe.h"
 #include "test_certificate.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/firewall.h"
-#include "shell/peer_services.h"
+#include "runtime/peer_services.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "ui/theme/color_scheme.h"
-#include "ui/theme/tonal_palette.h"
+#include "ui/color/color_scheme.h"
+#include "ui/color/tonal_palette.h"
 
 namespace tavrimex {
 

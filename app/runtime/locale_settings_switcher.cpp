@@ -1,4 +1,4 @@
-#include "shell/locale_settings_switcher.h"
+#include "runtime/locale_settings_switcher.h"
 
 #include "i18n/locale_settings.h"
 

@@ -1,4 +1,4 @@
-#include "ui/theme/hct.h"
+#include "ui/color/hct.h"
 
 #include <cmath>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/theme/color_scheme.h"
+#include "ui/color/color_scheme.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/cam16.h"
+#include "ui/color/cam16.h"
 
 namespace tavrimex {
 

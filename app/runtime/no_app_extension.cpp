@@ -1,4 +1,4 @@
-#include "shell/app_extension.h"
+#include "runtime/app_extension.h"
 
 namespace tavrimex {
 

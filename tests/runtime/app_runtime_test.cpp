@@ -8,8 +8,8 @@
 #include "core/settings/settings_notifier.h"
 #include "i18n/locale_settings.h"
 #include "platform/sleep_events.h"
+#include "runtime/startup_arguments.h"
 #include "runtime_harness.h"
-#include "shell/startup_arguments.h"
 #include "slow_disk.h"
 
 #include <QDir>

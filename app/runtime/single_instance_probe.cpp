@@ -1,4 +1,4 @@
-#include "shell/single_instance_probe.h"
+#include "runtime/single_instance_probe.h"
 
 #include "core/identity/pem.h"
 #include "core/identity/stored_security_context.h"

@@ -1,4 +1,4 @@
-#include "ui/theme/cam16.h"
+#include "ui/color/cam16.h"
 
 #include <algorithm>
 #include <cmath>

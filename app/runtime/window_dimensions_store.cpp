@@ -1,4 +1,4 @@
-#include "shell/window_dimensions_store.h"
+#include "runtime/window_dimensions_store.h"
 
 #include "core/persistence/settings_store.h"
 #include "core/persistence/store_keys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/app_runtime.h"
+#include "runtime/app_runtime.h"
 #include "startup_fakes.h"
 #include "temp_settings_dir.h"
 

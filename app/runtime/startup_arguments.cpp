@@ -1,4 +1,4 @@
-#include "shell/startup_arguments.h"
+#include "runtime/startup_arguments.h"
 
 #include "core/logging.h"
 
