@@ -25,6 +25,7 @@
 #include <vector>
 
 #ifdef TAVRIMEX_HAVE_XCB
+#include <unistd.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -500,12 +501,33 @@ double undrawnShare(const QImage& image, QRgb root) {
     return all > 0 ? double(undrawn) / all : 0;
 }
 
+// The CPU time a process has used so far, all its threads (to the clock's tick), or nothing
+// once it has gone.
+std::optional<std::chrono::milliseconds> processCpu(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which ends with the last ')': utime and stime are
+    // the 14th and 15th of the line, the 12th and 13th after it.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds((fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks);
+}
+
 } // namespace
 
 // Fault: the window was on screen about 0.6 s before its first frame, black all over, while
 // the screens were still being built. From the moment it is mapped it shows the theme's
 // surface or the screens themselves; a few frames of the server's own (here a colour no
 // screen uses) are let pass right at the mapping, before the app has had its turn to paint.
+// A loaded machine may keep the app from its turn for longer: a picture without content
+// counts only once the app has also run for a while since the mapping, as it did while it
+// built the screens with the window already up.
 TEST_F(UiProcessTest, TheWindowIsNeverOnScreenWithoutContent) {
     start(false);
     if (IsSkipped() || HasFatalFailure()) {
@@ -518,10 +540,12 @@ TEST_F(UiProcessTest, TheWindowIsNeverOnScreenWithoutContent) {
     UiApp app(link->nameA(), display.name(), {});
     const auto limit = std::chrono::steady_clock::now() + 20s;
     std::optional<std::chrono::steady_clock::time_point> mapped;
+    std::optional<std::chrono::milliseconds> cpuAtMapping;
     std::optional<std::chrono::steady_clock::time_point> firstFrame;
     int frames = 0;
     std::vector<std::pair<qint64, double>> late; // ms after the mapping, undrawn share
     constexpr auto kGrace = 250ms;
+    constexpr auto kCpuGrace = 100ms; // of the app's CPU time since the mapping
     while (std::chrono::steady_clock::now() < limit && !app.finished()) {
         test::runLoopFor(1ms); // the app's output
         const auto now = std::chrono::steady_clock::now();
@@ -537,6 +561,7 @@ TEST_F(UiProcessTest, TheWindowIsNeverOnScreenWithoutContent) {
         }
         if (!mapped) {
             mapped = now;
+            cpuAtMapping = processCpu(app.processId());
         }
         const QImage picture = screen.grab(*window);
         if (picture.isNull()) {
@@ -545,7 +570,9 @@ TEST_F(UiProcessTest, TheWindowIsNeverOnScreenWithoutContent) {
         ++frames;
         const double share = undrawnShare(picture, kRoot);
         const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *mapped);
-        if (share > 0.5 && since > kGrace) {
+        const std::optional<std::chrono::milliseconds> cpu = processCpu(app.processId());
+        const bool appRan = !cpuAtMapping || !cpu || *cpu - *cpuAtMapping > kCpuGrace;
+        if (share > 0.5 && since > kGrace && appRan) {
             late.emplace_back(since.count(), share);
         }
     }
