@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <iostream>
+#include <vector>
 
 namespace tavrimex::e2e {
 
@@ -287,9 +289,27 @@ Json Installation::storedSettings() const {
 }
 
 std::string Installation::describe(int lastLines) const {
-    std::string out = "--- last output of " + m_name.toStdString() + " (" + m_netns.toStdString() + ") ---\n";
-    for (int i = std::max(0, lineCount() - lastLines); i < lineCount(); ++i) {
-        out += m_lines[i].toStdString() + '\n';
+    // A test that polls repeats one question and its answer many times over: a line that
+    // comes again two lines further on (its time aside) is left out, so the lines shown reach
+    // back to what happened before the polling.
+    const auto text = [this](int i) {
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d+\\s*"));
+        return QString(m_lines[i]).remove(stamp);
+    };
+    std::vector<int> shown;
+    int left = 0;
+    for (int i = lineCount() - 1; i >= 0 && int(shown.size()) < lastLines; --i) {
+        if (i + 2 < lineCount() && text(i) == text(i + 2)) {
+            ++left;
+            continue;
+        }
+        shown.push_back(i);
+    }
+    std::string out = "--- last output of " + m_name.toStdString() + " (" + m_netns.toStdString() + ")";
+    out += left > 0 ? ", " + std::to_string(left) + " repeated lines left out ---\n" : std::string(" ---\n");
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        out += m_lines[*it].toStdString() + '\n';
     }
     return out;
 }
