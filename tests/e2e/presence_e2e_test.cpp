@@ -58,6 +58,9 @@ TEST_F(PresenceE2eTest, WakeOnLanPacketsArriveInBsNamespace) {
 
 TEST_F(PresenceE2eTest, BShutsDownCleanlyAndAListsItOffline) {
     ASSERT_TRUE(waitListed(*a, link->addressB(), 5s)) << E2E_OUTPUT;
+    // A's start-up re-checks its paired devices once; B's server still answers while B leaves,
+    // so a re-check sent in those moments would list B again. B leaves after it.
+    ASSERT_GE(a->waitLineContaining(QStringLiteral("Post-frame start-up finished"), 0, 10s), 0) << E2E_OUTPUT;
     const int fromA = a->lineCount();
     ASSERT_TRUE(b->quitFromTray()) << E2E_OUTPUT;
     EXPECT_GE(b->waitLineContaining(QStringLiteral("Tavrimex app shutting down"), 0, 5s), 0) << E2E_OUTPUT;
