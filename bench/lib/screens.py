@@ -285,8 +285,12 @@ class Bench:
                  "full": self.home("full", a.devices, a.history)}
         res = {k: {"ms": [], "mem": []} for k in ("empty", "devices", "full", "bare")}
         order = ["empty", "full", "bare", "devices"]
-        first = 0 if a.no_warm_up else -1
-        for r in range(first, a.rounds):  # round -1 warms the disk cache and the shader cache
+        # Rounds -2 and -1 warm the disk cache and the shader caches. It takes two starts: the
+        # first compiles the pipelines from the shaders' sources and Qt keeps the programs it
+        # linked, and the second, from those programs, compiles again what Mesa keeps for every
+        # start after (its first frame then waits for the compiler and holds its memory).
+        first = 0 if a.no_warm_up else -2
+        for r in range(first, a.rounds):
             for k in order:
                 p = self.app(homes[k]) if k != "bare" else self.bare("bare")
                 try:
