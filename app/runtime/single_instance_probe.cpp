@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,16 +29,8 @@ public:
         m_deadline.setSingleShot(true);
         connect(&m_step, &QTimer::timeout, this, [this] { finish(false); });
         connect(&m_deadline, &QTimer::timeout, this, [this] { finish(false); });
-        connect(&m_socket, &QSslSocket::connected, this, [this] { m_step.stop(); });
-        connect(&m_socket, &QSslSocket::encrypted, this, &ProbeExchange::onEncrypted);
-        connect(&m_socket, &QSslSocket::bytesWritten, this, [this] {
-            if (m_socket.bytesToWrite() == 0) {
-                m_step.stop();
-            }
-        });
-        connect(&m_socket, &QSslSocket::readyRead, this, &ProbeExchange::onReadyRead);
-        connect(&m_socket, &QSslSocket::errorOccurred, this, [this] { finish(false); });
-        connect(&m_socket, &QSslSocket::disconnected, this, [this] { finish(false); });
+        connect(&m_listening, &QTcpSocket::connected, this, &ProbeExchange::onListening);
+        connect(&m_listening, &QTcpSocket::errorOccurred, this, [this] { finish(false); });
     }
 
     void start() {
@@ -45,6 +38,34 @@ public:
             finish(false);
             return;
         }
+        // Nothing listens on the port at a normal start: that answer comes from a plain
+        // connection, so the TLS side (the backend, its defaults, our key and certificate
+        // parsed) is only set up when something does listen.
+        m_deadline.start(m_probe.overallDeadline);
+        m_step.start(m_probe.connectTimeout);
+        m_listening.connectToHost(m_probe.host, quint16(m_probe.port));
+    }
+
+    bool result() const { return m_result; }
+
+signals:
+    void finished();
+
+private:
+    void onListening() {
+        m_listening.abort();
+        m_socket = std::make_unique<QSslSocket>();
+        QSslSocket* socket = m_socket.get();
+        connect(socket, &QSslSocket::connected, this, [this] { m_step.stop(); });
+        connect(socket, &QSslSocket::encrypted, this, &ProbeExchange::onEncrypted);
+        connect(socket, &QSslSocket::bytesWritten, this, [this, socket] {
+            if (socket->bytesToWrite() == 0) {
+                m_step.stop();
+            }
+        });
+        connect(socket, &QSslSocket::readyRead, this, &ProbeExchange::onReadyRead);
+        connect(socket, &QSslSocket::errorOccurred, this, [this] { finish(false); });
+        connect(socket, &QSslSocket::disconnected, this, [this] { finish(false); });
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         // Installations use self-signed certificates; the pin below is the whole check.
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -55,20 +76,13 @@ public:
             config.setPrivateKey(key);
             config.setLocalCertificate(certs.first());
         }
-        m_socket.setSslConfiguration(config);
-        m_deadline.start(m_probe.overallDeadline);
+        socket->setSslConfiguration(config);
         m_step.start(m_probe.connectTimeout);
-        m_socket.connectToHostEncrypted(m_probe.host, quint16(m_probe.port));
+        socket->connectToHostEncrypted(m_probe.host, quint16(m_probe.port));
     }
 
-    bool result() const { return m_result; }
-
-signals:
-    void finished();
-
-private:
     void onEncrypted() {
-        const QByteArray der = m_socket.peerCertificate().toDer();
+        const QByteArray der = m_socket->peerCertificate().toDer();
         const QString presented =
             QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha1).toHex());
         // Something else on our port (another program, another installation) is not us.
@@ -83,11 +97,11 @@ private:
                                    QByteArray::number(m_probe.port) +
                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         m_step.start(m_probe.sendTimeout);
-        m_socket.write(request);
+        m_socket->write(request);
     }
 
     void onReadyRead() {
-        m_answer += m_socket.read(kProbeMaxAnswerBytes - m_answer.size() + 1);
+        m_answer += m_socket->read(kProbeMaxAnswerBytes - m_answer.size() + 1);
         const qsizetype end = m_answer.indexOf("\r\n");
         if (end >= 0) {
             const int status = parseHttpStatusLine(m_answer.left(end));
@@ -105,14 +119,18 @@ private:
         m_result = running;
         m_step.stop();
         m_deadline.stop();
-        m_socket.abort();
+        m_listening.abort();
+        if (m_socket) {
+            m_socket->abort();
+        }
         // Announced from the loop, never from inside a socket signal, so the awaiting
         // coroutine may destroy this object as soon as it resumes.
         QMetaObject::invokeMethod(this, &ProbeExchange::finished, Qt::QueuedConnection);
     }
 
     InstanceProbe m_probe;
-    QSslSocket m_socket;
+    QTcpSocket m_listening;
+    std::unique_ptr<QSslSocket> m_socket;
     QTimer m_step;
     QTimer m_deadline;
     QByteArray m_answer;

@@ -285,8 +285,12 @@ class Bench:
                  "full": self.home("full", a.devices, a.history)}
         res = {k: {"ms": [], "mem": []} for k in ("empty", "devices", "full", "bare")}
         order = ["empty", "full", "bare", "devices"]
-        first = 0 if a.no_warm_up else -1
-        for r in range(first, a.rounds):  # round -1 warms the disk cache and the shader cache
+        # Rounds -2 and -1 warm the disk cache and the shader caches. It takes two starts: the
+        # first compiles the pipelines from the shaders' sources and Qt keeps the programs it
+        # linked, and the second, from those programs, compiles again what Mesa keeps for every
+        # start after (its first frame then waits for the compiler and holds its memory).
+        first = 0 if a.no_warm_up else -2
+        for r in range(first, a.rounds):
             for k in order:
                 p = self.app(homes[k]) if k != "bare" else self.bare("bare")
                 try:
@@ -318,27 +322,42 @@ class Bench:
         return proc.p.pid
 
     # -- instructions to the first frame (callgrind) ------------------------------------------
-    def instructions(self, kind):
+    def instructions(self, kind, cold=False):
         """Instructions of every thread from the spawn to the first frame (and, for the app, to
         "Server started"), under callgrind: repeatable where wall time on a shared machine is not.
-        A run without valgrind in the same home comes first, as the start-up rounds' warm-up."""
+        A run in the same home comes first, as the start-up rounds' warm-up: under valgrind too
+        (its tool "none"), since Mesa keys the pipelines it keeps on disk by the processor's
+        features, and valgrind's emulated processor has others than this machine's. Without it the
+        counted run would compile every pipeline of the first frame again, as only the first
+        start after an installation or a driver update does (`cold`: the warm-up without
+        valgrind, which leaves Mesa nothing the counted run can use)."""
         out = os.path.join(self.work, "callgrind-%s" % kind)
         os.makedirs(out, exist_ok=True)
         vg = ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--dump-instr=no",
               "--callgrind-out-file=%s/cg.%%p" % out]
+        warm_vg = ["valgrind", "--tool=none"]
         if kind == "app":
-            home = self.home("cg-empty", 0, 0)
-            warm = self.app(home)
+            home = self.home("cg-empty-cold" if cold else "cg-empty", 0, 0)
             argv = ["ip", "netns", "exec", self.a.netns, "env", "-i"]
-            argv += ["%s=%s" % kv for kv in self.env(home).items()] + vg + [self.shipped]
-            proc = lambda: Proc(argv, None, cwd=os.path.dirname(self.shipped))
+            argv += ["%s=%s" % kv for kv in self.env(home).items()]
+            warm = lambda: Proc(argv + ([] if cold else warm_vg) + [self.shipped], None,
+                                cwd=os.path.dirname(self.shipped))
+            proc = lambda: Proc(argv + vg + [self.shipped], None, cwd=os.path.dirname(self.shipped))
         else:
-            warm = self.bare("bare")
-            proc = lambda: Proc(vg + [self.runner, "bare"], self.env(os.path.join(self.work, "bare")))
-        try:
-            self.first_frame_ms(warm, kind)
-        finally:
-            warm.stop()
+            home = os.path.join(self.work, "bare-cold" if cold else "bare")
+            for sub in ("data", "config", "cache", "runtime"):
+                os.makedirs(os.path.join(home, sub), exist_ok=True)
+            os.chmod(os.path.join(home, "runtime"), 0o700)
+            warm = lambda: Proc(([] if cold else warm_vg) + [self.runner, "bare"], self.env(home))
+            proc = lambda: Proc(vg + [self.runner, "bare"], self.env(home))
+        for _ in range(1 if cold else 2):
+            w = warm()
+            try:
+                if not w.wait_line(r"First frame shown", 600):
+                    raise RuntimeError("%s under valgrind: no first frame:\n%s" % (kind, w.output()[-2000:]))
+                time.sleep(1 if cold else 5)  # Mesa writes its cache from a thread of its own
+            finally:
+                w.stop()
         p = proc()
         marks = [r"First frame shown"] + ([r"Server started"] if kind == "app" else [])
         try:
@@ -540,6 +559,8 @@ def main():
     ap.add_argument("--input", choices=("drag", "wheel"), default="drag")
     ap.add_argument("--gap-ms", type=float, default=250.0)
     ap.add_argument("--parts", default="startup,instructions,frames,idle")
+    # The instruction counts of a first start ever: Mesa's pipelines compiled, none kept from before.
+    ap.add_argument("--cold-instructions", action="store_true")
     ap.add_argument("--command", default="bench/screens.sh")
     a = ap.parse_args()
     a.idle_stores = [s for s in a.idle_stores.split(",") if s]
@@ -588,16 +609,18 @@ def main():
             log("== instructions to the first frame: skipped (no valgrind)")
         elif "instructions" in a.parts:
             log("== instructions to the first frame (callgrind), the shipped app's empty store and the bare window")
-            ia, ib = b.instructions("app"), b.instructions("bare")
+            ia, ib = b.instructions("app", a.cold_instructions), b.instructions("bare", a.cold_instructions)
+            state = ("no pipelines kept from an earlier start" if a.cold_instructions else
+                     "Mesa's pipelines kept from a start before")
             g = lambda x: "%.2f G" % (x / 1e9)
             result("Screens: instructions from the spawn to the first frame, empty store, every thread (shipped app "
-                   "under callgrind)", "%s (%.2fx the bare window's; main thread %s, busiest other thread %s)" % (
+                   "under callgrind, %s)" % state, "%s (%.2fx the bare window's; main thread %s, busiest other thread %s)" % (
                        g(ia["frame"]), ia["frame"] / ib["frame"], g(ia["frame_main"]), g(ia["frame_top"])),
                    "bare Material window %s (main thread %s, busiest other thread %s)" % (
                        g(ib["frame"]), g(ib["frame_main"]), g(ib["frame_top"])), cmd)
             if "server" in ia:
                 result("Screens: instructions from the spawn to \"Server started\", empty store (shipped app under "
-                       "callgrind)", "%s (%.2fx the bare window's first frame)" % (g(ia["server"]),
+                       "callgrind, %s)" % state, "%s (%.2fx the bare window's first frame)" % (g(ia["server"]),
                                                                               ia["server"] / ib["frame"]),
                        "bare Material window's first frame %s" % g(ib["frame"]), cmd)
         s = b.screens() if "frames" in a.parts or "idle" in a.parts else None

@@ -201,6 +201,10 @@ void Theme::rebuild() {
         break;
     }
     const Argb seed = ThemeBuilder::seedColor(m_custom, m_systemAccent);
+    if (m_built && seed == m_seed && dark == m_dark) {
+        return;
+    }
+    m_built = true;
     const ColorScheme scheme = ThemeBuilder(seed).scheme(dark ? Brightness::Dark : Brightness::Light);
     const bool darkChangedNow = dark != m_dark;
     const bool schemeChangedNow = scheme != m_scheme || seed != m_seed;

@@ -402,6 +402,10 @@ private:
     bool m_dark = false;
     Argb m_seed = ThemeBuilder::kDefaultSeed;
     ColorScheme m_scheme;
+    // The scheme is a function of the seed and the brightness alone: a setter that leaves
+    // both as they were (the settings' every change reapplies the mode and the colour) keeps
+    // the scheme instead of working it out again.
+    bool m_built = false;
     FontSet m_fontSet;
     QString m_fontFamily;
     bool m_rightToLeft = false;
