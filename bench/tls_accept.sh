@@ -79,7 +79,8 @@ if [ "$whole_app" -eq 1 ]; then
         XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
         TAVRIMEX_POWER_BACKEND=recording taskset -c "$server_cpu" "$BENCH_BUILD/host/linux/tavrimex" \
         > "$work/app.out" 2>&1 &
-    bench_track_pid $!
+    app_pid=$!
+    bench_track_pid $app_pid
     bench_wait_for_line "$work/app.out" 60 'Server started' > /dev/null || {
         echo "the app did not start:" >&2; tail -20 "$work/app.out" >&2; exit 1; }
     app_port=41285
@@ -94,7 +95,8 @@ PY
 else
     # 1. The app's server; it also writes the identity that nginx will use.
     taskset -c "$server_cpu" "$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
-    bench_track_pid $!
+    app_pid=$!
+    bench_track_pid $app_pid
     app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
         echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
     # The very answer the app gives becomes nginx's static file.
@@ -139,11 +141,14 @@ http {
 }
 CONF
 "${in_ns[@]}" taskset -c "$server_cpu" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
-bench_track_pid $!
+nginx_pid=$!
+bench_track_pid $nginx_pid
 for _ in $(seq 100); do
     "${in_ns[@]}" curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port$path" && break
     sleep 0.1
 done
+# The worker serves; the master only watches it.
+nginx_worker=$(pgrep -P "$nginx_pid" | head -1)
 
 # 3. The same client against each, in turn, in --rounds alternating rounds of seconds/rounds
 #    each: on a shared machine the load drifts, and alternating spreads the drift over both.
@@ -153,11 +158,24 @@ measure() {
         --status "$status" --per-address "$per_address" --concurrency "$concurrency" --seconds "$slice"
 }
 figure() { sed -E 's/.*connections_per_second=([0-9.]+).*/\1/' <<< "$1"; }
+# CPU time the server's process spent on its core (every thread, from the scheduler's own
+# accounting in nanoseconds), so that each round also gives CPU per answered connection: unlike
+# the rate, that does not depend on how quickly the client's side gets its turn.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ns += $1} END {printf "%.0f", ns}'; }
+measure_with_cpu() {
+    local pid=$2 before after line ok
+    before=$(cpu_ns "$pid")
+    line=$(measure "$1")
+    after=$(cpu_ns "$pid")
+    ok=$(sed -E 's/.*ok=([0-9]+).*/\1/' <<< "$line")
+    python3 -c 'import sys; ok = int(sys.argv[3]); print(f"{sys.argv[1]} cpu_us_per_connection={(int(sys.argv[2])) / 1000 / ok:.0f}" if ok else sys.argv[1])' \
+        "$line" "$((after - before))" "$ok"
+}
 app_figures=() nginx_figures=()
 for round in $(seq "$rounds"); do
-    app_line=$(measure "$app_port")
+    app_line=$(measure_with_cpu "$app_port" "$app_pid")
     echo "app   ($round/$rounds): $app_line"
-    nginx_line=$(measure "$nginx_port")
+    nginx_line=$(measure_with_cpu "$nginx_port" "$nginx_worker")
     echo "nginx ($round/$rounds): $nginx_line"
     app_figures+=("$(figure "$app_line")") nginx_figures+=("$(figure "$nginx_line")")
 done

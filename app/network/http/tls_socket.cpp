@@ -6,7 +6,6 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -30,25 +29,15 @@ QString lastTlsError(const char* what) {
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLatin1(text);
 }
 
-QHostAddress peerAddressOf(int descriptor) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return {};
-    }
-    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
-}
-
 } // namespace
 
-TlsSocket::TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent)
-    : QObject(parent), m_descriptor(int(descriptor)), m_context(&context) {
-    ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
+TlsSocket::TlsSocket(int descriptor, const QHostAddress& peerAddress, const TlsContext& context,
+                     QObject* parent)
+    : QObject(parent), m_descriptor(descriptor), m_context(&context), m_peerAddress(peerAddress) {
     // The answer follows the handshake's last flight as a separate small write; without this,
     // Nagle's algorithm can hold it back until the client acknowledges that flight.
     const int on = 1;
     ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    m_peerAddress = peerAddressOf(m_descriptor);
 }
 
 TlsSocket::~TlsSocket() {
@@ -67,13 +56,10 @@ void TlsSocket::startServerEncryption() {
     SSL_set_accept_state(m_ssl.get());
     m_state = State::handshaking;
     m_readNotifier = std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Read);
-    m_writeNotifier = std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &TlsSocket::drive);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        m_writeNotifier->setEnabled(false);
-        drive();
-    });
+    // The write notifier is made when a write first has to wait (waitsForSocket): on loopback
+    // and on a quiet link that never happens, and each notifier added to or taken from the
+    // event loop wakes it once more.
     // Nothing is tried before the client's first flight is there: a call now would only
     // report that it has to wait.
 }
@@ -230,7 +216,16 @@ bool TlsSocket::waitsForSocket(int result) {
     case SSL_ERROR_WANT_READ:
         return true;
     case SSL_ERROR_WANT_WRITE:
-        m_writeNotifier->setEnabled(true);
+        if (!m_writeNotifier) {
+            m_writeNotifier =
+                std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Write);
+            connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+                m_writeNotifier->setEnabled(false);
+                drive();
+            });
+        } else {
+            m_writeNotifier->setEnabled(true);
+        }
         return true;
     default:
         return false;

@@ -21,10 +21,11 @@ namespace tavrimex {
 class TlsSocket : public QObject {
     Q_OBJECT
 public:
-    // Takes over the descriptor; it is closed by disconnectFromHost, abort or the destructor.
-    // The context is used only by startServerEncryption, so a connection refused before it
-    // costs no TLS state.
-    TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent = nullptr);
+    // Takes over an accepted, non-blocking descriptor from `peerAddress`; it is closed by
+    // disconnectFromHost, abort or the destructor. The context is used only by
+    // startServerEncryption, so a connection refused before it costs no TLS state.
+    TlsSocket(int descriptor, const QHostAddress& peerAddress, const TlsContext& context,
+              QObject* parent = nullptr);
     ~TlsSocket() override;
     TlsSocket(const TlsSocket&) = delete;
     TlsSocket& operator=(const TlsSocket&) = delete;
