@@ -16,8 +16,12 @@
 # same status and body.
 # --per-address N: connections per source address (default 4, as a few peers make; 12 shows a
 # burst from one address beyond its cap of 8).
+# --together: each round drives both servers at once, on their one shared core, each with its own
+# client: the core's time is split between them, so the ratio is their CPU per connection under
+# the very same load of the machine (rounds one after the other drift with it by ±10 %).
+# Each round also prints each server's CPU time per answered connection (all its threads).
 # Usage: bench/tls_accept.sh [--seconds S] [--concurrency C] [--rounds R] [--server-cpu N]
-#        [--client-cpus LIST] [--per-address N] [--app]
+#        [--client-cpus LIST] [--per-address N] [--app] [--together]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -26,6 +30,7 @@ concurrency=4
 rounds=3
 per_address=4
 whole_app=0
+together=0
 # Defaults that exist on this machine: core 2 and cores 4-7 with eight or more, else the first core
 # for the servers and the rest for the client.
 cores=$(nproc)
@@ -45,6 +50,7 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift 2 ;;
         --per-address) per_address=$2; shift 2 ;;
         --app) whole_app=1; shift ;;
+        --together) together=1; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -173,9 +179,17 @@ measure_with_cpu() {
 }
 app_figures=() nginx_figures=()
 for round in $(seq "$rounds"); do
-    app_line=$(measure_with_cpu "$app_port" "$app_pid")
+    if [ "$together" -eq 1 ]; then
+        measure_with_cpu "$app_port" "$app_pid" > "$work/app.line" &
+        app_measure=$!
+        measure_with_cpu "$nginx_port" "$nginx_worker" > "$work/nginx.line" &
+        wait "$app_measure" $!
+        app_line=$(cat "$work/app.line") nginx_line=$(cat "$work/nginx.line")
+    else
+        app_line=$(measure_with_cpu "$app_port" "$app_pid")
+        nginx_line=$(measure_with_cpu "$nginx_port" "$nginx_worker")
+    fi
     echo "app   ($round/$rounds): $app_line"
-    nginx_line=$(measure_with_cpu "$nginx_port" "$nginx_worker")
     echo "nginx ($round/$rounds): $nginx_line"
     app_figures+=("$(figure "$app_line")") nginx_figures+=("$(figure "$nginx_line")")
 done
@@ -190,6 +204,11 @@ read -r app_median nginx_median ratio <<< "$summary"
 flags=""
 [ "$per_address" -eq 4 ] || flags+=" --per-address $per_address"
 [ "$whole_app" -eq 0 ] || flags+=" --app"
-bench_result "TLS accept, $what, GET $path, $concurrency connections ($per_address per address), fresh handshakes on both sides, one core each (conn/s, median of $rounds rounds)" \
+how="one core each"
+if [ "$together" -eq 1 ]; then
+    flags+=" --together"
+    how="both at once on one shared core"
+fi
+bench_result "TLS accept, $what, GET $path, $concurrency connections ($per_address per address), fresh handshakes on both sides, $how (conn/s, median of $rounds rounds)" \
     "$app_median (${ratio}x nginx)" "nginx $nginx_median" \
     "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency --rounds $rounds$flags"
