@@ -66,12 +66,17 @@ private:
                     continue;
                 }
                 if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    qCWarning(lcServer) << "Cannot accept a connection:" << qt_error_string(errno);
+                    if (!m_failing) {
+                        // Once until accepting works again, not at every retry.
+                        qCWarning(lcServer) << "Cannot accept a connection:" << qt_error_string(errno);
+                        m_failing = true;
+                    }
                     m_notifier->setEnabled(false);
                     m_retry.start();
                 }
                 return;
             }
+            m_failing = false;
             const QPointer<QSocketNotifier> alive(m_notifier.get());
             m_owner->onIncomingConnection(descriptor,
                                           QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
@@ -84,6 +89,7 @@ private:
     HttpsServer* m_owner;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_retry;
+    bool m_failing = false;
 };
 
 HttpsServer::HttpsServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
