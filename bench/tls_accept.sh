@@ -16,8 +16,12 @@
 # same status and body.
 # --per-address N: connections per source address (default 4, as a few peers make; 12 shows a
 # burst from one address beyond its cap of 8).
+# --together: each round drives both servers at once, on their one shared core, each with its own
+# client: the core's time is split between them, so the ratio is their CPU per connection under
+# the very same load of the machine (rounds one after the other drift with it by ±10 %).
+# Each round also prints each server's CPU time per answered connection (all its threads).
 # Usage: bench/tls_accept.sh [--seconds S] [--concurrency C] [--rounds R] [--server-cpu N]
-#        [--client-cpus LIST] [--per-address N] [--app]
+#        [--client-cpus LIST] [--per-address N] [--app] [--together]
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -26,6 +30,7 @@ concurrency=4
 rounds=3
 per_address=4
 whole_app=0
+together=0
 # Defaults that exist on this machine: core 2 and cores 4-7 with eight or more, else the first core
 # for the servers and the rest for the client.
 cores=$(nproc)
@@ -45,6 +50,7 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift 2 ;;
         --per-address) per_address=$2; shift 2 ;;
         --app) whole_app=1; shift ;;
+        --together) together=1; shift ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -79,7 +85,8 @@ if [ "$whole_app" -eq 1 ]; then
         XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
         TAVRIMEX_POWER_BACKEND=recording taskset -c "$server_cpu" "$BENCH_BUILD/host/linux/tavrimex" \
         > "$work/app.out" 2>&1 &
-    bench_track_pid $!
+    app_pid=$!
+    bench_track_pid $app_pid
     bench_wait_for_line "$work/app.out" 60 'Server started' > /dev/null || {
         echo "the app did not start:" >&2; tail -20 "$work/app.out" >&2; exit 1; }
     app_port=41285
@@ -94,7 +101,8 @@ PY
 else
     # 1. The app's server; it also writes the identity that nginx will use.
     taskset -c "$server_cpu" "$bin/tavrimex_tls_bench_server" --pem-dir "$work" --seconds $((seconds * 2 + 120)) > "$work/app.out" 2>&1 &
-    bench_track_pid $!
+    app_pid=$!
+    bench_track_pid $app_pid
     app_port=$(bench_wait_for_line "$work/app.out" 60 '^port=' | cut -d= -f2) || {
         echo "app server did not start:" >&2; cat "$work/app.out" >&2; exit 1; }
     # The very answer the app gives becomes nginx's static file.
@@ -139,11 +147,14 @@ http {
 }
 CONF
 "${in_ns[@]}" taskset -c "$server_cpu" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/logs/error.log" -c "$work/nginx/nginx.conf" &
-bench_track_pid $!
+nginx_pid=$!
+bench_track_pid $nginx_pid
 for _ in $(seq 100); do
     "${in_ns[@]}" curl -sk --max-time 1 -o /dev/null "https://127.0.0.1:$nginx_port$path" && break
     sleep 0.1
 done
+# The worker serves; the master only watches it.
+nginx_worker=$(pgrep -P "$nginx_pid" | head -1)
 
 # 3. The same client against each, in turn, in --rounds alternating rounds of seconds/rounds
 #    each: on a shared machine the load drifts, and alternating spreads the drift over both.
@@ -153,11 +164,32 @@ measure() {
         --status "$status" --per-address "$per_address" --concurrency "$concurrency" --seconds "$slice"
 }
 figure() { sed -E 's/.*connections_per_second=([0-9.]+).*/\1/' <<< "$1"; }
+# CPU time the server's process spent on its core (every thread, from the scheduler's own
+# accounting in nanoseconds), so that each round also gives CPU per answered connection: unlike
+# the rate, that does not depend on how quickly the client's side gets its turn.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{ns += $1} END {printf "%.0f", ns}'; }
+measure_with_cpu() {
+    local pid=$2 before after line ok
+    before=$(cpu_ns "$pid")
+    line=$(measure "$1")
+    after=$(cpu_ns "$pid")
+    ok=$(sed -E 's/.*ok=([0-9]+).*/\1/' <<< "$line")
+    python3 -c 'import sys; ok = int(sys.argv[3]); print(f"{sys.argv[1]} cpu_us_per_connection={(int(sys.argv[2])) / 1000 / ok:.0f}" if ok else sys.argv[1])' \
+        "$line" "$((after - before))" "$ok"
+}
 app_figures=() nginx_figures=()
 for round in $(seq "$rounds"); do
-    app_line=$(measure "$app_port")
+    if [ "$together" -eq 1 ]; then
+        measure_with_cpu "$app_port" "$app_pid" > "$work/app.line" &
+        app_measure=$!
+        measure_with_cpu "$nginx_port" "$nginx_worker" > "$work/nginx.line" &
+        wait "$app_measure" $!
+        app_line=$(cat "$work/app.line") nginx_line=$(cat "$work/nginx.line")
+    else
+        app_line=$(measure_with_cpu "$app_port" "$app_pid")
+        nginx_line=$(measure_with_cpu "$nginx_port" "$nginx_worker")
+    fi
     echo "app   ($round/$rounds): $app_line"
-    nginx_line=$(measure "$nginx_port")
     echo "nginx ($round/$rounds): $nginx_line"
     app_figures+=("$(figure "$app_line")") nginx_figures+=("$(figure "$nginx_line")")
 done
@@ -172,6 +204,11 @@ read -r app_median nginx_median ratio <<< "$summary"
 flags=""
 [ "$per_address" -eq 4 ] || flags+=" --per-address $per_address"
 [ "$whole_app" -eq 0 ] || flags+=" --app"
-bench_result "TLS accept, $what, GET $path, $concurrency connections ($per_address per address), fresh handshakes on both sides, one core each (conn/s, median of $rounds rounds)" \
+how="one core each"
+if [ "$together" -eq 1 ]; then
+    flags+=" --together"
+    how="both at once on one shared core"
+fi
+bench_result "TLS accept, $what, GET $path, $concurrency connections ($per_address per address), fresh handshakes on both sides, $how (conn/s, median of $rounds rounds)" \
     "$app_median (${ratio}x nginx)" "nginx $nginx_median" \
     "bench/tls_accept.sh --seconds $seconds --concurrency $concurrency --rounds $rounds$flags"

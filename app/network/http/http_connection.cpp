@@ -230,6 +230,11 @@ void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead)
     m_writing = true;
     m_timer.start(m_limits.requestReadTimeout);
     m_socket->write(serialize(message));
+    if (m_closeAfterWrite && !m_lingerAfterWrite) {
+        // Asked now, close_notify leaves with the answer where the socket sends both at once.
+        m_closedHere = true;
+        m_socket->disconnectFromHost();
+    }
     onBytesWritten();
 }
 

@@ -6,25 +6,90 @@
 #include "network/http/tls_context.h"
 #include "network/http/tls_socket.h"
 
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tavrimex {
 
-// Hands every accepted descriptor to the server as it comes. QSslServer is not used: Qt 6.4
-// counts its sockets in handshake as pending connections and pauses accepting at the limit,
-// and a socket whose handshake fails is deleted without accepting being resumed, so enough
-// failed handshakes stopped the server for good. The server keeps its own count instead.
+// Binds and listens; the server then accepts from its descriptor itself. QSslServer is not
+// used: Qt 6.4 counts its sockets in handshake as pending connections and pauses accepting at
+// the limit, and a socket whose handshake fails is deleted without accepting being resumed, so
+// enough failed handshakes stopped the server for good. The server keeps its own count instead.
+// Nor does QTcpServer accept: its descriptors come blocking and without the peer's address,
+// three more system calls on every connection to set the one and ask for the other.
 class HttpsServer::Listener : public QTcpServer {
 public:
     explicit Listener(HttpsServer* owner) : m_owner(owner) {}
 
+    // After listen(): Qt's own notifier is paused and this one accepts instead.
+    void takeOver() {
+        pauseAccepting();
+        m_notifier = std::make_unique<QSocketNotifier>(socketDescriptor(), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { acceptPending(); });
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(kAcceptRetry);
+        QObject::connect(&m_retry, &QTimer::timeout, m_notifier.get(),
+                         [this] { m_notifier->setEnabled(true); });
+    }
+
+    void stop() {
+        m_retry.stop();
+        m_notifier.reset();
+        close();
+    }
+
 protected:
-    void incomingConnection(qintptr descriptor) override { m_owner->onIncomingConnection(descriptor); }
+    void incomingConnection(qintptr) override {} // never reached: accepting is paused
 
 private:
+    // Out of descriptors or memory, the listening socket stays readable: accepting waits a
+    // moment instead of spinning, and goes on by itself.
+    static constexpr std::chrono::milliseconds kAcceptRetry{100};
+
+    void acceptPending() {
+        const int listening = int(socketDescriptor());
+        for (;;) {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            const int descriptor = ::accept4(listening, reinterpret_cast<sockaddr*>(&address), &length,
+                                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) {
+                    continue;
+                }
+                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    if (!m_failing) {
+                        // Once until accepting works again, not at every retry.
+                        qCWarning(lcServer) << "Cannot accept a connection:" << qt_error_string(errno);
+                        m_failing = true;
+                    }
+                    m_notifier->setEnabled(false);
+                    m_retry.start();
+                }
+                return;
+            }
+            m_failing = false;
+            const QPointer<QSocketNotifier> alive(m_notifier.get());
+            m_owner->onIncomingConnection(descriptor,
+                                          QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
+            if (!alive) {
+                return; // the server was closed from inside
+            }
+        }
+    }
+
     HttpsServer* m_owner;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QTimer m_retry;
+    bool m_failing = false;
 };
 
 HttpsServer::HttpsServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
@@ -44,6 +109,7 @@ void HttpsServer::listen(const QByteArray& privateKeyPem, const QByteArray& cert
         throw HttpServerError("cannot listen on port " + std::to_string(port) + ": " +
                               listener->errorString().toStdString());
     }
+    listener->takeOver();
     m_tls = std::move(tls);
     m_listener = std::move(listener);
 }
@@ -62,7 +128,7 @@ int HttpsServer::openConnectionCount() const {
 
 void HttpsServer::close() {
     if (m_listener) {
-        m_listener->close();
+        m_listener->stop();
         m_listener.reset();
     }
     auto connections = std::move(m_connections);
@@ -74,8 +140,8 @@ void HttpsServer::close() {
     }
 }
 
-void HttpsServer::onIncomingConnection(qintptr descriptor) {
-    auto socket = std::make_unique<TlsSocket>(descriptor, *m_tls);
+void HttpsServer::onIncomingConnection(int descriptor, const QHostAddress& peerAddress) {
+    auto socket = std::make_unique<TlsSocket>(descriptor, peerAddress, *m_tls);
     // Refused before the TLS layer spends anything on it.
     if (!makeRoomFor(socket->peerAddress())) {
         socket->abort();

@@ -46,7 +46,7 @@ public:
 
 private:
     class Listener;
-    void onIncomingConnection(qintptr descriptor);
+    void onIncomingConnection(int descriptor, const QHostAddress& peerAddress);
     void onConnectionClosed(HttpConnection* connection);
     bool makeRoomFor(const QHostAddress& address);
 

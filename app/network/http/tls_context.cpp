@@ -73,6 +73,10 @@ TlsContext::TlsContext(const QByteArray& privateKeyPem, const QByteArray& certif
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                                   SSL_MODE_RELEASE_BUFFERS);
+    // Read what the socket holds in one call instead of a record's header and then its body:
+    // a client's second flight and its request are four records, eight reads without this.
+    // What is read ahead stays within the record buffer's bound.
+    SSL_CTX_set_read_ahead(context, 1);
 }
 
 SslPtr TlsContext::newConnection() const {

@@ -6,13 +6,13 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace tavrimex {
@@ -30,25 +30,50 @@ QString lastTlsError(const char* what) {
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLatin1(text);
 }
 
-QHostAddress peerAddressOf(int descriptor) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return {};
-    }
-    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+// How far encryption runs ahead of what the kernel has taken.
+constexpr qsizetype kCipherAhead = 16 * 1024;
+
+// OpenSSL's output BIO: the records it makes are gathered in the socket's buffer, which the
+// socket hands to the kernel itself at the end of each turn. A ticket, an answer and
+// close_notify made in one turn then leave in one send() and one TCP segment, instead of one
+// each (and as many wake-ups of the peer).
+int appendRecords(BIO* bio, const char* data, size_t length, size_t* written) {
+    static_cast<QByteArray*>(BIO_get_data(bio))->append(data, qsizetype(length));
+    *written = length;
+    return 1;
+}
+
+long recordsControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0; // a flush waits for the end of the turn
+}
+
+int recordsCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+const BIO_METHOD* recordsMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tavrimex records");
+        if (m) {
+            BIO_meth_set_write_ex(m, appendRecords);
+            BIO_meth_set_ctrl(m, recordsControl);
+            BIO_meth_set_create(m, recordsCreate);
+        }
+        return m;
+    }();
+    return method;
 }
 
 } // namespace
 
-TlsSocket::TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent)
-    : QObject(parent), m_descriptor(int(descriptor)), m_context(&context) {
-    ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
-    // The answer follows the handshake's last flight as a separate small write; without this,
-    // Nagle's algorithm can hold it back until the client acknowledges that flight.
+TlsSocket::TlsSocket(int descriptor, const QHostAddress& peerAddress, const TlsContext& context,
+                     QObject* parent)
+    : QObject(parent), m_descriptor(descriptor), m_context(&context), m_peerAddress(peerAddress) {
+    // The answer may follow the handshake's last flight as a separate small write; without
+    // this, Nagle's algorithm can hold it back until the client acknowledges that flight.
     const int on = 1;
     ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    m_peerAddress = peerAddressOf(m_descriptor);
 }
 
 TlsSocket::~TlsSocket() {
@@ -60,20 +85,22 @@ void TlsSocket::startServerEncryption() {
         return;
     }
     m_ssl = m_context->newConnection();
-    if (!m_ssl || SSL_set_fd(m_ssl.get(), m_descriptor) != 1) {
+    BIO* input = m_ssl ? BIO_new_socket(m_descriptor, BIO_NOCLOSE) : nullptr;
+    BIO* output = input && recordsMethod() ? BIO_new(recordsMethod()) : nullptr;
+    if (!output) {
+        BIO_free(input);
         fail(lastTlsError("cannot set up the TLS connection"));
         return;
     }
+    BIO_set_data(output, &m_cipherOut);
+    SSL_set_bio(m_ssl.get(), input, output);
     SSL_set_accept_state(m_ssl.get());
     m_state = State::handshaking;
     m_readNotifier = std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Read);
-    m_writeNotifier = std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &TlsSocket::drive);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        m_writeNotifier->setEnabled(false);
-        drive();
-    });
+    // The write notifier is made when a send first has to wait: on loopback and on a quiet
+    // link that never happens, and each notifier added to or taken from the event loop wakes
+    // it once more.
     // Nothing is tried before the client's first flight is there: a call now would only
     // report that it has to wait.
 }
@@ -108,9 +135,10 @@ void TlsSocket::write(const QByteArray& bytes) {
         return;
     }
     m_writeBuffer += bytes;
-    if (m_state == State::encrypted) {
+    m_notifyWritten = true;
+    if (m_state == State::encrypted && !m_inDrive) {
         // Written at once where the kernel takes it; the caller asks bytesToWrite() instead of
-        // being called back from inside this call.
+        // being called back from inside this call. Within drive() it leaves at the turn's end.
         flushWrites(false);
     }
 }
@@ -120,10 +148,14 @@ void TlsSocket::disconnectFromHost() {
         return;
     }
     m_closeRequested = true;
-    if (m_state == State::encrypted && !m_writeBuffer.isEmpty()) {
-        return; // closed once the queue is out
+    if (m_state != State::encrypted) {
+        closeDescriptor();
+        emit disconnected();
+        return;
     }
-    shutdownAndClose();
+    if (!m_inDrive) {
+        flushWrites(true); // closes once the queue and close_notify are out
+    }
 }
 
 void TlsSocket::abort() {
@@ -133,14 +165,20 @@ void TlsSocket::abort() {
 void TlsSocket::drive() {
     m_driveScheduled = false;
     QPointer<TlsSocket> self(this);
+    m_inDrive = true;
     if (m_state == State::handshaking) {
         handshake();
     }
     if (self && m_state == State::encrypted) {
-        flushWrites(true);
-    }
-    if (self && m_state == State::encrypted) {
         readIncoming();
+    }
+    if (!self) {
+        return;
+    }
+    m_inDrive = false;
+    // What this turn made (a flight, a ticket, an answer, close_notify) leaves together.
+    if (m_state != State::closed) {
+        flushWrites(true);
     }
 }
 
@@ -192,36 +230,89 @@ void TlsSocket::readIncoming() {
     if (failed) {
         fail(lastTlsError("TLS read failed"));
     } else if (m_peerClosed) {
+        // An answer made for what came before the close still goes out, as far as the kernel
+        // takes it now.
+        if (!sendPending()) {
+            return;
+        }
         closeDescriptor();
         emit disconnected();
     }
 }
 
 void TlsSocket::flushWrites(bool notify) {
-    bool wrote = false;
-    while (!m_writeBuffer.isEmpty()) {
-        ERR_clear_error();
-        const int length = int(std::min<qsizetype>(m_writeBuffer.size(), INT_MAX));
-        const int result = SSL_write(m_ssl.get(), m_writeBuffer.constData(), length);
-        if (result > 0) {
-            m_writeBuffer.remove(0, result);
-            wrote = true;
-            continue;
-        }
-        if (!waitsForSocket(result)) {
-            fail(lastTlsError("TLS write failed"));
-        }
-        return;
+    QPointer<TlsSocket> self(this);
+    if (!sendPending() || bytesToWrite() > 0) {
+        return; // failed, or the write notifier calls again
     }
-    if (wrote && notify) {
-        QPointer<TlsSocket> self(this);
-        emit bytesWritten();
-        if (!self || m_state != State::encrypted) {
-            return;
+    if (m_notifyWritten) {
+        m_notifyWritten = false;
+        if (notify) {
+            emit bytesWritten();
+            if (!self || m_state != State::encrypted) {
+                return;
+            }
         }
     }
-    if (m_closeRequested && notify) {
-        shutdownAndClose();
+    if (m_shutdownQueued) {
+        closeDescriptor();
+        emit disconnected();
+    }
+}
+
+bool TlsSocket::sendPending() {
+    for (;;) {
+        if (m_state == State::encrypted) {
+            while (!m_writeBuffer.isEmpty() && m_cipherOut.size() < kCipherAhead) {
+                ERR_clear_error();
+                const int length = int(std::min(m_writeBuffer.size(), kCipherAhead));
+                const int result = SSL_write(m_ssl.get(), m_writeBuffer.constData(), length);
+                if (result <= 0) {
+                    if (waitsForSocket(result)) {
+                        break;
+                    }
+                    fail(lastTlsError("TLS write failed"));
+                    return false;
+                }
+                m_writeBuffer.remove(0, result);
+            }
+            if (m_closeRequested && m_writeBuffer.isEmpty() && !m_shutdownQueued) {
+                // One call makes close_notify; the peer's own close_notify is not awaited.
+                m_shutdownQueued = true;
+                ERR_clear_error();
+                SSL_shutdown(m_ssl.get());
+                ERR_clear_error();
+            }
+        }
+        if (m_cipherOut.isEmpty()) {
+            return true;
+        }
+        const ssize_t sent =
+            ::send(m_descriptor, m_cipherOut.constData(), size_t(m_cipherOut.size()), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitForWritable();
+                return true;
+            }
+            fail(QStringLiteral("TLS write failed: ") + qt_error_string(errno));
+            return false;
+        }
+        m_cipherOut.remove(0, qsizetype(sent));
+    }
+}
+
+void TlsSocket::waitForWritable() {
+    if (!m_writeNotifier) {
+        m_writeNotifier = std::make_unique<QSocketNotifier>(qintptr(m_descriptor), QSocketNotifier::Write);
+        connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            m_writeNotifier->setEnabled(false);
+            drive();
+        });
+    } else {
+        m_writeNotifier->setEnabled(true);
     }
 }
 
@@ -230,26 +321,21 @@ bool TlsSocket::waitsForSocket(int result) {
     case SSL_ERROR_WANT_READ:
         return true;
     case SSL_ERROR_WANT_WRITE:
-        m_writeNotifier->setEnabled(true);
+        waitForWritable();
         return true;
     default:
         return false;
     }
 }
 
-void TlsSocket::shutdownAndClose() {
-    if (m_state == State::encrypted) {
-        // One call queues and sends close_notify; the peer's own close_notify is not awaited.
-        ERR_clear_error();
-        SSL_shutdown(m_ssl.get());
-        ERR_clear_error();
-    }
-    closeDescriptor();
-    emit disconnected();
-}
-
 void TlsSocket::fail(const QString& reason) {
     m_errorString = reason;
+    if (m_descriptor >= 0 && !m_cipherOut.isEmpty()) {
+        // The alert that tells the peer why, where the kernel takes it.
+        [[maybe_unused]] const ssize_t sent = ::send(m_descriptor, m_cipherOut.constData(),
+                                                     size_t(m_cipherOut.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        m_cipherOut.clear();
+    }
     closeDescriptor();
     emit errorOccurred();
 }

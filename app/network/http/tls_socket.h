@@ -21,10 +21,11 @@ namespace tavrimex {
 class TlsSocket : public QObject {
     Q_OBJECT
 public:
-    // Takes over the descriptor; it is closed by disconnectFromHost, abort or the destructor.
-    // The context is used only by startServerEncryption, so a connection refused before it
-    // costs no TLS state.
-    TlsSocket(qintptr descriptor, const TlsContext& context, QObject* parent = nullptr);
+    // Takes over an accepted, non-blocking descriptor from `peerAddress`; it is closed by
+    // disconnectFromHost, abort or the destructor. The context is used only by
+    // startServerEncryption, so a connection refused before it costs no TLS state.
+    TlsSocket(int descriptor, const QHostAddress& peerAddress, const TlsContext& context,
+              QObject* parent = nullptr);
     ~TlsSocket() override;
     TlsSocket(const TlsSocket&) = delete;
     TlsSocket& operator=(const TlsSocket&) = delete;
@@ -40,9 +41,10 @@ public:
     void setReadBufferSize(qint64 bytes) { m_readLimit = bytes; }
     QByteArray readAll();
     void write(const QByteArray& bytes);
-    // Plaintext not yet handed to the kernel.
-    qint64 bytesToWrite() const { return m_writeBuffer.size(); }
-    // Sends what is queued and close_notify, then closes; `disconnected` follows.
+    // Bytes not yet handed to the kernel: plaintext, and records made of it.
+    qint64 bytesToWrite() const { return m_writeBuffer.size() + m_cipherOut.size(); }
+    // Sends what is queued and close_notify, then closes; `disconnected` follows (within this
+    // call when the kernel takes it all at once).
     void disconnectFromHost();
     // Closes at once; nothing queued is sent and no signal follows.
     void abort();
@@ -64,7 +66,11 @@ private:
     void handshake();
     void readIncoming();
     void flushWrites(bool notify);
-    void shutdownAndClose();
+    // Encrypts queued plaintext (a bounded amount ahead of the kernel), adds close_notify once
+    // a close is requested and all is encrypted, and hands the records to the kernel until it
+    // takes no more. False when the connection failed (it is closed and reported then).
+    bool sendPending();
+    void waitForWritable();
     // Interprets a failed OpenSSL call: true when it only has to wait for the socket.
     bool waitsForSocket(int result);
     void fail(const QString& reason);
@@ -73,6 +79,9 @@ private:
 
     int m_descriptor;
     const TlsContext* m_context;
+    // Records OpenSSL has made and the kernel has not taken yet (before m_ssl, which writes
+    // into it, so that it outlives it).
+    QByteArray m_cipherOut;
     SslPtr m_ssl;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
@@ -83,8 +92,13 @@ private:
     qint64 m_readLimit = 0;
     QByteArray m_writeBuffer;
     bool m_closeRequested = false;
+    bool m_shutdownQueued = false;
     bool m_peerClosed = false;
     bool m_driveScheduled = false;
+    // Within drive(): what is written waits for the end of the turn and goes out with the rest.
+    bool m_inDrive = false;
+    // Plaintext was queued since bytesWritten was last due.
+    bool m_notifyWritten = false;
 };
 
 } // namespace tavrimex

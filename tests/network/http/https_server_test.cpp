@@ -12,6 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace tavrimex {
 namespace {
 
@@ -246,6 +256,44 @@ TEST_F(HttpsServerTest, CloseAbortsOpenConnectionsAndStopsListening) {
     EXPECT_TRUE(idle.waitClosed(2s));
     TlsTestClient late;
     EXPECT_FALSE(late.connectTo(port, 2s));
+}
+
+// Regression: once the process ran out of descriptors, accepting failed and stopped for good
+// (the listener paused itself on the error); it now waits a moment and goes on.
+TEST_F(HttpsServerTest, AcceptingGoesOnOnceDescriptorsAreFreeAgain) {
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit low = original;
+    low.rlim_cur = std::min<rlim_t>(original.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> held;
+    for (int fd; held.size() < 512 && (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+        held.push_back(fd);
+    }
+    // One place for the client's own socket; the server finds none for its side.
+    ASSERT_FALSE(held.empty());
+    ::close(held.back());
+    held.pop_back();
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        client >= 0 && ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    test::runLoopUntil([] { return false; }, 300ms); // the server tries, and cannot accept
+    const int acceptedWhileFull = server->openConnectionCount();
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(acceptedWhileFull, 0);
+    EXPECT_TRUE(test::runLoopUntil([&] { return server->openConnectionCount() == 1; }, 2s));
+    ::close(client);
+    const auto response = exchange(port, rawRequest("GET", "/after"));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, "/after");
 }
 
 TEST_F(HttpsServerTest, RefusesAnIdentityTheTlsLayerCannotUse) {

@@ -56,6 +56,8 @@ struct ClientSetup {
     SSL_SESSION* offer = nullptr;
     // After the first answer, ask for a new handshake and send a second request.
     bool renegotiate = false;
+    // Send close_notify right behind the request, before reading the answer.
+    bool closeBeforeReading = false;
 };
 
 struct ClientOutcome {
@@ -155,6 +157,9 @@ ClientOutcome blockingExchange(quint16 port, const ClientSetup& setup) {
             SSL_set_session(ssl.get(), setup.offer);
         }
         if (SSL_connect(ssl.get()) == 1 && sendRequest(ssl.get(), !setup.renegotiate)) {
+            if (setup.closeBeforeReading) {
+                SSL_shutdown(ssl.get());
+            }
             outcome.resumed = SSL_session_reused(ssl.get()) == 1;
             outcome.seen = readAnswerBody(ssl.get());
             outcome.answered = !outcome.seen.empty();
@@ -247,6 +252,21 @@ TEST_F(TlsSessionTest, AResumedSessionKeepsTheCertificateOfItsFirstHandshake) {
         EXPECT_TRUE(resumed.resumed) << c.name << ": tickets keep resumption working";
         EXPECT_EQ(resumed.seen, c.expected) << c.name;
     }
+}
+
+// The request and the client's close_notify come in one read; the answer to what came before
+// the close still goes out before the server closes.
+TEST_F(TlsSessionTest, AClientThatClosesRightAfterItsRequestStillGetsTheAnswer) {
+    ClientSetup setup;
+    setup.identity = &alice;
+    setup.closeBeforeReading = true;
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        setup.maxVersion = version;
+        const ClientOutcome outcome = exchange(server.port(), setup);
+        EXPECT_TRUE(outcome.answered) << version;
+        EXPECT_EQ(outcome.seen, alice.fingerprint.toStdString()) << version;
+    }
+    EXPECT_TRUE(test::runLoopUntil([&] { return server.openConnectionCount() == 0; }, 2s));
 }
 
 TEST_F(TlsSessionTest, AChainLongerThanOnePeersCertificateIsRefused) {
