@@ -33,11 +33,6 @@ int fromEnvironment(const char* name, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
-// Under valgrind every step takes many times longer.
-std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
-    return limit * fromEnvironment("TAVRIMEX_E2E_SLOWDOWN", 1);
-}
-
 // trayer docked at the top edge: the notification area the tray icon goes to.
 class NotificationArea {
 public:
@@ -112,8 +107,18 @@ protected:
         b = startOne(QStringLiteral("Bravo"), false);
         ASSERT_TRUE(b->start(scaled(30s))) << b->describe();
         readFingerprints();
-        ASSERT_TRUE(a->command(QStringLiteral("ui-wait homePage visible 30000"), scaled(35s))) << E2E_OUTPUT;
-        ASSERT_TRUE(b->command(QStringLiteral("ui-wait homePage visible 30000"), scaled(35s))) << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*a, QStringLiteral("homePage"), "visible", 30s)) << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*b, QStringLiteral("homePage"), "visible", 30s)) << E2E_OUTPUT;
+    }
+
+    // Waits inside the app until the item is shown or hidden; the app's answer, which comes
+    // soon after the limit at the latest.
+    static ControlReply waitFor(Installation& who, const QString& name, const char* state,
+                                std::chrono::milliseconds limit = 10s) {
+        const auto wait = scaled(limit);
+        return who.command(
+            QStringLiteral("ui-wait %1 %2 %3").arg(name, QLatin1String(state)).arg(wait.count()),
+            wait + scaled(5s));
     }
 
     // A command that must be answered "ok"; its payload.
@@ -135,9 +140,7 @@ protected:
     // Waits for the item and clicks it, as a person would.
     static ::testing::AssertionResult click(Installation& who, const QString& name,
                                             std::chrono::milliseconds limit = 10s) {
-        const auto wait = scaled(limit);
-        const ControlReply shown =
-            who.command(QStringLiteral("ui-wait %1 visible %2").arg(name).arg(wait.count()), wait + 5s);
+        const ControlReply shown = waitFor(who, name, "visible", limit);
         if (!shown) {
             // What the window showed instead, for the failure message.
             const QString picture =
@@ -148,7 +151,7 @@ protected:
                    << picture.toStdString() << "): " << shown.error.toStdString();
         }
         // Past the popups' enter transitions, so the click lands on the final geometry.
-        tavrimex::test::runLoopFor(350ms);
+        tavrimex::test::runLoopFor(scaled(350ms));
         const ControlReply clicked = who.command(QStringLiteral("ui-click ") + name, scaled(10s));
         if (!clicked) {
             return ::testing::AssertionFailure()
@@ -161,8 +164,7 @@ protected:
     // Scrolls the item into its view and clicks it at once; again, a moment later, while the
     // page that was just shown still settles (its height, its own scroll position).
     static ::testing::AssertionResult scrollToAndClick(Installation& who, const QString& name) {
-        const ControlReply shown =
-            who.command(QStringLiteral("ui-wait %1 visible 10000").arg(name), scaled(15s));
+        const ControlReply shown = waitFor(who, name, "visible");
         if (!shown) {
             return ::testing::AssertionFailure() << who.name().toStdString() << ": " << name.toStdString()
                                                  << " never showed: " << shown.error.toStdString();
@@ -195,8 +197,7 @@ protected:
         const ControlReply paired = a->waitReply(QStringLiteral("pair"), fromA, scaled(20s));
         ASSERT_TRUE(paired) << paired.error.toStdString() << E2E_OUTPUT;
         ASSERT_EQ(paired.payload.value("result", std::string()), "paired") << E2E_OUTPUT;
-        ASSERT_TRUE(b->command(QStringLiteral("ui-wait pairingRequestPage hidden"), scaled(15s)))
-            << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*b, QStringLiteral("pairingRequestPage"), "hidden")) << E2E_OUTPUT;
     }
 
     // The id of the newest history entry; empty when there is none. (A long session fills the
@@ -260,7 +261,7 @@ protected:
         const int beforeRename = b->lineCount();
         ASSERT_TRUE(click(*b, QStringLiteral("tab_devices"))) << E2E_OUTPUT;
         ASSERT_TRUE(click(*b, QStringLiteral("renameThisDevice"))) << E2E_OUTPUT;
-        ASSERT_TRUE(b->command(QStringLiteral("ui-wait textInputField visible"), scaled(15s))) << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*b, QStringLiteral("textInputField"), "visible")) << E2E_OUTPUT;
         ASSERT_TRUE(b->command(QStringLiteral("ui-key Ctrl+A"), scaled(10s)));
         ASSERT_TRUE(b->command(QStringLiteral("ui-type textInputField ") + alias, scaled(10s)));
         ASSERT_TRUE(b->command(QStringLiteral("ui-key Return"), scaled(10s)));
@@ -286,7 +287,7 @@ protected:
         tavrimex::test::runLoopFor(scaled(500ms));
         ASSERT_TRUE(a->running()) << "closing the window ended the app\n" << E2E_OUTPUT;
         a->send(QStringLiteral("tray-menu open"));
-        ASSERT_TRUE(a->command(QStringLiteral("ui-wait homePage visible 10000"), scaled(15s))) << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*a, QStringLiteral("homePage"), "visible")) << E2E_OUTPUT;
 
         // A started again finds itself running and ends.
         QString second;
@@ -303,8 +304,7 @@ protected:
         ASSERT_TRUE(click(*a, wasGerman ? QStringLiteral("languageChoice_system")
                                         : QStringLiteral("languageChoice_de")))
             << E2E_OUTPUT;
-        ASSERT_TRUE(a->command(QStringLiteral("ui-wait languageDialog hidden 10000"), scaled(15s)))
-            << E2E_OUTPUT;
+        ASSERT_TRUE(waitFor(*a, QStringLiteral("languageDialog"), "hidden")) << E2E_OUTPUT;
         EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return (storedLocale(*a) == "de") != wasGerman; },
                                                  scaled(15s)))
             << E2E_OUTPUT;
@@ -332,12 +332,19 @@ protected:
                 ended = who->terminate(scaled(15s));
             } else {
                 m_tray.reset();
-                tavrimex::test::runLoopFor(500ms);
+                tavrimex::test::runLoopFor(scaled(500ms));
                 ended = who->closeWindow(scaled(15s));
             }
             const char* wayName[] = {"tray menu quit", "SIGTERM", "window closed without a tray"};
             EXPECT_TRUE(ended) << wayName[way] << ": exit code " << who->exitCode() << "\n"
                                << who->describe(3000);
+            // The memory checker's own verdict, for the soak's log.
+            for (const QString& line : who->lines()) {
+                if (line.contains(QLatin1String("ERROR SUMMARY:"))) {
+                    std::cout << "[soak] " << who->name().toStdString() << ": " << line.toStdString()
+                              << std::endl;
+                }
+            }
             const QStringList faults = memoryFaultLines(who->lines());
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString() << "\n" << who->describe(400);
             // The keep-awake the exit ended is in the history it flushed.
