@@ -30,7 +30,11 @@ fi
 if [ $valgrind -eq 1 ]; then
     # valgrind checks the optimised build; the sanitizers would get in its way.
     preset=default
-    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30 --suppressions=$PWD/scripts/valgrind-system.supp"
+    # valgrind runs one thread at a time: a fair turn for each keeps the GUI thread's network
+    # work from waiting behind the renderer's, and the software rasterizer draws on the render
+    # thread itself instead of a thread per core.
+    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30 --fair-sched=yes --suppressions=$PWD/scripts/valgrind-system.supp"
+    export LP_NUM_THREADS=0
     export TAVRIMEX_E2E_SLOWDOWN=8
     # Code made at run time (the regular expressions' and the QML engine's JIT) is opaque to
     # memcheck, which reports the values it keeps in registers as uninitialised: interpreted,

@@ -191,13 +191,43 @@ protected:
     // A asks B to pair, and B's user approves on the page that opens by itself.
     void pairByApproving() {
         ASSERT_TRUE(waitListed(*a, link->addressB(), scaled(20s))) << E2E_OUTPUT;
-        const int fromA = a->lineCount();
-        a->send(QStringLiteral("pair ") + link->addressB());
-        ASSERT_TRUE(click(*b, QStringLiteral("pairingApprove"), 20s)) << E2E_OUTPUT;
-        const ControlReply paired = a->waitReply(QStringLiteral("pair"), fromA, scaled(20s));
-        ASSERT_TRUE(paired) << paired.error.toStdString() << E2E_OUTPUT;
-        ASSERT_EQ(paired.payload.value("result", std::string()), "paired") << E2E_OUTPUT;
-        ASSERT_TRUE(waitFor(*b, QStringLiteral("pairingRequestPage"), "hidden")) << E2E_OUTPUT;
+        // Slowed down by a memory checker, a connection may miss the server's deadline for its
+        // first request: the pairing then fails at A before B is asked, and A asks again.
+        const int attempts = scaled(1s) > 1s ? 3 : 1;
+        for (int attempt = 1;; ++attempt) {
+            const int fromA = a->lineCount();
+            const int fromB = b->lineCount();
+            a->send(QStringLiteral("pair ") + link->addressB());
+            const auto seen = [](const Installation& who, int from, const QString& text) {
+                for (int i = from; i < who.lineCount(); ++i) {
+                    if (who.lines()[i].startsWith(text)) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            bool asked = false;
+            bool answered = false;
+            tavrimex::test::runLoopUntil(
+                [&] {
+                    asked = seen(*b, fromB, QStringLiteral("TEST-CONTROL pairing-request event"));
+                    answered = seen(*a, fromA, QStringLiteral("TEST-CONTROL pair "));
+                    return asked || answered;
+                },
+                scaled(20s));
+            if (!asked && answered && attempt < attempts) {
+                std::cout << "[soak] pairing attempt " << attempt << " ended before B was asked: "
+                          << a->waitReply(QStringLiteral("pair"), fromA, 0ms).payload.dump() << std::endl;
+                tavrimex::test::runLoopFor(1s);
+                continue;
+            }
+            ASSERT_TRUE(click(*b, QStringLiteral("pairingApprove"), 20s)) << E2E_OUTPUT;
+            const ControlReply paired = a->waitReply(QStringLiteral("pair"), fromA, scaled(20s));
+            ASSERT_TRUE(paired) << paired.error.toStdString() << E2E_OUTPUT;
+            ASSERT_EQ(paired.payload.value("result", std::string()), "paired") << E2E_OUTPUT;
+            ASSERT_TRUE(waitFor(*b, QStringLiteral("pairingRequestPage"), "hidden")) << E2E_OUTPUT;
+            return;
+        }
     }
 
     // The id of the newest history entry; empty when there is none. (A long session fills the
