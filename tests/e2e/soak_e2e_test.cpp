@@ -128,6 +128,19 @@ protected:
         return reply.payload;
     }
 
+    // A status query that the peer answered: asked again while it was not, within the limit
+    // (slowed down by a memory checker, the peer may answer after the query's own deadline).
+    static Json statusOf(Installation& who, const QString& line) {
+        Json answer;
+        tavrimex::test::runLoopUntil(
+            [&] {
+                answer = ok(who, line);
+                return answer.value("answered", false);
+            },
+            scaled(10s));
+        return answer;
+    }
+
     // A power command from one side to the other that the peer carried out.
     void sendPower(Installation& from, const QString& action, const QString& target,
                    const QString& extra = {}) {
@@ -245,14 +258,14 @@ protected:
         sendPower(*a, QStringLiteral("lock"), fingerprintB);
         sendPower(*a, QStringLiteral("keep-awake"), fingerprintB, QStringLiteral(" 600"));
         sendPower(*b, QStringLiteral("keep-awake"), fingerprintA, QStringLiteral(" 600"));
-        EXPECT_TRUE(ok(*a, QStringLiteral("keep-awake-status ") + fingerprintB).value("active", false))
+        EXPECT_TRUE(statusOf(*a, QStringLiteral("keep-awake-status ") + fingerprintB).value("active", false))
             << E2E_OUTPUT;
         tavrimex::test::runLoopFor(1100ms);
         EXPECT_EQ(ok(*a, QStringLiteral("keep-awake-stop ") + fingerprintB).value("result", std::string()),
                   "stopped")
             << E2E_OUTPUT;
         sendPower(*a, QStringLiteral("display-off"), fingerprintB);
-        EXPECT_TRUE(ok(*a, QStringLiteral("display-status ") + fingerprintB).value("answered", false))
+        EXPECT_TRUE(statusOf(*a, QStringLiteral("display-status ") + fingerprintB).value("answered", false))
             << E2E_OUTPUT;
         sendPower(*a, QStringLiteral("display-on"), fingerprintB);
         if (HasFailure()) {
