@@ -121,11 +121,11 @@ protected:
             wait + scaled(5s));
     }
 
-    // A command that must be answered "ok"; its payload.
+    // A command that must be answered "ok"; its payload ({} when it is not an object).
     static Json ok(Installation& who, const QString& line, std::chrono::milliseconds limit = 20s) {
         const ControlReply reply = who.command(line, scaled(limit));
         EXPECT_TRUE(reply) << line.toStdString() << ": " << reply.error.toStdString() << who.describe(40);
-        return reply.payload;
+        return reply && reply.payload.is_object() ? reply.payload : Json::object();
     }
 
     // A step whose outcome depends on the peer answering within the protocol's deadlines (a
@@ -140,13 +140,23 @@ protected:
         return passed;
     }
 
+    // A command that asks the peer: answered by the control in any case; an error answer (the
+    // connection to the peer failed) counts as a missed deadline. Its payload, or {}.
+    static Json asked(Installation& who, const QString& line, std::chrono::milliseconds limit = 20s) {
+        const ControlReply reply = who.command(line, scaled(limit));
+        EXPECT_TRUE(reply.arrived) << line.toStdString() << " had no answer" << who.describe(40);
+        EXPECT_TRUE(inTime(reply.ok, line.toStdString() + ": " + reply.error.toStdString()))
+            << who.describe(40);
+        return reply && reply.payload.is_object() ? reply.payload : Json::object();
+    }
+
     // A status query that the peer answered: asked again while it was not, within the limit
     // (slowed down by a memory checker, the peer may answer after the query's own deadline).
     static Json statusOf(Installation& who, const QString& line) {
         Json answer;
         tavrimex::test::runLoopUntil(
             [&] {
-                answer = ok(who, line);
+                answer = asked(who, line);
                 return answer.value("answered", false);
             },
             scaled(10s));
@@ -158,7 +168,7 @@ protected:
                    const QString& extra = {}) {
         // A peer takes one power request per paired device per second.
         tavrimex::test::runLoopFor(1100ms);
-        const Json answer = ok(from, QStringLiteral("power %1 %2%3").arg(action, target, extra), 25s);
+        const Json answer = asked(from, QStringLiteral("power %1 %2%3").arg(action, target, extra), 25s);
         EXPECT_TRUE(inTime(answer.value("result", std::string()) == "sent", "power " + action.toStdString()))
             << answer.dump() << E2E_OUTPUT;
     }
@@ -276,10 +286,10 @@ protected:
                    "keep-awake-status"))
             << E2E_OUTPUT;
         tavrimex::test::runLoopFor(1100ms);
-        EXPECT_TRUE(
-            inTime(ok(*a, QStringLiteral("keep-awake-stop ") + fingerprintB).value("result", std::string()) ==
-                       "stopped",
-                   "keep-awake-stop"))
+        EXPECT_TRUE(inTime(
+            asked(*a, QStringLiteral("keep-awake-stop ") + fingerprintB).value("result", std::string()) ==
+                "stopped",
+            "keep-awake-stop"))
             << E2E_OUTPUT;
         sendPower(*a, QStringLiteral("display-off"), fingerprintB);
         EXPECT_TRUE(
