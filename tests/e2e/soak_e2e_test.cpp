@@ -368,8 +368,11 @@ protected:
 
         // A started again finds itself running and ends.
         QString second;
-        EXPECT_EQ(a->runSecondInstance(&second, scaled(30s)), 0) << second.toStdString();
-        EXPECT_TRUE(second.contains(QStringLiteral("already running"))) << second.toStdString();
+        // (It asks the running one over loopback within the start-up's own deadline.)
+        const int secondEnded = a->runSecondInstance(&second, scaled(30s));
+        EXPECT_TRUE(inTime(secondEnded == 0 && second.contains(QStringLiteral("already running")),
+                           "the second start finding the first"))
+            << second.toStdString();
         EXPECT_TRUE(memoryFaultLines(second.split(u'\n')).isEmpty()) << second.toStdString();
 
         // A's language switched from its settings, to German or back from it: the tray menu
