@@ -326,7 +326,9 @@ protected:
         EXPECT_TRUE(inTime(carriedOut, "the repeat from the history"))
             << "the repeat was carried out nowhere\n"
             << E2E_OUTPUT;
-        EXPECT_TRUE(tavrimex::test::runLoopUntil([&] { return newestHistoryId(*a) != before; }, scaled(10s)))
+        EXPECT_TRUE(
+            inTime(tavrimex::test::runLoopUntil([&] { return newestHistoryId(*a) != before; }, scaled(10s)),
+                   "the repeat's history entry"))
             << E2E_OUTPUT;
 
         // A wakes B by magic packet (its default ports, into B's namespace); after the repeat,
