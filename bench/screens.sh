@@ -2,7 +2,8 @@
 # The screens' cost at scale (see bench/lib/screens.py): start-up to first frame, memory per
 # paired device and per history entry, idle memory and wake-ups (window shown and hidden), and
 # frame times while dragging the power tab and the history, each beside a bare Qt Quick
-# reference in the same renderer. On a virtual X display of its own (Xvfb, OpenGL by Mesa),
+# reference in the same renderer; with --parts images, what holds the images while both lists
+# are scrolled end to end. On a virtual X display of its own (Xvfb, OpenGL by Mesa),
 # the app inside a network namespace with only loopback.
 # Usage: bench/screens.sh [--short] [--devices N] [--history M] [--rounds R] [further options
 #        of bench/lib/screens.py]

@@ -5,7 +5,8 @@
 # Each round of use includes a wake by magic packet.
 # Usage: scripts/soak-quit.sh [--valgrind] [--minutes M] [sessions] [rounds per session]
 # Defaults: 3 sessions of 40 rounds; with --minutes, each session's rounds go on until M minutes
-# of it have passed (at most 10000 rounds unless given).
+# of it have passed (at most 10000 rounds unless given). With TAVRIMEX_E2E_OUTPUT_DIR set to a
+# folder, each installation's output is kept there as it comes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,8 +30,17 @@ fi
 if [ $valgrind -eq 1 ]; then
     # valgrind checks the optimised build; the sanitizers would get in its way.
     preset=default
-    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30 --suppressions=$PWD/scripts/valgrind-system.supp"
+    # valgrind runs one thread at a time: a fair turn for each keeps the GUI thread's network
+    # work from waiting behind the renderer's, and the software rasterizer draws on the render
+    # thread itself instead of a thread per core.
+    export TAVRIMEX_E2E_WRAPPER="valgrind --error-exitcode=99 --leak-check=no --track-origins=no --num-callers=30 --fair-sched=yes --suppressions=$PWD/scripts/valgrind-system.supp"
+    export LP_NUM_THREADS=0
     export TAVRIMEX_E2E_SLOWDOWN=8
+    # Code made at run time (the regular expressions' and the QML engine's JIT) is opaque to
+    # memcheck, which reports the values it keeps in registers as uninitialised: interpreted,
+    # the same work runs through code that memcheck follows.
+    export QT_ENABLE_REGEXP_JIT=0
+    export QV4_FORCE_INTERPRETER=1
 else
     preset=asan
     # The app's own exit must be clean: leaks are reported (and fail it) at every quit.

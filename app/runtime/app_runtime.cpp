@@ -581,8 +581,11 @@ QCoro::Task<> AppRuntime::saveBeforeShutdown() {
     if (!self) {
         co_return;
     }
-    const std::shared_ptr<SettingsStore> store = m_container->persistence().sharedStore();
-    co_await store->flush();
+    // The store is the container's: a flush the exit gave up on must not keep it past the
+    // container, whose notifiers await its writes. Once it goes, a write still on the disk ends
+    // there by itself and resumes nothing.
+    SettingsStore& store = m_container->persistence().store();
+    co_await store.flush();
 }
 
 } // namespace tavrimex

@@ -17,7 +17,11 @@ by side with bare Qt Quick references in the same renderer (bench/screens/qml_ru
   released as a hand would): the time between swapped frames from the test build's frame
   recorder (ui-frames) and the process's CPU time per frame, for the power tab with --devices
   paired devices and the history with --history entries, each against a bare ListView of as
-  many plain rows of the same height and spacing.
+  many plain rows of the same height and spacing;
+- images (--parts images, not among the default parts): both lists dragged from their top to their
+  end and back, sampled every few strokes: the bytes of the images the app's providers made that
+  are still alive, the distinct pictures the image items show, and the RSS growth, against the
+  128 MiB the images may take.
 
 Every app run is inside the network namespace --netns (only loopback), in a home of its own
 made by tavrimex_store_gen. Figures are printed as RESULT lines for scripts/bench.sh, never
@@ -396,16 +400,18 @@ class Bench:
     def geometry(self, p, name):
         return p.command("TEST-CONTROL", "ui-geometry %s" % name)
 
-    def drag_scroll(self, x, y, seconds, stroke=300, step=10, delay=0.016):
-        """Drags upward (the list moves on) in strokes of `stroke` px, `step` px per move."""
+    def drag_scroll(self, x, y, seconds, stroke=300, step=10, delay=0.016, back=False):
+        """Drags upward (the list moves on) in strokes of `stroke` px, `step` px per move;
+        downward with `back` (the list goes back towards its top)."""
         moves = max(1, stroke // step)
         per_stroke = moves * delay + 0.05
         strokes = max(1, int(seconds / per_stroke))
+        way = 1 if back else -1
         cmd = ["xdotool"]
         for _ in range(strokes):
-            cmd += ["mousemove", str(int(x)), str(int(y + stroke / 2)), "mousedown", "1"]
+            cmd += ["mousemove", str(int(x)), str(int(y - way * stroke / 2)), "mousedown", "1"]
             for _ in range(moves):
-                cmd += ["mousemove_relative", "--", "0", str(-step), "sleep", "%.3f" % delay]
+                cmd += ["mousemove_relative", "--", "0", str(way * step), "sleep", "%.3f" % delay]
             cmd += ["mouseup", "1", "sleep", "0.05"]
         subprocess.run(cmd, env=dict(os.environ, DISPLAY=self.display), check=True, timeout=seconds * 3 + 30)
 
@@ -458,6 +464,72 @@ class Bench:
         ys = sorted(g["y"] for g in rows)
         pitch = min(b - a for a, b in zip(ys, ys[1:]))
         return rows[0]["height"], max(0.0, pitch - rows[0]["height"])
+
+    # -- what holds the images while both lists are scrolled end to end -----------------------
+    def in_view(self, p, name, view):
+        """Whether the item of that name lies inside the list's rectangle (shown, not pooled)."""
+        try:
+            g = self.geometry(p, name)
+        except RuntimeError:
+            return False
+        return g["visible"] and g["y"] >= view["y"] - 1 and g["y"] + g["height"] <= view["y"] + view["height"] + 1
+
+    def image_sample(self, p, into):
+        """Adds one sample of what holds the images (test control "images", RSS) to `into`."""
+        held = p.command("TEST-CONTROL", "images")
+        held["rss"] = memory_kib(self.app_pid(p))["rss"]
+        into.append(held)
+        return held
+
+    def images(self):
+        """Scrolls the power tab (--devices) and the history (--history) from their top to their
+        end and back, sampling every few strokes: the images the app's providers made and that are
+        still alive (Qt Quick's pixmap store holds the unreferenced ones too), the distinct
+        pictures the image items show, and the RSS growth since the list was first shown, which
+        bounds from above what images and textures took on the way."""
+        a = self.a
+        log("== images while scrolling end to end: %d devices, %d history entries" % (a.devices, a.history))
+        lists = [("power", self.home("i-devices", a.devices, 0), None, "powerList", "powerTile_Desk-001",
+                  "powerTile_Desk-%03d" % a.devices),
+                 ("history", self.home("i-history", 0, a.history), "tab_history", "historyList", "historyRow_0",
+                  "historyRow_%d" % (a.history - 1))]
+        out = {}
+        for k, home, tab, view_name, first, last in lists:
+            p = self.control(home)
+            try:
+                if tab:
+                    p.command("TEST-CONTROL", "ui-click %s" % tab)
+                p.command("TEST-CONTROL", "ui-wait %s visible 20000" % first)
+                time.sleep(a.settle)
+                samples = []
+                start = self.image_sample(p, samples)
+                view = self.geometry(p, view_name)
+                x, y = view["screenX"] + view["width"] / 2, view["screenY"] + view["height"] / 2
+                stroke = max(100, int(view["height"] * 0.6) // 20 * 20)
+                ends = {}
+                began = time.monotonic()
+                for target, back in ((last, False), (first, True)):
+                    for _ in range(a.image_max_drags):
+                        self.drag_scroll(x, y, 1.5, stroke=stroke, step=20, back=back)
+                        time.sleep(0.3)  # the flick's momentum
+                        self.image_sample(p, samples)
+                        if self.in_view(p, target, view):
+                            ends[target] = True
+                            break
+                time.sleep(a.settle)
+                self.image_sample(p, samples)
+                out[k] = {"start": start, "samples": samples, "ends": len(ends) == 2,
+                          "seconds": time.monotonic() - began}
+                peak = lambda f: max(f(x) for x in samples)
+                log("  %s: %d samples over %.0f s, both ends reached: %s; provided most %d images %.1f KiB; "
+                    "shown most %d distinct %.1f KiB; RSS %d -> most %d KiB; pixmap cache limit %d bytes" % (
+                        k, len(samples), out[k]["seconds"], out[k]["ends"],
+                        peak(lambda x: x["provided"]["count"]), peak(lambda x: x["provided"]["bytes"]) / 1024,
+                        peak(lambda x: x["shown"]["distinct"]), peak(lambda x: x["shown"]["bytes"]) / 1024,
+                        start["rss"], peak(lambda x: x["rss"]), start["pixmapCacheLimitBytes"]))
+            finally:
+                p.stop()
+        return out
 
     def screens(self):
         a = self.a
@@ -558,9 +630,11 @@ def main():
     ap.add_argument("--scroll-seconds", type=float, default=8.0)
     ap.add_argument("--input", choices=("drag", "wheel"), default="drag")
     ap.add_argument("--gap-ms", type=float, default=250.0)
-    ap.add_argument("--parts", default="startup,instructions,frames,idle")
+    ap.add_argument("--parts", default="startup,instructions,frames,idle",
+                    help="comma-separated; also images (what holds the images while both lists scroll)")
     # The instruction counts of a first start ever: Mesa's pipelines compiled, none kept from before.
     ap.add_argument("--cold-instructions", action="store_true")
+    ap.add_argument("--image-max-drags", type=int, default=400)
     ap.add_argument("--command", default="bench/screens.sh")
     a = ap.parse_args()
     a.idle_stores = [s for s in a.idle_stores.split(",") if s]
@@ -623,6 +697,26 @@ def main():
                        "callgrind, %s)" % state, "%s (%.2fx the bare window's first frame)" % (g(ia["server"]),
                                                                               ia["server"] / ib["frame"]),
                        "bare Material window's first frame %s" % g(ib["frame"]), cmd)
+        if "images" in a.parts:
+            im = b.images()
+            limit = 128 * 1024 * 1024
+            for k, what in (("power", "the power tab, %d paired devices" % a.devices),
+                            ("history", "the history, %d entries" % a.history)):
+                r = im[k]
+                samples = r["samples"]
+                top = lambda f: max(f(x) for x in samples)
+                provided = top(lambda x: x["provided"]["bytes"])
+                shown = top(lambda x: x["shown"]["bytes"])
+                growth = top(lambda x: x["rss"]) - r["start"]["rss"]
+                result("Screens: images held while scrolling %s from its top to its end and back (test build, "
+                       "most of %d samples)" % (what, len(samples)),
+                       "provided images alive %.2f MiB (%d images, %.2f %% of the limit); distinct pictures shown "
+                       "%.2f MiB (%d), textures about as much again; RSS growth %+.1f MiB (%.1f %% of the "
+                       "limit)%s" % (provided / 2**20, top(lambda x: x["provided"]["count"]), 100.0 * provided / limit,
+                                     shown / 2**20, top(lambda x: x["shown"]["distinct"]), growth / 1024,
+                                     100.0 * growth * 1024 / limit, "" if r["ends"] else "; an end NOT reached"),
+                       "limit 128 MiB (the toolkit's pixmap cache set to %d bytes)" % r["start"]["pixmapCacheLimitBytes"],
+                       cmd)
         s = b.screens() if "frames" in a.parts or "idle" in a.parts else None
         if s and "frames" in a.parts:
             ph, ps = s["pitch"].get("power", (0, 0))

@@ -49,7 +49,7 @@ void TwoInstallationsTest::startBoth(const Json& settingsA, const Json& settings
 
 void TwoInstallationsTest::readFingerprints() {
     for (auto [who, into] : {std::pair{a.get(), &fingerprintA}, std::pair{b.get(), &fingerprintB}}) {
-        const ControlReply self = who->command(QStringLiteral("this"));
+        const ControlReply self = who->command(QStringLiteral("this"), scaled(15s));
         ASSERT_TRUE(self) << self.error.toStdString() << who->describe();
         *into = QString::fromStdString(self.payload.value("fingerprint", std::string()));
         ASSERT_EQ(into->size(), 40) << who->describe();
@@ -59,7 +59,7 @@ void TwoInstallationsTest::readFingerprints() {
 namespace {
 
 bool listed(Installation& who, const QString& ip) {
-    const ControlReply devices = who.command(QStringLiteral("devices"), 5s);
+    const ControlReply devices = who.command(QStringLiteral("devices"), scaled(5s));
     if (!devices) {
         return false;
     }

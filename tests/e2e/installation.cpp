@@ -23,6 +23,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("TAVRIMEX_E2E_SLOWDOWN", &ok);
+    return ok && factor > 1 ? limit * factor : limit;
+}
+
 bool isHostCallLine(const QString& line) {
     static const QStringList calls = {QStringLiteral("keepAwake"),
                                       QStringLiteral("cancelKeepAwake"),
@@ -105,6 +111,15 @@ QStringList Installation::launchArguments() const {
 }
 
 bool Installation::start(std::chrono::milliseconds limit) {
+    const QString copyTo = qEnvironmentVariable("TAVRIMEX_E2E_OUTPUT_DIR");
+    if (!copyTo.isEmpty()) {
+        static int started = 0;
+        m_copy = std::make_unique<QFile>(
+            QDir(copyTo).filePath(QStringLiteral("%1-%2.log").arg(m_name).arg(++started)));
+        if (!m_copy->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            m_copy.reset();
+        }
+    }
     m_process.start(QStringLiteral("ip"), launchArguments());
     return waitLineContaining(QStringLiteral("Server started"), 0, limit) >= 0;
 }
@@ -129,7 +144,12 @@ int Installation::runSecondInstance(QString* output, std::chrono::milliseconds l
 }
 
 void Installation::onReadable() {
-    m_partial += m_process.readAll();
+    const QByteArray arrived = m_process.readAll();
+    if (m_copy) {
+        m_copy->write(arrived);
+        m_copy->flush();
+    }
+    m_partial += arrived;
     qsizetype end = 0;
     while ((end = m_partial.indexOf('\n')) >= 0) {
         m_lines.push_back(QString::fromUtf8(m_partial.left(end)).trimmed());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrimex::e2e {
@@ -107,10 +109,16 @@ private:
     QProcess m_process;
     QByteArray m_partial;
     QStringList m_lines;
+    // The output as it comes, when TAVRIMEX_E2E_OUTPUT_DIR names a folder (a long soak's log).
+    std::unique_ptr<QFile> m_copy;
     bool m_finished = false;
     int m_exitCode = -1;
     QProcess::ExitStatus m_exitStatus = QProcess::CrashExit;
 };
+
+// A time limit of the driver, times TAVRIMEX_E2E_SLOWDOWN when it is set: under valgrind every
+// step of the app takes many times longer.
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
 
 // The host calls the recording backend writes, one line each.
 bool isHostCallLine(const QString& line);

@@ -3,6 +3,7 @@
 #include "async_test.h"
 #include "core/desktop/tray_controller.h"
 #include "core/desktop/window_watcher.h"
+#include "core/history/power_history_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/ui_notice_notifier.h"
 #include "core/settings/settings_notifier.h"
@@ -373,6 +374,29 @@ TEST_F(AppRuntimeTest, ExitCleanupsAreBoundedTo400Milliseconds) {
     disk.reset();
     EXPECT_TRUE(test::runLoopUntil([&] { return app.storedSettings().contains("\\\"x\\\":300.0"); }, 5s))
         << "the save the exit did not wait for ends whole once the disk answers";
+}
+
+// The exit gives up on a history write that the disk holds, the host then destroys the runtime
+// while the loop still runs, and the disk answers: what awaited the write (the history's
+// notifier and its queue) went with the runtime and must not be resumed. It was, through the
+// store that the exit's flush kept alive: memcheck and AddressSanitizer saw it read and write
+// the freed notifier.
+TEST_F(AppRuntimeTest, AWriteTheDiskEndsAfterTheRuntimeWentResumesNothingThatWent) {
+    std::optional<test::RuntimeHarness> app(std::in_place, folder());
+    ASSERT_EQ(start(*app), AppRuntime::StartupOutcome::running);
+    std::optional<test::SlowDisk> disk(std::in_place, 2s);
+    PowerHistoryEntry entry;
+    entry.action = PowerAction::lock;
+    entry.alias = QStringLiteral("Held by the disk");
+    QCoro::Task<> recorded = app->runtime().container()->history().recordPowerHistory(entry);
+    test::runTask(app->runtime().exitApp());
+    EXPECT_EQ(app->window.destroyCalls, 1);
+    app.reset();
+    disk.reset();
+    test::runLoopFor(300ms);
+    QFile file(QDir(folder()).filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Held by the disk")) << "the write still ends whole on the disk";
 }
 
 TEST_F(AppRuntimeTest, SystemEventsRunTheirSteps) {

@@ -1,5 +1,7 @@
 #include "ui/shared/tinted_icon_provider.h"
 
+#include "ui/shared/provided_images.h"
+
 #include <QFile>
 #include <QImage>
 
@@ -62,4 +64,31 @@ TEST(TintedIconProviderTest, DrawsTheIconInTheColourAndClips) {
     EXPECT_TRUE(provider.requestImage(QStringLiteral("ffff0000/etc/passwd"), &size, QSize(20, 20)).isNull());
     EXPECT_TRUE(
         provider.requestImage(QStringLiteral("Tavrimex/Ui/icons/MI_0xE163.svg"), &size, QSize()).isNull());
+}
+
+// What a provider made is counted while any copy of it lives, clipped or not, and no longer
+// once the last copy goes: the figure the image benchmark reads of what the toolkit holds.
+TEST(TintedIconProviderTest, ItsImagesCountWhileACopyOfThemLives) {
+    TintedIconProvider provider;
+    const ProvidedImages before = providedImagesAlive();
+    QImage whole =
+        provider.requestImage(idOf(TintedIconProvider::source(kDot, Qt::red)), nullptr, QSize(20, 20));
+    QImage part = provider.requestImage(idOf(TintedIconProvider::source(kDot, Qt::red, QRect(0, 0, 10, 20))),
+                                        nullptr, QSize(20, 20));
+    ASSERT_FALSE(whole.isNull());
+    ASSERT_FALSE(part.isNull());
+    EXPECT_EQ(providedImagesAlive().count, before.count + 2);
+    EXPECT_EQ(providedImagesAlive().bytes, before.bytes + whole.sizeInBytes() + part.sizeInBytes());
+
+    // A copy shares the pixels; the count follows the last of them.
+    {
+        const QImage copy = whole;
+        whole = QImage();
+        EXPECT_EQ(providedImagesAlive().count, before.count + 2);
+        EXPECT_EQ(copy.pixelColor(10, 10).red(), 255);
+    }
+    EXPECT_EQ(providedImagesAlive().bytes, before.bytes + part.sizeInBytes());
+    part = QImage();
+    EXPECT_EQ(providedImagesAlive().count, before.count);
+    EXPECT_EQ(providedImagesAlive().bytes, before.bytes);
 }

@@ -38,6 +38,7 @@ list(APPEND ui_qml_sources
     shared/keyboard_focus.cpp shared/keyboard_focus.h
     shared/navigator.h
     shared/notice_toaster.cpp shared/notice_toaster.h
+    shared/provided_images.cpp shared/provided_images.h
     shared/qml_device_type.h
     shared/quick_dialog_service.cpp shared/quick_dialog_service.h
     shared/quick_language_list.h

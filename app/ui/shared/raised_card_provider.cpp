@@ -1,5 +1,7 @@
 #include "ui/shared/raised_card_provider.h"
 
+#include "ui/shared/provided_images.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -90,7 +92,7 @@ QImage RaisedCardProvider::requestImage(const QString& id, QSize* size, const QS
     if (size) {
         *size = image.size();
     }
-    return image;
+    return countedProvidedImage(image);
 }
 
 } // namespace tavrimex

@@ -1,5 +1,7 @@
 #include "ui/shared/tinted_icon_provider.h"
 
+#include "ui/shared/provided_images.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QUrlQuery>
@@ -94,7 +96,7 @@ QImage TintedIconProvider::requestImage(const QString& id, QSize* size, const QS
     if (size) {
         *size = image.size();
     }
-    return image;
+    return countedProvidedImage(image);
 }
 
 } // namespace tavrimex

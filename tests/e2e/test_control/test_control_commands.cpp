@@ -12,14 +12,20 @@
 #include "test_control_ui.h"
 #include "test_ui_port.h"
 #include "ui/shared/pairing_flow.h"
+#include "ui/shared/provided_images.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QPixmapCache>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
 
 #include <QCoroTimer>
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace tavrimex {
 
@@ -299,6 +305,50 @@ void TestControl::reportNearby(NetworkServices& network) {
     reportEvent(QStringLiteral("nearby"), Json{{"ips", list}});
 }
 
+namespace {
+
+// What holds the screens' images now: those the app's providers made that are still alive (in
+// Qt Quick's pixmap store, its items and the textures waiting for upload), and the distinct
+// pictures the window's image items show, at 4 bytes a pixel of their source size (each also has
+// a texture of about that size).
+Json imagesJson() {
+    const ProvidedImages provided = providedImagesAlive();
+    qint64 items = 0;
+    QSet<QString> distinct;
+    qint64 shownBytes = 0;
+    std::vector<QQuickItem*> pending;
+    if (QQuickWindow* window = test_control::findQuickWindow()) {
+        pending.push_back(window->contentItem());
+    }
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        const QList<QQuickItem*> children = item->childItems();
+        pending.insert(pending.end(), children.begin(), children.end());
+        // Image, BorderImage, AnimatedImage and the controls' IconImage.
+        if (!item->inherits("QQuickImageBase")) {
+            continue;
+        }
+        ++items;
+        const QUrl source = item->property("source").toUrl();
+        const QSize size = item->property("sourceSize").toSize();
+        if (source.isEmpty() || size.isEmpty()) {
+            continue;
+        }
+        const QString key =
+            QStringLiteral("%1 %2x%3").arg(source.toString()).arg(size.width()).arg(size.height());
+        if (!distinct.contains(key)) {
+            distinct.insert(key);
+            shownBytes += qint64(size.width()) * size.height() * 4;
+        }
+    }
+    return Json{{"provided", Json{{"count", provided.count}, {"bytes", provided.bytes}}},
+                {"shown", Json{{"items", items}, {"distinct", distinct.size()}, {"bytes", shownBytes}}},
+                {"pixmapCacheLimitBytes", qint64(QPixmapCache::cacheLimit()) * 1024}};
+}
+
+} // namespace
+
 void TestControl::onCommand(const QString& command, const QString& argument) {
     qCInfo(lcInit).noquote() << "Test control:" << logSafe(command) << logSafe(argument);
     if (command == QLatin1String("tray-menu")) {
@@ -315,6 +365,10 @@ void TestControl::onCommand(const QString& command, const QString& argument) {
     }
     if (test_control::isUiCommand(command)) {
         test_control::runUiCommand(command, argument);
+        return;
+    }
+    if (command == QLatin1String("images")) {
+        replyOk(command, imagesJson());
         return;
     }
     NetworkServices* network = m_hooks.network ? m_hooks.network() : nullptr;

@@ -31,6 +31,7 @@ using TestControlHooks = AppExtensionHooks;
 //   display-status <target> | keep-awake-status <target> | wake <target>
 //   quick-scan | smart-scan
 //   ui-click | ui-type | ui-key | ui-text | ui-wait | ui-shot (test_control_ui.h)
+//   images                           what holds the screens' images (the benchmarks' figure)
 // A target is a listed or paired device's address or fingerprint; actions take their
 // kebab-case wire names ("display-off", "keep-awake"). A command for an unpaired device pairs
 // first, as the screens do. Besides the answers, every change of the nearby list is reported

@@ -67,6 +67,13 @@ QRectF reachableRect(const QQuickWindow& window, const QQuickItem& item) {
     return r & QRectF(QPointF(0, 0), QSizeF(window.size()));
 }
 
+// A run under a slow checker (valgrind) gives its waits this many times longer.
+int slowdown() {
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("TAVRIMEX_E2E_SLOWDOWN", &ok);
+    return ok && factor > 1 ? factor : 1;
+}
+
 bool isPopupItem(const QQuickItem* item) {
     return QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("QQuickPopupItem"));
 }
@@ -239,7 +246,8 @@ QCoro::Task<> runUiCommand(QString command, QString argument) {
             co_return;
         }
         // Bounded whatever the driver asks, so a forgotten item never hangs the control.
-        const int limit = given ? std::clamp(asked, 0, kMaxUiWaitMs) : kDefaultUiWaitMs;
+        const int limit =
+            given ? std::clamp(asked, 0, kMaxUiWaitMs * slowdown()) : kDefaultUiWaitMs * slowdown();
         QElapsedTimer clock;
         clock.start();
         const bool reached = co_await waitForItem(name, state == QLatin1String("visible"), limit);

@@ -26,7 +26,8 @@ namespace tavrimex::test_control {
 //   ui-key <key>                     one key press on the window ("Escape", "Return", "Ctrl+Q")
 //   ui-text <objectName>             the item's `text`
 //   ui-wait <objectName> [visible|hidden [ms]]   waits (bounded by kMaxUiWaitMs) for the
-//                                    item's state, visible when none is named
+//                                    item's state, visible when none is named; the default
+//                                    and the bound times TAVRIMEX_E2E_SLOWDOWN when it is set
 //   ui-shot <file>                   the window's picture as a PNG
 //   ui-geometry <objectName>         the item's rectangle in the window
 //   ui-frames start|stop             records the window's frames; stop answers with the time
