@@ -68,6 +68,31 @@ Item {
         // A raised card's surface is the picture's.
         color: card.tappable ? "transparent" : card.cardColor
 
+        // The picture's surface inside its border and clear of its rounded corners, again as
+        // two opaque fills in the same colour: drawn over the picture, they hide its inside
+        // (and the background beneath), which the renderer then skips instead of blending it,
+        // so of the picture only the edge, the corners and the shadow are shaded. One pixel
+        // in from where the picture's own fill starts, so that a card between pixels, whose
+        // picture is sampled between texels, looks the same.
+        Rectangle {
+            visible: card.tappable
+            x: 2
+            y: surface.radius + 1
+            width: surface.width - 4
+            height: surface.height - 2 * surface.radius - 2
+            antialiasing: false
+            color: card.cardColor
+        }
+        Rectangle {
+            visible: card.tappable
+            x: surface.radius + 1
+            y: 2
+            width: surface.width - 2 * surface.radius - 2
+            height: surface.height - 4
+            antialiasing: false
+            color: card.cardColor
+        }
+
         // The glyph is 200 square, 5 past the card's top and right edges; the image is the
         // part inside them, and Pad shows no more of it than the card has room for.
         Image {
