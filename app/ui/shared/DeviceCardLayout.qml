@@ -21,6 +21,9 @@ Item {
     property color contentColor: Theme.onSurface
     property bool tappable: false
     property url watermark
+    // The part of the watermark's 200-pixel square that its glyph inks (none of the glyph is
+    // outside it); the whole square unless told.
+    property rect watermarkInk: Qt.rect(0, 0, 200, 200)
     // More room at the texts' end than the card's padding (the list's floating button lies
     // over the card there).
     property real endRoom: 0
@@ -94,12 +97,19 @@ Item {
         }
 
         // The glyph is 200 square, 5 past the card's top and right edges; the image is the
-        // part inside them, and Pad shows no more of it than the card has room for.
+        // part of its inked box (watermarkInk) inside them, and Pad shows no more of it than
+        // the card has room for. Every pixel of the image is blended, so none of the glyph's
+        // empty margin is drawn.
         Image {
             objectName: "deviceCardWatermark"
-            x: Math.max(0, surface.width - 195)
-            width: Math.min(195, surface.width)
-            height: Math.min(195, surface.height)
+            readonly property real inkLeft: Math.max(0, card.watermarkInk.x)
+            readonly property real inkTop: Math.max(5, card.watermarkInk.y)
+            readonly property real inkRight: Math.min(195, card.watermarkInk.x + card.watermarkInk.width)
+            readonly property real inkBottom: card.watermarkInk.y + card.watermarkInk.height
+            x: Math.max(0, surface.width - 195 + inkLeft)
+            y: inkTop - 5
+            width: Math.max(0, Math.min(inkRight - inkLeft, surface.width - 195 + inkRight))
+            height: Math.max(0, Math.min(inkBottom - inkTop, surface.height - y))
             fillMode: Image.Pad
             horizontalAlignment: Image.AlignRight
             verticalAlignment: Image.AlignTop
@@ -107,7 +117,7 @@ Item {
             sourceSize.height: 200
             // None without a watermark: an empty icon gives an empty source.
             source: UiContext.tintedIcon(card.watermark, Theme.alpha(Theme.primary, Theme.dark ? 0.08 : 0.045),
-                                         Qt.rect(0, 5, 195, 195))
+                                         Qt.rect(inkLeft, inkTop, inkRight - inkLeft, inkBottom - inkTop))
         }
 
         Image {
