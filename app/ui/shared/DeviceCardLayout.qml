@@ -78,6 +78,7 @@ Item {
         // in from where the picture's own fill starts, so that a card between pixels, whose
         // picture is sampled between texels, looks the same.
         Rectangle {
+            objectName: "deviceCardInside"
             visible: card.tappable
             x: 2
             y: surface.radius + 1
@@ -87,6 +88,7 @@ Item {
             color: card.cardColor
         }
         Rectangle {
+            objectName: "deviceCardInside"
             visible: card.tappable
             x: surface.radius + 1
             y: 2
