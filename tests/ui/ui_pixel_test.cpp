@@ -12,6 +12,7 @@
 #include "core/settings/settings_state.h"
 
 #include <QImage>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tavrimex_UiPlugin)
 
@@ -220,3 +222,119 @@ TEST_F(PixelTest, AToastBesideAnOpenSheetIsDrawnAboveTheDim) {
 }
 
 } // namespace
+
+// Sets the theme and waits until its fade has ended: a grab during it sees the old picture.
+void switchTheme(test::QuickWindowFixture& fixture, AppThemeMode mode) {
+    fixture.context().theme()->setMode(mode);
+    test::runLoopUntil(
+        [&] {
+            for (QQuickItem* item : fixture.allItems()) {
+                if (item->objectName() == QStringLiteral("themeFade") && item->property("running").toBool()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5s);
+}
+
+// The largest difference of one channel between two grabs over a box of the scene.
+int widestDifference(const QImage& a, const QImage& b, const QRect& box) {
+    int widest = 0;
+    const QRect inside = box & a.rect() & b.rect();
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            widest = std::max({widest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                               std::abs(p.blue() - q.blue())});
+        }
+    }
+    return widest;
+}
+
+// A raised card's inside is drawn twice, by its picture and by opaque fills over it that spare
+// the renderer the picture's inside: the fills lie only where the picture has the card's own
+// colour, so the card looks the same with and without them, in both themes, wide and narrow,
+// also between pixels, where the picture is sampled between its texels.
+TEST_F(PixelTest, ARaisedCardLooksTheSameWithTheFillsOverItsInside) {
+    QQmlComponent component(&fixture.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DeviceTile.qml")));
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        switchTheme(fixture, mode);
+        for (const QRectF& place :
+             {QRectF(40, 60, 500, 111), QRectF(40.5, 60.5, 388, 96), QRectF(41.25, 60.75, 160, 92)}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (mode == AppThemeMode::dark ? "dark " : "light ") << place.x() << "," << place.y()
+                         << " " << place.width() << "x" << place.height());
+            std::unique_ptr<QObject> object(component.createWithInitialProperties(
+                {{QStringLiteral("title"), QStringLiteral("Desk")}, {QStringLiteral("accentCard"), true}}));
+            ASSERT_TRUE(object) << component.errorString().toStdString();
+            auto* tile = qobject_cast<QQuickItem*>(object.get());
+            tile->setParentItem(fixture.window().contentItem());
+            tile->setZ(100);
+            tile->setPosition(place.topLeft());
+            tile->setSize(place.size());
+            std::vector<QQuickItem*> fills;
+            for (QQuickItem* item : fixture.allItems()) {
+                if (item->objectName() == QStringLiteral("deviceCardInside") && tile->isAncestorOf(item)) {
+                    fills.push_back(item);
+                }
+            }
+            ASSERT_EQ(fills.size(), 2u);
+            const QImage with = grab();
+            for (QQuickItem* fill : fills) {
+                fill->setVisible(false);
+            }
+            const QImage without = grab();
+            // The card with its shadow, a pixel more on every side.
+            const QRect box = place.adjusted(-5, -2, 5, 8).toAlignedRect();
+            EXPECT_LE(widestDifference(with, without, box), 2);
+            // Its fill is the card's own colour.
+            EXPECT_TRUE(near(pixelOf(with, tile, QPointF(place.width() / 2, 6)),
+                             tile->property("cardColor").value<QColor>(), "the card's inside"));
+        }
+    }
+}
+
+// The background gradient is drawn composed over the surface it lies on: it looks as its faint
+// stops drawn over the surface do, in both themes.
+TEST_F(PixelTest, TheBackgroundGradientLooksAsItsStopsOverTheSurface) {
+    QQmlComponent component(&fixture.engine());
+    component.setData(
+        QByteArrayLiteral(
+            "import QtQuick\nimport Tavrimex.Ui\n"
+            "Item { width: 400; height: 300; z: 100\n"
+            "  AppBackground { objectName: 'composed'; width: 200; height: 300 }\n"
+            "  Rectangle { x: 200; width: 200; height: 300; color: Theme.surface; clip: true\n"
+            "    Rectangle { id: faint; x: (200 - width) / 2; y: (300 - height) / 2\n"
+            "      width: Math.ceil(Math.sqrt(200 * 200 + 300 * 300)); height: width\n"
+            "      rotation: Theme.rightToLeft ? 15 : -15\n"
+            "      function along(p) { return ((width - 300) / 2 + p * 300) / width }\n"
+            "      gradient: Gradient {\n"
+            "        GradientStop { position: faint.along(0); color: Theme.alpha(Theme.primary, 0.10) }\n"
+            "        GradientStop { position: faint.along(0.32); color: Theme.alpha(Theme.surface, "
+            "Theme.dark ? 0.06 : 0.04) }\n"
+            "        GradientStop { position: faint.along(1); color: Theme.alpha(Theme.secondary, "
+            "Theme.dark ? 0.03 : 0.02) } } } } }\n"),
+        QUrl(QStringLiteral("qrc:/test/Backgrounds.qml")));
+    for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        switchTheme(fixture, mode);
+        SCOPED_TRACE(mode == AppThemeMode::dark ? "dark" : "light");
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto* both = qobject_cast<QQuickItem*>(object.get());
+        both->setParentItem(fixture.window().contentItem());
+        const QImage image = grab();
+        const QPointF origin = both->mapToScene(QPointF(0, 0));
+        int widest = 0;
+        for (int y = 0; y < 300; y += 7) {
+            for (int x = 0; x < 200; x += 7) {
+                const QColor p = image.pixelColor(int(origin.x()) + x, int(origin.y()) + y);
+                const QColor q = image.pixelColor(int(origin.x()) + 200 + x, int(origin.y()) + y);
+                widest = std::max({widest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                   std::abs(p.blue() - q.blue())});
+            }
+        }
+        EXPECT_LE(widest, 3);
+    }
+}

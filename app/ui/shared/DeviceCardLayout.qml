@@ -21,6 +21,9 @@ Item {
     property color contentColor: Theme.onSurface
     property bool tappable: false
     property url watermark
+    // The part of the watermark's 200-pixel square that its glyph inks (none of the glyph is
+    // outside it); the whole square unless told.
+    property rect watermarkInk: Qt.rect(0, 0, 200, 200)
     // More room at the texts' end than the card's padding (the list's floating button lies
     // over the card there).
     property real endRoom: 0
@@ -68,13 +71,47 @@ Item {
         // A raised card's surface is the picture's.
         color: card.tappable ? "transparent" : card.cardColor
 
+        // The picture's surface inside its border and clear of its rounded corners, again as
+        // two opaque fills in the same colour: drawn over the picture, they hide its inside
+        // (and the background beneath), which the renderer then skips instead of blending it,
+        // so of the picture only the edge, the corners and the shadow are shaded. One pixel
+        // in from where the picture's own fill starts, so that a card between pixels, whose
+        // picture is sampled between texels, looks the same.
+        Rectangle {
+            objectName: "deviceCardInside"
+            visible: card.tappable
+            x: 2
+            y: surface.radius + 1
+            width: surface.width - 4
+            height: surface.height - 2 * surface.radius - 2
+            antialiasing: false
+            color: card.cardColor
+        }
+        Rectangle {
+            objectName: "deviceCardInside"
+            visible: card.tappable
+            x: surface.radius + 1
+            y: 2
+            width: surface.width - 2 * surface.radius - 2
+            height: surface.height - 4
+            antialiasing: false
+            color: card.cardColor
+        }
+
         // The glyph is 200 square, 5 past the card's top and right edges; the image is the
-        // part inside them, and Pad shows no more of it than the card has room for.
+        // part of its inked box (watermarkInk) inside them, and Pad shows no more of it than
+        // the card has room for. Every pixel of the image is blended, so none of the glyph's
+        // empty margin is drawn.
         Image {
             objectName: "deviceCardWatermark"
-            x: Math.max(0, surface.width - 195)
-            width: Math.min(195, surface.width)
-            height: Math.min(195, surface.height)
+            readonly property real inkLeft: Math.max(0, card.watermarkInk.x)
+            readonly property real inkTop: Math.max(5, card.watermarkInk.y)
+            readonly property real inkRight: Math.min(195, card.watermarkInk.x + card.watermarkInk.width)
+            readonly property real inkBottom: card.watermarkInk.y + card.watermarkInk.height
+            x: Math.max(0, surface.width - 195 + inkLeft)
+            y: inkTop - 5
+            width: Math.max(0, Math.min(inkRight - inkLeft, surface.width - 195 + inkRight))
+            height: Math.max(0, Math.min(inkBottom - inkTop, surface.height - y))
             fillMode: Image.Pad
             horizontalAlignment: Image.AlignRight
             verticalAlignment: Image.AlignTop
@@ -82,7 +119,7 @@ Item {
             sourceSize.height: 200
             // None without a watermark: an empty icon gives an empty source.
             source: UiContext.tintedIcon(card.watermark, Theme.alpha(Theme.primary, Theme.dark ? 0.08 : 0.045),
-                                         Qt.rect(0, 5, 195, 195))
+                                         Qt.rect(inkLeft, inkTop, inkRight - inkLeft, inkBottom - inkTop))
         }
 
         Image {

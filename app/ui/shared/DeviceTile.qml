@@ -19,6 +19,9 @@ DeviceCardLayout {
     tappable: true
     typeIcon: Icons.deviceType(deviceType)
     watermark: Icons.powerWatermark
+    // The power glyph inks 3 to 21 of its 24 units (25 to 175 of 200), a pixel more for its
+    // antialiased edge.
+    watermarkInk: Qt.rect(24, 24, 152, 152)
     // Both colours take the surface tint of a card raised to elevation 3.
     cardColor: Theme.elevated(accentCard ? Theme.secondaryContainer : Theme.surfaceContainer, 3)
     contentColor: accentCard ? Theme.onSecondaryContainer : Theme.onSurface

@@ -15,10 +15,7 @@ Item {
     clip: true
     opacity: Theme.dark ? 0.93 : 0.95
 
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.surface
-    }
+    // The gradient is composed over the surface colour already: one fill, not two.
     AppBackground {
         x: -backdrop.offset
         y: 0
