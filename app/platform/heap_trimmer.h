@@ -35,9 +35,12 @@ public:
     static std::size_t freeHeapBytes();
 
 private:
+    void onQuietEnded();
     void trim();
 
     QTimer m_timer;
+    std::chrono::milliseconds m_quiet;
+    std::chrono::steady_clock::time_point m_lastScheduled;
     std::size_t m_threshold;
     int m_trims = 0;
 };

@@ -33,19 +33,15 @@ QByteArray serialize(http::response<http::string_body>& message) {
 
 } // namespace
 
-HttpConnection::HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
-                               QObject* parent)
+HttpConnection::HttpConnection(TlsSocket* socket, std::shared_ptr<const HttpHandler> handler,
+                               const HttpServerLimits& limits, QObject* parent)
     : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_limits(limits),
       m_framer(std::make_unique<HttpRequestFramer>()) {
     m_socket->setParent(this);
     m_remoteAddress = m_socket->peerAddress();
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        qCDebug(lcServer) << (m_encrypted ? "Closing a connection that timed out"
-                                          : "Closing a connection whose handshake timed out");
-        abort();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimer);
     connect(m_socket, &TlsSocket::encrypted, this, &HttpConnection::onEncrypted);
     connect(m_socket, &TlsSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &TlsSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
@@ -58,7 +54,7 @@ HttpConnection::HttpConnection(TlsSocket* socket, HttpHandler handler, const Htt
 
 void HttpConnection::start() {
     m_sinceAccepted.start();
-    m_timer.start(std::min(m_limits.handshakeTimeout, m_limits.firstByteTimeout));
+    setTimeout(std::min(m_limits.handshakeTimeout, m_limits.firstByteTimeout));
     m_socket->startServerEncryption();
 }
 
@@ -106,6 +102,39 @@ ConnectionPhase HttpConnection::phase() const {
     return m_busy || m_lingering || m_finished ? ConnectionPhase::busy : ConnectionPhase::reading;
 }
 
+void HttpConnection::setTimeout(std::chrono::milliseconds after) {
+    const auto deadline = std::chrono::steady_clock::now() + after;
+    m_deadline = deadline;
+    // A timer already due no later fires first and waits for the rest: a connection moves its
+    // deadline several times and mostly further on, and each restart of a timer takes it out of
+    // the event loop's list and puts it back.
+    if (m_timer.isActive() && m_timerDue <= deadline) {
+        return;
+    }
+    m_timerDue = deadline;
+    m_timer.start(after);
+}
+
+void HttpConnection::clearTimeout() {
+    m_deadline.reset(); // a timer still running finds nothing due
+}
+
+void HttpConnection::onTimer() {
+    if (!m_deadline) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < *m_deadline) {
+        m_timerDue = *m_deadline;
+        m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(*m_deadline - now));
+        return;
+    }
+    m_deadline.reset();
+    qCDebug(lcServer) << (m_encrypted ? "Closing a connection that timed out"
+                                      : "Closing a connection whose handshake timed out");
+    abort();
+}
+
 void HttpConnection::startRequest() {
     m_framer->reset();
     m_sinceRequestStart.start();
@@ -115,11 +144,11 @@ void HttpConnection::startRequest() {
     }
     if (m_spoken || m_requestBegun) {
         m_spoken = true;
-        m_timer.start(m_limits.requestReadTimeout);
+        setTimeout(m_limits.requestReadTimeout);
     } else {
         const auto sinceAccepted = std::chrono::milliseconds(m_sinceAccepted.elapsed());
-        m_timer.start(std::clamp(m_limits.firstByteTimeout - sinceAccepted, std::chrono::milliseconds(0),
-                                 m_limits.requestReadTimeout));
+        setTimeout(std::clamp(m_limits.firstByteTimeout - sinceAccepted, std::chrono::milliseconds(0),
+                              m_limits.requestReadTimeout));
     }
 }
 
@@ -130,7 +159,7 @@ void HttpConnection::onRequestBytes() {
         // The first byte: from now on the request time-out alone bounds the request.
         m_spoken = true;
         const auto sinceStart = std::chrono::milliseconds(m_sinceRequestStart.elapsed());
-        m_timer.start(std::max(m_limits.requestReadTimeout - sinceStart, std::chrono::milliseconds(0)));
+        setTimeout(std::max(m_limits.requestReadTimeout - sinceStart, std::chrono::milliseconds(0)));
     }
 }
 
@@ -178,7 +207,7 @@ void HttpConnection::parseBuffered() {
 void HttpConnection::dispatch() {
     m_busy = true;
     m_servedRequest = true;
-    m_timer.stop();
+    clearTimeout();
     FramedRequest framed = m_framer->framedRequest();
     HttpRequest request = std::move(framed.request);
     request.remoteAddress = m_socket->peerAddress();
@@ -187,11 +216,11 @@ void HttpConnection::dispatch() {
     serve(QPointer<HttpConnection>(this), m_handler, std::move(request), framed.keepAlive, framed.isHead);
 }
 
-QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
-                                    bool keepAlive, bool isHead) {
+QCoro::Task<> HttpConnection::serve(QPointer<HttpConnection> self, std::shared_ptr<const HttpHandler> handler,
+                                    HttpRequest request, bool keepAlive, bool isHead) {
     HttpResponse response;
     try {
-        response = co_await handler(std::move(request));
+        response = co_await (*handler)(std::move(request));
     } catch (const std::exception& e) {
         qCWarning(lcServer).noquote()
             << withError(QStringLiteral("Request failed"), QString::fromUtf8(e.what()));
@@ -228,7 +257,7 @@ void HttpConnection::respond(HttpResponse response, bool keepAlive, bool isHead)
     m_afterSent = std::move(response.afterSent);
     m_closeAfterWrite = !keepAlive;
     m_writing = true;
-    m_timer.start(m_limits.requestReadTimeout);
+    setTimeout(m_limits.requestReadTimeout);
     m_socket->write(serialize(message));
     if (m_closeAfterWrite && !m_lingerAfterWrite) {
         // Asked now, close_notify leaves with the answer where the socket sends both at once.
@@ -259,13 +288,13 @@ void HttpConnection::finishWrite() {
         m_lingering = true;
         // The answer said "Connection: close"; the peer closes once it has read it, or the
         // timer drops the connection.
-        m_timer.start(std::min(m_limits.requestReadTimeout, kRefusalLingerTime));
+        setTimeout(std::min(m_limits.requestReadTimeout, kRefusalLingerTime));
         onReadyRead();
         return;
     }
     if (m_closeAfterWrite) {
         m_closedHere = true;
-        m_timer.start(m_limits.requestReadTimeout);
+        setTimeout(m_limits.requestReadTimeout);
         m_socket->disconnectFromHost();
         return;
     }
@@ -277,7 +306,7 @@ void HttpConnection::finishWrite() {
 
 void HttpConnection::closeAfterError(int status, const QByteArray& text) {
     m_busy = true;
-    m_timer.stop();
+    clearTimeout();
     respond(plainTextResponse(status, text), false, false);
 }
 
@@ -286,7 +315,7 @@ void HttpConnection::finish() {
         return;
     }
     m_finished = true;
-    m_timer.stop();
+    clearTimeout();
     if (m_afterSent) {
         auto afterSent = std::move(m_afterSent);
         m_afterSent = nullptr;

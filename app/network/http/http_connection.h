@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -24,8 +25,9 @@ namespace tavrimex {
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(TlsSocket* socket, HttpHandler handler, const HttpServerLimits& limits,
-                   QObject* parent = nullptr);
+    // The handler is the server's, shared: a connection does not copy it.
+    HttpConnection(TlsSocket* socket, std::shared_ptr<const HttpHandler> handler,
+                   const HttpServerLimits& limits, QObject* parent = nullptr);
     ~HttpConnection() override;
 
     // Starts the server side of the handshake; requests are read once it is done.
@@ -61,14 +63,21 @@ private:
     void finishWrite();
     void closeAfterError(int status, const QByteArray& text);
     void finish();
-    static QCoro::Task<> serve(QPointer<HttpConnection> self, HttpHandler handler, HttpRequest request,
-                               bool keepAlive, bool isHead);
+    // The connection is closed once `after` has passed without another deadline being set.
+    void setTimeout(std::chrono::milliseconds after);
+    void clearTimeout();
+    void onTimer();
+    static QCoro::Task<> serve(QPointer<HttpConnection> self, std::shared_ptr<const HttpHandler> handler,
+                               HttpRequest request, bool keepAlive, bool isHead);
 
     TlsSocket* m_socket;
-    HttpHandler m_handler;
+    std::shared_ptr<const HttpHandler> m_handler;
     HttpServerLimits m_limits;
     std::unique_ptr<HttpRequestFramer> m_framer;
     QTimer m_timer;
+    // When the connection times out, and when the timer fires (no later than that).
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    std::chrono::steady_clock::time_point m_timerDue;
     QHostAddress m_remoteAddress;
     // Since the connection was accepted, and since the current request could begin.
     QElapsedTimer m_sinceAccepted;

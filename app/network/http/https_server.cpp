@@ -93,7 +93,7 @@ private:
 };
 
 HttpsServer::HttpsServer(HttpHandler handler, HttpServerLimits limits, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_limits(limits),
+    : QObject(parent), m_handler(std::make_shared<const HttpHandler>(std::move(handler))), m_limits(limits),
       m_stalledAddresses(limits.stalledAddressMemory) {}
 
 HttpsServer::~HttpsServer() {

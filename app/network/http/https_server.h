@@ -50,7 +50,7 @@ private:
     void onConnectionClosed(HttpConnection* connection);
     bool makeRoomFor(const QHostAddress& address);
 
-    HttpHandler m_handler;
+    std::shared_ptr<const HttpHandler> m_handler;
     HttpServerLimits m_limits;
     std::unique_ptr<TlsContext> m_tls;
     std::unique_ptr<Listener> m_listener;

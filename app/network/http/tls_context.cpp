@@ -71,8 +71,12 @@ TlsContext::TlsContext(const QByteArray& privateKeyPem, const QByteArray& certif
     // The certificate a route sees is the one of the first handshake: no renegotiation may
     // bring another in (nor cost a handshake per request).
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    // The chain sent is the leaf and the certificates given with it, as they are: without
+    // SSL_MODE_NO_AUTO_CHAIN OpenSSL builds it anew from its (empty) store for every handshake
+    // of an identity without further certificates, a verification of our own certificate per
+    // connection that ends with the same leaf.
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
-                                  SSL_MODE_RELEASE_BUFFERS);
+                                  SSL_MODE_RELEASE_BUFFERS | SSL_MODE_NO_AUTO_CHAIN);
     // Read what the socket holds in one call instead of a record's header and then its body:
     // a client's second flight and its request are four records, eight reads without this.
     // What is read ahead stays within the record buffer's bound.
