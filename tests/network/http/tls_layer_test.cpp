@@ -76,6 +76,39 @@ TEST_F(TlsLayerTest, ServesTls12AndTls13AndReportsTheClientCertificateOnBoth) {
     }
 }
 
+// The certificates sent are the identity's as given, in order: the leaf alone, or the leaf and
+// the further certificates of its PEM text (none of them is looked up or left out).
+TEST_F(TlsLayerTest, SendsTheLeafAndTheCertificatesGivenAfterItAsTheyAre) {
+    const auto& leaf = test::testCertificate(QStringLiteral("chain-leaf"));
+    const auto& further = test::testCertificate(QStringLiteral("chain-further"));
+    struct Case {
+        const char* name;
+        QByteArray pem;
+        QList<QSslCertificate> expected;
+    };
+    for (const Case& c : {Case{"the leaf alone", leaf.certificatePem, {leaf.certificate}},
+                          Case{"the leaf and one more",
+                               leaf.certificatePem + further.certificatePem,
+                               {leaf.certificate, further.certificate}}}) {
+        for (const auto protocol : {QSsl::TlsV1_2, QSsl::TlsV1_3}) {
+            HttpsServer own{&answer};
+            own.listen(leaf.keyPem, c.pem, QHostAddress::LocalHost, 0);
+            QSslSocket socket;
+            QSslConfiguration configuration = socket.sslConfiguration();
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+            configuration.setProtocol(protocol);
+            socket.setSslConfiguration(configuration);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), own.port());
+            ASSERT_TRUE(test::runLoopUntil(
+                [&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; },
+                5s))
+                << c.name;
+            ASSERT_TRUE(socket.isEncrypted()) << c.name;
+            EXPECT_EQ(socket.peerCertificateChain(), c.expected) << c.name << ", " << int(protocol);
+        }
+    }
+}
+
 TEST_F(TlsLayerTest, AnAnswerLargerThanTheSocketTakesArrivesWhole) {
     test::TlsTestClient client;
     ASSERT_TRUE(client.connectTo(server.port()));
