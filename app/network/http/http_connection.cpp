@@ -42,14 +42,12 @@ HttpConnection::HttpConnection(TlsSocket* socket, std::shared_ptr<const HttpHand
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimer);
-    connect(m_socket, &TlsSocket::encrypted, this, &HttpConnection::onEncrypted);
-    connect(m_socket, &TlsSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &TlsSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
-    connect(m_socket, &TlsSocket::disconnected, this, &HttpConnection::finish);
-    connect(m_socket, &TlsSocket::errorOccurred, this, [this] {
-        qCDebug(lcServer) << "Connection error" << m_socket->errorString();
-        finish();
-    });
+    m_socket->setEvents(this);
+}
+
+void HttpConnection::tlsErrorOccurred() {
+    qCDebug(lcServer) << "Connection error" << m_socket->errorString();
+    finish();
 }
 
 void HttpConnection::start() {
@@ -58,7 +56,7 @@ void HttpConnection::start() {
     m_socket->startServerEncryption();
 }
 
-void HttpConnection::onEncrypted() {
+void HttpConnection::tlsEncrypted() {
     m_encrypted = true;
     m_peerFingerprint = m_socket->peerCertificateFingerprint();
     // The socket reads what came with the end of the handshake right after this.

@@ -22,7 +22,7 @@ namespace tavrimex {
 // the Beast parser, serves them one at a time through the handler, and writes the
 // answers with the Beast serializer. Keep-alive is supported; a connection that breaks a
 // limit is answered where HTTP allows it and closed, without affecting other connections.
-class HttpConnection : public QObject {
+class HttpConnection : public QObject, private TlsSocketEvents {
     Q_OBJECT
 public:
     // The handler is the server's, shared: a connection does not copy it.
@@ -52,7 +52,11 @@ signals:
     void closed();
 
 private:
-    void onEncrypted();
+    void tlsEncrypted() override;
+    void tlsReadyRead() override { onReadyRead(); }
+    void tlsBytesWritten() override { onBytesWritten(); }
+    void tlsDisconnected() override { finish(); }
+    void tlsErrorOccurred() override;
     void onReadyRead();
     void parseBuffered();
     void startRequest();

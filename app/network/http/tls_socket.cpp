@@ -150,7 +150,7 @@ void TlsSocket::disconnectFromHost() {
     m_closeRequested = true;
     if (m_state != State::encrypted) {
         closeDescriptor();
-        emit disconnected();
+        m_events->tlsDisconnected();
         return;
     }
     if (!m_inDrive) {
@@ -187,7 +187,7 @@ void TlsSocket::handshake() {
     const int result = SSL_do_handshake(m_ssl.get());
     if (result == 1) {
         m_state = State::encrypted;
-        emit encrypted();
+        m_events->tlsEncrypted();
         return;
     }
     if (!waitsForSocket(result)) {
@@ -222,7 +222,7 @@ void TlsSocket::readIncoming() {
     }
     QPointer<TlsSocket> self(this);
     if (received) {
-        emit readyRead();
+        m_events->tlsReadyRead();
         if (!self || m_state != State::encrypted) {
             return;
         }
@@ -236,7 +236,7 @@ void TlsSocket::readIncoming() {
             return;
         }
         closeDescriptor();
-        emit disconnected();
+        m_events->tlsDisconnected();
     }
 }
 
@@ -248,7 +248,7 @@ void TlsSocket::flushWrites(bool notify) {
     if (m_notifyWritten) {
         m_notifyWritten = false;
         if (notify) {
-            emit bytesWritten();
+            m_events->tlsBytesWritten();
             if (!self || m_state != State::encrypted) {
                 return;
             }
@@ -256,7 +256,7 @@ void TlsSocket::flushWrites(bool notify) {
     }
     if (m_shutdownQueued) {
         closeDescriptor();
-        emit disconnected();
+        m_events->tlsDisconnected();
     }
 }
 
@@ -337,7 +337,7 @@ void TlsSocket::fail(const QString& reason) {
         m_cipherOut.clear();
     }
     closeDescriptor();
-    emit errorOccurred();
+    m_events->tlsErrorOccurred();
 }
 
 void TlsSocket::closeDescriptor() {

@@ -14,6 +14,24 @@ class QSocketNotifier;
 
 namespace tavrimex {
 
+// What a TlsSocket tells its owner, called directly (a connection is made for every accepted
+// socket: signal connections would be made and taken down again each time). The socket may be
+// closed from inside any of them; it is never deleted from inside one.
+class TlsSocketEvents {
+public:
+    virtual void tlsEncrypted() = 0;
+    virtual void tlsReadyRead() = 0;
+    // Everything written has been handed to the kernel.
+    virtual void tlsBytesWritten() = 0;
+    // The peer closed, or disconnectFromHost finished.
+    virtual void tlsDisconnected() = 0;
+    // The handshake or the connection failed; the socket is closed.
+    virtual void tlsErrorOccurred() = 0;
+
+protected:
+    ~TlsSocketEvents() = default;
+};
+
 // The server side of one TLS connection on an accepted descriptor, driven by OpenSSL from
 // the event loop (socket notifiers; no thread, no blocking call). It offers what the HTTP
 // layer needs of a socket: the handshake, plaintext in with a bounded buffer, plaintext out,
@@ -30,6 +48,8 @@ public:
     TlsSocket(const TlsSocket&) = delete;
     TlsSocket& operator=(const TlsSocket&) = delete;
 
+    // Who hears of the socket's events; set before startServerEncryption, outlives the socket.
+    void setEvents(TlsSocketEvents* events) { m_events = events; }
     void startServerEncryption();
     bool isEncrypted() const { return m_state == State::encrypted; }
     QHostAddress peerAddress() const { return m_peerAddress; }
@@ -43,21 +63,11 @@ public:
     void write(const QByteArray& bytes);
     // Bytes not yet handed to the kernel: plaintext, and records made of it.
     qint64 bytesToWrite() const { return m_writeBuffer.size() + m_cipherOut.size(); }
-    // Sends what is queued and close_notify, then closes; `disconnected` follows (within this
+    // Sends what is queued and close_notify, then closes; tlsDisconnected follows (within this
     // call when the kernel takes it all at once).
     void disconnectFromHost();
     // Closes at once; nothing queued is sent and no signal follows.
     void abort();
-
-signals:
-    void encrypted();
-    void readyRead();
-    // Everything written has been handed to the kernel.
-    void bytesWritten();
-    // The peer closed, or disconnectFromHost finished.
-    void disconnected();
-    // The handshake or the connection failed; the socket is closed.
-    void errorOccurred();
 
 private:
     enum class State { idle, handshaking, encrypted, closed };
@@ -79,6 +89,7 @@ private:
 
     int m_descriptor;
     const TlsContext* m_context;
+    TlsSocketEvents* m_events = nullptr;
     // Records OpenSSL has made and the kernel has not taken yet (before m_ssl, which writes
     // into it, so that it outlives it).
     QByteArray m_cipherOut;
