@@ -87,11 +87,10 @@ Item {
         color: card.tappable ? "transparent" : card.cardColor
 
         // The picture's surface inside its border and clear of its rounded corners, again as
-        // two opaque fills in the same colour: the picture is not drawn beneath them (and the
-        // background beneath them is skipped), so of the picture only the edge, the corners
-        // and the shadow are shaded. One pixel
-        // in from where the picture's own fill starts, so that a card between pixels, whose
-        // picture is sampled between texels, looks the same.
+        // two opaque fills in the same colour: the picture is not drawn beneath them, so of it
+        // only the edge, the corners and the shadow are shaded and blended. One pixel in from
+        // where the picture's own fill starts, so that a card between pixels, whose picture is
+        // sampled between texels, looks the same.
         Rectangle {
             id: insideWide
             objectName: "deviceCardInside"

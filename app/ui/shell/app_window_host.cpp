@@ -56,10 +56,10 @@ void limitTextureAtlas() {
 
 // The scene graph draws opaque items front to back against a depth buffer, so that what they
 // hide of the items behind is skipped, and tests every blended pixel against it. Under the
-// software renderer (llvmpipe) those tests cost more than what they spare: the screens are
-// mostly blended (text, icons, rounded rows), and the few large opaque fills hide little.
-// Without it every item is drawn in order, back to front, and looks the same. Set before the
-// window is first shown.
+// software renderer (llvmpipe) those tests cost about what they spare where large opaque fills
+// lie over the background (the power tab's cards), and more where nearly everything is blended
+// (the history's rounded rows, texts and icons). Without it every item is drawn in order, back
+// to front, and looks the same. Set before the window is first shown.
 void drawWithoutDepthBuffer(QQuickWindow& window) {
     QQuickGraphicsConfiguration config = window.graphicsConfiguration();
     config.setDepthBufferFor2D(false);
