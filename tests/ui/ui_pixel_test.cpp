@@ -253,12 +253,18 @@ int widestDifference(const QImage& a, const QImage& b, const QRect& box) {
     return widest;
 }
 
-// A raised card's inside is drawn twice, by its picture and by opaque fills over it that spare
-// the renderer the picture's inside: the fills lie only where the picture has the card's own
-// colour, so the card looks the same with and without them, in both themes, wide and narrow,
-// also between pixels, where the picture is sampled between its texels.
-TEST_F(PixelTest, ARaisedCardLooksTheSameWithTheFillsOverItsInside) {
+// A raised card's picture is drawn only around the opaque fills of its inside: the card looks
+// as its whole picture stretched by a BorderImage without the fills does, in both themes,
+// wide and narrow, also between pixels, where the picture is sampled between its texels, and
+// again after its colours change in place (a reused tile, a device coming online).
+TEST_F(PixelTest, ARaisedCardLooksAsItsWholePictureDoes) {
     QQmlComponent component(&fixture.engine(), QUrl(QStringLiteral("qrc:/Tavrimex/Ui/DeviceTile.qml")));
+    QQmlComponent wholePicture(&fixture.engine());
+    wholePicture.setData(
+        QByteArrayLiteral("import QtQuick\n"
+                          "BorderImage { property real l; property real r; property real t;\n"
+                          "  property real b; border { left: l; right: r; top: t; bottom: b } }\n"),
+        QUrl(QStringLiteral("qrc:/test/WholePicture.qml")));
     for (const AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
         switchTheme(fixture, mode);
         for (const QRectF& place :
@@ -275,23 +281,54 @@ TEST_F(PixelTest, ARaisedCardLooksTheSameWithTheFillsOverItsInside) {
             tile->setPosition(place.topLeft());
             tile->setSize(place.size());
             std::vector<QQuickItem*> fills;
+            QQuickItem* edges = nullptr;
+            QQuickItem* picture = nullptr;
             for (QQuickItem* item : fixture.allItems()) {
-                if (item->objectName() == QStringLiteral("deviceCardInside") && tile->isAncestorOf(item)) {
+                if (!tile->isAncestorOf(item)) {
+                    continue;
+                }
+                if (item->objectName() == QStringLiteral("deviceCardInside")) {
                     fills.push_back(item);
+                } else if (item->objectName() == QStringLiteral("deviceCardRaised")) {
+                    edges = item;
+                } else if (item->objectName() == QStringLiteral("deviceCardPicture")) {
+                    picture = item;
                 }
             }
             ASSERT_EQ(fills.size(), 2u);
-            const QImage with = grab();
-            for (QQuickItem* fill : fills) {
-                fill->setVisible(false);
+            ASSERT_TRUE(edges && picture);
+            for (const bool accent : {true, false}) {
+                SCOPED_TRACE(accent ? "accent" : "plain");
+                tile->setProperty("accentCard", accent);
+                for (QQuickItem* item : fills) {
+                    item->setVisible(true);
+                }
+                edges->setVisible(true);
+                const QImage with = grab();
+                std::unique_ptr<QObject> whole(wholePicture.createWithInitialProperties(
+                    {{QStringLiteral("source"), picture->property("source")},
+                     {QStringLiteral("l"), edges->property("borderLeft")},
+                     {QStringLiteral("r"), edges->property("borderRight")},
+                     {QStringLiteral("t"), edges->property("borderTop")},
+                     {QStringLiteral("b"), edges->property("borderBottom")}}));
+                ASSERT_TRUE(whole) << wholePicture.errorString().toStdString();
+                auto* border = qobject_cast<QQuickItem*>(whole.get());
+                border->setParentItem(edges->parentItem());
+                border->stackBefore(edges);
+                border->setPosition(edges->position());
+                border->setSize(edges->size());
+                edges->setVisible(false);
+                for (QQuickItem* item : fills) {
+                    item->setVisible(false);
+                }
+                const QImage without = grab();
+                // The card with its shadow, a pixel more on every side.
+                const QRect box = place.adjusted(-5, -2, 5, 8).toAlignedRect();
+                EXPECT_LE(widestDifference(with, without, box), 2);
+                // Its fill is the card's own colour.
+                EXPECT_TRUE(near(pixelOf(with, tile, QPointF(place.width() / 2, 6)),
+                                 tile->property("cardColor").value<QColor>(), "the card's inside"));
             }
-            const QImage without = grab();
-            // The card with its shadow, a pixel more on every side.
-            const QRect box = place.adjusted(-5, -2, 5, 8).toAlignedRect();
-            EXPECT_LE(widestDifference(with, without, box), 2);
-            // Its fill is the card's own colour.
-            EXPECT_TRUE(near(pixelOf(with, tile, QPointF(place.width() / 2, 6)),
-                             tile->property("cardColor").value<QColor>(), "the card's inside"));
         }
     }
 }

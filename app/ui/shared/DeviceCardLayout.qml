@@ -45,22 +45,37 @@ Item {
 
     // A raised card's surface, border and elevation (soft bands under it, 3 lower than the
     // card and a little wider) are one picture that every card in the same colours shares,
-    // stretched between its corners: 18 triangles instead of four antialiased rounded
-    // Rectangles. Its geometry is RaisedCardProvider's: the shadow 3 past the card's sides and
-    // 6 below it, corners of radius + 4 (radius + 6 at the bottom).
-    BorderImage {
+    // stretched between its corners as a BorderImage stretches it. Its geometry is
+    // RaisedCardProvider's: the shadow 3 past the card's sides and 6 below it, corners of
+    // radius + 4 (radius + 6 at the bottom). Only the parts of it outside the inside's two
+    // fills are drawn (its edge, corners and shadow): the fills hide the rest, which the
+    // renderer would otherwise shade and blend for nothing.
+    Image {
+        id: raisedPicture
+        objectName: "deviceCardPicture"
+        // Only the texture of the drawing below.
+        visible: false
+        source: card.tappable ? UiContext.raisedCard(surface.radius, card.cardColor,
+                                                     Theme.alpha(Theme.primary, Theme.dark ? 0.22 : 0.14),
+                                                     Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05),
+                                                     Screen.devicePixelRatio)
+                              : ""
+    }
+    EdgeBorderImage {
         objectName: "deviceCardRaised"
         visible: card.tappable
         x: surface.x - 3
         y: surface.y
         width: surface.width + 6
         height: surface.height + 6
-        border { left: surface.radius + 4; right: surface.radius + 4; top: surface.radius + 4; bottom: surface.radius + 6 }
-        source: card.tappable ? UiContext.raisedCard(surface.radius, card.cardColor,
-                                                     Theme.alpha(Theme.primary, Theme.dark ? 0.22 : 0.14),
-                                                     Theme.alpha(Theme.shadow, Theme.dark ? 0.10 : 0.05),
-                                                     Screen.devicePixelRatio)
-                              : ""
+        source: raisedPicture
+        pixelRatio: Screen.devicePixelRatio
+        borderLeft: surface.radius + 4
+        borderRight: surface.radius + 4
+        borderTop: surface.radius + 4
+        borderBottom: surface.radius + 6
+        hollows: [Qt.rect(insideWide.x + 3, insideWide.y, insideWide.width, insideWide.height),
+                  Qt.rect(insideTall.x + 3, insideTall.y, insideTall.width, insideTall.height)]
     }
 
     Rectangle {
@@ -72,12 +87,12 @@ Item {
         color: card.tappable ? "transparent" : card.cardColor
 
         // The picture's surface inside its border and clear of its rounded corners, again as
-        // two opaque fills in the same colour: drawn over the picture, they hide its inside
-        // (and the background beneath), which the renderer then skips instead of blending it,
-        // so of the picture only the edge, the corners and the shadow are shaded. One pixel
-        // in from where the picture's own fill starts, so that a card between pixels, whose
-        // picture is sampled between texels, looks the same.
+        // two opaque fills in the same colour: the picture is not drawn beneath them, so of it
+        // only the edge, the corners and the shadow are shaded and blended. One pixel in from
+        // where the picture's own fill starts, so that a card between pixels, whose picture is
+        // sampled between texels, looks the same.
         Rectangle {
+            id: insideWide
             objectName: "deviceCardInside"
             visible: card.tappable
             x: 2
@@ -88,6 +103,7 @@ Item {
             color: card.cardColor
         }
         Rectangle {
+            id: insideTall
             objectName: "deviceCardInside"
             visible: card.tappable
             x: surface.radius + 1

@@ -33,6 +33,7 @@ list(APPEND ui_qml_sources
     shared/app_services.h
     shared/content_width_limiter.cpp shared/content_width_limiter.h
     shared/dialog_request.cpp shared/dialog_request.h
+    shared/edge_border_image.cpp shared/edge_border_image.h
     shared/dialog_service.h
     shared/hover_refresh.cpp shared/hover_refresh.h
     shared/keyboard_focus.cpp shared/keyboard_focus.h

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickGraphicsConfiguration>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -51,6 +52,18 @@ void limitTextureAtlas() {
             qputenv(name, QByteArrayLiteral("256"));
         }
     }
+}
+
+// The scene graph draws opaque items front to back against a depth buffer, so that what they
+// hide of the items behind is skipped, and tests every blended pixel against it. Under the
+// software renderer (llvmpipe) those tests cost about what they spare where large opaque fills
+// lie over the background (the power tab's cards), and more where nearly everything is blended
+// (the history's rounded rows, texts and icons). Without it every item is drawn in order, back
+// to front, and looks the same. Set before the window is first shown.
+void drawWithoutDepthBuffer(QQuickWindow& window) {
+    QQuickGraphicsConfiguration config = window.graphicsConfiguration();
+    config.setDepthBufferFor2D(false);
+    window.setGraphicsConfiguration(config);
 }
 
 } // namespace
@@ -162,6 +175,7 @@ void AppWindowHost::create(QWindow* view) {
                                  errors.join(QStringLiteral("; ")).toStdString());
     }
     m_window = window;
+    drawWithoutDepthBuffer(*window);
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         if (!m_framesShown) {
             m_framesShown = true;

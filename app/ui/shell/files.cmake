@@ -5,7 +5,6 @@ list(APPEND ui_qml_files
     shell/AboutPage.qml
     shell/AppShell.qml
     shell/BottomTabBar.qml
-    shell/GradientBackdrop.qml
     shell/LicencePage.qml
     shell/LicenceTextPage.qml
     shell/ShellNavigationList.qml
