@@ -382,6 +382,11 @@ class Bench:
                 total = next((int(l.split()[1]) for l in f if l.startswith("summary:")), 0)
             n, thread = int(m.group(2)), int(m.group(3))
             parts.setdefault(n, {})[thread] = total
+        if self.a.keep_callgrind:
+            # Kept for callgrind_annotate, a file a dump and a thread (cg.P.n-TT).
+            kept = os.path.join(self.a.keep_callgrind, kind + ("-cold" if cold else ""))
+            shutil.rmtree(kept, ignore_errors=True)
+            shutil.copytree(out, kept)
         shutil.rmtree(out, ignore_errors=True)
         first = parts.get(1, {})
         res = {"frame": sum(first.values()), "frame_main": first.get(1, 0),
@@ -634,6 +639,8 @@ def main():
                     help="comma-separated; also images (what holds the images while both lists scroll)")
     # The instruction counts of a first start ever: Mesa's pipelines compiled, none kept from before.
     ap.add_argument("--cold-instructions", action="store_true")
+    # Keeps the instructions part's callgrind files (a folder per subject) for callgrind_annotate.
+    ap.add_argument("--keep-callgrind", metavar="DIR")
     ap.add_argument("--image-max-drags", type=int, default=400)
     ap.add_argument("--command", default="bench/screens.sh")
     a = ap.parse_args()

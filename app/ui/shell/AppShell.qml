@@ -119,68 +119,78 @@ Item {
         }
     }
 
-    // Narrow layout: the app bar.
-    Item {
-        id: appBar
-        objectName: "appBar"
+    // Narrow layout: the app bar. The narrow layout's bars and the drawer's list are made
+    // the first time the window is narrow and kept from then on; a wide window's first frame
+    // goes without them. (The window is made 0 wide and then given its size: not narrow yet.)
+    readonly property bool laidOutNarrow: narrow && width > 0
+    Loader {
         z: 1
         visible: shell.narrow
+        active: shell.laidOutNarrow || item !== null
         anchors { top: parent.top; left: parent.left; right: parent.right }
         height: shell.appBarHeight
-        ToolButton {
-            id: menuButton
-            objectName: "menuButton"
-            anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: Theme.touchTarget
-            implicitHeight: Theme.touchTarget
-            icon.source: Icons.menu
-            icon.color: Theme.onSurface
-            icon.width: Theme.iconMedium
-            icon.height: Theme.iconMedium
-            ToolTip.text: qsTrId("common.menu")
-            ToolTip.visible: hovered
-            onClicked: drawer.open()
-            FocusRing {
-                shown: menuButton.visualFocus
-                targetRadius: Theme.cornerFull
-                gap: 0
+        sourceComponent: appBarComponent
+    }
+    Component {
+        id: appBarComponent
+        Item {
+            id: appBar
+            objectName: "appBar"
+            ToolButton {
+                id: menuButton
+                objectName: "menuButton"
+                anchors { left: parent.left; leftMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
+                implicitWidth: Theme.touchTarget
+                implicitHeight: Theme.touchTarget
+                icon.source: Icons.menu
+                icon.color: Theme.onSurface
+                icon.width: Theme.iconMedium
+                icon.height: Theme.iconMedium
+                ToolTip.text: qsTrId("common.menu")
+                ToolTip.visible: hovered
+                onClicked: drawer.open()
+                FocusRing {
+                    shown: menuButton.visualFocus
+                    targetRadius: Theme.cornerFull
+                    gap: 0
+                }
             }
-        }
-        AppText {
-            objectName: "appBarTitle"
-            anchors {
-                left: menuButton.right; leftMargin: Theme.spacingS
-                right: trailingButton.left; rightMargin: Theme.spacingS
-                verticalCenter: parent.verticalCenter
+            AppText {
+                objectName: "appBarTitle"
+                anchors {
+                    left: menuButton.right; leftMargin: Theme.spacingS
+                    right: trailingButton.left; rightMargin: Theme.spacingS
+                    verticalCenter: parent.verticalCenter
+                }
+                text: shell.tabTitles[shell.vm.currentTab]
+                elide: Text.ElideRight
+                color: Theme.onSurface
+                textStyle: Theme.titleLarge
             }
-            text: shell.tabTitles[shell.vm.currentTab]
-            elide: Text.ElideRight
-            color: Theme.onSurface
-            textStyle: Theme.titleLarge
-        }
-        ToolButton {
-            id: trailingButton
-            // The warning replaces the settings button while the server is not running.
-            objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
-            anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
-            implicitWidth: Theme.touchTarget
-            implicitHeight: Theme.touchTarget
-            icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
-            icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
-            icon.width: Theme.iconMedium
-            icon.height: Theme.iconMedium
-            ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
-            ToolTip.visible: hovered
-            onClicked: {
-                if (shell.vm.serverFailed)
-                    shell.vm.restartServerFromIndicator()
-                else
-                    shell.vm.menuSelected(3, true)
-            }
-            FocusRing {
-                shown: trailingButton.visualFocus
-                targetRadius: Theme.cornerFull
-                gap: 0
+            ToolButton {
+                id: trailingButton
+                // The warning replaces the settings button while the server is not running.
+                objectName: shell.vm.serverFailed ? "serverFailureButton" : "tab_settings"
+                anchors { right: parent.right; rightMargin: Theme.spacingXs; verticalCenter: parent.verticalCenter }
+                implicitWidth: Theme.touchTarget
+                implicitHeight: Theme.touchTarget
+                icon.source: shell.vm.serverFailed ? Icons.warning : Icons.settings
+                icon.color: shell.vm.serverFailed ? Theme.error : Theme.onSurface
+                icon.width: Theme.iconMedium
+                icon.height: Theme.iconMedium
+                ToolTip.text: shell.vm.serverFailed ? qsTrId("common.error") : qsTrId("settingsTab.title")
+                ToolTip.visible: hovered
+                onClicked: {
+                    if (shell.vm.serverFailed)
+                        shell.vm.restartServerFromIndicator()
+                    else
+                        shell.vm.menuSelected(3, true)
+                }
+                FocusRing {
+                    shown: trailingButton.visualFocus
+                    targetRadius: Theme.cornerFull
+                    gap: 0
+                }
             }
         }
     }
@@ -299,18 +309,24 @@ Item {
     }
 
     // Narrow layout: the bottom bar with the first three tabs.
-    BottomTabBar {
-        id: bottomBar
+    Loader {
         visible: shell.narrow
+        active: shell.laidOutNarrow || item !== null
         anchors { bottom: parent.bottom; left: parent.left; right: parent.right }
         height: shell.bottomBarHeight
-        selectedIndex: shell.vm.bottomBarIndex
-        destinations: [
-            { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
-            { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
-            { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices }
-        ]
-        onSelected: (index) => shell.vm.switchTab(index)
+        sourceComponent: bottomBarComponent
+    }
+    Component {
+        id: bottomBarComponent
+        BottomTabBar {
+            selectedIndex: shell.vm.bottomBarIndex
+            destinations: [
+                { name: "power", label: qsTrId("powerTab.title"), icon: Icons.power },
+                { name: "history", label: qsTrId("historyTab.title"), icon: Icons.history },
+                { name: "devices", label: qsTrId("devicesTab.title"), icon: Icons.devices }
+            ]
+            onSelected: (index) => shell.vm.switchTab(index)
+        }
     }
 
     Drawer {
@@ -333,18 +349,21 @@ Item {
         onAboutToShow: UiContext.navigator.push(drawer, RouteStack.Sheet)
         onAboutToHide: UiContext.navigator.remove(drawer)
 
-        Flickable {
+        Loader {
             anchors.fill: parent
-            contentHeight: drawerList.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ShellNavigationList {
-                id: drawerList
-                width: parent.width
-                drawerForm: true
-                selectedIndex: shell.vm.currentTab
-                onSelected: (index) => {
-                    drawer.close()
-                    shell.vm.menuSelected(index, true)
+            active: shell.laidOutNarrow || item !== null
+            sourceComponent: Flickable {
+                contentHeight: drawerList.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ShellNavigationList {
+                    id: drawerList
+                    width: parent.width
+                    drawerForm: true
+                    selectedIndex: shell.vm.currentTab
+                    onSelected: (index) => {
+                        drawer.close()
+                        shell.vm.menuSelected(index, true)
+                    }
                 }
             }
         }

@@ -204,6 +204,29 @@ TEST_F(ShellWindowTest, The700PixelWindowHasTheSidePanelAnd699TheAppBarAndBottom
     EXPECT_FALSE(find(QStringLiteral("tab_about")));
 }
 
+TEST_F(ShellWindowTest, TheNarrowLayoutIsMadeTheFirstTimeTheWindowIsNarrowAndKept) {
+    // Made at all, shown or not: a wide window's start goes without the narrow layout.
+    const auto made = [&](const char* name) {
+        std::vector<QQuickItem*> items;
+        collect(host->window()->contentItem(), items);
+        return std::any_of(items.begin(), items.end(),
+                           [&](QQuickItem* item) { return item->objectName() == QLatin1String(name); });
+    };
+    const char* const narrowOnly[] = {"appBar", "menuButton", "bottomTabBar"};
+    for (const char* name : narrowOnly) {
+        EXPECT_FALSE(made(name)) << name;
+    }
+    setWidth(699);
+    for (const char* name : narrowOnly) {
+        EXPECT_TRUE(find(QString::fromLatin1(name))) << name;
+    }
+    setWidth(800);
+    for (const char* name : narrowOnly) {
+        EXPECT_TRUE(made(name)) << name << " is kept";
+        EXPECT_FALSE(find(QString::fromLatin1(name))) << name << " is hidden";
+    }
+}
+
 TEST_F(ShellWindowTest, ATabChosenInEitherLayoutShowsItsPageAndTheBottomBarFollows) {
     setWidth(700);
     click(QStringLiteral("tab_devices"));
