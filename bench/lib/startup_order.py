@@ -8,7 +8,7 @@ a renamed one) only lies elsewhere: the list steers the layout, never what is li
 
 Under callgrind (names not demangled): each function of data/app.so with a cost or called,
 except the static initialisers, which the linker groups already (.text.startup)."""
-import argparse, os, sys, time
+import argparse, collections, os, re, subprocess, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screens  # noqa: E402
@@ -32,6 +32,7 @@ def ran_functions(path, library):
     seen = set()
 
     def add(name):
+        name = re.sub(r"'\d+$", "", name)  # callgrind's mark of a recursion level
         if name not in seen and not name.startswith("_GLOBAL__sub_I_") and not name.startswith("0x"):
             seen.add(name)
             ran.append(name)
@@ -52,11 +53,35 @@ def ran_functions(path, library):
     return ran
 
 
+def with_aliases(names, library):
+    """Every symbol at the address of a name (callgrind gives one name where a constructor or
+    destructor has several, C1 and C2, D1 and D2, and the section bears only one of them), and
+    the other variants of the constructors and destructors."""
+    at, of = collections.defaultdict(list), {}
+    out = subprocess.run(["nm", "--defined-only", library], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "tTwW":
+            at[parts[0]].append(parts[2])
+            of[parts[2]] = parts[0]
+    full = set(names)
+    for name in names:
+        full.update(at.get(of.get(name), []))
+        # A constructor's or destructor's other variants (complete, base, deleting) run beside
+        # the one seen, or in its place in an uninstrumented start.
+        for m in re.finditer(r"(C[12]|D[012])E", name):
+            for variant in ("C1", "C2") if m.group(1)[0] == "C" else ("D0", "D1", "D2"):
+                other = name[: m.start()] + variant + name[m.start() + 2 :]
+                if other in of:
+                    full.add(other)
+    return sorted(full)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--netns", required=True)
-    ap.add_argument("--settle", type=float, default=5.0)
+    ap.add_argument("--settle", type=float, default=20.0)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
     a.no_warm_up = True
@@ -76,12 +101,12 @@ def main():
             time.sleep(a.settle)
         finally:
             p.stop()
-        names = ran_functions(profile, "app.so")
+        names = with_aliases(ran_functions(profile, "app.so"), os.path.join(a.build, "host/linux/data/app.so"))
         if not names:
             raise RuntimeError("callgrind saw no function of app.so")
         with open(a.out, "w") as f:
             f.write(HEADER.format(settle=a.settle))
-            for name in sorted(names):
+            for name in names:
                 f.write("        *(.text.%s)\n" % name)
             f.write(FOOTER)
         screens.log("%d functions written to %s" % (len(names), a.out))
